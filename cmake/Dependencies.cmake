@@ -1,0 +1,41 @@
+# Every library the engine links, from Debian's packages (scripts/install-deps.sh).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+set(TESSERA_PKG_MODULES
+  luajit
+  zlib
+  liblz4
+  minizip
+  tinyxml2
+  libxxhash
+  libplist-2.0
+  libpng
+  libjpeg
+  freetype2
+  fontconfig
+  egl
+  glesv2
+  glfw3
+  openal
+  sndfile
+  libcurl
+  libwebsockets
+  libuv
+  openssl
+)
+
+set(TESSERA_DEPENDENCIES Threads::Threads ${CMAKE_DL_LIBS})
+foreach(mod IN LISTS TESSERA_PKG_MODULES)
+  string(MAKE_C_IDENTIFIER "${mod}" var)
+  pkg_check_modules(PKG_${var} REQUIRED IMPORTED_TARGET ${mod})
+  list(APPEND TESSERA_DEPENDENCIES PkgConfig::PKG_${var})
+endforeach()
+
+# tolua++ ships only a static archive and a header, no pkg-config file.
+find_library(TOLUA_LIBRARY NAMES tolua++5.1 REQUIRED)
+find_path(TOLUA_INCLUDE_DIR tolua++.h REQUIRED)
+add_library(tolua STATIC IMPORTED)
+set_target_properties(tolua PROPERTIES IMPORTED_LOCATION ${TOLUA_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${TOLUA_INCLUDE_DIR})
+list(APPEND TESSERA_DEPENDENCIES tolua)

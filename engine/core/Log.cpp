@@ -1,0 +1,18 @@
+#include "core/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace tessera {
+
+void log(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stdout, format, args);
+    va_end(args);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace tessera

@@ -1,0 +1,43 @@
+#include "core/Ref.h"
+
+#include "core/AutoreleasePool.h"
+#include "core/ScriptSupport.h"
+
+namespace tessera {
+
+namespace {
+uint32_t s_objectCount = 0;
+}
+
+uint32_t& refObjectCounter() { return s_objectCount; }
+
+Ref::Ref() : _referenceCount(1), _objectID(++s_objectCount), _luaID(0) {}
+
+Ref::~Ref()
+{
+    if (_luaID != 0)
+    {
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
+        {
+            engine->removeScriptObjectByObject(this);
+            _luaID = 0;
+        }
+    }
+}
+
+void Ref::retain() { ++_referenceCount; }
+
+void Ref::release()
+{
+    --_referenceCount;
+    if (_referenceCount == 0)
+        delete this;
+}
+
+Ref* Ref::autorelease()
+{
+    PoolManager::getInstance()->getCurrentPool()->addObject(this);
+    return this;
+}
+
+} // namespace tessera

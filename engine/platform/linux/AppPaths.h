@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace tessera {
+namespace platform {
+
+// Stand-in for the application bundle and the Documents folder of the device.
+// Both paths end with '/'. The bundle comes from --bundle / TESSERA_BUNDLE (default:
+// the working folder); the writable folder from --writable / TESSERA_WRITABLE
+// (default: $XDG_DATA_HOME/tessera/ or ~/.local/share/tessera/).
+const std::string& getBundlePath();
+const std::string& getWritablePath();
+void setBundlePath(const std::string& path);
+void setWritablePath(const std::string& path);
+
+// Reads "--bundle DIR" and "--writable DIR" from a command line.
+void parseCommandLine(int argc, char** argv);
+
+// Creates a folder and its parents; true when it exists afterwards.
+bool makeDirectories(const std::string& path);
+
+} // namespace platform
+} // namespace tessera

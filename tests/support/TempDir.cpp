@@ -1,0 +1,47 @@
+#include "support/TempDir.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <ftw.h>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "platform/linux/AppPaths.h"
+
+namespace tessera_test {
+
+namespace {
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+} // namespace
+
+TempDir::TempDir()
+{
+    char pattern[] = "/tmp/tessera-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made)
+        throw std::runtime_error("mkdtemp failed");
+    _path = std::string(made) + "/";
+}
+
+TempDir::~TempDir() { nftw(_path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
+
+void TempDir::write(const std::string& relative, const std::string& bytes) const
+{
+    std::string full = file(relative);
+    auto slash = full.rfind('/');
+    if (slash != std::string::npos)
+        tessera::platform::makeDirectories(full.substr(0, slash + 1));
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempDir::read(const std::string& relative) const
+{
+    std::ifstream in(file(relative), std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace tessera_test
