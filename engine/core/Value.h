@@ -1,0 +1,118 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tessera {
+
+class Value;
+
+using ValueVector = std::vector<Value>;
+using ValueMap = std::unordered_map<std::string, Value>;
+using ValueMapIntKey = std::unordered_map<int, Value>;
+
+extern const ValueVector ValueVectorNull;
+extern const ValueMap ValueMapNull;
+extern const ValueMapIntKey ValueMapIntKeyNull;
+
+// The engine's general value: a scalar, a string or a container of values.
+class Value
+{
+public:
+    static const Value Null;
+
+    enum class Type
+    {
+        NONE = 0,
+        BYTE,
+        INTEGER,
+        UNSIGNED,
+        FLOAT,
+        DOUBLE,
+        BOOLEAN,
+        STRING,
+        VECTOR,
+        MAP,
+        INT_KEY_MAP,
+    };
+
+    Value();
+    explicit Value(unsigned char v);
+    explicit Value(int v);
+    explicit Value(unsigned int v);
+    explicit Value(float v);
+    explicit Value(double v);
+    explicit Value(bool v);
+    explicit Value(const char* v);
+    explicit Value(const std::string& v);
+    explicit Value(const ValueVector& v);
+    explicit Value(ValueVector&& v);
+    explicit Value(const ValueMap& v);
+    explicit Value(ValueMap&& v);
+    explicit Value(const ValueMapIntKey& v);
+    explicit Value(ValueMapIntKey&& v);
+    Value(const Value& other);
+    Value(Value&& other) noexcept;
+    ~Value();
+
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
+    Value& operator=(unsigned char v);
+    Value& operator=(int v);
+    Value& operator=(unsigned int v);
+    Value& operator=(float v);
+    Value& operator=(double v);
+    Value& operator=(bool v);
+    Value& operator=(const char* v);
+    Value& operator=(const std::string& v);
+    Value& operator=(const ValueVector& v);
+    Value& operator=(ValueVector&& v);
+    Value& operator=(const ValueMap& v);
+    Value& operator=(ValueMap&& v);
+    Value& operator=(const ValueMapIntKey& v);
+    Value& operator=(ValueMapIntKey&& v);
+
+    bool operator==(const Value& v) const;
+    bool operator!=(const Value& v) const { return !(*this == v); }
+
+    unsigned char asByte() const;
+    int asInt() const;
+    unsigned int asUnsignedInt() const;
+    float asFloat() const;
+    double asDouble() const;
+    bool asBool() const;
+    std::string asString() const;
+
+    ValueVector& asValueVector();
+    const ValueVector& asValueVector() const;
+    ValueMap& asValueMap();
+    const ValueMap& asValueMap() const;
+    ValueMapIntKey& asIntKeyMap();
+    const ValueMapIntKey& asIntKeyMap() const;
+
+    bool isNull() const { return _type == Type::NONE; }
+    Type getType() const { return _type; }
+    std::string getDescription() const;
+
+    void clear();
+    void reset(Type type);
+
+private:
+    union
+    {
+        unsigned char byteVal;
+        int intVal;
+        unsigned int unsignedVal;
+        float floatVal;
+        double doubleVal;
+        bool boolVal;
+        std::string* strVal;
+        ValueVector* vectorVal;
+        ValueMap* mapVal;
+        ValueMapIntKey* intKeyMapVal;
+    } _field;
+    Type _type;
+};
+
+} // namespace tessera
