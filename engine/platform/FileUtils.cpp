@@ -237,7 +237,8 @@ std::string FileUtils::fullPathForDirectory(const std::string& dirPath) const
     return std::string();
 }
 
-std::string FileUtils::fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile) const
+std::string FileUtils::fullPathFromRelativeFile(const std::string& filename,
+                                                const std::string& relativeFile) const
 {
     const size_t slash = relativeFile.rfind('/');
     std::string base = slash == std::string::npos ? std::string() : relativeFile.substr(0, slash + 1);

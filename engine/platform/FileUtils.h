@@ -163,11 +163,11 @@ public:
 
     // --- packed files -----------------------------------------------------------------
     // 16 raw bytes, or 32 hexadecimal characters (either case); anything else clears the key.
-    static void setResourceKey(const char* key, int length);
-    static bool isPackedBuffer(const unsigned char* bytes, size_t length);
+    static void setResourceKey(const void* key, int length);
+    static bool isPackedBuffer(const void* bytes, size_t length);
     // Returns the plain length (> 0) and a ccMalloc'd block of it plus a 0 byte in *out;
     // 0 or -1 with *out null on failure.
-    static int unpackBuffer(const unsigned char* bytes, size_t length, unsigned char** out);
+    static int unpackBuffer(const void* bytes, size_t length, unsigned char** out);
     Status unpackContents(ResizableBuffer& buffer) const;
 
 protected:
@@ -176,7 +176,8 @@ protected:
     virtual bool init();
     virtual bool isFileExistInternal(const std::string& filePath) const = 0;
     virtual bool isDirectoryExistInternal(const std::string& dirPath) const;
-    virtual std::string getPathForFilename(const std::string& filename, const std::string& resolutionDirectory,
+    virtual std::string getPathForFilename(const std::string& filename,
+                                           const std::string& resolutionDirectory,
                                            const std::string& searchPath) const;
     virtual std::string getFullPathForFilenameWithinDirectory(const std::string& directory,
                                                               const std::string& filename) const;

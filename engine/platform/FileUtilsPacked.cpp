@@ -25,7 +25,7 @@ int32_t FileUtils::s_xxteaKeyLen = 0;
 namespace {
 
 constexpr size_t kTagLength = 8;
-constexpr size_t kEncryptedHeader = 23; // tag, mode, salt, L
+constexpr size_t kEncryptedHeader = 23;  // tag, mode, salt, L
 constexpr size_t kCompressedHeader = 11; // tag, mode, L, L
 
 inline uint32_t readLE32(const unsigned char* b)
@@ -41,8 +41,9 @@ inline unsigned hexValue(unsigned char c)
 
 } // namespace
 
-void FileUtils::setResourceKey(const char* key, int length)
+void FileUtils::setResourceKey(const void* keyBytes, int length)
 {
+    const auto* key = static_cast<const char*>(keyBytes);
     if (s_xxteaKey)
     {
         std::free(s_xxteaKey);
@@ -81,14 +82,16 @@ void FileUtils::setResourceKey(const char* key, int length)
     s_xxteaEnabled = true;
 }
 
-bool FileUtils::isPackedBuffer(const unsigned char* bytes, size_t length)
+bool FileUtils::isPackedBuffer(const void* data, size_t length)
 {
+    const auto* bytes = static_cast<const unsigned char*>(data);
     return bytes && length >= kTagLength && bytes[0] == 'q' && bytes[1] == 'w' &&
            (bytes[2] == '!' || bytes[2] == 'e' || bytes[2] == 'z');
 }
 
-int FileUtils::unpackBuffer(const unsigned char* bytes, size_t length, unsigned char** out)
+int FileUtils::unpackBuffer(const void* data, size_t length, unsigned char** out)
 {
+    const auto* bytes = static_cast<const unsigned char*>(data);
     if (!out)
         return -1;
     *out = nullptr;
@@ -116,8 +119,9 @@ int FileUtils::unpackBuffer(const unsigned char* bytes, size_t length, unsigned 
 
         plainLength = readLE32(bytes + 19);
         uint32_t decryptedLength = 0;
-        decrypted = qw_xxtea_decrypt(bytes + kEncryptedHeader, static_cast<uint32_t>(length - kEncryptedHeader),
-                                     fileKey, 16, &decryptedLength);
+        decrypted =
+            qw_xxtea_decrypt(bytes + kEncryptedHeader, static_cast<uint32_t>(length - kEncryptedHeader),
+                             fileKey, 16, &decryptedLength);
         if (!decrypted || decryptedLength == 0)
         {
             ccFree(decrypted);
@@ -196,7 +200,8 @@ FileUtils::Status FileUtils::unpackContents(ResizableBuffer& buffer) const
 
 void FileUtils::logUnpackFailure(const std::string& filename)
 {
-    log("tessera: getContents: cannot unpack %s (no resource key or a corrupt packed file)", filename.c_str());
+    log("tessera: getContents: cannot unpack %s (no resource key or a corrupt packed file)",
+        filename.c_str());
 }
 
 std::string FileUtils::getStringFromFile(const std::string& filename) const

@@ -22,11 +22,9 @@ public:
     virtual void swallow(void* block, size_t n) = 0;
 };
 
-template <typename T>
-class ResizableBufferAdapter;
+template <typename T> class ResizableBufferAdapter;
 
-template <>
-class ResizableBufferAdapter<std::string> : public ResizableBuffer
+template <> class ResizableBufferAdapter<std::string> : public ResizableBuffer
 {
 public:
     explicit ResizableBufferAdapter(std::string* target) : _target(target) {}
@@ -39,8 +37,7 @@ private:
     std::string* _target;
 };
 
-template <>
-class ResizableBufferAdapter<Data> : public ResizableBuffer
+template <> class ResizableBufferAdapter<Data> : public ResizableBuffer
 {
 public:
     explicit ResizableBufferAdapter(Data* target) : _target(target) {}
@@ -53,8 +50,7 @@ private:
     Data* _target;
 };
 
-template <>
-class ResizableBufferAdapter<allocator::ByteBuffer> : public ResizableBuffer
+template <> class ResizableBufferAdapter<allocator::ByteBuffer> : public ResizableBuffer
 {
 public:
     explicit ResizableBufferAdapter(allocator::ByteBuffer* target) : _target(target) {}

@@ -39,8 +39,7 @@ protected:
 };
 
 // Log lines written while `fn` runs.
-template <typename Fn>
-std::string captureLog(Fn&& fn)
+template <typename Fn> std::string captureLog(Fn&& fn)
 {
     ::testing::internal::CaptureStdout();
     fn();

@@ -19,8 +19,8 @@ std::string xxteaEncryptRaw(const std::string& words, const unsigned char* key, 
 // Bare LZ4 block of `plain`.
 std::string lz4Compress(const std::string& plain);
 
-std::string packCompressed(const std::string& plain);                                          // 'z'
-std::string packEncrypted(const std::string& plain, const Key resourceKey, const Key salt);    // 'e'
+std::string packCompressed(const std::string& plain);                                                 // 'z'
+std::string packEncrypted(const std::string& plain, const Key resourceKey, const Key salt);           // 'e'
 std::string packCompressedEncrypted(const std::string& plain, const Key resourceKey, const Key salt); // '!'
 
 // Little-endian 32-bit word as 4 bytes.
