@@ -49,29 +49,37 @@ std::string makeContents(size_t size)
     return s;
 }
 
-// Best time per call in seconds over several batches of about 50 ms each.
-double timePerCall(const std::function<void()>& fn)
+// Best time per call in seconds of each function. The functions are timed in interleaved
+// batches of about 10 ms and the best batch counts, so that load from elsewhere on the
+// machine hits all of them alike and drops out of the comparison.
+std::vector<double> timePerCall(const std::vector<std::function<void()>>& fns)
 {
     using clock = std::chrono::steady_clock;
-    fn(); // warm caches and the allocator
-    int perBatch = 1;
-    for (;;)
+    std::vector<int> perBatch(fns.size(), 1);
+    for (size_t f = 0; f < fns.size(); ++f)
     {
-        const auto t0 = clock::now();
-        for (int i = 0; i < perBatch; ++i)
-            fn();
-        const double s = std::chrono::duration<double>(clock::now() - t0).count();
-        if (s > 0.05 || perBatch > (1 << 20))
-            break;
-        perBatch *= 2;
+        fns[f](); // warm caches and the allocator
+        for (;;)
+        {
+            const auto t0 = clock::now();
+            for (int i = 0; i < perBatch[f]; ++i)
+                fns[f]();
+            if (std::chrono::duration<double>(clock::now() - t0).count() > 0.01 || perBatch[f] > (1 << 20))
+                break;
+            perBatch[f] *= 2;
+        }
     }
-    double best = 1e30;
-    for (int batch = 0; batch < 7; ++batch)
+    std::vector<double> best(fns.size(), 1e30);
+    for (int round = 0; round < 25; ++round)
     {
-        const auto t0 = clock::now();
-        for (int i = 0; i < perBatch; ++i)
-            fn();
-        best = std::min(best, std::chrono::duration<double>(clock::now() - t0).count() / perBatch);
+        for (size_t f = 0; f < fns.size(); ++f)
+        {
+            const auto t0 = clock::now();
+            for (int i = 0; i < perBatch[f]; ++i)
+                fns[f]();
+            const double s = std::chrono::duration<double>(clock::now() - t0).count() / perBatch[f];
+            best[f] = std::min(best[f], s);
+        }
     }
     return best;
 }
@@ -92,7 +100,6 @@ void runSize(FileUtils* fu, const std::string& folder, size_t size, const char* 
 {
     const std::string plain = makeContents(size);
     const std::string block = qwpack::lz4Compress(plain);
-    const std::string body = qwpack::le32(static_cast<uint32_t>(size)) + block;
 
     struct Stored
     {
@@ -120,55 +127,69 @@ void runSize(FileUtils* fu, const std::string& folder, size_t size, const char* 
 
     // Bare codecs on the same bytes.
     std::vector<char> lz4Out(size);
-    const double lz4Time = timePerCall([&] {
+    auto lz4 = [&] {
         g_sink += static_cast<size_t>(LZ4_decompress_safe(
             block.data(), lz4Out.data(), static_cast<int>(block.size()), static_cast<int>(size)));
-    });
+    };
     unsigned char fileKeyBytes[16];
     for (int i = 0; i < 16; ++i)
         fileKeyBytes[i] = kKey[i] ^ kSalt[i];
     uint32_t fileKey[4];
     std::memcpy(fileKey, fileKeyBytes, 16);
-    auto xxteaTime = [&](const std::string& packed) {
+    auto cipherWords = [](const std::string& packed) {
         const std::string cipher = packed.substr(23);
         std::vector<uint32_t> words((cipher.size() + 3) / 4);
         std::memcpy(words.data(), cipher.data(), cipher.size());
-        // Decrypting the same words again costs the same: no copy inside the loop.
-        return timePerCall([&] {
-            xxteaDecryptWords(words.data(), static_cast<uint32_t>(words.size()), fileKey);
-            g_sink += words[0];
-        });
+        return words;
     };
-    const double xxteaE = xxteaTime(files[2].bytes);
-    const double xxteaBoth = xxteaTime(files[3].bytes);
-    const double codec[] = {0, lz4Time, xxteaE, xxteaBoth + lz4Time};
+    std::vector<uint32_t> wordsE = cipherWords(files[2].bytes);
+    std::vector<uint32_t> wordsBoth = cipherWords(files[3].bytes);
+    // Decrypting the same words again costs the same: no copy inside the loop.
+    auto xxteaE = [&] {
+        xxteaDecryptWords(wordsE.data(), static_cast<uint32_t>(wordsE.size()), fileKey);
+        g_sink += wordsE[0];
+    };
+    auto xxteaBoth = [&] {
+        xxteaDecryptWords(wordsBoth.data(), static_cast<uint32_t>(wordsBoth.size()), fileKey);
+        g_sink += wordsBoth[0];
+    };
+    const std::function<void()> codecs[] = {[] {}, lz4, xxteaE,
+                                            [&] {
+                                                xxteaBoth();
+                                                lz4();
+                                            }};
 
     std::printf("\n%s contents (%zu bytes; LZ4 block %zu bytes)\n", label, size, block.size());
+    const std::vector<double> bare = timePerCall({lz4, xxteaE});
     std::printf("  bare LZ4_decompress_safe: %.1f MB/s; bare XXTEA decryption: %.1f MB/s ('e' cipher text)\n",
-                mbPerSecond(size, lz4Time), mbPerSecond(files[2].bytes.size() - 23, xxteaE));
+                mbPerSecond(size, bare[0]), mbPerSecond(files[2].bytes.size() - 23, bare[1]));
     std::printf("  %-6s %12s %12s %12s %12s %10s\n", "stored", "reader MB/s", "raw read MB/s", "codec MB/s",
                 "unpack MB/s", "overhead");
     for (size_t i = 0; i < files.size(); ++i)
     {
         const Stored& f = files[i];
-        const double reader = timePerCall([&] {
-            Data d = fu->getDataFromFile(f.name);
-            g_sink += static_cast<size_t>(d.getSize());
-        });
-        const double raw = timePerCall([&] {
-            Data d = fu->getRawDataFromFile(f.name);
-            g_sink += static_cast<size_t>(d.getSize());
-        });
+        const std::vector<double> t = timePerCall({[&] {
+                                                       Data d = fu->getDataFromFile(f.name);
+                                                       g_sink += static_cast<size_t>(d.getSize());
+                                                   },
+                                                   [&] {
+                                                       Data d = fu->getRawDataFromFile(f.name);
+                                                       g_sink += static_cast<size_t>(d.getSize());
+                                                   },
+                                                   codecs[i]});
+        const double reader = t[0];
+        const double raw = t[1];
         if (i == 0)
         {
             std::printf("  %-6s %12.1f %12.1f %12s %12s %10s\n", f.mode, mbPerSecond(size, reader),
                         mbPerSecond(size, raw), "-", "-", "-");
             continue;
         }
+        const double codec = t[2];
         const double unpack = reader - raw;
-        const double overhead = (unpack - codec[i]) / codec[i] * 100.0;
+        const double overhead = (unpack - codec) / codec * 100.0;
         std::printf("  %-6s %12.1f %12.1f %12.1f %12.1f %9.1f%%%s\n", f.mode, mbPerSecond(size, reader),
-                    mbPerSecond(f.bytes.size(), raw), mbPerSecond(size, codec[i]), mbPerSecond(size, unpack),
+                    mbPerSecond(f.bytes.size(), raw), mbPerSecond(size, codec), mbPerSecond(size, unpack),
                     overhead, overhead < 10.0 ? "" : "  (over 10%)");
     }
 }
