@@ -67,15 +67,25 @@ uint32_t* pack(const unsigned char* data, uint32_t length, size_t words)
     auto* v = static_cast<uint32_t*>(std::calloc(words, sizeof(uint32_t)));
     if (!v)
         return nullptr;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (length)
+        std::memcpy(v, data, length);
+#else
     for (uint32_t i = 0; i < length; ++i)
         v[i >> 2] |= uint32_t(data[i]) << ((i & 3) << 3);
+#endif
     return v;
 }
 
 void unpack(const uint32_t* v, size_t bytes, unsigned char* out)
 {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (bytes)
+        std::memcpy(out, v, bytes);
+#else
     for (size_t i = 0; i < bytes; ++i)
         out[i] = static_cast<unsigned char>(v[i >> 2] >> ((i & 3) << 3));
+#endif
 }
 
 } // namespace
