@@ -288,7 +288,7 @@ bool Console::listenOnTCP(int port)
     int rc = ::getaddrinfo(host, portString, &hints, &results);
     if (rc != 0)
     {
-        std::fprintf(stderr, "net_listen error for %s: %s", portString, gai_strerror(rc));
+        std::fprintf(stderr, "net_listen error for %s: %s\n", portString, gai_strerror(rc));
         return false;
     }
 
@@ -313,12 +313,12 @@ bool Console::listenOnTCP(int port)
 
     if (listenfd < 0)
     {
-        std::perror("net_listen:");
+        std::perror("net_listen");
         return false;
     }
     if (::listen(listenfd, kListenBacklog) != 0)
     {
-        std::perror("net_listen:");
+        std::perror("net_listen");
         ::close(listenfd);
         return false;
     }
