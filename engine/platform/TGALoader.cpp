@@ -220,7 +220,7 @@ tImageTGA* tgaLoadBuffer(unsigned char* buffer, long size)
     if (!loaded)
         return fail(TGA_ERROR_READING_FILE);
 
-    if (info->pixelDepth == 16)
+    if (info->pixelDepth == 16 && info->type != 3)
         convert16BitPixels(info->imageData, uint64_t(info->width) * info->height, (buffer[17] & 0x0F) != 0);
 
     info->status = TGA_OK;
