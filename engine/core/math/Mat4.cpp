@@ -549,11 +549,6 @@ void Mat4::subtract(const Mat4& m1, const Mat4& m2, Mat4* dst)
     MathUtil::subtractMatrix(m1.m, m2.m, dst->m);
 }
 
-void Mat4::transformVector(float x, float y, float z, float w, Vec3* dst) const
-{
-    MathUtil::transformVec4(m, x, y, z, w, &dst->x);
-}
-
 void Mat4::transformVector(Vec4* vector) const
 {
     transformVector(*vector, vector);

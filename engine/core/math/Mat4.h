@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/math/MathUtil.h"
 #include "core/math/Vec3.h"
 #include "core/math/Vec4.h"
 
@@ -111,7 +112,10 @@ public:
         transformVector(vector.x, vector.y, vector.z, 0.0f, dst);
     }
     // dst = the first three components of M * (x, y, z, w).
-    void transformVector(float x, float y, float z, float w, Vec3* dst) const;
+    void transformVector(float x, float y, float z, float w, Vec3* dst) const
+    {
+        MathUtil::transformVec4(m, x, y, z, w, &dst->x);
+    }
     void transformVector(Vec4* vector) const;
     void transformVector(const Vec4& vector, Vec4* dst) const;
 
