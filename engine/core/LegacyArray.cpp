@@ -20,8 +20,7 @@ __Array::~__Array()
 
 namespace {
 
-template <typename Init>
-__Array* createArray(Init init)
+template <typename Init> __Array* createArray(Init init)
 {
     __Array* array = new (std::nothrow) __Array();
     if (array && init(array))

@@ -8,8 +8,7 @@ namespace tessera {
 
 namespace {
 
-template <typename Box, typename T>
-Box* createBox(T v)
+template <typename Box, typename T> Box* createBox(T v)
 {
     Box* box = new (std::nothrow) Box(v);
     if (box)

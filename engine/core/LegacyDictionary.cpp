@@ -11,7 +11,9 @@
 
 namespace tessera {
 
-DictElement::DictElement(const std::string& key, Ref* object) : _strKey(key), _intKey(0), _object(object), hh() {}
+DictElement::DictElement(const std::string& key, Ref* object)
+    : _strKey(key), _intKey(0), _object(object), hh()
+{}
 
 DictElement::DictElement(intptr_t key, Ref* object) : _intKey(key), _object(object), hh() {}
 

@@ -76,7 +76,8 @@ void ccVertexLineToPolygon(const Vec2* points, float stroke, Vec2* vertices, uns
     }
 }
 
-bool ccVertexLineIntersect(float Ax, float Ay, float Bx, float By, float Cx, float Cy, float Dx, float Dy, float* T)
+bool ccVertexLineIntersect(float Ax, float Ay, float Bx, float By, float Cx, float Cy, float Dx, float Dy,
+                           float* T)
 {
     if ((Ax == Bx && Ay == By) || (Cx == Dx && Cy == Dy))
         return false;

@@ -14,9 +14,15 @@ TEST(Color, FloatToByteTruncates)
         uint8_t out;
     };
     const std::vector<Case> cases = {
-        {1.0f, 255}, {0.999f, 254}, {0.0f, 0}, {0.5f, 127}, {0.00392f, 0}, {0.004f, 1},
+        {1.0f, 255},
+        {0.999f, 254},
+        {0.0f, 0},
+        {0.5f, 127},
+        {0.00392f, 0},
+        {0.004f, 1},
         // Only the low 8 bits of the integer remain.
-        {2.0f, 254}, {-0.5f, 129},
+        {2.0f, 254},
+        {-0.5f, 129},
     };
     for (const Case& c : cases)
     {

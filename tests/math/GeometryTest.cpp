@@ -15,9 +15,9 @@ namespace {
 {
     if (r.origin.x == x && r.origin.y == y && r.size.width == w && r.size.height == h)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected (" << x << ", " << y << ", " << w << ", " << h << "), got ("
-                                         << r.origin.x << ", " << r.origin.y << ", " << r.size.width << ", "
-                                         << r.size.height << ")";
+    return ::testing::AssertionFailure()
+           << "expected (" << x << ", " << y << ", " << w << ", " << h << "), got (" << r.origin.x << ", "
+           << r.origin.y << ", " << r.size.width << ", " << r.size.height << ")";
 }
 
 } // namespace
@@ -31,7 +31,7 @@ TEST(Rect, ContainsPointCountsAllEdges)
         bool inside;
     };
     const std::vector<Case> cases = {
-        {Vec2(0, 0), true},      {Vec2(10, 10), true},       {Vec2(10, 0), true},  {Vec2(5, 5), true},
+        {Vec2(0, 0), true},        {Vec2(10, 10), true},      {Vec2(10, 0), true},   {Vec2(5, 5), true},
         {Vec2(10.001f, 5), false}, {Vec2(5, -0.001f), false}, {Vec2(-1, -1), false}, {Vec2(0, 10.5f), false},
     };
     for (const Case& c : cases)
@@ -164,7 +164,7 @@ TEST(AffineTransform, RectApplyGivesTheBoundingBox)
     const std::vector<Case> cases = {
         {AffineTransform::IDENTITY, Rect(1, 2, 3, 4), Rect(1, 2, 3, 4)},
         {AffineTransformMake(0, 1, -1, 0, 0, 0), Rect(0, 0, 2, 1), Rect(-1, 0, 1, 2)}, // quarter turn
-        {AffineTransformMake(-2, 0, 0, 1, 10, 0), Rect(1, 1, 2, 2), Rect(4, 1, 4, 2)},  // mirrored and scaled
+        {AffineTransformMake(-2, 0, 0, 1, 10, 0), Rect(1, 1, 2, 2), Rect(4, 1, 4, 2)}, // mirrored and scaled
     };
     for (const Case& c : cases)
     {

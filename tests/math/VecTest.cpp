@@ -20,17 +20,15 @@ TEST(Vec2, NormalizeLeavesZeroAndUnitVectorsAlone)
     };
     // (0.6, 0.8) has a float length of exactly 1 and must keep its exact bits.
     const std::vector<Case> cases = {
-        {Vec2(0, 0), Vec2(0, 0)},
-        {Vec2(0.6f, 0.8f), Vec2(0.6f, 0.8f)},
-        {Vec2(3, 4), Vec2(0.6f, 0.8f)},
-        {Vec2(0, -7), Vec2(0, -1)},
-        {Vec2(1e-38f, 0), Vec2(1e-38f, 0)},
+        {Vec2(0, 0), Vec2(0, 0)},   {Vec2(0.6f, 0.8f), Vec2(0.6f, 0.8f)}, {Vec2(3, 4), Vec2(0.6f, 0.8f)},
+        {Vec2(0, -7), Vec2(0, -1)}, {Vec2(1e-38f, 0), Vec2(1e-38f, 0)},
     };
     for (const Case& c : cases)
     {
         Vec2 v(c.in);
         v.normalize();
-        EXPECT_EQ(std::memcmp(&v, &c.out, sizeof(v)), 0) << c.in.x << "," << c.in.y << " -> " << v.x << "," << v.y;
+        EXPECT_EQ(std::memcmp(&v, &c.out, sizeof(v)), 0)
+            << c.in.x << "," << c.in.y << " -> " << v.x << "," << v.y;
         const Vec2 n = c.in.getNormalized();
         EXPECT_EQ(std::memcmp(&n, &c.out, sizeof(n)), 0);
     }
@@ -88,7 +86,8 @@ TEST(Vec2, IsLineIntersect)
     };
     const std::vector<Case> cases = {
         {"crossing segments", Vec2(0, 0), Vec2(2, 2), Vec2(0, 2), Vec2(2, 0), true, 0.5f, 0.5f},
-        {"lines crossing beyond the segments", Vec2(0, 0), Vec2(1, 0), Vec2(3, -1), Vec2(3, 1), true, 3.0f, 0.5f},
+        {"lines crossing beyond the segments", Vec2(0, 0), Vec2(1, 0), Vec2(3, -1), Vec2(3, 1), true, 3.0f,
+         0.5f},
         {"parallel", Vec2(0, 0), Vec2(1, 1), Vec2(0, 1), Vec2(1, 2), false, 0, 0},
         {"coincident", Vec2(0, 0), Vec2(1, 1), Vec2(2, 2), Vec2(3, 3), false, 0, 0},
         {"degenerate first line", Vec2(1, 1), Vec2(1, 1), Vec2(0, 2), Vec2(2, 0), false, 0, 0},

@@ -19,9 +19,9 @@ const Vec2 kUntouched(-999, -999);
         return ::testing::AssertionFailure() << "size " << actual.size() << " vs " << expected.size();
     for (size_t i = 0; i < actual.size(); ++i)
         if (std::fabs(actual[i].x - expected[i].x) > 1e-5f || std::fabs(actual[i].y - expected[i].y) > 1e-5f)
-            return ::testing::AssertionFailure() << "vertex " << i << ": expected (" << expected[i].x << ", "
-                                                 << expected[i].y << "), got (" << actual[i].x << ", " << actual[i].y
-                                                 << ")";
+            return ::testing::AssertionFailure()
+                   << "vertex " << i << ": expected (" << expected[i].x << ", " << expected[i].y << "), got ("
+                   << actual[i].x << ", " << actual[i].y << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -43,7 +43,12 @@ TEST(LineToPolygon, Strips)
     const std::vector<Case> cases = {
         {"single point writes nothing", {Vec2(3, 3)}, 2, 0, 1, {U, U}},
         {"no points", {Vec2(3, 3)}, 2, 0, 0, {U, U}},
-        {"one segment", {Vec2(0, 0), Vec2(4, 0)}, 2, 0, 2, {Vec2(0, -1), Vec2(0, 1), Vec2(4, -1), Vec2(4, 1)}},
+        {"one segment",
+         {Vec2(0, 0), Vec2(4, 0)},
+         2,
+         0,
+         2,
+         {Vec2(0, -1), Vec2(0, 1), Vec2(4, -1), Vec2(4, 1)}},
         // The middle pair comes out reversed and the repair pass swaps it back.
         {"straight polyline",
          {Vec2(0, 0), Vec2(1, 0), Vec2(2, 0)},
@@ -59,12 +64,7 @@ TEST(LineToPolygon, Strips)
          3,
          {Vec2(0, -1), Vec2(0, 1), Vec2(2 + h, -h), Vec2(2 - h, h), Vec2(3, 2), Vec2(1, 2)}},
         // A sharp turn (about 11 degrees) takes the bisector's normal.
-        {"hairpin",
-         {Vec2(0, 0), Vec2(10, 0), Vec2(0, 2)},
-         2,
-         0,
-         3,
-         {}},
+        {"hairpin", {Vec2(0, 0), Vec2(10, 0), Vec2(0, 2)}, 2, 0, 3, {}},
         // With an offset only the later points are computed, and the repair starts
         // one pair earlier so the new pairs join the ones already there.
         {"offset",
@@ -85,8 +85,10 @@ TEST(LineToPolygon, Strips)
             // Every side vertex lies half the stroke from its point.
             for (size_t i = 0; i < c.points.size(); ++i)
             {
-                EXPECT_NEAR(out[2 * i].distance(c.points[i]), c.stroke / 2, 1e-5f) << c.name << " point " << i;
-                EXPECT_NEAR(out[2 * i + 1].distance(c.points[i]), c.stroke / 2, 1e-5f) << c.name << " point " << i;
+                EXPECT_NEAR(out[2 * i].distance(c.points[i]), c.stroke / 2, 1e-5f)
+                    << c.name << " point " << i;
+                EXPECT_NEAR(out[2 * i + 1].distance(c.points[i]), c.stroke / 2, 1e-5f)
+                    << c.name << " point " << i;
             }
             const Vec2 v = out[3] - out[2];
             const Vec2 bisector = Vec2(-10, 0).getNormalized() + Vec2(-10, 2).getNormalized();
@@ -106,12 +108,11 @@ TEST(LineToPolygon, IntersectParameter)
         float t;
     };
     const std::vector<Case> cases = {
-        {0, 0, 4, 0, 1, -1, 1, 1, true, 0.25f},
-        {0, 0, 0, 2, -1, 3, 1, 3, true, 1.5f},   // beyond B
-        {1, 1, 3, 3, 1, 3, 3, 1, true, 0.5f},    // rotated frame
-        {0, 0, 4, 0, 0, 1, 4, 1, false, 0},      // parallel
-        {2, 2, 2, 2, 0, 0, 1, 1, false, 0},      // A equals B
-        {0, 0, 1, 0, 5, 5, 5, 5, false, 0},      // C equals D
+        {0, 0, 4, 0, 1, -1, 1, 1, true, 0.25f}, {0, 0, 0, 2, -1, 3, 1, 3, true, 1.5f}, // beyond B
+        {1, 1, 3, 3, 1, 3, 3, 1, true, 0.5f},                                          // rotated frame
+        {0, 0, 4, 0, 0, 1, 4, 1, false, 0},                                            // parallel
+        {2, 2, 2, 2, 0, 0, 1, 1, false, 0},                                            // A equals B
+        {0, 0, 1, 0, 5, 5, 5, 5, false, 0},                                            // C equals D
     };
     for (const Case& c : cases)
     {

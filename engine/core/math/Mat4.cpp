@@ -20,12 +20,13 @@ Mat4::Mat4(const float* mat)
 
 void Mat4::createLookAt(const Vec3& eyePosition, const Vec3& targetPosition, const Vec3& up, Mat4* dst)
 {
-    createLookAt(eyePosition.x, eyePosition.y, eyePosition.z, targetPosition.x, targetPosition.y, targetPosition.z,
-                 up.x, up.y, up.z, dst);
+    createLookAt(eyePosition.x, eyePosition.y, eyePosition.z, targetPosition.x, targetPosition.y,
+                 targetPosition.z, up.x, up.y, up.z, dst);
 }
 
 void Mat4::createLookAt(float eyePositionX, float eyePositionY, float eyePositionZ, float targetPositionX,
-                        float targetPositionY, float targetPositionZ, float upX, float upY, float upZ, Mat4* dst)
+                        float targetPositionY, float targetPositionZ, float upX, float upY, float upZ,
+                        Mat4* dst)
 {
     const Vec3 eye(eyePositionX, eyePositionY, eyePositionZ);
     const Vec3 target(targetPositionX, targetPositionY, targetPositionZ);
@@ -63,7 +64,8 @@ void Mat4::createLookAt(float eyePositionX, float eyePositionY, float eyePositio
     d[15] = 1.0f;
 }
 
-void Mat4::createPerspective(float fieldOfView, float aspectRatio, float zNearPlane, float zFarPlane, Mat4* dst)
+void Mat4::createPerspective(float fieldOfView, float aspectRatio, float zNearPlane, float zFarPlane,
+                             Mat4* dst)
 {
     const float f_n = 1.0f / (zFarPlane - zNearPlane);
     const float theta = MATH_DEG_TO_RAD(fieldOfView) * 0.5f;
@@ -353,9 +355,9 @@ struct Minors
         : a0(m[0] * m[5] - m[1] * m[4]), a1(m[0] * m[6] - m[2] * m[4]), a2(m[0] * m[7] - m[3] * m[4]),
           a3(m[1] * m[6] - m[2] * m[5]), a4(m[1] * m[7] - m[3] * m[5]), a5(m[2] * m[7] - m[3] * m[6]),
           b0(m[8] * m[13] - m[9] * m[12]), b1(m[8] * m[14] - m[10] * m[12]), b2(m[8] * m[15] - m[11] * m[12]),
-          b3(m[9] * m[14] - m[10] * m[13]), b4(m[9] * m[15] - m[11] * m[13]), b5(m[10] * m[15] - m[11] * m[14])
-    {
-    }
+          b3(m[9] * m[14] - m[10] * m[13]), b4(m[9] * m[15] - m[11] * m[13]),
+          b5(m[10] * m[15] - m[11] * m[14])
+    {}
 
     float determinant() const { return a0 * b5 - a1 * b4 + a2 * b3 + a3 * b2 - a4 * b1 + a5 * b0; }
 };
@@ -518,8 +520,8 @@ void Mat4::scale(const Vec3& s)
     scale(s.x, s.y, s.z);
 }
 
-void Mat4::set(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24, float m31,
-               float m32, float m33, float m34, float m41, float m42, float m43, float m44)
+void Mat4::set(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24,
+               float m31, float m32, float m33, float m34, float m41, float m42, float m43, float m44)
 {
     *this = Mat4(m11, m12, m13, m14, m21, m22, m23, m24, m31, m32, m33, m34, m41, m42, m43, m44);
 }
