@@ -57,10 +57,7 @@ ssize_t ccArrayGetIndexOfObject(_ccArray* arr, Ref* object)
     return -1;
 }
 
-bool ccArrayContainsObject(_ccArray* arr, Ref* object)
-{
-    return ccArrayGetIndexOfObject(arr, object) != -1;
-}
+bool ccArrayContainsObject(_ccArray* arr, Ref* object) { return ccArrayGetIndexOfObject(arr, object) != -1; }
 
 void ccArrayAppendObject(_ccArray* arr, Ref* object)
 {

@@ -48,10 +48,7 @@ struct Color4B
     // Each channel * 255, truncated, low 8 bits kept (0.999 gives 254).
     explicit Color4B(const Color4F& color);
 
-    bool operator==(const Color4B& right) const
-    {
-        return r == right.r && g == right.g && b == right.b && a == right.a;
-    }
+    bool operator==(const Color4B& right) const { return r == right.r && g == right.g && b == right.b && a == right.a; }
     bool operator!=(const Color4B& right) const { return !(*this == right); }
     // Converts the float colour to bytes first (the truncation above).
     bool operator==(const Color4F& right) const;
@@ -81,10 +78,7 @@ struct Color4F
     explicit Color4F(const Color3B& color, float alpha = 1.0f);
     explicit Color4F(const Color4B& color);
 
-    bool operator==(const Color4F& right) const
-    {
-        return r == right.r && g == right.g && b == right.b && a == right.a;
-    }
+    bool operator==(const Color4F& right) const { return r == right.r && g == right.g && b == right.b && a == right.a; }
     bool operator!=(const Color4F& right) const { return !(*this == right); }
     // Compares each float exactly with the byte / 255 (the opposite direction of
     // Color4B == Color4F, so the two can disagree).

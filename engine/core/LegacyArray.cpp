@@ -13,10 +13,7 @@ namespace tessera {
 
 __Array::__Array() : data(nullptr) {}
 
-__Array::~__Array()
-{
-    ccArrayFree(data);
-}
+__Array::~__Array() { ccArrayFree(data); }
 
 namespace {
 
@@ -49,15 +46,9 @@ __Array* __Array::createWithCapacity(ssize_t capacity)
     return createArray([capacity](__Array* a) { return a->initWithCapacity(capacity); });
 }
 
-__Array* __Array::createWithArray(__Array* otherArray)
-{
-    return otherArray->clone();
-}
+__Array* __Array::createWithArray(__Array* otherArray) { return otherArray->clone(); }
 
-bool __Array::init()
-{
-    return initWithCapacity(7);
-}
+bool __Array::init() { return initWithCapacity(7); }
 
 bool __Array::initWithObject(Ref* object)
 {
@@ -84,30 +75,15 @@ bool __Array::initWithArray(__Array* otherArray)
     return true;
 }
 
-ssize_t __Array::count() const
-{
-    return data->num;
-}
+ssize_t __Array::count() const { return data->num; }
 
-ssize_t __Array::capacity() const
-{
-    return data->max;
-}
+ssize_t __Array::capacity() const { return data->max; }
 
-ssize_t __Array::getIndexOfObject(Ref* object) const
-{
-    return ccArrayGetIndexOfObject(data, object);
-}
+ssize_t __Array::getIndexOfObject(Ref* object) const { return ccArrayGetIndexOfObject(data, object); }
 
-Ref* __Array::getObjectAtIndex(ssize_t index)
-{
-    return data->arr[index];
-}
+Ref* __Array::getObjectAtIndex(ssize_t index) { return data->arr[index]; }
 
-Ref* __Array::getLastObject()
-{
-    return data->num > 0 ? data->arr[data->num - 1] : nullptr;
-}
+Ref* __Array::getLastObject() { return data->num > 0 ? data->arr[data->num - 1] : nullptr; }
 
 Ref* __Array::getRandomObject()
 {
@@ -119,10 +95,7 @@ Ref* __Array::getRandomObject()
     return data->arr[static_cast<int>(static_cast<float>(data->num) * r)];
 }
 
-bool __Array::containsObject(Ref* object) const
-{
-    return ccArrayContainsObject(data, object);
-}
+bool __Array::containsObject(Ref* object) const { return ccArrayContainsObject(data, object); }
 
 bool __Array::isEqualToArray(__Array* otherArray)
 {
@@ -134,20 +107,11 @@ bool __Array::isEqualToArray(__Array* otherArray)
     return true;
 }
 
-void __Array::addObject(Ref* object)
-{
-    ccArrayAppendObjectWithResize(data, object);
-}
+void __Array::addObject(Ref* object) { ccArrayAppendObjectWithResize(data, object); }
 
-void __Array::addObjectsFromArray(__Array* otherArray)
-{
-    ccArrayAppendArrayWithResize(data, otherArray->data);
-}
+void __Array::addObjectsFromArray(__Array* otherArray) { ccArrayAppendArrayWithResize(data, otherArray->data); }
 
-void __Array::insertObject(Ref* object, ssize_t index)
-{
-    ccArrayInsertObjectAtIndex(data, object, index);
-}
+void __Array::insertObject(Ref* object, ssize_t index) { ccArrayInsertObjectAtIndex(data, object, index); }
 
 void __Array::removeLastObject(bool releaseObj)
 {
@@ -155,35 +119,20 @@ void __Array::removeLastObject(bool releaseObj)
         ccArrayRemoveObjectAtIndex(data, data->num - 1, releaseObj);
 }
 
-void __Array::removeObject(Ref* object, bool releaseObj)
-{
-    ccArrayRemoveObject(data, object, releaseObj);
-}
+void __Array::removeObject(Ref* object, bool releaseObj) { ccArrayRemoveObject(data, object, releaseObj); }
 
 void __Array::removeObjectAtIndex(ssize_t index, bool releaseObj)
 {
     ccArrayRemoveObjectAtIndex(data, index, releaseObj);
 }
 
-void __Array::removeObjectsInArray(__Array* otherArray)
-{
-    ccArrayRemoveArray(data, otherArray->data);
-}
+void __Array::removeObjectsInArray(__Array* otherArray) { ccArrayRemoveArray(data, otherArray->data); }
 
-void __Array::removeAllObjects()
-{
-    ccArrayRemoveAllObjects(data);
-}
+void __Array::removeAllObjects() { ccArrayRemoveAllObjects(data); }
 
-void __Array::fastRemoveObject(Ref* object)
-{
-    ccArrayFastRemoveObject(data, object);
-}
+void __Array::fastRemoveObject(Ref* object) { ccArrayFastRemoveObject(data, object); }
 
-void __Array::fastRemoveObjectAtIndex(ssize_t index)
-{
-    ccArrayFastRemoveObjectAtIndex(data, index);
-}
+void __Array::fastRemoveObjectAtIndex(ssize_t index) { ccArrayFastRemoveObjectAtIndex(data, index); }
 
 void __Array::exchangeObject(Ref* object1, Ref* object2)
 {
@@ -218,15 +167,9 @@ void __Array::reverseObjects()
     }
 }
 
-void __Array::reduceMemoryFootprint()
-{
-    ccArrayShrink(data);
-}
+void __Array::reduceMemoryFootprint() { ccArrayShrink(data); }
 
-void __Array::acceptVisitor(DataVisitor& visitor)
-{
-    visitor.visit(this);
-}
+void __Array::acceptVisitor(DataVisitor& visitor) { visitor.visit(this); }
 
 __Array* __Array::clone() const
 {

@@ -11,18 +11,13 @@
 
 namespace tessera {
 
-DictElement::DictElement(const std::string& key, Ref* object)
-    : _strKey(key), _intKey(0), _object(object), hh()
-{}
+DictElement::DictElement(const std::string& key, Ref* object) : _strKey(key), _intKey(0), _object(object), hh() {}
 
 DictElement::DictElement(intptr_t key, Ref* object) : _intKey(key), _object(object), hh() {}
 
 __Dictionary::__Dictionary() : _elements(nullptr), _dictType(kDictUnknown) {}
 
-__Dictionary::~__Dictionary()
-{
-    removeAllObjects();
-}
+__Dictionary::~__Dictionary() { removeAllObjects(); }
 
 __Dictionary* __Dictionary::create()
 {
@@ -32,15 +27,9 @@ __Dictionary* __Dictionary::create()
     return ret;
 }
 
-__Dictionary* __Dictionary::createWithDictionary(__Dictionary* srcDict)
-{
-    return srcDict->clone();
-}
+__Dictionary* __Dictionary::createWithDictionary(__Dictionary* srcDict) { return srcDict->clone(); }
 
-unsigned int __Dictionary::count() const
-{
-    return HASH_COUNT(_elements);
-}
+unsigned int __Dictionary::count() const { return HASH_COUNT(_elements); }
 
 __Array* __Dictionary::allKeys()
 {
@@ -123,8 +112,7 @@ void __Dictionary::setObjectUnSafe(Ref* pObject, const std::string& key)
 {
     pObject->retain();
     DictElement* element = new DictElement(key, pObject);
-    HASH_ADD_KEYPTR(hh, _elements, element->_strKey.c_str(), static_cast<unsigned>(element->_strKey.length()),
-                    element);
+    HASH_ADD_KEYPTR(hh, _elements, element->_strKey.c_str(), static_cast<unsigned>(element->_strKey.length()), element);
 }
 
 void __Dictionary::setObjectUnSafe(Ref* pObject, intptr_t key)
@@ -173,10 +161,7 @@ void __Dictionary::removeAllObjects()
     }
 }
 
-void __Dictionary::acceptVisitor(DataVisitor& visitor)
-{
-    visitor.visit(this);
-}
+void __Dictionary::acceptVisitor(DataVisitor& visitor) { visitor.visit(this); }
 
 __Dictionary* __Dictionary::clone() const
 {

@@ -51,35 +51,17 @@ bool __String::initWithFormat(const char* format, ...)
     return ok;
 }
 
-int __String::intValue() const
-{
-    return _string.empty() ? 0 : std::atoi(_string.c_str());
-}
+int __String::intValue() const { return _string.empty() ? 0 : std::atoi(_string.c_str()); }
 
-unsigned int __String::uintValue() const
-{
-    return static_cast<unsigned int>(intValue());
-}
+unsigned int __String::uintValue() const { return static_cast<unsigned int>(intValue()); }
 
-float __String::floatValue() const
-{
-    return _string.empty() ? 0.0f : static_cast<float>(utils::atof(_string.c_str()));
-}
+float __String::floatValue() const { return _string.empty() ? 0.0f : static_cast<float>(utils::atof(_string.c_str())); }
 
-double __String::doubleValue() const
-{
-    return _string.empty() ? 0.0 : utils::atof(_string.c_str());
-}
+double __String::doubleValue() const { return _string.empty() ? 0.0 : utils::atof(_string.c_str()); }
 
-bool __String::boolValue() const
-{
-    return !(_string.empty() || _string == "0" || _string == "false");
-}
+bool __String::boolValue() const { return !(_string.empty() || _string == "0" || _string == "false"); }
 
-int __String::compare(const char* str) const
-{
-    return std::strcmp(getCString(), str);
-}
+int __String::compare(const char* str) const { return std::strcmp(getCString(), str); }
 
 bool __String::isEqual(const Ref* pObject)
 {
@@ -87,15 +69,9 @@ bool __String::isEqual(const Ref* pObject)
     return other != nullptr && other->_string == _string;
 }
 
-void __String::acceptVisitor(DataVisitor& visitor)
-{
-    visitor.visit(this);
-}
+void __String::acceptVisitor(DataVisitor& visitor) { visitor.visit(this); }
 
-__String* __String::clone() const
-{
-    return create(_string);
-}
+__String* __String::clone() const { return create(_string); }
 
 __String* __String::create(const std::string& str)
 {

@@ -45,22 +45,13 @@ public:
     // False for "", "0" and "false" (exactly); true otherwise.
     bool boolValue() const;
 
-    const char* getCString() const
-    {
-        return _string.c_str();
-    }
+    const char* getCString() const { return _string.c_str(); }
     // In bytes.
-    int length() const
-    {
-        return static_cast<int>(_string.length());
-    }
+    int length() const { return static_cast<int>(_string.length()); }
     // strcmp with the text.
     int compare(const char* str) const;
 
-    void append(const std::string& str)
-    {
-        _string.append(str);
-    }
+    void append(const std::string& str) { _string.append(str); }
 
     // True when pObject is a __String with the same bytes.
     virtual bool isEqual(const Ref* pObject);

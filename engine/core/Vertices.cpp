@@ -7,8 +7,7 @@
 
 namespace tessera {
 
-void ccVertexLineToPolygon(const Vec2* points, float stroke, Vec2* vertices, unsigned int offset,
-                           unsigned int nuPoints)
+void ccVertexLineToPolygon(const Vec2* points, float stroke, Vec2* vertices, unsigned int offset, unsigned int nuPoints)
 {
     nuPoints += offset;
     if (nuPoints <= 1)
@@ -76,8 +75,7 @@ void ccVertexLineToPolygon(const Vec2* points, float stroke, Vec2* vertices, uns
     }
 }
 
-bool ccVertexLineIntersect(float Ax, float Ay, float Bx, float By, float Cx, float Cy, float Dx, float Dy,
-                           float* T)
+bool ccVertexLineIntersect(float Ax, float Ay, float Bx, float By, float Cx, float Cy, float Dx, float Dy, float* T)
 {
     if ((Ax == Bx && Ay == By) || (Cx == Dx && Cy == Dy))
         return false;

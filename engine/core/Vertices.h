@@ -12,7 +12,6 @@ void ccVertexLineToPolygon(const Vec2* points, float stroke, Vec2* vertices, uns
 
 // Where the line CD crosses the line AB, as the parameter T along AB. False for
 // a degenerate or parallel line.
-bool ccVertexLineIntersect(float Ax, float Ay, float Bx, float By, float Cx, float Cy, float Dx, float Dy,
-                           float* T);
+bool ccVertexLineIntersect(float Ax, float Ay, float Bx, float By, float Cx, float Cy, float Dx, float Dy, float* T);
 
 } // namespace tessera

@@ -17,10 +17,7 @@ using namespace tessera;
 
 namespace {
 
-void drainPool()
-{
-    PoolManager::getInstance()->getCurrentPool()->clear();
-}
+void drainPool() { PoolManager::getInstance()->getCurrentPool()->clear(); }
 
 std::string captureLog(const std::function<void()>& f)
 {
@@ -171,8 +168,7 @@ TEST(LegacyString, CompareIsEqualAndClone)
     EXPECT_NE(copy, &a);
     EXPECT_STREQ(copy->getCString(), "abc");
     EXPECT_EQ(copy->getReferenceCount(), 1u);
-    EXPECT_EQ(PoolManager::getInstance()->getCurrentPool()->getObjectCount(), pooled + 1)
-        << "clone is autoreleased";
+    EXPECT_EQ(PoolManager::getInstance()->getCurrentPool()->getObjectCount(), pooled + 1) << "clone is autoreleased";
     drainPool();
 }
 
@@ -415,8 +411,7 @@ TEST(LegacyArray, ExchangeReplaceAndReverse)
     {
         std::vector<Ref*> in, out;
     };
-    const std::vector<Case> reversals = {
-        {{}, {}}, {{a}, {a}}, {{a, b}, {b, a}}, {{a, b, c, d}, {d, c, b, a}}};
+    const std::vector<Case> reversals = {{{}, {}}, {{a}, {a}}, {{a, b}, {b, a}}, {{a, b, c, d}, {d, c, b, a}}};
     for (const Case& r : reversals)
     {
         __Array* x = __Array::create();
@@ -509,8 +504,7 @@ TEST(LegacyDictionary, SetObjectOrderAndRetains)
     EXPECT_EQ(a->getReferenceCount(), 2u);
 
     d->setObject(a, "a");
-    EXPECT_EQ(keysInOrder(d), (std::vector<std::string>{"a", "b", "c"}))
-        << "the same object again changes nothing";
+    EXPECT_EQ(keysInOrder(d), (std::vector<std::string>{"a", "b", "c"})) << "the same object again changes nothing";
     EXPECT_EQ(a->getReferenceCount(), 2u);
 
     d->setObject(c, "a");

@@ -15,9 +15,9 @@ namespace {
 {
     if (r.origin.x == x && r.origin.y == y && r.size.width == w && r.size.height == h)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "expected (" << x << ", " << y << ", " << w << ", " << h << "), got (" << r.origin.x << ", "
-           << r.origin.y << ", " << r.size.width << ", " << r.size.height << ")";
+    return ::testing::AssertionFailure() << "expected (" << x << ", " << y << ", " << w << ", " << h << "), got ("
+                                         << r.origin.x << ", " << r.origin.y << ", " << r.size.width << ", "
+                                         << r.size.height << ")";
 }
 
 } // namespace
@@ -79,8 +79,7 @@ TEST(Rect, MergeHasNoSpecialCaseForEmptyRects)
     {
         Rect m(c.a);
         m.merge(c.b);
-        EXPECT_TRUE(rectIs(m, c.expected.origin.x, c.expected.origin.y, c.expected.size.width,
-                           c.expected.size.height));
+        EXPECT_TRUE(rectIs(m, c.expected.origin.x, c.expected.origin.y, c.expected.size.width, c.expected.size.height));
         EXPECT_TRUE(c.b.unionWithRect(c.a).equals(c.expected));
     }
 }

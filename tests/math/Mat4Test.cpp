@@ -19,8 +19,7 @@ namespace {
 
 Mat4 rowMajor(const float (&r)[16])
 {
-    return Mat4(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[13], r[14],
-                r[15]);
+    return Mat4(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[13], r[14], r[15]);
 }
 
 // Textbook product in double precision, (row, column) indexing.
@@ -206,8 +205,7 @@ TEST(Mat4Transform, TransposeAndCross)
 {
     Mat4 m(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
     m.transpose();
-    EXPECT_EQ(std::memcmp(m.m, Mat4(1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16).m, sizeof(m.m)),
-              0);
+    EXPECT_EQ(std::memcmp(m.m, Mat4(1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16).m, sizeof(m.m)), 0);
 
     Vec3 a(1, 0, 0);
     a.cross(Vec3(0, 1, 0));
@@ -273,8 +271,7 @@ TEST(Mat4Inverse, SingularMatricesStayUnchanged)
         EXPECT_FALSE(m.inverse()) << c.name;
         EXPECT_EQ(std::memcmp(m.m, c.m.m, sizeof(m.m)), 0) << c.name << ": the matrix must be left as it was";
         const Mat4 copy = c.m.getInversed();
-        EXPECT_EQ(std::memcmp(copy.m, c.m.m, sizeof(copy.m)), 0)
-            << c.name << ": getInversed gives an exact copy";
+        EXPECT_EQ(std::memcmp(copy.m, c.m.m, sizeof(copy.m)), 0) << c.name << ": getInversed gives an exact copy";
     }
 }
 
@@ -359,8 +356,7 @@ TEST(Mat4Create, PerspectiveFollowsTheFormula)
     {
         float fov, aspect, zNear, zFar;
     };
-    const Case cases[] = {
-        {60, 1.5f, 0.1f, 1000}, {90, 1, 1, 10}, {45, 16.0f / 9.0f, 10, 5000}, {170, 0.5f, 2, 3}};
+    const Case cases[] = {{60, 1.5f, 0.1f, 1000}, {90, 1, 1, 10}, {45, 16.0f / 9.0f, 10, 5000}, {170, 0.5f, 2, 3}};
     for (const Case& c : cases)
     {
         Mat4 m(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
@@ -476,8 +472,8 @@ TEST(Mat4Create, LookAtPutsTheTargetOnNegativeZ)
         EXPECT_NEAR(view.determinant(), 1, 1e-5f) << "a view is a rigid motion";
 
         Mat4 nine;
-        Mat4::createLookAt(c.eye.x, c.eye.y, c.eye.z, c.target.x, c.target.y, c.target.z, c.up.x, c.up.y,
-                           c.up.z, &nine);
+        Mat4::createLookAt(c.eye.x, c.eye.y, c.eye.z, c.target.x, c.target.y, c.target.z, c.up.x, c.up.y, c.up.z,
+                           &nine);
         EXPECT_TRUE(matNear(nine, view, 0));
     }
     Mat4 simple;
@@ -501,15 +497,13 @@ TEST(Mat4Create, RotationsAgreeAndTurnCounterClockwise)
         Vec3 axis;
         float angle;
     };
-    const Case cases[] = {
-        {Vec3(0, 0, 1), 0.5f}, {Vec3(0, 0, 7), 0.5f}, {Vec3(1, 2, 3), -2.0f}, {Vec3(3, 0, -4), 3.0f}};
+    const Case cases[] = {{Vec3(0, 0, 1), 0.5f}, {Vec3(0, 0, 7), 0.5f}, {Vec3(1, 2, 3), -2.0f}, {Vec3(3, 0, -4), 3.0f}};
     for (const Case& c : cases)
     {
         Mat4 fromAxis, fromQuat;
         Mat4::createRotation(c.axis, c.angle, &fromAxis);
         Mat4::createRotation(axisAngle(c.axis, c.angle), &fromQuat);
-        EXPECT_TRUE(matNear(fromAxis, fromQuat, 1e-6f))
-            << "axis " << c.axis.x << "," << c.axis.y << "," << c.axis.z;
+        EXPECT_TRUE(matNear(fromAxis, fromQuat, 1e-6f)) << "axis " << c.axis.x << "," << c.axis.y << "," << c.axis.z;
         EXPECT_NEAR(fromAxis.determinant(), 1, 1e-5f);
     }
     Mat4 rz;

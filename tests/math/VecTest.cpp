@@ -27,8 +27,7 @@ TEST(Vec2, NormalizeLeavesZeroAndUnitVectorsAlone)
     {
         Vec2 v(c.in);
         v.normalize();
-        EXPECT_EQ(std::memcmp(&v, &c.out, sizeof(v)), 0)
-            << c.in.x << "," << c.in.y << " -> " << v.x << "," << v.y;
+        EXPECT_EQ(std::memcmp(&v, &c.out, sizeof(v)), 0) << c.in.x << "," << c.in.y << " -> " << v.x << "," << v.y;
         const Vec2 n = c.in.getNormalized();
         EXPECT_EQ(std::memcmp(&n, &c.out, sizeof(n)), 0);
     }
@@ -86,8 +85,7 @@ TEST(Vec2, IsLineIntersect)
     };
     const std::vector<Case> cases = {
         {"crossing segments", Vec2(0, 0), Vec2(2, 2), Vec2(0, 2), Vec2(2, 0), true, 0.5f, 0.5f},
-        {"lines crossing beyond the segments", Vec2(0, 0), Vec2(1, 0), Vec2(3, -1), Vec2(3, 1), true, 3.0f,
-         0.5f},
+        {"lines crossing beyond the segments", Vec2(0, 0), Vec2(1, 0), Vec2(3, -1), Vec2(3, 1), true, 3.0f, 0.5f},
         {"parallel", Vec2(0, 0), Vec2(1, 1), Vec2(0, 1), Vec2(1, 2), false, 0, 0},
         {"coincident", Vec2(0, 0), Vec2(1, 1), Vec2(2, 2), Vec2(3, 3), false, 0, 0},
         {"degenerate first line", Vec2(1, 1), Vec2(1, 1), Vec2(0, 2), Vec2(2, 0), false, 0, 0},

@@ -43,12 +43,7 @@ TEST(LineToPolygon, Strips)
     const std::vector<Case> cases = {
         {"single point writes nothing", {Vec2(3, 3)}, 2, 0, 1, {U, U}},
         {"no points", {Vec2(3, 3)}, 2, 0, 0, {U, U}},
-        {"one segment",
-         {Vec2(0, 0), Vec2(4, 0)},
-         2,
-         0,
-         2,
-         {Vec2(0, -1), Vec2(0, 1), Vec2(4, -1), Vec2(4, 1)}},
+        {"one segment", {Vec2(0, 0), Vec2(4, 0)}, 2, 0, 2, {Vec2(0, -1), Vec2(0, 1), Vec2(4, -1), Vec2(4, 1)}},
         // The middle pair comes out reversed and the repair pass swaps it back.
         {"straight polyline",
          {Vec2(0, 0), Vec2(1, 0), Vec2(2, 0)},
@@ -85,10 +80,8 @@ TEST(LineToPolygon, Strips)
             // Every side vertex lies half the stroke from its point.
             for (size_t i = 0; i < c.points.size(); ++i)
             {
-                EXPECT_NEAR(out[2 * i].distance(c.points[i]), c.stroke / 2, 1e-5f)
-                    << c.name << " point " << i;
-                EXPECT_NEAR(out[2 * i + 1].distance(c.points[i]), c.stroke / 2, 1e-5f)
-                    << c.name << " point " << i;
+                EXPECT_NEAR(out[2 * i].distance(c.points[i]), c.stroke / 2, 1e-5f) << c.name << " point " << i;
+                EXPECT_NEAR(out[2 * i + 1].distance(c.points[i]), c.stroke / 2, 1e-5f) << c.name << " point " << i;
             }
             const Vec2 v = out[3] - out[2];
             const Vec2 bisector = Vec2(-10, 0).getNormalized() + Vec2(-10, 2).getNormalized();

@@ -14,10 +14,7 @@ AffineTransform __CCAffineTransformMake(float a, float b, float c, float d, floa
     return AffineTransform{a, b, c, d, tx, ty};
 }
 
-AffineTransform AffineTransformMakeIdentity()
-{
-    return AffineTransform::IDENTITY;
-}
+AffineTransform AffineTransformMakeIdentity() { return AffineTransform::IDENTITY; }
 
 Vec2 __CCPointApplyAffineTransform(const Vec2& point, const AffineTransform& t)
 {
@@ -59,10 +56,9 @@ Rect RectApplyAffineTransform(const Rect& rect, const AffineTransform& t)
     const float left = rect.getMinX();
     const float right = rect.getMaxX();
     const float bottom = rect.getMaxY();
-    return boundingBox(__CCPointApplyAffineTransform(Vec2(left, top), t),
-                       __CCPointApplyAffineTransform(Vec2(right, top), t),
-                       __CCPointApplyAffineTransform(Vec2(left, bottom), t),
-                       __CCPointApplyAffineTransform(Vec2(right, bottom), t));
+    return boundingBox(
+        __CCPointApplyAffineTransform(Vec2(left, top), t), __CCPointApplyAffineTransform(Vec2(right, top), t),
+        __CCPointApplyAffineTransform(Vec2(left, bottom), t), __CCPointApplyAffineTransform(Vec2(right, bottom), t));
 }
 
 Rect RectApplyTransform(const Rect& rect, const Mat4& transform)
@@ -80,16 +76,15 @@ Rect RectApplyTransform(const Rect& rect, const Mat4& transform)
 
 AffineTransform AffineTransformTranslate(const AffineTransform& t, float tx, float ty)
 {
-    return __CCAffineTransformMake(t.a, t.b, t.c, t.d, t.tx + t.a * tx + t.c * ty,
-                                   t.ty + t.b * tx + t.d * ty);
+    return __CCAffineTransformMake(t.a, t.b, t.c, t.d, t.tx + t.a * tx + t.c * ty, t.ty + t.b * tx + t.d * ty);
 }
 
 AffineTransform AffineTransformRotate(const AffineTransform& t, float anAngle)
 {
     const float s = std::sin(anAngle);
     const float c = std::cos(anAngle);
-    return __CCAffineTransformMake(t.a * c + t.c * s, t.b * c + t.d * s, t.c * c - t.a * s, t.d * c - t.b * s,
-                                   t.tx, t.ty);
+    return __CCAffineTransformMake(t.a * c + t.c * s, t.b * c + t.d * s, t.c * c - t.a * s, t.d * c - t.b * s, t.tx,
+                                   t.ty);
 }
 
 AffineTransform AffineTransformScale(const AffineTransform& t, float sx, float sy)
@@ -99,9 +94,9 @@ AffineTransform AffineTransformScale(const AffineTransform& t, float sx, float s
 
 AffineTransform AffineTransformConcat(const AffineTransform& t1, const AffineTransform& t2)
 {
-    return __CCAffineTransformMake(t1.a * t2.a + t1.b * t2.c, t1.a * t2.b + t1.b * t2.d,
-                                   t1.c * t2.a + t1.d * t2.c, t1.c * t2.b + t1.d * t2.d,
-                                   t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty);
+    return __CCAffineTransformMake(t1.a * t2.a + t1.b * t2.c, t1.a * t2.b + t1.b * t2.d, t1.c * t2.a + t1.d * t2.c,
+                                   t1.c * t2.b + t1.d * t2.d, t1.tx * t2.a + t1.ty * t2.c + t2.tx,
+                                   t1.tx * t2.b + t1.ty * t2.d + t2.ty);
 }
 
 bool AffineTransformEqualToTransform(const AffineTransform& t1, const AffineTransform& t2)
@@ -112,9 +107,8 @@ bool AffineTransformEqualToTransform(const AffineTransform& t1, const AffineTran
 AffineTransform AffineTransformInvert(const AffineTransform& t)
 {
     const float determinant = 1.0f / (t.a * t.d - t.b * t.c);
-    return __CCAffineTransformMake(determinant * t.d, -determinant * t.b, -determinant * t.c,
-                                   determinant * t.a, determinant * (t.c * t.ty - t.d * t.tx),
-                                   determinant * (t.b * t.tx - t.a * t.ty));
+    return __CCAffineTransformMake(determinant * t.d, -determinant * t.b, -determinant * t.c, determinant * t.a,
+                                   determinant * (t.c * t.ty - t.d * t.tx), determinant * (t.b * t.tx - t.a * t.ty));
 }
 
 Mat4 TransformConcat(const Mat4& t1, const Mat4& t2)

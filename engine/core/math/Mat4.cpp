@@ -13,20 +13,16 @@ namespace tessera {
 const Mat4 Mat4::ZERO(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 const Mat4 Mat4::IDENTITY(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 
-Mat4::Mat4(const float* mat)
-{
-    set(mat);
-}
+Mat4::Mat4(const float* mat) { set(mat); }
 
 void Mat4::createLookAt(const Vec3& eyePosition, const Vec3& targetPosition, const Vec3& up, Mat4* dst)
 {
-    createLookAt(eyePosition.x, eyePosition.y, eyePosition.z, targetPosition.x, targetPosition.y,
-                 targetPosition.z, up.x, up.y, up.z, dst);
+    createLookAt(eyePosition.x, eyePosition.y, eyePosition.z, targetPosition.x, targetPosition.y, targetPosition.z,
+                 up.x, up.y, up.z, dst);
 }
 
 void Mat4::createLookAt(float eyePositionX, float eyePositionY, float eyePositionZ, float targetPositionX,
-                        float targetPositionY, float targetPositionZ, float upX, float upY, float upZ,
-                        Mat4* dst)
+                        float targetPositionY, float targetPositionZ, float upX, float upY, float upZ, Mat4* dst)
 {
     const Vec3 eye(eyePositionX, eyePositionY, eyePositionZ);
     const Vec3 target(targetPositionX, targetPositionY, targetPositionZ);
@@ -64,8 +60,7 @@ void Mat4::createLookAt(float eyePositionX, float eyePositionY, float eyePositio
     d[15] = 1.0f;
 }
 
-void Mat4::createPerspective(float fieldOfView, float aspectRatio, float zNearPlane, float zFarPlane,
-                             Mat4* dst)
+void Mat4::createPerspective(float fieldOfView, float aspectRatio, float zNearPlane, float zFarPlane, Mat4* dst)
 {
     const float f_n = 1.0f / (zFarPlane - zNearPlane);
     const float theta = MATH_DEG_TO_RAD(fieldOfView) * 0.5f;
@@ -106,10 +101,7 @@ void Mat4::createOrthographicOffCenter(float left, float right, float bottom, fl
     dst->m[15] = 1.0f;
 }
 
-void Mat4::createScale(const Vec3& scale, Mat4* dst)
-{
-    createScale(scale.x, scale.y, scale.z, dst);
-}
+void Mat4::createScale(const Vec3& scale, Mat4* dst) { createScale(scale.x, scale.y, scale.z, dst); }
 
 void Mat4::createScale(float xScale, float yScale, float zScale, Mat4* dst)
 {
@@ -252,20 +244,11 @@ void Mat4::createTranslation(float xTranslation, float yTranslation, float zTran
     dst->m[14] = zTranslation;
 }
 
-void Mat4::add(float scalar)
-{
-    MathUtil::addMatrix(m, scalar, m);
-}
+void Mat4::add(float scalar) { MathUtil::addMatrix(m, scalar, m); }
 
-void Mat4::add(const Mat4& mat)
-{
-    MathUtil::addMatrix(m, mat.m, m);
-}
+void Mat4::add(const Mat4& mat) { MathUtil::addMatrix(m, mat.m, m); }
 
-void Mat4::add(const Mat4& m1, const Mat4& m2, Mat4* dst)
-{
-    MathUtil::addMatrix(m1.m, m2.m, dst->m);
-}
+void Mat4::add(const Mat4& m1, const Mat4& m2, Mat4* dst) { MathUtil::addMatrix(m1.m, m2.m, dst->m); }
 
 bool Mat4::decompose(Vec3* scale, Quaternion* rotation, Vec3* translation) const
 {
@@ -355,8 +338,7 @@ struct Minors
         : a0(m[0] * m[5] - m[1] * m[4]), a1(m[0] * m[6] - m[2] * m[4]), a2(m[0] * m[7] - m[3] * m[4]),
           a3(m[1] * m[6] - m[2] * m[5]), a4(m[1] * m[7] - m[3] * m[5]), a5(m[2] * m[7] - m[3] * m[6]),
           b0(m[8] * m[13] - m[9] * m[12]), b1(m[8] * m[14] - m[10] * m[12]), b2(m[8] * m[15] - m[11] * m[12]),
-          b3(m[9] * m[14] - m[10] * m[13]), b4(m[9] * m[15] - m[11] * m[13]),
-          b5(m[10] * m[15] - m[11] * m[14])
+          b3(m[9] * m[14] - m[10] * m[13]), b4(m[9] * m[15] - m[11] * m[13]), b5(m[10] * m[15] - m[11] * m[14])
     {}
 
     float determinant() const { return a0 * b5 - a1 * b4 + a2 * b3 + a3 * b2 - a4 * b1 + a5 * b0; }
@@ -364,25 +346,13 @@ struct Minors
 
 } // namespace
 
-float Mat4::determinant() const
-{
-    return Minors(m).determinant();
-}
+float Mat4::determinant() const { return Minors(m).determinant(); }
 
-void Mat4::getScale(Vec3* scale) const
-{
-    decompose(scale, nullptr, nullptr);
-}
+void Mat4::getScale(Vec3* scale) const { decompose(scale, nullptr, nullptr); }
 
-bool Mat4::getRotation(Quaternion* rotation) const
-{
-    return decompose(nullptr, rotation, nullptr);
-}
+bool Mat4::getRotation(Quaternion* rotation) const { return decompose(nullptr, rotation, nullptr); }
 
-void Mat4::getTranslation(Vec3* translation) const
-{
-    decompose(nullptr, nullptr, translation);
-}
+void Mat4::getTranslation(Vec3* translation) const { decompose(nullptr, nullptr, translation); }
 
 bool Mat4::inverse()
 {
@@ -431,35 +401,17 @@ bool Mat4::isIdentity() const
     return true;
 }
 
-void Mat4::multiply(float scalar)
-{
-    multiply(scalar, this);
-}
+void Mat4::multiply(float scalar) { multiply(scalar, this); }
 
-void Mat4::multiply(float scalar, Mat4* dst) const
-{
-    multiply(*this, scalar, dst);
-}
+void Mat4::multiply(float scalar, Mat4* dst) const { multiply(*this, scalar, dst); }
 
-void Mat4::multiply(const Mat4& mat, float scalar, Mat4* dst)
-{
-    MathUtil::multiplyMatrix(mat.m, scalar, dst->m);
-}
+void Mat4::multiply(const Mat4& mat, float scalar, Mat4* dst) { MathUtil::multiplyMatrix(mat.m, scalar, dst->m); }
 
-void Mat4::multiply(const Mat4& mat)
-{
-    multiply(*this, mat, this);
-}
+void Mat4::multiply(const Mat4& mat) { multiply(*this, mat, this); }
 
-void Mat4::multiply(const Mat4& m1, const Mat4& m2, Mat4* dst)
-{
-    MathUtil::multiplyMatrix(m1.m, m2.m, dst->m);
-}
+void Mat4::multiply(const Mat4& m1, const Mat4& m2, Mat4* dst) { MathUtil::multiplyMatrix(m1.m, m2.m, dst->m); }
 
-void Mat4::negate()
-{
-    MathUtil::negateMatrix(m, m);
-}
+void Mat4::negate() { MathUtil::negateMatrix(m, m); }
 
 Mat4 Mat4::getNegated() const
 {
@@ -503,10 +455,7 @@ void Mat4::rotateZ(float angle)
     multiply(r);
 }
 
-void Mat4::scale(float value)
-{
-    scale(value, value, value);
-}
+void Mat4::scale(float value) { scale(value, value, value); }
 
 void Mat4::scale(float xScale, float yScale, float zScale)
 {
@@ -515,51 +464,27 @@ void Mat4::scale(float xScale, float yScale, float zScale)
     multiply(s);
 }
 
-void Mat4::scale(const Vec3& s)
-{
-    scale(s.x, s.y, s.z);
-}
+void Mat4::scale(const Vec3& s) { scale(s.x, s.y, s.z); }
 
-void Mat4::set(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24,
-               float m31, float m32, float m33, float m34, float m41, float m42, float m43, float m44)
+void Mat4::set(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24, float m31,
+               float m32, float m33, float m34, float m41, float m42, float m43, float m44)
 {
     *this = Mat4(m11, m12, m13, m14, m21, m22, m23, m24, m31, m32, m33, m34, m41, m42, m43, m44);
 }
 
-void Mat4::set(const float* mat)
-{
-    std::memcpy(m, mat, sizeof(m));
-}
+void Mat4::set(const float* mat) { std::memcpy(m, mat, sizeof(m)); }
 
-void Mat4::setIdentity()
-{
-    *this = IDENTITY;
-}
+void Mat4::setIdentity() { *this = IDENTITY; }
 
-void Mat4::setZero()
-{
-    std::memset(m, 0, sizeof(m));
-}
+void Mat4::setZero() { std::memset(m, 0, sizeof(m)); }
 
-void Mat4::subtract(const Mat4& mat)
-{
-    subtract(*this, mat, this);
-}
+void Mat4::subtract(const Mat4& mat) { subtract(*this, mat, this); }
 
-void Mat4::subtract(const Mat4& m1, const Mat4& m2, Mat4* dst)
-{
-    MathUtil::subtractMatrix(m1.m, m2.m, dst->m);
-}
+void Mat4::subtract(const Mat4& m1, const Mat4& m2, Mat4* dst) { MathUtil::subtractMatrix(m1.m, m2.m, dst->m); }
 
-void Mat4::transformVector(Vec4* vector) const
-{
-    transformVector(*vector, vector);
-}
+void Mat4::transformVector(Vec4* vector) const { transformVector(*vector, vector); }
 
-void Mat4::transformVector(const Vec4& vector, Vec4* dst) const
-{
-    MathUtil::transformVec4(m, &vector.x, &dst->x);
-}
+void Mat4::transformVector(const Vec4& vector, Vec4* dst) const { MathUtil::transformVec4(m, &vector.x, &dst->x); }
 
 void Mat4::translate(float x, float y, float z)
 {
@@ -568,10 +493,7 @@ void Mat4::translate(float x, float y, float z)
     multiply(t);
 }
 
-void Mat4::transpose()
-{
-    MathUtil::transposeMatrix(m, m);
-}
+void Mat4::transpose() { MathUtil::transposeMatrix(m, m); }
 
 Mat4 Mat4::getTransposed() const
 {

@@ -17,12 +17,11 @@ public:
     float m[16];
 
     // The identity.
-    constexpr Mat4()
-        : m{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}
+    constexpr Mat4() : m{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}
     {}
     // Arguments in row-major reading order (mRC = row R, column C); stored transposed.
-    constexpr Mat4(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24,
-                   float m31, float m32, float m33, float m34, float m41, float m42, float m43, float m44)
+    constexpr Mat4(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24, float m31,
+                   float m32, float m33, float m34, float m41, float m42, float m43, float m44)
         : m{m11, m21, m31, m41, m12, m22, m32, m42, m13, m23, m33, m43, m14, m24, m34, m44}
     {}
     // Sixteen floats in storage (column-major) order.
@@ -32,14 +31,12 @@ public:
 
     static void createLookAt(const Vec3& eyePosition, const Vec3& targetPosition, const Vec3& up, Mat4* dst);
     static void createLookAt(float eyePositionX, float eyePositionY, float eyePositionZ, float targetCenterX,
-                             float targetCenterY, float targetCenterZ, float upX, float upY, float upZ,
-                             Mat4* dst);
+                             float targetCenterY, float targetCenterZ, float upX, float upY, float upZ, Mat4* dst);
     // Field of view in degrees. Logs and leaves dst untouched when tan(fov / 2) is undefined.
-    static void createPerspective(float fieldOfView, float aspectRatio, float zNearPlane, float zFarPlane,
-                                  Mat4* dst);
+    static void createPerspective(float fieldOfView, float aspectRatio, float zNearPlane, float zFarPlane, Mat4* dst);
     static void createOrthographic(float width, float height, float zNearPlane, float zFarPlane, Mat4* dst);
-    static void createOrthographicOffCenter(float left, float right, float bottom, float top,
-                                            float zNearPlane, float zFarPlane, Mat4* dst);
+    static void createOrthographicOffCenter(float left, float right, float bottom, float top, float zNearPlane,
+                                            float zFarPlane, Mat4* dst);
     static void createScale(const Vec3& scale, Mat4* dst);
     static void createScale(float xScale, float yScale, float zScale, Mat4* dst);
     // Rotation of a unit quaternion (not normalised here).
@@ -92,8 +89,8 @@ public:
     void scale(float xScale, float yScale, float zScale);
     void scale(const Vec3& s);
 
-    void set(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24,
-             float m31, float m32, float m33, float m34, float m41, float m42, float m43, float m44);
+    void set(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24, float m31,
+             float m32, float m33, float m34, float m41, float m42, float m43, float m44);
     void set(const float* mat);
     void set(const Mat4& mat) { *this = mat; }
     void setIdentity();
@@ -104,15 +101,9 @@ public:
 
     // Point: w = 1.
     void transformPoint(Vec3* point) const { transformVector(point->x, point->y, point->z, 1.0f, point); }
-    void transformPoint(const Vec3& point, Vec3* dst) const
-    {
-        transformVector(point.x, point.y, point.z, 1.0f, dst);
-    }
+    void transformPoint(const Vec3& point, Vec3* dst) const { transformVector(point.x, point.y, point.z, 1.0f, dst); }
     // Direction: w = 0.
-    void transformVector(Vec3* vector) const
-    {
-        transformVector(vector->x, vector->y, vector->z, 0.0f, vector);
-    }
+    void transformVector(Vec3* vector) const { transformVector(vector->x, vector->y, vector->z, 0.0f, vector); }
     void transformVector(const Vec3& vector, Vec3* dst) const
     {
         transformVector(vector.x, vector.y, vector.z, 0.0f, dst);

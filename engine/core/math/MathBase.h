@@ -13,13 +13,7 @@ constexpr float MATH_PI = 3.14159265358979323846f;
 constexpr float MATH_PIOVER2 = 1.57079632679489661923f;
 constexpr float MATH_PIX2 = 6.28318530717958647693f;
 
-constexpr float MATH_DEG_TO_RAD(float x)
-{
-    return x * 0.0174532925f;
-}
-constexpr float MATH_RAD_TO_DEG(float x)
-{
-    return x * 57.29577951f;
-}
+constexpr float MATH_DEG_TO_RAD(float x) { return x * 0.0174532925f; }
+constexpr float MATH_RAD_TO_DEG(float x) { return x * 57.29577951f; }
 
 } // namespace tessera

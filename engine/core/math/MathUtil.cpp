@@ -44,8 +44,7 @@ void MathUtil::multiplyMatrix(const float* m1, const float* m2, float* dst)
     {
         const float* col = m2 + 4 * j;
         for (int i = 0; i < 4; ++i)
-            product[4 * j + i] =
-                m1[i] * col[0] + m1[4 + i] * col[1] + m1[8 + i] * col[2] + m1[12 + i] * col[3];
+            product[4 * j + i] = m1[i] * col[0] + m1[4 + i] * col[1] + m1[8 + i] * col[2] + m1[12 + i] * col[3];
     }
     std::memcpy(dst, product, sizeof(product));
 }

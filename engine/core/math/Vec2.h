@@ -152,14 +152,8 @@ public:
     Vec2 lerp(const Vec2& other, float alpha) const { return *this * (1.0f - alpha) + other * alpha; }
     Vec2 project(const Vec2& other) const { return other * (dot(other) / other.dot(other)); }
     // Complex multiplication: rotates this by the angle of other and scales by its length.
-    Vec2 rotate(const Vec2& other) const
-    {
-        return Vec2(x * other.x - y * other.y, x * other.y + y * other.x);
-    }
-    Vec2 unrotate(const Vec2& other) const
-    {
-        return Vec2(x * other.x + y * other.y, y * other.x - x * other.y);
-    }
+    Vec2 rotate(const Vec2& other) const { return Vec2(x * other.x - y * other.y, x * other.y + y * other.x); }
+    Vec2 unrotate(const Vec2& other) const { return Vec2(x * other.x + y * other.y, y * other.x - x * other.y); }
     // This point rotated about pivot by angle radians, counter-clockwise.
     Vec2 rotateByAngle(const Vec2& pivot, float angle) const;
 
@@ -167,12 +161,12 @@ public:
 
     // Whether the infinite lines AB and CD cross; S and T (when given) receive the
     // parameters of the crossing along AB and CD.
-    static bool isLineIntersect(const Vec2& A, const Vec2& B, const Vec2& C, const Vec2& D,
-                                float* S = nullptr, float* T = nullptr);
+    static bool isLineIntersect(const Vec2& A, const Vec2& B, const Vec2& C, const Vec2& D, float* S = nullptr,
+                                float* T = nullptr);
     static bool isLineOverlap(const Vec2& A, const Vec2& B, const Vec2& C, const Vec2& D);
     static bool isLineParallel(const Vec2& A, const Vec2& B, const Vec2& C, const Vec2& D);
-    static bool isSegmentOverlap(const Vec2& A, const Vec2& B, const Vec2& C, const Vec2& D,
-                                 Vec2* S = nullptr, Vec2* E = nullptr);
+    static bool isSegmentOverlap(const Vec2& A, const Vec2& B, const Vec2& C, const Vec2& D, Vec2* S = nullptr,
+                                 Vec2* E = nullptr);
     static bool isSegmentIntersect(const Vec2& A, const Vec2& B, const Vec2& C, const Vec2& D);
     static Vec2 getIntersectPoint(const Vec2& A, const Vec2& B, const Vec2& C, const Vec2& D);
 
@@ -191,9 +185,6 @@ public:
     static const Vec2 ANCHOR_MIDDLE_BOTTOM;
 };
 
-inline Vec2 operator*(float s, const Vec2& v)
-{
-    return Vec2(v.x * s, v.y * s);
-}
+inline Vec2 operator*(float s, const Vec2& v) { return Vec2(v.x * s, v.y * s); }
 
 } // namespace tessera

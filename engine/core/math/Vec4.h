@@ -100,9 +100,6 @@ public:
     static const Vec4 UNIT_W;
 };
 
-inline Vec4 operator*(float s, const Vec4& v)
-{
-    return v * s;
-}
+inline Vec4 operator*(float s, const Vec4& v) { return v * s; }
 
 } // namespace tessera
