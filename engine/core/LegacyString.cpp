@@ -7,6 +7,7 @@
 
 #include "core/DataVisitor.h"
 #include "core/Utils.h"
+#include "platform/FileUtils.h"
 
 namespace tessera {
 
@@ -106,6 +107,11 @@ __String* __String::createWithData(const unsigned char* pData, size_t nLen)
     __String* ret = create(buf);
     std::free(buf);
     return ret;
+}
+
+__String* __String::createWithContentsOfFile(const std::string& filename)
+{
+    return create(FileUtils::getInstance()->getStringFromFile(filename));
 }
 
 } // namespace tessera

@@ -67,6 +67,9 @@ public:
         ;
     // Copies the bytes; the text ends at the first zero byte. Null for null bytes.
     static __String* createWithData(const unsigned char* pData, size_t nLen);
+    // The whole file as text, read through FileUtils (unpacked when packed); empty
+    // when the file cannot be read.
+    static __String* createWithContentsOfFile(const std::string& filename);
 
     std::string _string;
 };

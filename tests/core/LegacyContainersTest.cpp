@@ -12,6 +12,9 @@
 #include "core/LegacyBoxes.h"
 #include "core/LegacyDictionary.h"
 #include "core/LegacyString.h"
+#include "platform/FileUtils.h"
+#include "platform/linux/AppPaths.h"
+#include "support/TempDir.h"
 
 using namespace tessera;
 
@@ -170,6 +173,41 @@ TEST(LegacyString, CompareIsEqualAndClone)
     EXPECT_EQ(copy->getReferenceCount(), 1u);
     EXPECT_EQ(PoolManager::getInstance()->getCurrentPool()->getObjectCount(), pooled + 1) << "clone is autoreleased";
     drainPool();
+}
+
+TEST(LegacyString, CreateWithContentsOfFileReadsThroughFileUtils)
+{
+    tessera_test::TempDir bundle, writable;
+    const std::string oldBundle = platform::getBundlePath(), oldWritable = platform::getWritablePath();
+    FileUtils::destroyInstance();
+    platform::setBundlePath(bundle.path());
+    platform::setWritablePath(writable.path());
+    bundle.write("res/text.txt", "first line\nsecond");
+    bundle.write("res/zero.bin", std::string("ab\0cd", 5));
+
+    struct Case
+    {
+        const char* name;
+        std::string cString;
+        int length;
+    };
+    const std::vector<Case> cases = {
+        {"res/text.txt", "first line\nsecond", 17},
+        {"res/zero.bin", "ab", 5}, // held whole; the C string ends at the zero
+        {"res/missing.txt", "", 0},
+    };
+    for (const Case& c : cases)
+    {
+        __String* s = nullptr;
+        captureLog([&] { s = __String::createWithContentsOfFile(c.name); });
+        ASSERT_NE(s, nullptr) << c.name;
+        EXPECT_STREQ(s->getCString(), c.cString.c_str()) << c.name;
+        EXPECT_EQ(s->length(), c.length) << c.name;
+    }
+    drainPool();
+    FileUtils::destroyInstance();
+    platform::setBundlePath(oldBundle);
+    platform::setWritablePath(oldWritable);
 }
 
 TEST(LegacyContainers, VisitorsDispatchOnTheKind)
