@@ -75,8 +75,7 @@ void Configuration::gatherGPUInfo()
     // Only with the multisample extension; the value stays 0 otherwise.
     glGetIntegerv(GL_MAX_SAMPLES_EXT, &_maxSamplesAllowed);
     while (glGetError() != GL_NO_ERROR)
-    {
-    }
+    {}
     _valueDict["gl.max_samples_allowed"] = Value(_maxSamplesAllowed);
 
     struct Flag

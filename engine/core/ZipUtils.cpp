@@ -36,8 +36,8 @@ uint32_t readBE32(const unsigned char* p)
 
 } // namespace
 
-int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
-                                    ssize_t* outLength, ssize_t outLengthHint)
+int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out, ssize_t* outLength,
+                                    ssize_t outLengthHint)
 {
     if (!out || !outLength)
         return Z_STREAM_ERROR;
@@ -232,8 +232,8 @@ int ZipUtils::inflateCCZBuffer(const unsigned char* buffer, ssize_t len, unsigne
     }
 
     uLongf destLength = unpackedLength;
-    const int ret = uncompress(unpacked, &destLength, source + kCCZHeaderLength,
-                               static_cast<uLong>(len - kCCZHeaderLength));
+    const int ret =
+        uncompress(unpacked, &destLength, source + kCCZHeaderLength, static_cast<uLong>(len - kCCZHeaderLength));
     // A stream shorter than the header's length would leave the tail unwritten.
     if (ret != Z_OK || destLength != unpackedLength)
     {

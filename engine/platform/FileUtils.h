@@ -84,8 +84,7 @@ public:
     virtual void purgeCachedEntries();
     virtual std::string fullPathForFilename(const std::string& filename) const;
     virtual std::string fullPathForDirectory(const std::string& dirPath) const;
-    virtual std::string fullPathFromRelativeFile(const std::string& filename,
-                                                 const std::string& relativeFile) const;
+    virtual std::string fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile) const;
     virtual std::string getNewFilename(const std::string& filename) const;
 
     virtual void setFilenameLookupDictionary(const ValueMap& filenameLookupDict);
@@ -137,9 +136,9 @@ public:
 
     // Raw read then unpacking, into a std::string, Data or allocator::ByteBuffer. On any
     // failure the target is left empty; an unpacking failure is logged with the name.
-    template <typename T, typename = std::enable_if_t<std::is_same<T, std::string>::value ||
-                                                      std::is_same<T, Data>::value ||
-                                                      std::is_same<T, allocator::ByteBuffer>::value>>
+    template <typename T,
+              typename = std::enable_if_t<std::is_same<T, std::string>::value || std::is_same<T, Data>::value ||
+                                          std::is_same<T, allocator::ByteBuffer>::value>>
     Status getContents(const std::string& filename, T* target) const
     {
         ResizableBufferAdapter<T> adapter(target);
@@ -259,8 +258,7 @@ protected:
     virtual bool init();
     virtual bool isFileExistInternal(const std::string& filePath) const = 0;
     virtual bool isDirectoryExistInternal(const std::string& dirPath) const;
-    virtual std::string getPathForFilename(const std::string& filename,
-                                           const std::string& resolutionDirectory,
+    virtual std::string getPathForFilename(const std::string& filename, const std::string& resolutionDirectory,
                                            const std::string& searchPath) const;
     virtual std::string getFullPathForFilenameWithinDirectory(const std::string& directory,
                                                               const std::string& filename) const;

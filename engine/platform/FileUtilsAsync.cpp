@@ -26,7 +26,9 @@ void FileUtils::writeStringToFile(std::string dataStr, const std::string& fullPa
 void FileUtils::writeDataToFile(Data data, const std::string& fullPath, std::function<void(bool)> callback) const
 {
     performOperationOffthread(
-        [](const Data& bytes, const std::string& path) { return FileUtils::getInstance()->writeDataToFile(bytes, path); },
+        [](const Data& bytes, const std::string& path) {
+            return FileUtils::getInstance()->writeDataToFile(bytes, path);
+        },
         std::move(callback), std::move(data), fullPath);
 }
 
@@ -59,30 +61,27 @@ void FileUtils::isFileExist(const std::string& filename, std::function<void(bool
 
 void FileUtils::isDirectoryExist(const std::string& fullPath, std::function<void(bool)> callback) const
 {
-    performOperationOffthread(
-        [](const std::string& path) { return FileUtils::getInstance()->isDirectoryExist(path); },
-        std::move(callback), fullPath);
+    performOperationOffthread([](const std::string& path) { return FileUtils::getInstance()->isDirectoryExist(path); },
+                              std::move(callback), fullPath);
 }
 
 void FileUtils::createDirectory(const std::string& dirPath, std::function<void(bool)> callback) const
 {
-    performOperationOffthread(
-        [](const std::string& path) { return FileUtils::getInstance()->createDirectory(path); },
-        std::move(callback), dirPath);
+    performOperationOffthread([](const std::string& path) { return FileUtils::getInstance()->createDirectory(path); },
+                              std::move(callback), dirPath);
 }
 
 void FileUtils::removeDirectory(const std::string& dirPath, std::function<void(bool)> callback) const
 {
-    performOperationOffthread(
-        [](const std::string& path) { return FileUtils::getInstance()->removeDirectory(path); },
-        std::move(callback), dirPath);
+    performOperationOffthread([](const std::string& path) { return FileUtils::getInstance()->removeDirectory(path); },
+                              std::move(callback), dirPath);
 }
 
 void FileUtils::removeFile(const std::string& filepath, std::function<void(bool)> callback) const
 {
     performOperationOffthread(
-        [](const std::string& fullPath) { return FileUtils::getInstance()->removeFile(fullPath); },
-        std::move(callback), fullPathForFilename(filepath));
+        [](const std::string& fullPath) { return FileUtils::getInstance()->removeFile(fullPath); }, std::move(callback),
+        fullPathForFilename(filepath));
 }
 
 void FileUtils::renameFile(const std::string& path, const std::string& oldname, const std::string& name,
@@ -110,12 +109,10 @@ void FileUtils::getFileSize(const std::string& filepath, std::function<void(long
         std::move(callback), fullPathForFilename(filepath));
 }
 
-void FileUtils::listFilesAsync(const std::string& dirPath,
-                               std::function<void(std::vector<std::string>)> callback) const
+void FileUtils::listFilesAsync(const std::string& dirPath, std::function<void(std::vector<std::string>)> callback) const
 {
-    performOperationOffthread(
-        [](const std::string& fullPath) { return FileUtils::getInstance()->listFiles(fullPath); },
-        std::move(callback), fullPathForDirectory(dirPath));
+    performOperationOffthread([](const std::string& fullPath) { return FileUtils::getInstance()->listFiles(fullPath); },
+                              std::move(callback), fullPathForDirectory(dirPath));
 }
 
 void FileUtils::listFilesRecursivelyAsync(const std::string& dirPath,

@@ -18,8 +18,7 @@ namespace {
 
 std::string plist(const std::string& dictBody)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + dictBody +
-           "</dict></plist>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + dictBody + "</dict></plist>\n";
 }
 
 const std::string kFormat1 = "<key>metadata</key><dict><key>format</key><integer>1</integer></dict>";
@@ -134,8 +133,9 @@ TEST_F(ConfigurationTest, MalformedConfigFilesAreRejectedWithoutChanges)
         std::string contents; // empty: no file at all
         const char* log;
     } cases[] = {
-        {"format 2", plist("<key>metadata</key><dict><key>format</key><integer>2</integer></dict>"
-                           "<key>data</key><dict><key>x</key><integer>1</integer></dict>"),
+        {"format 2",
+         plist("<key>metadata</key><dict><key>format</key><integer>2</integer></dict>"
+               "<key>data</key><dict><key>x</key><integer>1</integer></dict>"),
          "Invalid config format for file: %s"},
         {"no metadata", plist("<key>data</key><dict><key>x</key><integer>1</integer></dict>"),
          "Invalid config format for file: %s"},

@@ -197,7 +197,7 @@ TEST_F(FilesTest, RecursiveListingPutsEachFolderBeforeItsEntries)
     EXPECT_EQ(files.front(), "kept") << "the listing appends";
     files.erase(files.begin());
 
-    const std::set<std::string> expected = {d + "x",   d + "s/",   d + "s/y",        d + "s/t/",
+    const std::set<std::string> expected = {d + "x",     d + "s/", d + "s/y",      d + "s/t/",
                                             d + "s/t/z", d + "e/", d + "e/.hidden"};
     EXPECT_EQ(std::set<std::string>(files.begin(), files.end()), expected);
     EXPECT_EQ(files.size(), expected.size());
@@ -228,8 +228,8 @@ protected:
         bundle.write("src/a.txt", "alpha\n");
         bundle.write("src/Dir/B.bin", big);
         bundle.write("src/empty", "");
-        const std::string command = "cd '" + bundle.file("src") + "' && zip -q -r '" + bundle.file("pack.zip") +
-                                    "' a.txt Dir/B.bin empty";
+        const std::string command =
+            "cd '" + bundle.file("src") + "' && zip -q -r '" + bundle.file("pack.zip") + "' a.txt Dir/B.bin empty";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
@@ -294,7 +294,8 @@ TEST_F(ZipEntries, DamagedEntryDataIsRefused)
 
     ssize_t size = 99;
     unsigned char* bytes = nullptr;
-    const std::string out = captureLog([&] { bytes = fu->getFileDataFromZip(bundle.file("bad.zip"), "Dir/B.bin", &size); });
+    const std::string out =
+        captureLog([&] { bytes = fu->getFileDataFromZip(bundle.file("bad.zip"), "Dir/B.bin", &size); });
     EXPECT_EQ(bytes, nullptr);
     EXPECT_EQ(size, 0);
     std::free(bytes);

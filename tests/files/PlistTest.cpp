@@ -41,8 +41,8 @@ std::string toBinary(const std::string& xml)
 // Type and value at once, so that a failure names both.
 std::string describe(const Value& v)
 {
-    static const char* names[] = {"none",   "byte",    "integer", "unsigned", "float",      "double",
-                                  "bool",   "string",  "vector",  "map",      "int-key-map"};
+    static const char* names[] = {"none", "byte",   "integer", "unsigned", "float",      "double",
+                                  "bool", "string", "vector",  "map",      "int-key-map"};
     std::string out = names[static_cast<int>(v.getType())];
     switch (v.getType())
     {
@@ -122,15 +122,15 @@ TEST_F(FilesTest, EveryValueKindRoundTripsThroughAnXmlFile)
 TEST_F(FilesTest, XmlAndBinaryListsReadAlike)
 {
     const std::string body = "<dict>"
-                              "<key>s</key><string>text</string>"
-                              "<key>i</key><integer>-42</integer>"
-                              "<key>r</key><real>3.25</real>"
-                              "<key>t</key><true/><key>f</key><false/>"
-                              "<key>a</key><array><integer>1</integer><dict><key>x</key><real>3.5</real></dict></array>"
-                              "<key>d</key><dict><key>n</key><array><real>3.5</real></array></dict>"
-                              "<key>date</key><date>2020-01-01T00:00:00Z</date>"
-                              "<key>data</key><data>AAEC</data>"
-                              "</dict>";
+                             "<key>s</key><string>text</string>"
+                             "<key>i</key><integer>-42</integer>"
+                             "<key>r</key><real>3.25</real>"
+                             "<key>t</key><true/><key>f</key><false/>"
+                             "<key>a</key><array><integer>1</integer><dict><key>x</key><real>3.5</real></dict></array>"
+                             "<key>d</key><dict><key>n</key><array><real>3.5</real></array></dict>"
+                             "<key>date</key><date>2020-01-01T00:00:00Z</date>"
+                             "<key>data</key><data>AAEC</data>"
+                             "</dict>";
     const std::string expected = "map{"
                                  "a=vector[integer:1,map{x=double:3.5000000000000000,},],"
                                  "d=map{n=vector[double:3.5000000000000000,],},"
@@ -149,8 +149,7 @@ TEST_F(FilesTest, XmlAndBinaryListsReadAlike)
     bundle.write("xa.plist", arrayXml);
     bundle.write("ba.plist", toBinary(arrayXml));
     for (const char* name : {"xa.plist", "ba.plist"})
-        EXPECT_EQ(describe(Value(fu->getValueVectorFromFile(name))), "vector[string:a,integer:5,vector[],]")
-            << name;
+        EXPECT_EQ(describe(Value(fu->getValueVectorFromFile(name))), "vector[string:a,integer:5,vector[],]") << name;
 }
 
 TEST_F(FilesTest, WrongShapesAndDamagedListsReadAsEmpty)
@@ -199,8 +198,8 @@ TEST_F(FilesTest, PackedDictionariesReadButPackedArraysDoNot)
     const qwpack::Key key = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     const qwpack::Key salt = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
     FileUtils::setResourceKey(key, 16);
-    bundle.write("d.plist", qwpack::packCompressedEncrypted(
-                                xmlPlist("<dict><key>k</key><string>v</string></dict>"), key, salt));
+    bundle.write("d.plist",
+                 qwpack::packCompressedEncrypted(xmlPlist("<dict><key>k</key><string>v</string></dict>"), key, salt));
     bundle.write("a.plist", qwpack::packCompressed(xmlPlist("<array><string>v</string></array>")));
     EXPECT_EQ(describe(Value(fu->getValueMapFromFile("d.plist"))), "map{k=string:v,}");
     EXPECT_TRUE(fu->getValueVectorFromFile("a.plist").empty());
@@ -287,13 +286,21 @@ TEST_F(FilesTest, PropertyListWritesReportFailure)
         std::function<bool()> write;
         std::string path; // must not exist afterwards
     } cases[] = {
-        {"vector holding a null", [&] { return fu->writeValueVectorToFile({Value(1), Value()}, good); }, good},
-        {"vector holding an int-keyed map", [&] { return fu->writeValueVectorToFile({Value(intKeys)}, good); },
+        {"vector holding a null",
+         [&] {
+             return fu->writeValueVectorToFile({Value(1), Value()}, good);
+         },
          good},
-        {"map holding an int-keyed map", [&] { return fu->writeValueMapToFile({{"k", Value(intKeys)}}, good); },
+        {"vector holding an int-keyed map", [&] { return fu->writeValueVectorToFile({Value(intKeys)}, good); }, good},
+        {"map holding an int-keyed map",
+         [&] {
+             return fu->writeValueMapToFile({{"k", Value(intKeys)}}, good);
+         },
          good},
         {"map into a missing folder",
-         [&] { return fu->writeValueMapToFile({{"k", Value(1)}}, writable.file("no/dir/m.plist")); },
+         [&] {
+             return fu->writeValueMapToFile({{"k", Value(1)}}, writable.file("no/dir/m.plist"));
+         },
          writable.file("no/dir/m.plist")},
         {"vector into a missing folder",
          [&] { return fu->writeValueVectorToFile({Value(1)}, writable.file("no/dir/v.plist")); },

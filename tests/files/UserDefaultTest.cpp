@@ -187,7 +187,10 @@ TEST_F(UserDefaultTest, ValuesSurviveARestart)
 TEST_F(UserDefaultTest, DamagedStoreStartsEmptyAndIsReplaced)
 {
     writable.write("UserDefault.plist", "<?xml version=\"1.0\"?><plist><dict><key>a</key>");
-    std::string out = captureLog([&] { restart(); EXPECT_EQ(ud->getIntegerForKey("a", -1), -1); });
+    std::string out = captureLog([&] {
+        restart();
+        EXPECT_EQ(ud->getIntegerForKey("a", -1), -1);
+    });
     EXPECT_NE(out.find("UserDefault.plist"), std::string::npos) << out;
     ud->setIntegerForKey("a", 2);
     ud->flush();

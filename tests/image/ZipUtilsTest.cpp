@@ -281,7 +281,6 @@ TEST(ZipUtils, EncryptedCCZDecodesWithTheKeyStream)
     ccFree(decodedOut);
     // Once unpacked, the container's words are left decoded in its buffer.
     EXPECT_EQ(container, plain);
-
 }
 
 namespace {

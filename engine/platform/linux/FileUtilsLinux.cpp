@@ -127,8 +127,7 @@ ValueMap FileUtilsLinux::getValueMapFromFile(const std::string& filename) const
     Data data = getDataFromFile(filename);
     if (data.isNull())
         return ValueMap();
-    return getValueMapFromData(reinterpret_cast<const char*>(data.getBytes()),
-                               static_cast<int>(data.getSize()));
+    return getValueMapFromData(reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()));
 }
 
 ValueMap FileUtilsLinux::getValueMapFromData(const char* filedata, int filesize) const
