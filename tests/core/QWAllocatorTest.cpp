@@ -127,6 +127,19 @@ std::vector<void*> exhaustGlobalBuddy()
     return held;
 }
 
+// Freeing from the highest address down lets every pair merge: the upper (odd)
+// buddy is always free before the lower one comes back.
+void releaseDescending(std::vector<void*> blocks)
+{
+    std::sort(blocks.begin(), blocks.end(), std::greater<void*>());
+    for (void* p : blocks)
+        ccFree(p);
+}
+
+// Earlier tests may have left pairs of free buddies unmerged (freed lower first);
+// taking every free block and giving all back from the top merges them again.
+void defragmentGlobalBuddy() { releaseDescending(exhaustGlobalBuddy()); }
+
 bool aligned16(const void* p) { return reinterpret_cast<uintptr_t>(p) % 16 == 0; }
 
 } // namespace
@@ -186,6 +199,7 @@ TEST(QWAllocator, RequestSizePicksArenaAndBlock)
         {size_t(5) << 20, Arena::Buddy, (size_t(8) << 20) - 16},
         {size_t(70) << 20, Arena::System, 0}, // larger than the buddy arena and the chunks
     };
+    defragmentGlobalBuddy();
     for (auto* entry : {&ccMalloc, &ccMallocNoChunk})
         for (const auto& c : cases)
         {
@@ -195,7 +209,8 @@ TEST(QWAllocator, RequestSizePicksArenaAndBlock)
             EXPECT_EQ(arenaOf(p), c.arena) << c.size << " bytes went to the " << name(arenaOf(p)) << " arena";
             EXPECT_EQ(usableSize(p), c.usable) << c.size;
             EXPECT_TRUE(aligned16(p)) << c.size;
-            std::memset(p, 0x5A, c.size);
+            if (c.arena != Arena::System)
+                std::memset(p, 0x5A, c.size);
             const MemoryUsage during = settledUsage();
             if (c.arena == Arena::Buddy)
             {
@@ -669,8 +684,7 @@ TEST(QWAllocator, ChunksServeOnlyWhenTheBuddyArenaIsFull)
     EXPECT_EQ(arenaOf(movedNoChunk), Arena::System);
     EXPECT_TRUE(holds(movedNoChunk, 1000, 2));
 
-    for (void* p : held)
-        ccFree(p);
+    releaseDescending(held);
     ccFree(moved);
     ccFree(movedNoChunk);
     const MemoryUsage after = settledUsage();
