@@ -476,7 +476,8 @@ TEST(QWAllocatorSmall, BatchesMoveBlocksInOrder)
     ASSERT_EQ(small.arena.popBatch(6, batch, 16), 16u);
     EXPECT_EQ(usedSmallSize.load() - before, 16 * 64);
     for (int i = 1; i < 16; ++i)
-        EXPECT_EQ(static_cast<char*>(batch[i]) - static_cast<char*>(batch[i - 1]), 64) << "fresh chains run in address order";
+        EXPECT_EQ(static_cast<char*>(batch[i]) - static_cast<char*>(batch[i - 1]), 64)
+            << "fresh chains run in address order";
     small.arena.pushBatch(6, batch, 16);
     EXPECT_EQ(usedSmallSize.load(), before);
     for (int i = 0; i < 16; ++i)
