@@ -70,8 +70,7 @@ inline void touch(void* p, size_t n)
     bytes[n - 1] = 1;
 }
 
-template <class Heap>
-void runBatch(const Plan& plan, int batch, long ops)
+template <class Heap> void runBatch(const Plan& plan, int batch, long ops)
 {
     std::vector<void*> blocks(static_cast<size_t>(batch));
     size_t next = 0;
@@ -88,8 +87,7 @@ void runBatch(const Plan& plan, int batch, long ops)
     }
 }
 
-template <class Heap>
-void runPair(const Plan& plan, int, long ops)
+template <class Heap> void runPair(const Plan& plan, int, long ops)
 {
     size_t next = 0;
     for (long done = 0; done < ops; done += 2)

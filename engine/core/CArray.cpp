@@ -14,8 +14,7 @@ namespace {
 constexpr ssize_t kDefaultCapacity = 7;
 
 // Reallocates the slots to capacity; false (array unchanged) when that fails.
-template <class Array>
-bool resizeSlots(Array* arr, ssize_t capacity)
+template <class Array> bool resizeSlots(Array* arr, ssize_t capacity)
 {
     size_t bytes = 0;
     if (capacity < 1 || __builtin_mul_overflow(size_t(capacity), sizeof(arr->arr[0]), &bytes))
@@ -195,9 +194,8 @@ ccCArray* ccCArrayNew(ssize_t capacity)
     arr->num = 0;
     arr->max = capacity;
     size_t bytes = 0;
-    arr->arr = __builtin_mul_overflow(size_t(capacity), sizeof(void*), &bytes)
-                   ? nullptr
-                   : static_cast<void**>(ccMalloc(bytes));
+    arr->arr = __builtin_mul_overflow(size_t(capacity), sizeof(void*), &bytes) ? nullptr
+                                                                               : static_cast<void**>(ccMalloc(bytes));
     if (!arr->arr)
     {
         log("ccCArray: cannot allocate %zd slots", capacity);

@@ -36,10 +36,7 @@ void ObjectFactory::destroyInstance()
     _sharedFactory = nullptr;
 }
 
-void ObjectFactory::registerType(const TInfo& t)
-{
-    _typeMap.emplace(t._class, t);
-}
+void ObjectFactory::registerType(const TInfo& t) { _typeMap.emplace(t._class, t); }
 
 Ref* ObjectFactory::createObject(const std::string& name)
 {

@@ -148,10 +148,7 @@ void SmallAllocator::destroy()
     }
 }
 
-int SmallAllocator::classForSize(size_t size)
-{
-    return size <= 16 ? kMinClass : ceilLog2(size);
-}
+int SmallAllocator::classForSize(size_t size) { return size <= 16 ? kMinClass : ceilLog2(size); }
 
 int SmallAllocator::classOf(const void* ptr) const
 {
@@ -719,10 +716,7 @@ void ChunkAllocator::release(void* ptr)
     usedFixedSize.fetch_sub(int32_t(n * kChunkBytes), std::memory_order_relaxed);
 }
 
-size_t ChunkAllocator::capacity(const void* ptr) const
-{
-    return size_t(_runLength[chunkIndex(ptr)]) * kChunkBytes;
-}
+size_t ChunkAllocator::capacity(const void* ptr) const { return size_t(_runLength[chunkIndex(ptr)]) * kChunkBytes; }
 
 // [SECTION] Global arenas and set-up
 

@@ -207,10 +207,7 @@ public:
     uint32_t freeMask() const { return _freeMask.load(std::memory_order_acquire); }
 
 private:
-    int chunkIndex(const void* ptr) const
-    {
-        return int((static_cast<const char*>(ptr) - _base) >> kChunkShift);
-    }
+    int chunkIndex(const void* ptr) const { return int((static_cast<const char*>(ptr) - _base) >> kChunkShift); }
 
     char* _base = nullptr;
     char* _end = nullptr;

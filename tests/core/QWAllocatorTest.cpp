@@ -20,8 +20,7 @@ namespace {
 constexpr size_t kChunk = ChunkAllocator::kChunkBytes;
 
 // A private arena, fresh for each test and returned to the system heap after it.
-template <class Arena>
-struct Fresh
+template <class Arena> struct Fresh
 {
     Arena arena;
     Fresh() { EXPECT_TRUE(arena.init()); }
@@ -168,7 +167,7 @@ TEST(QWAllocatorBits, BitIndexAndContinuousLowBit)
         {0x7FFFFFFFu, 32, 0},         // one bit short
         {0xC0000000u, 2, 0x40000000}, // run at the top
         {0, 3, 0},
-        {0x6, 1, 0x2},  // n outside 2..32: the lowest set bit
+        {0x6, 1, 0x2}, // n outside 2..32: the lowest set bit
         {0x6, 0, 0x2},
         {0x6, 33, 0x2},
     };
@@ -380,10 +379,10 @@ TEST(QWAllocatorSmall, EmptyClassBorrowsOnceFromTheNextClass)
         size_t request;
         size_t expectedBlock; // 0: no block
     } cases[] = {
-        {{4}, 16, 32},       {{4}, 1, 32},        {{5}, 17, 64},     {{7}, 100, 256},
-        {{4, 5}, 16, 0},     // borrowing goes one class up, not two
-        {{8}, 200, 0},       // the 256-byte class never borrows
-        {{5}, 16, 16},       // a full class does not borrow
+        {{4}, 16, 32},   {{4}, 1, 32},    {{5}, 17, 64},
+        {{7}, 100, 256}, {{4, 5}, 16, 0}, // borrowing goes one class up, not two
+        {{8}, 200, 0},                    // the 256-byte class never borrows
+        {{5}, 16, 16},                    // a full class does not borrow
     };
     Fresh<SmallAllocator> small;
     for (const auto& c : cases)
@@ -497,8 +496,14 @@ TEST(QWAllocatorBuddy, RequestSizeGivesOrder)
         size_t size;
         int order;
     } cases[] = {
-        {0, 6},  {48, 6},  {49, 7},  {112, 7},
-        {113, 8}, {257, 9}, {BuddyAllocator::kMaxRequest, 26}, {BuddyAllocator::kMaxRequest + 1, -1},
+        {0, 6},
+        {48, 6},
+        {49, 7},
+        {112, 7},
+        {113, 8},
+        {257, 9},
+        {BuddyAllocator::kMaxRequest, 26},
+        {BuddyAllocator::kMaxRequest + 1, -1},
     };
     for (const auto& c : cases)
     {

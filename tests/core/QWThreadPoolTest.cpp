@@ -35,8 +35,7 @@ private:
     bool _open = false;
 };
 
-template <class Predicate>
-bool eventually(Predicate predicate)
+template <class Predicate> bool eventually(Predicate predicate)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!predicate())
