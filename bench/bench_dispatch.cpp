@@ -21,8 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-template <typename F>
-double microsecondsPerCall(int iterations, F&& call)
+template <typename F> double microsecondsPerCall(int iterations, F&& call)
 {
     call(); // warm up
     const auto start = Clock::now();

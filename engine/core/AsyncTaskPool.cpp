@@ -86,8 +86,7 @@ void AsyncTaskPool::ThreadTasks::clear()
         _taskCallBacks.pop();
 }
 
-void AsyncTaskPool::ThreadTasks::enqueue(const TaskCallBack& callback, void* callbackParam,
-                                         std::function<void()> task)
+void AsyncTaskPool::ThreadTasks::enqueue(const TaskCallBack& callback, void* callbackParam, std::function<void()> task)
 {
     {
         std::lock_guard<std::mutex> lock(_queueMutex);
@@ -118,11 +117,10 @@ void AsyncTaskPool::ThreadTasks::run()
 
         task();
 
-        Director::getInstance()->getScheduler()->performFunctionInMainThread(
-            [callback]() {
-                if (callback.callback)
-                    callback.callback(callback.callbackParam);
-            });
+        Director::getInstance()->getScheduler()->performFunctionInMainThread([callback]() {
+            if (callback.callback)
+                callback.callback(callback.callbackParam);
+        });
     }
 }
 

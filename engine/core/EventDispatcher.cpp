@@ -202,8 +202,8 @@ void EventDispatcher::restoreFrameEndListener()
     if (!_frameEndListener || _frameEndListener->isRegistered())
         return;
     EventListenerCustom* old = _frameEndListener;
-    _frameEndListener = EventListenerCustom::create(Director::EVENT_AFTER_DRAW,
-                                                    [this](EventCustom*) { updateListeners(); });
+    _frameEndListener =
+        EventListenerCustom::create(Director::EVENT_AFTER_DRAW, [this](EventCustom*) { updateListeners(); });
     old->release();
     if (!_frameEndListener)
         return;
@@ -640,8 +640,8 @@ void EventDispatcher::cleanToRemovedListeners()
         EventListenerVector* listeners = found->second;
 
         auto filter = [](std::vector<EventListener*>* list) -> bool {
-            auto keep = std::stable_partition(list->begin(), list->end(),
-                                              [](EventListener* l) { return l->isRegistered(); });
+            auto keep =
+                std::stable_partition(list->begin(), list->end(), [](EventListener* l) { return l->isRegistered(); });
             for (auto it = keep; it != list->end(); ++it)
                 (*it)->release();
             const bool shrank = keep != list->end();

@@ -4,7 +4,6 @@ namespace tessera {
 
 EventFocus::EventFocus(ui::Widget* widgetLoseFocus, ui::Widget* widgetGetFocus)
     : Event(Type::FOCUS), _widgetGetFocus(widgetGetFocus), _widgetLoseFocus(widgetLoseFocus)
-{
-}
+{}
 
 } // namespace tessera

@@ -4,7 +4,6 @@ namespace tessera {
 
 EventKeyboard::EventKeyboard(KeyCode keyCode, bool isPressed)
     : Event(Type::KEYBOARD), _keyCode(keyCode), _isPressed(isPressed)
-{
-}
+{}
 
 } // namespace tessera

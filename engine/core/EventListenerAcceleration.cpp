@@ -22,8 +22,7 @@ bool EventListenerAcceleration::init(const std::function<void(Acceleration*, Eve
     return true;
 }
 
-EventListenerAcceleration* EventListenerAcceleration::create(
-    const std::function<void(Acceleration*, Event*)>& callback)
+EventListenerAcceleration* EventListenerAcceleration::create(const std::function<void(Acceleration*, Event*)>& callback)
 {
     auto* ret = new (std::nothrow) EventListenerAcceleration();
     if (ret && ret->init(callback))

@@ -7,10 +7,7 @@ namespace tessera {
 const std::string EventListenerTouchOneByOne::LISTENER_ID = "__cc_touch_one_by_one";
 const std::string EventListenerTouchAllAtOnce::LISTENER_ID = "__cc_touch_all_at_once";
 
-bool EventListenerTouchOneByOne::init()
-{
-    return EventListener::init(Type::TOUCH_ONE_BY_ONE, LISTENER_ID, nullptr);
-}
+bool EventListenerTouchOneByOne::init() { return EventListener::init(Type::TOUCH_ONE_BY_ONE, LISTENER_ID, nullptr); }
 
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create()
 {
@@ -44,10 +41,7 @@ EventListenerTouchOneByOne* EventListenerTouchOneByOne::clone()
     return nullptr;
 }
 
-bool EventListenerTouchAllAtOnce::init()
-{
-    return EventListener::init(Type::TOUCH_ALL_AT_ONCE, LISTENER_ID, nullptr);
-}
+bool EventListenerTouchAllAtOnce::init() { return EventListener::init(Type::TOUCH_ALL_AT_ONCE, LISTENER_ID, nullptr); }
 
 EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create()
 {

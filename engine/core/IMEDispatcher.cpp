@@ -139,8 +139,7 @@ IMEDelegate* IMEDispatcher::getAttachedDelegate() const { return _impl ? _impl->
 namespace {
 // Notifications go to every registered delegate, the most recent first. A copy
 // is walked so a delegate may register or leave from inside its handler.
-template <typename Call>
-void forEachDelegate(const std::list<IMEDelegate*>& delegates, Call call)
+template <typename Call> void forEachDelegate(const std::list<IMEDelegate*>& delegates, Call call)
 {
     const std::list<IMEDelegate*> copy = delegates;
     for (IMEDelegate* delegate : copy)

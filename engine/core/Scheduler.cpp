@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/CArray.h"
 #include "core/Log.h"
 #include "core/QWAllocator.h"
 
@@ -43,9 +44,9 @@ struct _hashUpdateEntry
 
 struct _hashSelectorEntry
 {
-    std::vector<Timer*>* timers;
+    ccArray* timers;
     void* target;
-    int timerIndex;
+    ssize_t timerIndex;
     Timer* currentTimer;
     bool paused;
     UT_hash_handle hh;
@@ -207,14 +208,7 @@ void Scheduler::removeHashElement(_hashSelectorEntry* element)
 {
     if (!element)
         return;
-    if (element->timers)
-    {
-        std::vector<Timer*>* timers = element->timers;
-        element->timers = nullptr;
-        for (auto it = timers->rbegin(); it != timers->rend(); ++it)
-            (*it)->release();
-        delete timers;
-    }
+    ccArrayFree(element->timers);
     HASH_DEL(_timerEntries, element);
     ccFree(element);
 }
@@ -253,27 +247,34 @@ void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, uns
 
     if (element->timers == nullptr)
     {
-        element->timers = new std::vector<Timer*>();
-        element->timers->reserve(10);
+        element->timers = ccArrayNew(10);
+        if (!element->timers)
+        {
+            removeHashElement(element);
+            log("tessera: Scheduler: out of memory, schedule failed");
+            return;
+        }
     }
     else
     {
-        for (Timer* timer : *element->timers)
+        for (ssize_t i = 0; i < element->timers->num; ++i)
         {
-            auto* selectorTimer = dynamic_cast<TimerTargetSelector*>(timer);
+            auto* selectorTimer = dynamic_cast<TimerTargetSelector*>(element->timers->arr[i]);
             if (selectorTimer && selectorTimer->getSelector() == selector && !selectorTimer->isExhausted())
             {
-                log("CCScheduler#schedule. Reiniting timer with interval %.4f, repeat %u, delay %.4f", interval,
-                    repeat, delay);
+                log("CCScheduler#schedule. Reiniting timer with interval %.4f, repeat %u, delay %.4f", interval, repeat,
+                    delay);
                 selectorTimer->setupTimerWithInterval(interval, repeat, delay);
                 return;
             }
         }
+        ccArrayEnsureExtraCapacity(element->timers, 1);
     }
 
     auto* timer = new TimerTargetSelector();
     timer->initWithSelector(this, selector, target, interval, repeat, delay);
-    element->timers->push_back(timer); // the array holds the creation reference
+    ccArrayAppendObject(element->timers, timer);
+    timer->release();
 }
 
 void Scheduler::unschedule(SEL_SCHEDULE selector, Ref* target)
@@ -286,10 +287,10 @@ void Scheduler::unschedule(SEL_SCHEDULE selector, Ref* target)
     if (!element || !element->timers)
         return;
 
-    std::vector<Timer*>& timers = *element->timers;
-    for (size_t i = 0; i < timers.size(); ++i)
+    ccArray* timers = element->timers;
+    for (ssize_t i = 0; i < timers->num; ++i)
     {
-        auto* timer = dynamic_cast<TimerTargetSelector*>(timers[i]);
+        auto* timer = dynamic_cast<TimerTargetSelector*>(timers->arr[i]);
         if (!timer || timer->getSelector() != selector)
             continue;
 
@@ -300,13 +301,12 @@ void Scheduler::unschedule(SEL_SCHEDULE selector, Ref* target)
             timer->setAborted();
         }
 
-        timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
-        timer->release();
+        ccArrayRemoveObjectAtIndex(timers, i, true);
 
-        if (element->timerIndex >= static_cast<int>(i))
+        if (element->timerIndex >= i)
             element->timerIndex--;
 
-        if (timers.empty())
+        if (timers->num == 0)
         {
             if (_currentTimerEntry == element)
                 _currentEntrySalvaged = true;
@@ -436,9 +436,9 @@ bool Scheduler::isScheduled(const std::string& key, void* target)
     HASH_FIND_PTR(_timerEntries, &target, element);
     if (!element || !element->timers)
         return false;
-    for (Timer* timer : *element->timers)
+    for (ssize_t i = 0; i < element->timers->num; ++i)
     {
-        auto* callbackTimer = dynamic_cast<TimerTargetCallback*>(timer);
+        auto* callbackTimer = dynamic_cast<TimerTargetCallback*>(element->timers->arr[i]);
         if (callbackTimer && key == callbackTimer->getKey() && !callbackTimer->isExhausted())
             return true;
     }
@@ -525,23 +525,12 @@ void Scheduler::unscheduleAllForTarget(void* target)
     HASH_FIND_PTR(_timerEntries, &target, element);
     if (element && element->timers)
     {
-        std::vector<Timer*>& timers = *element->timers;
-        if (element->currentTimer && !element->currentTimer->isAborted())
+        if (ccArrayContainsObject(element->timers, element->currentTimer) && !element->currentTimer->isAborted())
         {
-            for (Timer* timer : timers)
-            {
-                if (timer == element->currentTimer)
-                {
-                    timer->retain();
-                    timer->setAborted();
-                    break;
-                }
-            }
+            element->currentTimer->retain();
+            element->currentTimer->setAborted();
         }
-        std::vector<Timer*> removed;
-        removed.swap(timers);
-        for (auto it = removed.rbegin(); it != removed.rend(); ++it)
-            (*it)->release();
+        ccArrayRemoveAllObjects(element->timers);
 
         if (_currentTimerEntry == element)
             _currentEntrySalvaged = true;
@@ -554,7 +543,8 @@ void Scheduler::unscheduleAllForTarget(void* target)
 
 unsigned int Scheduler::scheduleScriptFunc(unsigned int handler, float interval, bool paused)
 {
-    SchedulerScriptHandlerEntry* entry = SchedulerScriptHandlerEntry::create(static_cast<int>(handler), interval, paused);
+    SchedulerScriptHandlerEntry* entry =
+        SchedulerScriptHandlerEntry::create(static_cast<int>(handler), interval, paused);
     if (!entry)
         return 0;
     entry->retain();
@@ -661,10 +651,9 @@ void Scheduler::update(float dt)
 
         if (!element->paused)
         {
-            for (element->timerIndex = 0; element->timerIndex < static_cast<int>(element->timers->size());
-                 ++element->timerIndex)
+            for (element->timerIndex = 0; element->timerIndex < element->timers->num; ++element->timerIndex)
             {
-                element->currentTimer = (*element->timers)[static_cast<size_t>(element->timerIndex)];
+                element->currentTimer = static_cast<Timer*>(element->timers->arr[element->timerIndex]);
                 element->currentTimer->update(dt);
                 if (element->currentTimer->isAborted())
                     element->currentTimer->release();
@@ -674,7 +663,7 @@ void Scheduler::update(float dt)
 
         element = static_cast<_hashSelectorEntry*>(element->hh.next);
 
-        if (_currentEntrySalvaged && _currentTimerEntry->timers->empty())
+        if (_currentEntrySalvaged && _currentTimerEntry->timers->num == 0)
             removeHashElement(_currentTimerEntry);
     }
 

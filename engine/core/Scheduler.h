@@ -56,8 +56,8 @@ class TimerTargetSelector : public Timer
 {
 public:
     TimerTargetSelector() = default;
-    bool initWithSelector(Scheduler* scheduler, SEL_SCHEDULE selector, Ref* target, float seconds,
-                          unsigned int repeat, float delay);
+    bool initWithSelector(Scheduler* scheduler, SEL_SCHEDULE selector, Ref* target, float seconds, unsigned int repeat,
+                          float delay);
     SEL_SCHEDULE getSelector() const { return _selector; }
     Ref* getTarget() const { return _target; }
 
@@ -141,8 +141,7 @@ public:
 
     void update(float dt);
 
-    template <class T>
-    void scheduleUpdate(T* target, int priority, bool paused)
+    template <class T> void scheduleUpdate(T* target, int priority, bool paused)
     {
         this->schedulePerFrame([target](float dt) { target->update(dt); }, target, priority, paused);
     }

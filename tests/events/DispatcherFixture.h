@@ -69,7 +69,7 @@ protected:
 
     // A one-by-one listener that records its node's name when asked about a touch.
     tessera::EventListenerTouchOneByOne* recordingTouchListener(std::vector<std::string>* log, const std::string& name,
-                                                                 bool claim = false)
+                                                                bool claim = false)
     {
         auto* listener = tessera::EventListenerTouchOneByOne::create();
         listener->onTouchBegan = [log, name, claim](tessera::Touch*, tessera::Event*) {

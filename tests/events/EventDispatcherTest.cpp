@@ -177,7 +177,8 @@ TEST_F(DispatcherTest, AddedThenRemovedBeforeFrameEndIsNeverStored)
 {
     int deaths = 0;
     int calls = 0;
-    auto* transient = CountingListener::create("ping", [&](EventCustom*) { ++calls; }, &deaths);
+    auto* transient = CountingListener::create(
+        "ping", [&](EventCustom*) { ++calls; }, &deaths);
     dispatcher->addCustomEventListener("trigger", [&](EventCustom*) {
         dispatcher->addEventListenerWithFixedPriority(transient, 1);
         dispatcher->removeEventListener(transient);
@@ -194,7 +195,8 @@ TEST_F(DispatcherTest, AddedThenRemovedBeforeFrameEndIsNeverStored)
 TEST_F(DispatcherTest, NestedDispatchDoesNotRunTheFrameEndUpdate)
 {
     int deaths = 0;
-    auto* victim = CountingListener::create("victim", [](EventCustom*) {}, &deaths);
+    auto* victim = CountingListener::create(
+        "victim", [](EventCustom*) {}, &deaths);
     dispatcher->addEventListenerWithFixedPriority(victim, 1);
     clearPool();
     dispatcher->addCustomEventListener("outer", [&](EventCustom*) {
@@ -396,7 +398,8 @@ TEST_F(DispatcherTest, DeferredWorkStillAppliedAfterRemoveAllEventListeners)
     {
         if (c.fromInsideADispatch)
         {
-            dispatcher->addCustomEventListener("reset_now", [&](EventCustom*) { dispatcher->removeAllEventListeners(); });
+            dispatcher->addCustomEventListener("reset_now",
+                                               [&](EventCustom*) { dispatcher->removeAllEventListeners(); });
             dispatcher->dispatchCustomEvent("reset_now");
             frameEnd();
         }
@@ -407,10 +410,10 @@ TEST_F(DispatcherTest, DeferredWorkStillAppliedAfterRemoveAllEventListeners)
 
         int calls = 0;
         int deaths = 0;
-        auto* late = CountingListener::create("ping", [&](EventCustom*) { ++calls; }, &deaths);
-        dispatcher->addCustomEventListener("adder", [&](EventCustom*) {
-            dispatcher->addEventListenerWithFixedPriority(late, 1);
-        });
+        auto* late = CountingListener::create(
+            "ping", [&](EventCustom*) { ++calls; }, &deaths);
+        dispatcher->addCustomEventListener(
+            "adder", [&](EventCustom*) { dispatcher->addEventListenerWithFixedPriority(late, 1); });
         dispatcher->dispatchCustomEvent("adder");
         clearPool();
         frameEnd();

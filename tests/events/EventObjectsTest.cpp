@@ -182,7 +182,8 @@ TEST(EventKinds, TouchAndMousePointHistory)
 
     EventMouse mouse(EventMouse::MouseEventType::MOUSE_MOVE);
     mouse.setCursorPosition(5.0f, 6.0f);
-    EXPECT_TRUE(mouse.getPreviousLocationInView().isZero()) << "unlike a touch, the first call keeps the previous point";
+    EXPECT_TRUE(mouse.getPreviousLocationInView().isZero())
+        << "unlike a touch, the first call keeps the previous point";
     EXPECT_EQ(mouse.getStartLocationInView(), Vec2(5.0f, 6.0f));
     mouse.setCursorPosition(7.0f, 8.0f);
     EXPECT_EQ(mouse.getPreviousLocationInView(), Vec2(5.0f, 6.0f));

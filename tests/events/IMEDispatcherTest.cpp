@@ -13,8 +13,7 @@ struct Probe : IMEDelegate
 {
     Probe(std::string name, std::vector<std::string>* log, bool canAttach = true, bool canDetach = true)
         : name(std::move(name)), log(log), canAttach(canAttach), canDetach(canDetach)
-    {
-    }
+    {}
     bool canAttachWithIME() override { return canAttach; }
     bool canDetachWithIME() override { return canDetach; }
     void didAttachWithIME() override { log->push_back(name + " attached"); }
@@ -35,8 +34,7 @@ struct Probe : IMEDelegate
 };
 
 struct Plain : IMEDelegate
-{
-};
+{};
 
 } // namespace
 

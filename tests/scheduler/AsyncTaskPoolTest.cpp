@@ -17,8 +17,7 @@ using TaskType = AsyncTaskPool::TaskType;
 namespace {
 
 // Runs scheduler updates on this (the main) thread until done() or a time-out.
-template <typename Pred>
-bool pumpUntil(Pred done, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+template <typename Pred> bool pumpUntil(Pred done, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     Scheduler* scheduler = Director::getInstance()->getScheduler();
@@ -188,8 +187,7 @@ TEST_F(AsyncTaskPoolTest, FirstGetInstanceFromTwoThreadsMakesOnePool)
             threads[t] = std::thread([&, t] {
                 ++ready;
                 while (ready < 2)
-                {
-                }
+                {}
                 seen[t] = AsyncTaskPool::getInstance();
             });
         }

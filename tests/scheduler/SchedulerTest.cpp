@@ -141,7 +141,11 @@ TEST_F(SchedulerTest, TimerCatchUpFiresTheRightCountWithTheRightDt)
     const std::vector<Case> cases = {
         {"delay then two repeats", 0.5f, 2, 1.0f, {0.3f, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f}, {1.0f, 0.5f, 0.5f}},
         {"one long frame spans four periods", 0.25f, REPEAT_FOREVER, 0.0f, {0.0f, 1.0f}, {0.25f, 0.25f, 0.25f, 0.25f}},
-        {"interval 0 fires once per update with the frame time", 0.0f, REPEAT_FOREVER, 0.0f, {9.0f, 0.3f, 0.7f},
+        {"interval 0 fires once per update with the frame time",
+         0.0f,
+         REPEAT_FOREVER,
+         0.0f,
+         {9.0f, 0.3f, 0.7f},
          {0.3f, 0.7f}},
         {"first update only starts the clock", 0.1f, REPEAT_FOREVER, 0.0f, {5.0f}, {}},
         {"repeat 0 fires once", 1.0f, 0, 0.0f, {0.0f, 0.6f, 0.6f, 5.0f}, {1.0f}},
