@@ -4,6 +4,9 @@
 #include <GLES2/gl2ext.h>
 #include <cstring>
 
+#include "core/Director.h"
+#include "core/EventCustom.h"
+#include "core/EventDispatcher.h"
 #include "core/Log.h"
 #include "core/Version.h"
 #include "platform/FileUtils.h"
@@ -28,9 +31,9 @@ Value glString(GLenum name)
 
 } // namespace
 
-Configuration::Configuration() = default;
+Configuration::Configuration() : _loadedEvent(new EventCustom(CONFIG_FILE_LOADED)) {}
 
-Configuration::~Configuration() = default;
+Configuration::~Configuration() { delete _loadedEvent; }
 
 Configuration* Configuration::getInstance()
 {
@@ -166,6 +169,8 @@ void Configuration::loadConfigFile(const std::string& filename)
         else
             _valueDict[light.first] = Value(*light.second);
     }
+
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(_loadedEvent);
 }
 
 } // namespace tessera

@@ -4,7 +4,24 @@
 
 #include "platform/FileUtils.h"
 
+#include "core/AsyncTaskPool.h"
+#include "core/Director.h"
+#include "core/Scheduler.h"
+
 namespace tessera {
+
+void FileUtils::enqueueFileTask(std::function<void()> task)
+{
+    // Made here, on the calling thread, if it does not exist yet: the worker only looks it up.
+    Director::getInstance();
+    AsyncTaskPool::getInstance()->enqueue(
+        AsyncTaskPool::TaskType::TASK_IO, [](void*) {}, nullptr, std::move(task));
+}
+
+void FileUtils::runInMainThread(std::function<void()> function)
+{
+    Director::getInstance()->getScheduler()->performFunctionInMainThread(function);
+}
 
 void FileUtils::getStringFromFile(const std::string& path, std::function<void(std::string)> callback) const
 {

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 
 #include "core/Configuration.h"
+#include "core/Director.h"
+#include "core/EventCustom.h"
+#include "core/EventDispatcher.h"
+#include "core/EventListenerCustom.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/AppPaths.h"
 #include "support/TempDir.h"
@@ -192,6 +198,30 @@ TEST_F(ConfigurationTest, FileSettingsMergeWithoutOverwriting)
     // Loading the same file again: everything in it is present by now.
     const std::string again = captureLog([&] { config->loadConfigFile("config.plist"); });
     EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), 4) << again;
+}
+
+TEST_F(ConfigurationTest, LoadingAFileRaisesTheLoadedEvent)
+{
+    std::vector<std::string> seen;
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    auto* listener = EventListenerCustom::create("config_file_loaded", [&](EventCustom* event) {
+        seen.push_back(event->getEventName() + ":" + config->getValue("tessera.display_fps").asString());
+    });
+    dispatcher->addEventListenerWithFixedPriority(listener, 1);
+    const bool wasEnabled = dispatcher->isEnabled();
+    dispatcher->setEnabled(true); // as while the game runs
+
+    bundle.write("bad.plist", plist("<key>metadata</key><dict><key>format</key><integer>2</integer></dict>"));
+    bundle.write("good.plist", plist(kFormat1 + "<key>data</key><dict><key>tessera.display_fps</key><true/></dict>"));
+    captureLog([&] {
+        config->loadConfigFile("bad.plist");
+        config->loadConfigFile("good.plist");
+    });
+    dispatcher->removeEventListener(listener);
+    dispatcher->setEnabled(wasEnabled);
+    // Raised once the settings are merged, and only for a file that was accepted.
+    EXPECT_EQ(seen, std::vector<std::string>{"config_file_loaded:true"});
+    EXPECT_STREQ(Configuration::CONFIG_FILE_LOADED, "config_file_loaded");
 }
 
 TEST_F(ConfigurationTest, GpuInfoFromACurrentContext)
