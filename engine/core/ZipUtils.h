@@ -2,7 +2,8 @@
 
 #include <sys/types.h>
 
-namespace tessera {
+namespace tessera
+{
 
 // In-memory inflating of zlib/gzip streams and the CCZ texture container (plain "CCZ!" and
 // encrypted "CCZp"). Output buffers come from ccMalloc and are released by the caller with ccFree.

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-namespace tessera {
+namespace tessera
+{
 
 enum class ATITCDecodeFlag
 {

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-namespace tessera {
+namespace tessera
+{
 
 constexpr int ETC_PKM_HEADER_SIZE = 16;
 

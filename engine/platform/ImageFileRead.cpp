@@ -6,13 +6,13 @@
 #include "core/Log.h"
 #include "core/QWAllocator.h"
 
-namespace tessera {
+namespace tessera
+{
 
 Data readImageFile(const std::string& fullPath)
 {
     Data data;
-    if (fullPath.empty())
-        return data;
+    if (fullPath.empty()) return data;
     std::FILE* file = std::fopen(fullPath.c_str(), "rb");
     if (!file)
     {
@@ -20,8 +20,7 @@ Data readImageFile(const std::string& fullPath)
         return data;
     }
     long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        size = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     if (size <= 0 || std::fseek(file, 0, SEEK_SET) != 0)
     {
         std::fclose(file);
@@ -49,8 +48,7 @@ std::string imageFileExtension(const std::string& path)
 {
     const size_t dot = path.find_last_of('.');
     const size_t slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return std::string();
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
     std::string extension = path.substr(dot);
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

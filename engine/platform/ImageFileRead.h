@@ -4,7 +4,8 @@
 
 #include "core/Data.h"
 
-namespace tessera {
+namespace tessera
+{
 
 // Whole-file read for image loading. Stands in for FileUtils' unpacking reads until the file layer
 // is in place; it then forwards to FileUtils::getDataFromFile. Null Data for a missing or empty file.

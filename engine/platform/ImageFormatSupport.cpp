@@ -2,9 +2,11 @@
 
 #include <atomic>
 
-namespace tessera {
+namespace tessera
+{
 
-namespace {
+namespace
+{
 enum : unsigned
 {
     kPVRTC = 1u << 0,

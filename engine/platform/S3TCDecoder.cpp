@@ -2,11 +2,13 @@
 
 #include "platform/BlockDecoderCommon.h"
 
-namespace tessera {
+namespace tessera
+{
 
 using namespace blockdecode;
 
-namespace {
+namespace
+{
 
 // The four colours of a block; `threeColourMode` is DXT1's c0 <= c1 case.
 void s3tcColours(const uint8_t* block, bool hasSeparateAlpha, uint32_t colours[4])
@@ -37,7 +39,10 @@ void s3tcColours(const uint8_t* block, bool hasSeparateAlpha, uint32_t colours[4
 
 } // namespace
 
-int s3tcBlockSize(S3TCDecodeFlag decodeFlag) { return decodeFlag == S3TCDecodeFlag::DXT1 ? 8 : 16; }
+int s3tcBlockSize(S3TCDecodeFlag decodeFlag)
+{
+    return decodeFlag == S3TCDecodeFlag::DXT1 ? 8 : 16;
+}
 
 void s3tc_decode(uint8_t* encodeData, uint8_t* decodeData, const int pixelsWidth, const int pixelsHeight,
                  S3TCDecodeFlag decodeFlag)
@@ -45,8 +50,7 @@ void s3tc_decode(uint8_t* encodeData, uint8_t* decodeData, const int pixelsWidth
     if (decodeFlag != S3TCDecodeFlag::DXT1 && decodeFlag != S3TCDecodeFlag::DXT3 &&
         decodeFlag != S3TCDecodeFlag::DXT5)
         return;
-    if (!encodeData || !decodeData || pixelsWidth <= 0 || pixelsHeight <= 0)
-        return;
+    if (!encodeData || !decodeData || pixelsWidth <= 0 || pixelsHeight <= 0) return;
 
     const int blockSize = s3tcBlockSize(decodeFlag);
     const uint8_t* block = encodeData;

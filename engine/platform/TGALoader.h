@@ -2,7 +2,8 @@
 
 #include <string>
 
-namespace tessera {
+namespace tessera
+{
 
 enum
 {

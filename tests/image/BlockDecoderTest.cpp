@@ -10,7 +10,8 @@
 using namespace image_test;
 using namespace tessera;
 
-namespace {
+namespace
+{
 
 // One PVRTC word: modulation bits, then colour A (low half, bit 0 the mode flag) and colour B.
 std::string pvrtcWord(uint32_t modulation, uint16_t colourA, uint16_t colourB, bool mode)
@@ -21,11 +22,18 @@ std::string pvrtcWord(uint32_t modulation, uint16_t colourA, uint16_t colourB, b
     return s;
 }
 
-uint16_t opaqueA(int r5, int g5, int b4) { return static_cast<uint16_t>(0x8000 | (r5 << 10) | (g5 << 5) | (b4 << 1)); }
-uint16_t opaqueB(int r5, int g5, int b5) { return static_cast<uint16_t>(0x8000 | (r5 << 10) | (g5 << 5) | b5); }
+uint16_t opaqueA(int r5, int g5, int b4)
+{
+    return static_cast<uint16_t>(0x8000 | (r5 << 10) | (g5 << 5) | (b4 << 1));
+}
+uint16_t opaqueB(int r5, int g5, int b5)
+{
+    return static_cast<uint16_t>(0x8000 | (r5 << 10) | (g5 << 5) | b5);
+}
 
 // Blocks given in (x, y) order for a 2 x 2 grid, stored twiddled: (0,0), (0,1), (1,0), (1,1).
-std::string grid2x2(const std::string& b00, const std::string& b10, const std::string& b01, const std::string& b11)
+std::string grid2x2(const std::string& b00, const std::string& b10, const std::string& b01,
+                    const std::string& b11)
 {
     return b00 + b01 + b10 + b11;
 }
@@ -50,9 +58,15 @@ TEST(BlockDecoders, TwiddleInterleavesYFirst)
     {
         uint32_t xSize, ySize, x, y, expected;
     } cases[] = {
-        {2, 2, 0, 1, 1}, {2, 2, 1, 0, 2}, {2, 2, 1, 1, 3}, {4, 4, 3, 3, 15}, {4, 4, 2, 1, 9},
+        {2, 2, 0, 1, 1},
+        {2, 2, 1, 0, 2},
+        {2, 2, 1, 1, 3},
+        {4, 4, 3, 3, 15},
+        {4, 4, 2, 1, 9},
         // Rectangular grids put the longer side's surplus bits on top.
-        {4, 2, 3, 1, 7}, {2, 4, 1, 3, 7}, {8, 2, 6, 0, 12},
+        {4, 2, 3, 1, 7},
+        {2, 4, 1, 3, 7},
+        {8, 2, 6, 0, 12},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TwiddleUV(c.xSize, c.ySize, c.x, c.y), c.expected)

@@ -5,7 +5,8 @@ using tessera::Image;
 using tessera::ImageFormatSupport;
 using PixelFormat = tessera::Texture2DPixelFormat;
 
-namespace {
+namespace
+{
 
 struct Loaded
 {
@@ -34,8 +35,8 @@ std::vector<int> levelPixel(Image& image, int level, int width, int x, int y)
 }
 
 // A v2 PVR header (52 bytes) and payload.
-std::string pvr2(uint32_t code, uint32_t width, uint32_t height, const std::string& payload, uint32_t flags = 0,
-                 uint32_t dataLength = 0xFFFFFFFF)
+std::string pvr2(uint32_t code, uint32_t width, uint32_t height, const std::string& payload,
+                 uint32_t flags = 0, uint32_t dataLength = 0xFFFFFFFF)
 {
     std::string s(52, '\0');
     putLE32(s, 0, 52);
@@ -47,8 +48,8 @@ std::string pvr2(uint32_t code, uint32_t width, uint32_t height, const std::stri
     return s + payload;
 }
 
-std::string pvr3(uint64_t format, uint32_t width, uint32_t height, uint32_t mipmaps, const std::string& payload,
-                 uint32_t metadataLength = 0)
+std::string pvr3(uint64_t format, uint32_t width, uint32_t height, uint32_t mipmaps,
+                 const std::string& payload, uint32_t metadataLength = 0)
 {
     std::string s(52, '\0');
     putLE32(s, 0, 0x03525650);
@@ -112,7 +113,8 @@ TEST(ImageContainers, DDSAlphaBlocks)
     const int fifths[16] = {0, 255, 51, 102, 153, 204, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 16; ++i)
     {
-        EXPECT_EQ(pixel(dxt5, i % 4, i / 4, 4), (std::vector<int>{248, 255, 248, sevenths[i]})) << "pixel " << i;
+        EXPECT_EQ(pixel(dxt5, i % 4, i / 4, 4), (std::vector<int>{248, 255, 248, sevenths[i]}))
+            << "pixel " << i;
         EXPECT_EQ(pixel(dxt5, 4 + i % 4, i / 4, 4)[3], fifths[i]) << "pixel " << i;
     }
 }
@@ -303,7 +305,8 @@ TEST(ImageContainers, PVRv2StoredLevels)
     Image warned;
     const Loaded flip = loadInto(warned, flipped);
     EXPECT_TRUE(flip.ok);
-    EXPECT_NE(flip.log.find("tessera: WARNING: Image is flipped. Regenerate it using PVRTexTool"), std::string::npos);
+    EXPECT_NE(flip.log.find("tessera: WARNING: Image is flipped. Regenerate it using PVRTexTool"),
+              std::string::npos);
 }
 
 TEST(ImageContainers, PVRv2PVRTCDecodedOrKept)
@@ -349,9 +352,10 @@ TEST(ImageContainers, PVRv2Refusals)
     Image refused;
     Loaded loaded = loadInto(refused, rgb555);
     EXPECT_FALSE(loaded.ok);
-    EXPECT_NE(loaded.log.find("tessera: WARNING: Unsupported PVR Pixel Format: 0x14. Re-encode it with a OpenGL "
-                              "pixel format variant"),
-              std::string::npos);
+    EXPECT_NE(
+        loaded.log.find("tessera: WARNING: Unsupported PVR Pixel Format: 0x14. Re-encode it with a OpenGL "
+                        "pixel format variant"),
+        std::string::npos);
     // The version 3 loader gets its turn and does not recognise the file either.
     EXPECT_NE(loaded.log.find("tessera: WARNING: pvr file version mismatch"), std::string::npos);
 
@@ -362,7 +366,8 @@ TEST(ImageContainers, PVRv2Refusals)
         Image npot;
         loaded = loadInto(npot, pvr2(0x12, 3, 2, std::string(32, '\0')));
         EXPECT_FALSE(loaded.ok);
-        EXPECT_NE(loaded.log.find("tessera: ERROR: Loading an NPOT texture (3x2) but is not supported on this device"),
+        EXPECT_NE(loaded.log.find(
+                      "tessera: ERROR: Loading an NPOT texture (3x2) but is not supported on this device"),
                   std::string::npos);
     }
 
@@ -448,7 +453,8 @@ TEST(ImageContainers, PVRv3Refusals)
         const char* message;
     } cases[] = {
         {"DXT1", pvr3(7, 4, 4, 1, std::string(8, '\0')),
-         "tessera: WARNING: Unsupported PVR Pixel Format: 0x0000000000000007. Re-encode it with a OpenGL pixel "
+         "tessera: WARNING: Unsupported PVR Pixel Format: 0x0000000000000007. Re-encode it with a OpenGL "
+         "pixel "
          "format variant"},
         {"BGRA8888 without support", pvr3(0x0808080861726762ULL, 2, 2, 1, std::string(16, '\0')),
          "tessera: WARNING: Unsupported PVR Pixel Format: 0x0808080861726762"},

@@ -8,7 +8,8 @@ using namespace image_test;
 using tessera::Image;
 using PixelFormat = tessera::Texture2DPixelFormat;
 
-namespace {
+namespace
+{
 
 std::string pkmHeader(uint16_t paddedW, uint16_t paddedH, uint16_t w, uint16_t h, const char* version = "10",
                       uint16_t type = 0)
@@ -48,7 +49,7 @@ TEST(ImageFormat, DetectionNeedsTheWholeSignature)
         {"tiff II", std::string("II\x2a\x00\x00", 5), Image::Format::TIFF},
         {"tiff MM", std::string("MM\x00\x2a\x00", 5), Image::Format::TIFF},
         {"tiff 4 bytes", std::string("II\x2a\x00", 4), Image::Format::UNKNOWN},
-        {"webp 13 bytes", withAt(13, 0, "RIFF") .replace(8, 4, "WEBP"), Image::Format::WEBP},
+        {"webp 13 bytes", withAt(13, 0, "RIFF").replace(8, 4, "WEBP"), Image::Format::WEBP},
         {"webp 12 bytes", withAt(12, 0, "RIFF").replace(8, 4, "WEBP"), Image::Format::UNKNOWN},
         {"pvr v2", withAt(52, 44, "PVR!"), Image::Format::PVR},
         {"pvr v2 51 bytes", withAt(51, 44, "PVR!"), Image::Format::UNKNOWN},
@@ -139,11 +140,13 @@ TEST(ImageFormat, PremultiplyAndReverse)
     ASSERT_TRUE(image.initWithRawData(pixels, 12, 3, 1, 8));
     image.premultiplyAlpha();
     EXPECT_TRUE(image.hasPremultipliedAlpha());
-    EXPECT_EQ(bytesAsInts(image.getData(), 12), (std::vector<int>{50, 25, 12, 64, 255, 128, 1, 255, 0, 0, 0, 0}));
+    EXPECT_EQ(bytesAsInts(image.getData(), 12),
+              (std::vector<int>{50, 25, 12, 64, 255, 128, 1, 255, 0, 0, 0, 0}));
     image.getData()[8] = 9;
     image.reversePremultipliedAlpha();
     EXPECT_FALSE(image.hasPremultipliedAlpha());
-    EXPECT_EQ(bytesAsInts(image.getData(), 12), (std::vector<int>{200, 100, 48, 64, 255, 128, 1, 255, 9, 0, 0, 0}));
+    EXPECT_EQ(bytesAsInts(image.getData(), 12),
+              (std::vector<int>{200, 100, 48, 64, 255, 128, 1, 255, 9, 0, 0, 0}));
 }
 
 TEST(ImageFormat, GzipAndCCZWrappedImagesDecodeAsThePlainOne)
@@ -193,6 +196,7 @@ TEST(ImageFormat, FilesAndTheirPaths)
     bool ok = false;
     const std::string warning = load(fromMemory, readFixture("rgb24.tga"), &ok);
     EXPECT_TRUE(ok);
-    EXPECT_NE(warning.find("Image WARNING: the image file suffix is not tga, but parsed as a tga image file. FILE: "),
+    EXPECT_NE(warning.find(
+                  "Image WARNING: the image file suffix is not tga, but parsed as a tga image file. FILE: "),
               std::string::npos);
 }

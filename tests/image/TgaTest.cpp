@@ -8,8 +8,8 @@ using PixelFormat = tessera::Texture2DPixelFormat;
 
 TEST(ImageTga, DecodesDepthsAndRunLength)
 {
-    const std::vector<int> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
-                                   16, 32, 48, 255, 200, 100, 50, 64, 255, 255, 255, 255};
+    const std::vector<int> rgba = {255, 0,  0,  255, 0,   255, 0,  128, 0,   0,   255, 0,
+                                   16,  32, 48, 255, 200, 100, 50, 64,  255, 255, 255, 255};
     const std::vector<int> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 16, 32, 48, 200, 100, 50, 255, 255, 255};
     struct Case
     {
@@ -68,7 +68,8 @@ TEST(ImageTga, MalformedFilesAreRefused)
 {
     const std::string raw = readFixture("rgb24.tga");
     const std::string rle = readFixture("rgba32_rle.tga");
-    auto patched = [](std::string s, size_t at, char value) {
+    auto patched = [](std::string s, size_t at, char value)
+    {
         s[at] = value;
         return s;
     };
@@ -107,8 +108,8 @@ TEST(ImageTga, MalformedFilesAreRefused)
     for (const auto& c : cases)
     {
         std::string bytes = c.bytes;
-        tessera::tImageTGA* tga =
-            tessera::tgaLoadBuffer(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<long>(bytes.size()));
+        tessera::tImageTGA* tga = tessera::tgaLoadBuffer(reinterpret_cast<unsigned char*>(&bytes[0]),
+                                                         static_cast<long>(bytes.size()));
         ASSERT_NE(tga, nullptr) << c.what;
         EXPECT_EQ(tga->status, c.status) << c.what;
         EXPECT_EQ(tga->imageData, nullptr) << c.what;
