@@ -1,5 +1,7 @@
 #include "core/Data.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,7 +19,12 @@ Data::~Data() { clear(); }
 
 Data& Data::operator=(const Data& other)
 {
-    if (this != &other)
+    if (this == &other)
+        return *this;
+    // copy() keeps the old bytes for an empty source; assignment must not.
+    if (other.isNull())
+        clear();
+    else
         copy(other._bytes, other._size);
     return *this;
 }
@@ -43,29 +50,26 @@ ssize_t Data::copy(const unsigned char* bytes, ssize_t size)
 {
     if (size <= 0 || !bytes)
         return 0;
-    if (bytes == _bytes)
+    if (bytes == _bytes && size <= _size)
     {
-        // Growing our own buffer in place would read past it: only shrinking is a size change.
-        if (size <= _size)
-        {
-            _size = size;
-            return size;
-        }
-        auto* grown = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
-        if (!grown)
-            return 0;
-        std::memcpy(grown, _bytes, static_cast<size_t>(_size));
-        std::memset(grown + _size, 0, static_cast<size_t>(size - _size));
-        clear();
-        _bytes = grown;
         _size = size;
         return size;
     }
-    clear();
-    _bytes = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
-    if (!_bytes)
+    // The source may lie in our own buffer: read only what it holds (zeros past
+    // its end) and release it only after the copy.
+    size_t readable = static_cast<size_t>(size);
+    const auto source = reinterpret_cast<uintptr_t>(bytes);
+    const auto begin = reinterpret_cast<uintptr_t>(_bytes);
+    if (_bytes && source >= begin && (source == begin || source < begin + static_cast<size_t>(_size)))
+        readable = std::min(readable, begin + static_cast<size_t>(_size) - source);
+
+    auto* fresh = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
+    if (!fresh)
         return 0;
-    std::memcpy(_bytes, bytes, static_cast<size_t>(size));
+    std::memcpy(fresh, bytes, readable);
+    std::memset(fresh + readable, 0, static_cast<size_t>(size) - readable);
+    clear();
+    _bytes = fresh;
     _size = size;
     return size;
 }

@@ -2,11 +2,28 @@
 
 namespace tessera {
 
-// One line per call: printf-style, newline added, to stdout and the debug log.
+class Console;
+
+// One line per call: printf-style, newline added, to stdout, to the debug log
+// file of this run and to the registered console. Safe from any thread.
 void log(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+namespace logging {
+
+// Opens the debug log file anew (truncating it); an earlier one is closed.
+bool openLogFile(const char* path);
+void closeLogFile();
+
+// The console that is offered every line. Registering never creates anything:
+// with no console registered, lines go to stdout and the file only.
+void setConsole(Console* console);
+// Unregisters the console if it is the registered one; no line reaches it afterwards.
+void removeConsole(Console* console);
+
+} // namespace logging
 
 } // namespace tessera

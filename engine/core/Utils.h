@@ -1,11 +1,21 @@
 #pragma once
 
+#include <string>
+
 namespace tessera {
+
+class Data;
+
 namespace utils {
 
 // atof that counts at most 7 digits after the decimal point (values read from
 // text files must come out the same on every platform).
 double atof(const char* str);
+
+// MD5 of the bytes as 32 lower-case hexadecimal digits; empty for a null Data.
+std::string getDataMD5Hash(const Data& data);
+// MD5 of the file's contents, the same way; empty when it cannot be read or is empty.
+std::string getFileMD5Hash(const std::string& filename);
 
 } // namespace utils
 

@@ -47,41 +47,44 @@ Value::Value(Value&& other) noexcept : _type(Type::NONE)
 
 Value::~Value() { clear(); }
 
+// Every assignment takes its copy before releasing what this value owns: the
+// source may live inside that (v = v.asValueVector()[0] when walking a tree).
 Value& Value::operator=(const Value& other)
 {
     if (this == &other)
         return *this;
-    reset(other._type);
     switch (other._type)
     {
     case Type::STRING:
-        *_field.strVal = *other._field.strVal;
-        break;
+        return *this = *other._field.strVal;
     case Type::VECTOR:
-        *_field.vectorVal = *other._field.vectorVal;
-        break;
+        return *this = *other._field.vectorVal;
     case Type::MAP:
-        *_field.mapVal = *other._field.mapVal;
-        break;
+        return *this = *other._field.mapVal;
     case Type::INT_KEY_MAP:
-        *_field.intKeyMapVal = *other._field.intKeyMapVal;
-        break;
+        return *this = *other._field.intKeyMapVal;
     default:
-        _field = other._field;
-        break;
+    {
+        const auto field = other._field;
+        const Type type = other._type;
+        reset(type);
+        _field = field;
+        return *this;
     }
-    return *this;
+    }
 }
 
 Value& Value::operator=(Value&& other) noexcept
 {
     if (this == &other)
         return *this;
-    clear();
-    _field = other._field;
-    _type = other._type;
+    const auto field = other._field;
+    const Type type = other._type;
     other._field.doubleVal = 0;
     other._type = Type::NONE;
+    clear();
+    _field = field;
+    _type = type;
     return *this;
 }
 
@@ -107,57 +110,65 @@ TESSERA_VALUE_SCALAR_ASSIGN(bool, BOOLEAN, boolVal)
 
 Value& Value::operator=(const char* v)
 {
+    std::string copy(v ? v : "");
     reset(Type::STRING);
-    *_field.strVal = v ? v : "";
+    *_field.strVal = std::move(copy);
     return *this;
 }
 
 Value& Value::operator=(const std::string& v)
 {
+    std::string copy(v);
     reset(Type::STRING);
-    *_field.strVal = v;
+    *_field.strVal = std::move(copy);
     return *this;
 }
 
 Value& Value::operator=(const ValueVector& v)
 {
+    ValueVector copy(v);
     reset(Type::VECTOR);
-    *_field.vectorVal = v;
+    *_field.vectorVal = std::move(copy);
     return *this;
 }
 
 Value& Value::operator=(ValueVector&& v)
 {
+    ValueVector taken(std::move(v));
     reset(Type::VECTOR);
-    *_field.vectorVal = std::move(v);
+    *_field.vectorVal = std::move(taken);
     return *this;
 }
 
 Value& Value::operator=(const ValueMap& v)
 {
+    ValueMap copy(v);
     reset(Type::MAP);
-    *_field.mapVal = v;
+    *_field.mapVal = std::move(copy);
     return *this;
 }
 
 Value& Value::operator=(ValueMap&& v)
 {
+    ValueMap taken(std::move(v));
     reset(Type::MAP);
-    *_field.mapVal = std::move(v);
+    *_field.mapVal = std::move(taken);
     return *this;
 }
 
 Value& Value::operator=(const ValueMapIntKey& v)
 {
+    ValueMapIntKey copy(v);
     reset(Type::INT_KEY_MAP);
-    *_field.intKeyMapVal = v;
+    *_field.intKeyMapVal = std::move(copy);
     return *this;
 }
 
 Value& Value::operator=(ValueMapIntKey&& v)
 {
+    ValueMapIntKey taken(std::move(v));
     reset(Type::INT_KEY_MAP);
-    *_field.intKeyMapVal = std::move(v);
+    *_field.intKeyMapVal = std::move(taken);
     return *this;
 }
 

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+
+#include "core/Color.h"
+#include "core/math/Vec2.h"
+#include "core/math/Vec3.h"
+
+namespace tessera {
+
+struct Tex2F
+{
+    float u = 0.0f;
+    float v = 0.0f;
+
+    constexpr Tex2F() = default;
+    constexpr Tex2F(float uu, float vv) : u(uu), v(vv) {}
+};
+
+// Interleaved vertex of sprites, labels, particles and triangle commands.
+struct V3F_C4B_T2F
+{
+    Vec3 vertices;
+    Color4B colors;
+    Tex2F texCoords;
+};
+
+// Corners in the order top-left, bottom-left, top-right, bottom-right; drawn as
+// the triangles 0, 1, 2 and 3, 2, 1.
+struct V3F_C4B_T2F_Quad
+{
+    V3F_C4B_T2F tl;
+    V3F_C4B_T2F bl;
+    V3F_C4B_T2F tr;
+    V3F_C4B_T2F br;
+};
+
+// Vertex of the draw node's buffers.
+struct V2F_C4B_T2F
+{
+    Vec2 vertices;
+    Color4B colors;
+    Tex2F texCoords;
+};
+
+struct V2F_C4B_T2F_Triangle
+{
+    V2F_C4B_T2F a;
+    V2F_C4B_T2F b;
+    V2F_C4B_T2F c;
+};
+
+// GL reads these as interleaved attributes at fixed offsets.
+static_assert(sizeof(V3F_C4B_T2F) == 24 && offsetof(V3F_C4B_T2F, colors) == 12 &&
+                  offsetof(V3F_C4B_T2F, texCoords) == 16,
+              "V3F_C4B_T2F layout");
+static_assert(sizeof(V3F_C4B_T2F_Quad) == 96, "V3F_C4B_T2F_Quad layout");
+static_assert(sizeof(V2F_C4B_T2F) == 20 && offsetof(V2F_C4B_T2F, colors) == 8 && offsetof(V2F_C4B_T2F, texCoords) == 12,
+              "V2F_C4B_T2F layout");
+static_assert(sizeof(V2F_C4B_T2F_Triangle) == 60, "V2F_C4B_T2F_Triangle layout");
+
+} // namespace tessera

@@ -1,0 +1,212 @@
+#pragma once
+
+// The engine's one file-access object.
+// [SECTION] lookup: search paths, resolution folders, lookup dictionary, caches (FileUtils.cpp)
+// [SECTION] file mapping, patch files, slim search paths (FileUtilsMapping.cpp)
+// [SECTION] packed-file reader and typed reads (FileUtilsPacked.cpp)
+// The platform back end (platform/linux/FileUtilsLinux.h) answers existence tests, the
+// writable folder and property lists, and defines getInstance().
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+#include <sys/types.h>
+
+#include "core/ByteBuffer.h"
+#include "core/Data.h"
+#include "core/Value.h"
+#include "platform/FilesCollection.h"
+#include "platform/ResizableBuffer.h"
+
+namespace tessera {
+
+// Drops leading "./" pairs and trailing "./" or "//" pairs and turns '\\' into '/', for
+// names that start with '.' or end with a separator; others are returned unchanged.
+std::string convertPathFormatToNormal(const std::string& path);
+
+// Key of the file-mapping table: a base name, owned when stored, borrowed (`ref`) during
+// look-ups so that a look-up copies nothing.
+struct StringKey
+{
+    std::string name;
+    const char* ref = nullptr;
+    uint64_t hash = 0;
+
+    const char* text() const { return ref ? ref : name.c_str(); }
+    // hash = hash * 131 + c over the bytes as signed values, wrapping.
+    static uint64_t hashOf(const char* text);
+};
+
+struct StringKeyHash
+{
+    size_t operator()(const StringKey& key) const { return static_cast<size_t>(key.hash); }
+};
+
+struct StringKeyCompare
+{
+    bool operator()(const StringKey& a, const StringKey& b) const;
+};
+
+class FileUtils
+{
+public:
+    enum class Status
+    {
+        OK = 0,
+        NotFound = 1,
+        OpenFailed = 2,
+        ReadFailed = 3,
+        NotRegularFile = 7,
+        UnpackFailed = 8,
+    };
+
+    // Plain lengths above this are refused: it bounds the allocation made from an
+    // untrusted length field.
+    static constexpr uint32_t kMaxUnpackedLength = 52428800;
+
+    static FileUtils* getInstance(); // defined by the platform back end
+    static void destroyInstance();
+
+    virtual ~FileUtils();
+
+    FileUtils(const FileUtils&) = delete;
+    FileUtils& operator=(const FileUtils&) = delete;
+
+    // --- lookup ---------------------------------------------------------------------
+    virtual void purgeCachedEntries();
+    virtual std::string fullPathForFilename(const std::string& filename) const;
+    virtual std::string fullPathForDirectory(const std::string& dirPath) const;
+    virtual std::string fullPathFromRelativeFile(const std::string& filename,
+                                                 const std::string& relativeFile) const;
+    virtual std::string getNewFilename(const std::string& filename) const;
+
+    virtual void setFilenameLookupDictionary(const ValueMap& filenameLookupDict);
+    void loadFilenameLookupDictionaryFromFile(const std::string& filename);
+    void addFilenameLookup(const std::string& name, const std::string& replacement);
+    bool isInLookupDictionary(const std::string& name) const;
+
+    virtual void setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder);
+    virtual void addSearchResolutionsOrder(const std::string& order, bool front = false);
+    virtual std::vector<std::string> getSearchResolutionsOrder() const;
+
+    virtual void setSearchPaths(const std::vector<std::string>& searchPaths);
+    void addSearchPath(const std::string& path, bool front = false);
+    virtual std::vector<std::string> getSearchPaths() const;
+    virtual std::vector<std::string> getOriginalSearchPaths() const;
+
+    void setDefaultResourceRootPath(const std::string& path);
+    std::string getDefaultResourceRootPath() const;
+
+    virtual std::string getWritablePath() const = 0;
+    virtual void setWritablePath(const std::string& writablePath);
+    // The application bundle folder ending with '/', or empty when the back end has none.
+    virtual std::string getBundlePath() const;
+
+    virtual void setPopupNotify(bool notify);
+    virtual bool isPopupNotify() const;
+
+    virtual std::string getSuitableFOpen(const std::string& filenameUtf8) const;
+    virtual bool isFileExist(const std::string& filename) const;
+    virtual bool isAbsolutePath(const std::string& path) const;
+    virtual bool isDirectoryExist(const std::string& dirPath) const;
+
+    std::string getFileExtension(const std::string& filePath) const;
+    std::string getFileBasename(const std::string& filePath) const;
+
+    // --- file mapping and patch files -----------------------------------------------
+    bool loadFileMappingFromFile(const std::string& filename);
+    // Both return the collection's result, or -1 when the entry is refused (a target
+    // outside the bundle and the writable folder, or a ".." component).
+    int addFileMapping(const std::string& filename, const std::string& mappedPath);
+    int addPatchFile(const std::string& filename, const std::string& patchFolder);
+    virtual void setSlimSearchPaths(const std::vector<std::string>& searchPaths);
+    std::string getFullPathInCache(const std::string& filename) const;
+    std::string getRawPathInRepoCache(const std::string& fullPath) const;
+
+    // --- reading --------------------------------------------------------------------
+    // The raw read: resolves the name and fills `buffer` with the stored bytes.
+    virtual Status getContents(const std::string& filename, ResizableBuffer* buffer) const;
+
+    // Raw read then unpacking, into a std::string, Data or allocator::ByteBuffer. On any
+    // failure the target is left empty; an unpacking failure is logged with the name.
+    template <typename T, typename = std::enable_if_t<std::is_same<T, std::string>::value ||
+                                                      std::is_same<T, Data>::value ||
+                                                      std::is_same<T, allocator::ByteBuffer>::value>>
+    Status getContents(const std::string& filename, T* target) const
+    {
+        ResizableBufferAdapter<T> adapter(target);
+        Status status = getContents(filename, static_cast<ResizableBuffer*>(&adapter));
+        if (status == Status::OK)
+            status = unpackContents(adapter);
+        if (status != Status::OK)
+        {
+            if (status == Status::UnpackFailed)
+                logUnpackFailure(filename);
+            *target = T();
+        }
+        return status;
+    }
+
+    std::string getStringFromFile(const std::string& filename) const;
+    Data getDataFromFile(const std::string& filename) const;
+    Data getRawDataFromFile(const std::string& filename) const;
+    allocator::ByteBuffer getBufferFromFile(const std::string& filename) const;
+    // The unpacked contents as a block the caller frees with ccFree; `mode` is unused.
+    virtual unsigned char* getFileData(const std::string& filename, const char* mode, ssize_t* size) const;
+
+    // Property-list dictionaries; the base versions answer empty.
+    virtual ValueMap getValueMapFromFile(const std::string& filename) const;
+    virtual ValueMap getValueMapFromData(const char* filedata, int filesize) const;
+
+    // --- packed files -----------------------------------------------------------------
+    // 16 raw bytes, or 32 hexadecimal characters (either case); anything else clears the key.
+    static void setResourceKey(const void* key, int length);
+    static bool isPackedBuffer(const void* bytes, size_t length);
+    // Returns the plain length (> 0) and a ccMalloc'd block of it plus a 0 byte in *out;
+    // 0 or -1 with *out null on failure.
+    static int unpackBuffer(const void* bytes, size_t length, unsigned char** out);
+    Status unpackContents(ResizableBuffer& buffer) const;
+
+protected:
+    FileUtils();
+
+    virtual bool init();
+    virtual bool isFileExistInternal(const std::string& filePath) const = 0;
+    virtual bool isDirectoryExistInternal(const std::string& dirPath) const;
+    virtual std::string getPathForFilename(const std::string& filename,
+                                           const std::string& resolutionDirectory,
+                                           const std::string& searchPath) const;
+    virtual std::string getFullPathForFilenameWithinDirectory(const std::string& directory,
+                                                              const std::string& filename) const;
+
+    static FileUtils* s_sharedFileUtils;
+
+    mutable std::recursive_mutex _mutex;
+    std::unordered_map<std::string, std::string> _filenameLookup;
+    std::vector<std::string> _searchResolutionsOrder;
+    std::vector<std::string> _searchPaths;
+    std::vector<std::string> _originalSearchPaths;
+    std::string _defaultResourceRootPath;
+    mutable std::unordered_map<std::string, std::string> _fullPathCache;
+    mutable std::unordered_map<std::string, std::string> _repoRawPathCache;
+    mutable std::unordered_map<std::string, std::string> _directoryPathCache;
+    std::string _writablePath;
+    std::vector<std::string> _slimSearchPaths;
+    std::unordered_map<StringKey, FilesCollection, StringKeyHash, StringKeyCompare> _fileMappings;
+    std::vector<StringHash> _resolutionHashes;
+
+private:
+    void clearCachesLocked();
+    std::string lookupFileMapping(const std::string& newName) const;
+    bool isAllowedMappingTarget(const std::string& path) const;
+    static void logUnpackFailure(const std::string& filename);
+
+    static bool s_xxteaEnabled;
+    static unsigned char* s_xxteaKey;
+    static int32_t s_xxteaKeyLen;
+};
+
+} // namespace tessera
