@@ -14,8 +14,7 @@
 #include "platform/PVRTCDecoder.h"
 #include "platform/S3TCDecoder.h"
 
-namespace
-{
+namespace {
 
 constexpr int kSize = 512;
 

@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
 
     // The last byte also picks what the GPU is said to take, so the stored-as-is paths run too.
     const uint8_t switches = data[size - 1];
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tessera::Image::setPNGPremultipliedAlphaEnabled((switches & 16) == 0);
 
     tessera::Image image;
-    if (!image.initWithImageData(data, static_cast<ssize_t>(size))) return 0;
+    if (!image.initWithImageData(data, static_cast<ssize_t>(size)))
+        return 0;
 
     volatile unsigned sum = 0;
     const unsigned char* pixels = image.getData();

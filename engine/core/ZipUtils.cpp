@@ -8,15 +8,13 @@
 #include "core/Log.h"
 #include "core/QWAllocator.h"
 
-namespace tessera
-{
+namespace tessera {
 
 unsigned int ZipUtils::s_uEncryptedPvrKeyParts[4] = {0, 0, 0, 0};
 unsigned int ZipUtils::s_uEncryptionKey[1024];
 bool ZipUtils::s_bEncryptionKeyIsValid = false;
 
-namespace
-{
+namespace {
 
 constexpr ssize_t kDefaultInflateHint = 256 * 1024;
 constexpr ssize_t kCCZHeaderLength = 16;
@@ -29,10 +27,7 @@ std::mutex& keyMutex()
     return mutex;
 }
 
-uint16_t readBE16(const unsigned char* p)
-{
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
+uint16_t readBE16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 uint32_t readBE32(const unsigned char* p)
 {
@@ -41,17 +36,20 @@ uint32_t readBE32(const unsigned char* p)
 
 } // namespace
 
-int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
-                                    ssize_t* outLength, ssize_t outLengthHint)
+int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out, ssize_t* outLength,
+                                    ssize_t outLengthHint)
 {
-    if (!out || !outLength) return Z_STREAM_ERROR;
+    if (!out || !outLength)
+        return Z_STREAM_ERROR;
     *out = nullptr;
     *outLength = 0;
-    if (!in || inLength <= 0 || inLength > static_cast<ssize_t>(UINT32_MAX)) return Z_STREAM_ERROR;
+    if (!in || inLength <= 0 || inLength > static_cast<ssize_t>(UINT32_MAX))
+        return Z_STREAM_ERROR;
 
     size_t bufferSize = outLengthHint > 0 ? static_cast<size_t>(outLengthHint) : 1;
     *out = static_cast<unsigned char*>(ccMalloc(bufferSize));
-    if (!*out) return Z_MEM_ERROR;
+    if (!*out)
+        return Z_MEM_ERROR;
 
     z_stream stream;
     std::memset(&stream, 0, sizeof(stream));
@@ -62,12 +60,14 @@ int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, u
 
     // 15 + 32: accept a zlib or a gzip header.
     int err = inflateInit2(&stream, 15 + 32);
-    if (err != Z_OK) return err;
+    if (err != Z_OK)
+        return err;
 
     for (;;)
     {
         err = inflate(&stream, Z_NO_FLUSH);
-        if (err == Z_STREAM_END) break;
+        if (err == Z_STREAM_END)
+            break;
         switch (err)
         {
         case Z_NEED_DICT:
@@ -147,19 +147,22 @@ ssize_t ZipUtils::inflateMemory(const unsigned char* in, ssize_t inLength, unsig
 
 bool ZipUtils::isCCZBuffer(const unsigned char* buffer, ssize_t len)
 {
-    if (!buffer || len < kCCZHeaderLength) return false;
+    if (!buffer || len < kCCZHeaderLength)
+        return false;
     return buffer[0] == 'C' && buffer[1] == 'C' && buffer[2] == 'Z' && (buffer[3] == '!' || buffer[3] == 'p');
 }
 
 bool ZipUtils::isGZipBuffer(const unsigned char* buffer, ssize_t len)
 {
-    if (!buffer || len < 2) return false;
+    if (!buffer || len < 2)
+        return false;
     return buffer[0] == 0x1F && buffer[1] == 0x8B;
 }
 
 int ZipUtils::inflateCCZBuffer(const unsigned char* buffer, ssize_t len, unsigned char** out)
 {
-    if (!out) return -1;
+    if (!out)
+        return -1;
     *out = nullptr;
     if (!buffer || len < kCCZHeaderLength || buffer[0] != 'C' || buffer[1] != 'C')
     {
@@ -216,8 +219,8 @@ int ZipUtils::inflateCCZBuffer(const unsigned char* buffer, ssize_t len, unsigne
     }
 
     uLongf destLength = unpackedLength;
-    const int ret = uncompress(unpacked, &destLength, buffer + kCCZHeaderLength,
-                               static_cast<uLong>(len - kCCZHeaderLength));
+    const int ret =
+        uncompress(unpacked, &destLength, buffer + kCCZHeaderLength, static_cast<uLong>(len - kCCZHeaderLength));
     // A stream shorter than the header's length would leave the tail unwritten.
     if (ret != Z_OK || destLength != unpackedLength)
     {
@@ -275,8 +278,7 @@ void ZipUtils::decodeEncodedPvr(unsigned char* data, ssize_t wordCount)
         s_bEncryptionKeyIsValid = true;
     }
 
-    auto xorWord = [data](ssize_t index, uint32_t keyWord)
-    {
+    auto xorWord = [data](ssize_t index, uint32_t keyWord) {
         uint32_t word;
         std::memcpy(&word, data + index * 4, 4);
         word ^= keyWord;
@@ -290,7 +292,8 @@ void ZipUtils::decodeEncodedPvr(unsigned char* data, ssize_t wordCount)
     for (; i < wordCount; i += kSparseStride)
     {
         xorWord(i, s_uEncryptionKey[b++]);
-        if (b >= kKeyWords) b = 0;
+        if (b >= kKeyWords)
+            b = 0;
     }
 }
 

@@ -2,8 +2,7 @@
 
 #include <sys/types.h>
 
-namespace tessera
-{
+namespace tessera {
 
 // In-memory inflating of zlib/gzip streams and the CCZ texture container (plain "CCZ!" and
 // encrypted "CCZp"). Output buffers come from ccMalloc and are released by the caller with ccFree.
@@ -16,8 +15,8 @@ public:
 
     // Inflates a zlib or gzip stream (detected from its header). Returns the zlib status; on success
     // *out and *outLength hold the data. On failure *out may hold a buffer the caller must free.
-    static int inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
-                                     ssize_t* outLength, ssize_t outLengthHint);
+    static int inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out, ssize_t* outLength,
+                                     ssize_t outLengthHint);
     // As above, but logs failures, frees the buffer and returns 0 (with *out null) for them.
     static ssize_t inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
                                          ssize_t outLengthHint);

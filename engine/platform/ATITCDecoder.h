@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-namespace tessera
-{
+namespace tessera {
 
 enum class ATITCDecodeFlag
 {

@@ -4,25 +4,17 @@
 #include <cstring>
 
 // Pieces shared by the S3TC and ATC block decoders (internal to platform/).
-namespace tessera
-{
-namespace blockdecode
-{
+namespace tessera {
+namespace blockdecode {
 
-inline uint16_t readLE16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+inline uint16_t readLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 inline uint32_t readLE32(const uint8_t* p)
 {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-inline uint64_t readLE64(const uint8_t* p)
-{
-    return uint64_t(readLE32(p)) | (uint64_t(readLE32(p + 4)) << 32);
-}
+inline uint64_t readLE64(const uint8_t* p) { return uint64_t(readLE32(p)) | (uint64_t(readLE32(p + 4)) << 32); }
 
 // A pixel as 4 bytes R,G,B,A packed little-endian into one word.
 inline uint32_t packRGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
@@ -38,14 +30,8 @@ inline void storePixel(uint8_t* dst, uint32_t rgba)
     dst[3] = static_cast<uint8_t>(rgba >> 24);
 }
 
-inline uint32_t expand5(uint32_t v)
-{
-    return v << 3;
-}
-inline uint32_t expand6(uint32_t g)
-{
-    return (g << 2) | (g >> 4);
-}
+inline uint32_t expand5(uint32_t v) { return v << 3; }
+inline uint32_t expand6(uint32_t g) { return (g << 2) | (g >> 4); }
 
 // 4-bit explicit alphas, 16 of them from the low bits up, each times 17.
 inline void explicitAlpha(const uint8_t* block, uint8_t alpha[16])
@@ -81,8 +67,8 @@ inline void interpolatedAlpha(const uint8_t* block, uint8_t alpha[16])
 }
 
 // Writes one 4x4 block of packed pixels; alpha, when given, replaces each pixel's alpha byte.
-inline void writeBlock(uint8_t* decodeData, int pixelsWidth, int blockX, int blockY,
-                       const uint32_t colours[4], uint32_t indices, const uint8_t* alpha)
+inline void writeBlock(uint8_t* decodeData, int pixelsWidth, int blockX, int blockY, const uint32_t colours[4],
+                       uint32_t indices, const uint8_t* alpha)
 {
     for (int y = 0; y < 4; ++y)
     {
@@ -91,7 +77,8 @@ inline void writeBlock(uint8_t* decodeData, int pixelsWidth, int blockX, int blo
         {
             const int i = y * 4 + x;
             uint32_t pixel = colours[(indices >> (2 * i)) & 3];
-            if (alpha) pixel = (pixel & 0x00FFFFFFu) | (uint32_t(alpha[i]) << 24);
+            if (alpha)
+                pixel = (pixel & 0x00FFFFFFu) | (uint32_t(alpha[i]) << 24);
             storePixel(row + x * 4, pixel);
         }
     }

@@ -1,29 +1,18 @@
 #include "platform/ETC1Decoder.h"
 
-namespace tessera
-{
+namespace tessera {
 
-namespace
-{
+namespace {
 
 constexpr int kModifiers[8][4] = {
     {2, 8, -2, -8},     {5, 17, -5, -17},   {9, 29, -9, -29},     {13, 42, -13, -42},
     {18, 60, -18, -60}, {24, 80, -24, -80}, {33, 106, -33, -106}, {47, 183, -47, -183},
 };
 
-uint8_t clamp255(int v)
-{
-    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
+uint8_t clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-uint32_t expand4(uint32_t v)
-{
-    return (v << 4) | v;
-}
-uint32_t expand5(uint32_t v)
-{
-    return (v << 3) | (v >> 2);
-}
+uint32_t expand4(uint32_t v) { return (v << 4) | v; }
+uint32_t expand5(uint32_t v) { return (v << 3) | (v >> 2); }
 
 // Decodes one block into 16 RGB triples, row-major.
 void decodeBlock(const uint8_t* in, uint8_t out[16][3])
@@ -40,7 +29,8 @@ void decodeBlock(const uint8_t* in, uint8_t out[16][3])
             const int shift = 27 - 8 * c;
             const int b5 = static_cast<int>((high >> shift) & 0x1F);
             int delta = static_cast<int>((high >> (shift - 3)) & 0x7);
-            if (delta >= 4) delta -= 8;
+            if (delta >= 4)
+                delta -= 8;
             base[0][c] = static_cast<int>(expand5(static_cast<uint32_t>(b5)));
             base[1][c] = static_cast<int>(expand5(static_cast<uint32_t>((b5 + delta) & 0x1F)));
         }
@@ -71,23 +61,19 @@ void decodeBlock(const uint8_t* in, uint8_t out[16][3])
     }
 }
 
-uint16_t readBE16(const uint8_t* p)
-{
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
+uint16_t readBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 } // namespace
 
-uint32_t etc1_data_size(uint32_t width, uint32_t height)
-{
-    return ((width + 3) / 4) * ((height + 3) / 4) * 8;
-}
+uint32_t etc1_data_size(uint32_t width, uint32_t height) { return ((width + 3) / 4) * ((height + 3) / 4) * 8; }
 
 int etc1_decode_image(const uint8_t* pIn, uint8_t* pOut, uint32_t width, uint32_t height, uint32_t pixelSize,
                       uint32_t stride)
 {
-    if (pixelSize != 2 && pixelSize != 3) return -1;
-    if (!pIn || !pOut) return 0;
+    if (pixelSize != 2 && pixelSize != 3)
+        return -1;
+    if (!pIn || !pOut)
+        return 0;
 
     uint8_t block[16][3];
     for (uint32_t by = 0; by < height; by += 4)
@@ -111,8 +97,8 @@ int etc1_decode_image(const uint8_t* pIn, uint8_t* pOut, uint32_t width, uint32_
                     }
                     else
                     {
-                        const uint16_t v = static_cast<uint16_t>(((rgb[0] >> 3) << 11) |
-                                                                 ((rgb[1] >> 2) << 5) | (rgb[2] >> 3));
+                        const uint16_t v =
+                            static_cast<uint16_t>(((rgb[0] >> 3) << 11) | ((rgb[1] >> 2) << 5) | (rgb[2] >> 3));
                         q[0] = static_cast<uint8_t>(v);
                         q[1] = static_cast<uint8_t>(v >> 8);
                     }
@@ -125,27 +111,22 @@ int etc1_decode_image(const uint8_t* pIn, uint8_t* pOut, uint32_t width, uint32_
 
 bool etc1_pkm_is_valid(const uint8_t* pHeader)
 {
-    if (!pHeader) return false;
-    if (pHeader[0] != 'P' || pHeader[1] != 'K' || pHeader[2] != 'M' || pHeader[3] != ' ' ||
-        pHeader[4] != '1' || pHeader[5] != '0')
+    if (!pHeader)
         return false;
-    if (readBE16(pHeader + 6) != 0) return false;
+    if (pHeader[0] != 'P' || pHeader[1] != 'K' || pHeader[2] != 'M' || pHeader[3] != ' ' || pHeader[4] != '1' ||
+        pHeader[5] != '0')
+        return false;
+    if (readBE16(pHeader + 6) != 0)
+        return false;
     const uint32_t paddedWidth = readBE16(pHeader + 8);
     const uint32_t paddedHeight = readBE16(pHeader + 10);
     const uint32_t width = readBE16(pHeader + 12);
     const uint32_t height = readBE16(pHeader + 14);
-    return paddedWidth >= width && paddedWidth - width < 4 && paddedHeight >= height &&
-           paddedHeight - height < 4;
+    return paddedWidth >= width && paddedWidth - width < 4 && paddedHeight >= height && paddedHeight - height < 4;
 }
 
-uint32_t etc1_pkm_get_width(const uint8_t* pHeader)
-{
-    return readBE16(pHeader + 12);
-}
+uint32_t etc1_pkm_get_width(const uint8_t* pHeader) { return readBE16(pHeader + 12); }
 
-uint32_t etc1_pkm_get_height(const uint8_t* pHeader)
-{
-    return readBE16(pHeader + 14);
-}
+uint32_t etc1_pkm_get_height(const uint8_t* pHeader) { return readBE16(pHeader + 14); }
 
 } // namespace tessera

@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-namespace tessera
-{
+namespace tessera {
 
 constexpr int ETC_PKM_HEADER_SIZE = 16;
 

@@ -8,21 +8,17 @@
 #include "core/QWAllocator.h"
 #include "core/ZipUtils.h"
 #include "platform/ETC1Decoder.h"
-#include "platform/ImageFileRead.h"
+#include "platform/FileUtils.h"
 #include "platform/TGALoader.h"
 #include "renderer/Texture2DPixelFormatInfo.h"
 
-namespace tessera
-{
+namespace tessera {
 
 bool Image::PNG_PREMULTIPLIED_ALPHA_ENABLED = true;
 
 Image::Image() = default;
 
-Image::~Image()
-{
-    releaseBuffers();
-}
+Image::~Image() { releaseBuffers(); }
 
 void Image::releaseBuffers()
 {
@@ -45,25 +41,26 @@ void Image::releaseBuffers()
 
 bool Image::initWithImageFile(const std::string& path)
 {
-    // The file layer's fullPathForFilename resolves search paths; until it is in place the path is
-    // taken as given.
-    _filePath = path;
-    Data data = readImageFile(_filePath);
-    if (data.isNull()) return false;
-    return initWithImageData(data.getBytes(), data.getSize());
+    _filePath = FileUtils::getInstance()->fullPathForFilename(path);
+    allocator::ByteBuffer buffer = FileUtils::getInstance()->getBufferFromFile(_filePath);
+    if (buffer.empty())
+        return false;
+    return initWithImageData(buffer.data(), static_cast<ssize_t>(buffer.size()));
 }
 
 bool Image::initWithImageFileThreadSafe(const std::string& fullpath)
 {
     _filePath = fullpath;
-    Data data = readImageFile(_filePath);
-    if (data.isNull()) return false;
-    return initWithImageData(data.getBytes(), data.getSize());
+    allocator::ByteBuffer buffer = FileUtils::getInstance()->getBufferFromFile(_filePath);
+    if (buffer.empty())
+        return false;
+    return initWithImageData(buffer.data(), static_cast<ssize_t>(buffer.size()));
 }
 
 bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
 {
-    if (!data || dataLen <= 0) return false;
+    if (!data || dataLen <= 0)
+        return false;
     releaseBuffers();
 
     const unsigned char* unpacked = data;
@@ -75,7 +72,8 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
         {
             // Encrypted containers are decoded in place; the caller's bytes stay untouched.
             auto* copy = static_cast<unsigned char*>(ccMalloc(static_cast<size_t>(dataLen)));
-            if (!copy) return false;
+            if (!copy)
+                return false;
             std::memcpy(copy, data, static_cast<size_t>(dataLen));
             unpackedLen = ZipUtils::inflateCCZBuffer(copy, dataLen, &inflated);
             ccFree(copy);
@@ -149,7 +147,8 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
 
 bool Image::initWithTGAData(sImageTGA* tgaData)
 {
-    if (!tgaData) return false;
+    if (!tgaData)
+        return false;
 
     bool supported = false;
     if (tgaData->type == 2 || tgaData->type == 10)
@@ -190,7 +189,7 @@ bool Image::initWithTGAData(sImageTGA* tgaData)
     _dataLen = static_cast<ssize_t>(_width) * _height * tgaData->pixelDepth / 8;
     _fileType = Format::TGA;
 
-    if (imageFileExtension(_filePath) != ".tga")
+    if (FileUtils::getInstance()->getFileExtension(_filePath) != ".tga")
         log("Image WARNING: the image file suffix is not tga, but parsed as a tga image file. FILE: %s",
             _filePath.c_str());
     return true;
@@ -199,7 +198,8 @@ bool Image::initWithTGAData(sImageTGA* tgaData)
 bool Image::initWithRawData(const unsigned char* data, ssize_t /*dataLen*/, int width, int height,
                             int /*bitsPerComponent*/, bool preMulti)
 {
-    if (!data || width <= 0 || height <= 0) return false;
+    if (!data || width <= 0 || height <= 0)
+        return false;
     releaseBuffers();
     _width = width;
     _height = height;
@@ -208,7 +208,8 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t /*dataLen*/, int 
     _fileType = Format::RAW_DATA;
     const ssize_t length = static_cast<ssize_t>(width) * height * 4;
     _data = static_cast<unsigned char*>(ccMalloc(static_cast<size_t>(length)));
-    if (!_data) return false;
+    if (!_data)
+        return false;
     _dataLen = length;
     std::memcpy(_data, data, static_cast<size_t>(length));
     return true;
@@ -217,7 +218,8 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t /*dataLen*/, int 
 bool Image::initWithRawDataNoCopy(unsigned char* data, ssize_t /*dataLen*/, int width, int height,
                                   int /*bitsPerComponent*/, bool preMulti)
 {
-    if (!data || width <= 0 || height <= 0) return false;
+    if (!data || width <= 0 || height <= 0)
+        return false;
     releaseBuffers();
     _width = width;
     _height = height;
@@ -276,7 +278,8 @@ void Image::reversePremultipliedAlpha()
         {
             unsigned char* p = _data + i * 4;
             const unsigned a = p[3];
-            if (a == 0) continue;
+            if (a == 0)
+                continue;
             for (int c = 0; c < 3; ++c)
             {
                 const float v = std::ceil(p[c] * 255.0f / static_cast<float>(a));
@@ -300,7 +303,8 @@ bool Image::isJpg(const unsigned char* data, ssize_t dataLen)
 
 bool Image::isTiff(const unsigned char* data, ssize_t dataLen)
 {
-    if (!data || dataLen <= 4) return false;
+    if (!data || dataLen <= 4)
+        return false;
     return (data[0] == 'I' && data[1] == 'I' && data[2] == 0x2A && data[3] == 0x00) ||
            (data[0] == 'M' && data[1] == 'M' && data[2] == 0x00 && data[3] == 0x2A);
 }
@@ -312,7 +316,8 @@ bool Image::isWebp(const unsigned char* data, ssize_t dataLen)
 
 bool Image::isPvr(const unsigned char* data, ssize_t dataLen)
 {
-    if (!data || dataLen < 52) return false;
+    if (!data || dataLen < 52)
+        return false;
     return std::memcmp(data + 44, "PVR!", 4) == 0 ||
            (data[0] == 'P' && data[1] == 'V' && data[2] == 'R' && data[3] == 0x03);
 }
@@ -334,14 +339,22 @@ bool Image::isATITC(const unsigned char* data, ssize_t dataLen)
 
 Image::Format Image::detectFormat(const unsigned char* data, ssize_t dataLen)
 {
-    if (isPng(data, dataLen)) return Format::PNG;
-    if (isJpg(data, dataLen)) return Format::JPG;
-    if (isTiff(data, dataLen)) return Format::TIFF;
-    if (isWebp(data, dataLen)) return Format::WEBP;
-    if (isPvr(data, dataLen)) return Format::PVR;
-    if (isEtc(data, dataLen)) return Format::ETC;
-    if (isS3TC(data, dataLen)) return Format::S3TC;
-    if (isATITC(data, dataLen)) return Format::ATITC;
+    if (isPng(data, dataLen))
+        return Format::PNG;
+    if (isJpg(data, dataLen))
+        return Format::JPG;
+    if (isTiff(data, dataLen))
+        return Format::TIFF;
+    if (isWebp(data, dataLen))
+        return Format::WEBP;
+    if (isPvr(data, dataLen))
+        return Format::PVR;
+    if (isEtc(data, dataLen))
+        return Format::ETC;
+    if (isS3TC(data, dataLen))
+        return Format::S3TC;
+    if (isATITC(data, dataLen))
+        return Format::ATITC;
     return Format::UNKNOWN;
 }
 

@@ -6,8 +6,7 @@
 #include "core/Ref.h"
 #include "renderer/Texture2DPixelFormat.h"
 
-namespace tessera
-{
+namespace tessera {
 
 struct sImageTGA;
 
@@ -54,11 +53,11 @@ public:
     bool initWithImageFileThreadSafe(const std::string& fullpath);
     bool initWithImageData(const unsigned char* data, ssize_t dataLen);
     // RGBA8888 pixels of width x height; dataLen and bitsPerComponent are not used.
-    bool initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height,
-                         int bitsPerComponent, bool preMulti = false);
+    bool initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height, int bitsPerComponent,
+                         bool preMulti = false);
     // As initWithRawData, but takes over `data`, which must come from ccMalloc.
-    bool initWithRawDataNoCopy(unsigned char* data, ssize_t dataLen, int width, int height,
-                               int bitsPerComponent, bool preMulti = false);
+    bool initWithRawDataNoCopy(unsigned char* data, ssize_t dataLen, int width, int height, int bitsPerComponent,
+                               bool preMulti = false);
 
     unsigned char* getData() const { return _data; }
     ssize_t getDataLen() const { return _dataLen; }

@@ -10,13 +10,11 @@
 #include "platform/ImageLoaderSupport.h"
 #include "platform/S3TCDecoder.h"
 
-namespace tessera
-{
+namespace tessera {
 
 using namespace imageloader;
 
-namespace
-{
+namespace {
 
 constexpr ssize_t kDDSHeaderLength = 128;
 constexpr ssize_t kKTXHeaderLength = 64;
@@ -36,9 +34,12 @@ template <typename Visit> void forEachBlockLevel(uint32_t width, uint32_t height
 {
     for (int i = 0; i < count && (width || height); ++i)
     {
-        if (width == 0) width = 1;
-        if (height == 0) height = 1;
-        if (!visit(i, width, height)) return;
+        if (width == 0)
+            width = 1;
+        if (height == 0)
+            height = 1;
+        if (!visit(i, width, height))
+            return;
         width >>= 1;
         height >>= 1;
     }
@@ -48,10 +49,12 @@ template <typename Visit> void forEachBlockLevel(uint32_t width, uint32_t height
 
 bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen)
 {
-    if (!data || dataLen < ETC_PKM_HEADER_SIZE || !etc1_pkm_is_valid(data)) return false;
+    if (!data || dataLen < ETC_PKM_HEADER_SIZE || !etc1_pkm_is_valid(data))
+        return false;
     const uint32_t width = etc1_pkm_get_width(data);
     const uint32_t height = etc1_pkm_get_height(data);
-    if (width == 0 || height == 0) return false;
+    if (width == 0 || height == 0)
+        return false;
 
     log("tessera: Hardware ETC1 decoder not present. Using software decoder");
     if (static_cast<uint64_t>(dataLen - ETC_PKM_HEADER_SIZE) < etc1_data_size(width, height))
@@ -82,7 +85,8 @@ bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen)
 
 bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen)
 {
-    if (!data || dataLen < kDDSHeaderLength) return false;
+    if (!data || dataLen < kDDSHeaderLength)
+        return false;
     const uint32_t height = readLE32(data + 12);
     const uint32_t width = readLE32(data + 16);
     const uint32_t mipmapCount = readLE32(data + 28);
@@ -117,13 +121,11 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen)
     const uint64_t available = static_cast<uint64_t>(dataLen - kDDSHeaderLength);
     uint64_t encodedTotal = 0;
     uint64_t decodedTotal = 0;
-    forEachBlockLevel(width, height, levels,
-                      [&](int, uint32_t w, uint32_t h)
-                      {
-                          encodedTotal += blockLevelSize(w, h, blockSize);
-                          decodedTotal += uint64_t(w) * h * 4;
-                          return true;
-                      });
+    forEachBlockLevel(width, height, levels, [&](int, uint32_t w, uint32_t h) {
+        encodedTotal += blockLevelSize(w, h, blockSize);
+        decodedTotal += uint64_t(w) * h * 4;
+        return true;
+    });
     if (encodedTotal > available)
     {
         log("tessera: WARNING: S3TC data is shorter than its levels need");
@@ -134,35 +136,34 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen)
     _height = static_cast<int>(height);
     _renderFormat = PixelFormat::RGBA8888;
     _data = static_cast<unsigned char*>(ccMalloc(static_cast<size_t>(decodedTotal)));
-    if (!_data) return false;
+    if (!_data)
+        return false;
     _dataLen = static_cast<ssize_t>(decodedTotal);
 
     uint8_t* encoded = const_cast<uint8_t*>(data + kDDSHeaderLength);
     uint64_t encodeOffset = 0;
     uint64_t decodeOffset = 0;
     _numberOfMipmaps = 0;
-    forEachBlockLevel(width, height, levels,
-                      [&](int i, uint32_t w, uint32_t h)
-                      {
-                          log("tessera: Hardware S3TC decoder not present. Using software decoder");
-                          const size_t length = size_t(w) * h * 4;
-                          unsigned char* level = _data + decodeOffset;
-                          std::memset(level, 0, length);
-                          s3tc_decode(encoded + encodeOffset, level, static_cast<int>(w), static_cast<int>(h),
-                                      flag);
-                          _mipmaps[i].address = level;
-                          _mipmaps[i].len = static_cast<int>(length);
-                          _numberOfMipmaps = i + 1;
-                          encodeOffset += blockLevelSize(w, h, blockSize);
-                          decodeOffset += length;
-                          return true;
-                      });
+    forEachBlockLevel(width, height, levels, [&](int i, uint32_t w, uint32_t h) {
+        log("tessera: Hardware S3TC decoder not present. Using software decoder");
+        const size_t length = size_t(w) * h * 4;
+        unsigned char* level = _data + decodeOffset;
+        std::memset(level, 0, length);
+        s3tc_decode(encoded + encodeOffset, level, static_cast<int>(w), static_cast<int>(h), flag);
+        _mipmaps[i].address = level;
+        _mipmaps[i].len = static_cast<int>(length);
+        _numberOfMipmaps = i + 1;
+        encodeOffset += blockLevelSize(w, h, blockSize);
+        decodeOffset += length;
+        return true;
+    });
     return true;
 }
 
 bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen)
 {
-    if (!data || dataLen < kKTXHeaderLength) return false;
+    if (!data || dataLen < kKTXHeaderLength)
+        return false;
     const uint32_t internalFormat = readLE32(data + 28);
     const uint32_t width = readLE32(data + 36);
     const uint32_t height = readLE32(data + 40);
@@ -216,15 +217,14 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen)
     bool complete = true;
     uint64_t decodedTotal = 0;
     uint64_t offset = 0;
-    forEachBlockLevel(width, height, levels,
-                      [&](int, uint32_t w, uint32_t h)
-                      {
-                          const uint64_t size = blockLevelSize(w, h, blockSize);
-                          if (offset > available || available - offset < size) complete = false;
-                          offset += size + 4;
-                          decodedTotal += uint64_t(w) * h * 4;
-                          return complete;
-                      });
+    forEachBlockLevel(width, height, levels, [&](int, uint32_t w, uint32_t h) {
+        const uint64_t size = blockLevelSize(w, h, blockSize);
+        if (offset > available || available - offset < size)
+            complete = false;
+        offset += size + 4;
+        decodedTotal += uint64_t(w) * h * 4;
+        return complete;
+    });
     if (!complete)
     {
         log("tessera: WARNING: ATITC data is shorter than its levels need");
@@ -240,46 +240,43 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen)
     {
         _dataLen = static_cast<ssize_t>(available);
         _data = static_cast<unsigned char*>(ccMalloc(available ? static_cast<size_t>(available) : 1));
-        if (!_data) return false;
+        if (!_data)
+            return false;
         std::memcpy(_data, encoded, static_cast<size_t>(available));
         offset = 0;
-        forEachBlockLevel(width, height, levels,
-                          [&](int i, uint32_t w, uint32_t h)
-                          {
-                              log("this is atitc H decode");
-                              _renderFormat = storedFormat;
-                              const uint64_t size = blockLevelSize(w, h, blockSize);
-                              _mipmaps[i].address = _data + offset;
-                              _mipmaps[i].len = static_cast<int>(size);
-                              _numberOfMipmaps = i + 1;
-                              offset += size + 4;
-                              return true;
-                          });
+        forEachBlockLevel(width, height, levels, [&](int i, uint32_t w, uint32_t h) {
+            log("this is atitc H decode");
+            _renderFormat = storedFormat;
+            const uint64_t size = blockLevelSize(w, h, blockSize);
+            _mipmaps[i].address = _data + offset;
+            _mipmaps[i].len = static_cast<int>(size);
+            _numberOfMipmaps = i + 1;
+            offset += size + 4;
+            return true;
+        });
         return true;
     }
 
     _data = static_cast<unsigned char*>(ccMalloc(decodedTotal ? static_cast<size_t>(decodedTotal) : 1));
-    if (!_data) return false;
+    if (!_data)
+        return false;
     _dataLen = static_cast<ssize_t>(decodedTotal);
     offset = 0;
     uint64_t decodeOffset = 0;
-    forEachBlockLevel(width, height, levels,
-                      [&](int i, uint32_t w, uint32_t h)
-                      {
-                          log("tessera: Hardware ATITC decoder not present. Using software decoder");
-                          _renderFormat = PixelFormat::RGBA8888;
-                          const size_t length = size_t(w) * h * 4;
-                          unsigned char* level = _data + decodeOffset;
-                          std::memset(level, 0, length);
-                          atitc_decode(encoded + offset, level, static_cast<int>(w), static_cast<int>(h),
-                                       flag);
-                          _mipmaps[i].address = level;
-                          _mipmaps[i].len = static_cast<int>(length);
-                          _numberOfMipmaps = i + 1;
-                          offset += blockLevelSize(w, h, blockSize) + 4;
-                          decodeOffset += length;
-                          return true;
-                      });
+    forEachBlockLevel(width, height, levels, [&](int i, uint32_t w, uint32_t h) {
+        log("tessera: Hardware ATITC decoder not present. Using software decoder");
+        _renderFormat = PixelFormat::RGBA8888;
+        const size_t length = size_t(w) * h * 4;
+        unsigned char* level = _data + decodeOffset;
+        std::memset(level, 0, length);
+        atitc_decode(encoded + offset, level, static_cast<int>(w), static_cast<int>(h), flag);
+        _mipmaps[i].address = level;
+        _mipmaps[i].len = static_cast<int>(length);
+        _numberOfMipmaps = i + 1;
+        offset += blockLevelSize(w, h, blockSize) + 4;
+        decodeOffset += length;
+        return true;
+    });
     return true;
 }
 

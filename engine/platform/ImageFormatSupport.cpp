@@ -2,11 +2,9 @@
 
 #include <atomic>
 
-namespace tessera
-{
+namespace tessera {
 
-namespace
-{
+namespace {
 enum : unsigned
 {
     kPVRTC = 1u << 0,

@@ -1,7 +1,6 @@
 #pragma once
 
-namespace tessera
-{
+namespace tessera {
 
 // What the GPU takes as stored, as far as image loading needs to know. Configuration pushes its
 // answers here once it has read the GL extensions; until then compressed and BGRA data are decoded

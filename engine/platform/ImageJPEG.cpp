@@ -9,11 +9,9 @@
 #include "core/Log.h"
 #include "core/QWAllocator.h"
 
-namespace tessera
-{
+namespace tessera {
 
-namespace
-{
+namespace {
 
 // Cap on libjpeg's own working memory (progressive files keep every coefficient of the image).
 constexpr long kJpegMaxWorkingMemory = 512L * 1024 * 1024;
@@ -44,7 +42,8 @@ struct JpegReadState
 
     ~JpegReadState()
     {
-        if (created) jpeg_destroy_decompress(&cinfo);
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
     }
 };
 
@@ -52,13 +51,15 @@ struct JpegReadState
 
 bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen)
 {
-    if (!data || dataLen <= 0) return false;
+    if (!data || dataLen <= 0)
+        return false;
     std::unique_ptr<JpegReadState> state(new JpegReadState);
     jpeg_decompress_struct& cinfo = state->cinfo;
     cinfo.err = jpeg_std_error(&state->error.pub);
     state->error.pub.error_exit = jpegErrorExit;
     state->error.pub.output_message = jpegOutputMessage;
-    if (setjmp(state->error.jump)) return false;
+    if (setjmp(state->error.jump))
+        return false;
 
     jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
     state->created = true;
@@ -89,7 +90,8 @@ bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen)
     const size_t rowBytes = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
     const size_t length = rowBytes * cinfo.output_height;
     _data = static_cast<unsigned char*>(ccMalloc(length ? length : 1));
-    if (!_data) return false;
+    if (!_data)
+        return false;
     _dataLen = static_cast<ssize_t>(length);
 
     while (cinfo.output_scanline < cinfo.output_height)

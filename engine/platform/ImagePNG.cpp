@@ -7,11 +7,9 @@
 #include "core/Log.h"
 #include "core/QWAllocator.h"
 
-namespace tessera
-{
+namespace tessera {
 
-namespace
-{
+namespace {
 
 struct PngSource
 {
@@ -31,7 +29,8 @@ struct PngReadState
     ~PngReadState()
     {
         ccFree(rows);
-        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        if (png)
+            png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     }
 };
 
@@ -60,15 +59,19 @@ void pngWarning(png_structp, png_const_charp) {}
 bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen)
 {
     constexpr int kSignatureBytes = 8;
-    if (!data || dataLen < kSignatureBytes || png_sig_cmp(data, 0, kSignatureBytes) != 0) return false;
+    if (!data || dataLen < kSignatureBytes || png_sig_cmp(data, 0, kSignatureBytes) != 0)
+        return false;
 
     std::unique_ptr<PngReadState> state(new PngReadState);
     state->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
-    if (!state->png) return false;
+    if (!state->png)
+        return false;
     state->info = png_create_info_struct(state->png);
-    if (!state->info) return false;
+    if (!state->info)
+        return false;
 
-    if (setjmp(png_jmpbuf(state->png))) return false;
+    if (setjmp(png_jmpbuf(state->png)))
+        return false;
 
     state->source = PngSource{data, static_cast<size_t>(dataLen), 0};
     png_set_read_fn(state->png, &state->source, pngReadCallback);
@@ -80,11 +83,16 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen)
     const png_byte bitDepth = png_get_bit_depth(state->png, state->info);
     png_uint_32 colorType = png_get_color_type(state->png, state->info);
 
-    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(state->png);
-    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(state->png);
-    if (png_get_valid(state->png, state->info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(state->png);
-    if (bitDepth == 16) png_set_strip_16(state->png);
-    if (bitDepth < 8) png_set_packing(state->png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(state->png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(state->png);
+    if (png_get_valid(state->png, state->info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(state->png);
+    if (bitDepth == 16)
+        png_set_strip_16(state->png);
+    if (bitDepth < 8)
+        png_set_packing(state->png);
     png_set_interlace_handling(state->png);
     png_read_update_info(state->png, state->info);
 
@@ -109,10 +117,12 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen)
 
     const size_t rowBytes = png_get_rowbytes(state->png, state->info);
     state->rows = static_cast<png_bytep*>(ccMalloc(sizeof(png_bytep) * static_cast<size_t>(_height)));
-    if (!state->rows) return false;
+    if (!state->rows)
+        return false;
     const size_t length = rowBytes * static_cast<size_t>(_height);
     _data = static_cast<unsigned char*>(ccMalloc(length));
-    if (!_data) return false;
+    if (!_data)
+        return false;
     _dataLen = static_cast<ssize_t>(length);
     for (int i = 0; i < _height; ++i)
         state->rows[i] = _data + static_cast<size_t>(i) * rowBytes;

@@ -11,14 +11,12 @@
 #include "platform/PVRTCDecoder.h"
 #include "renderer/Texture2DPixelFormatInfo.h"
 
-namespace tessera
-{
+namespace tessera {
 
 using namespace imageloader;
 using PixelFormat = Texture2DPixelFormat;
 
-namespace
-{
+namespace {
 
 bool s_PVRHaveAlphaPremultiplied = false;
 
@@ -63,10 +61,7 @@ const PVRv3Format kPVRv3Formats[] = {
     {0x000008080000616CULL, PixelFormat::AI88},
 };
 
-bool isPOT(uint32_t v)
-{
-    return v != 0 && (v & (v - 1)) == 0;
-}
+bool isPOT(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 bool isPVRTC(PixelFormat format)
 {
@@ -74,10 +69,7 @@ bool isPVRTC(PixelFormat format)
            format == PixelFormat::PVRTC4A;
 }
 
-bool isPVRTC2(PixelFormat format)
-{
-    return format == PixelFormat::PVRTC2 || format == PixelFormat::PVRTC2A;
-}
+bool isPVRTC2(PixelFormat format) { return format == PixelFormat::PVRTC2 || format == PixelFormat::PVRTC2A; }
 
 // How one level of a PVR file is laid out.
 struct LevelLayout
@@ -111,13 +103,14 @@ uint64_t levelSize(const LevelLayout& layout)
 
 } // namespace
 
-namespace imageloader
-{
+namespace imageloader {
 
 PixelFormat getDevicePixelFormat(PixelFormat format)
 {
-    if (isPVRTC(format)) return getImageFormatSupport().pvrtc ? format : PixelFormat::RGBA8888;
-    if (format == PixelFormat::ETC) return PixelFormat::RGB888; // ETC1 is never uploaded as stored here
+    if (isPVRTC(format))
+        return getImageFormatSupport().pvrtc ? format : PixelFormat::RGBA8888;
+    if (format == PixelFormat::ETC)
+        return PixelFormat::RGB888; // ETC1 is never uploaded as stored here
     return format;
 }
 
@@ -137,8 +130,7 @@ bool Image::initWithPVRData(const unsigned char* data, ssize_t dataLen)
 // payload; PVRTC without hardware support and ETC1 are decoded level by level into buffers of their
 // own. Every level must lie inside the payload (a compressed level uploaded as stored may be cut at its
 // end, the upload being given its length).
-namespace
-{
+namespace {
 
 struct PVRWalk
 {
@@ -153,13 +145,15 @@ struct PVRWalk
 
 bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
 {
-    if (!data || dataLen < kPVRHeaderLength || std::memcmp(data + 44, "PVR!", 4) != 0) return false;
+    if (!data || dataLen < kPVRHeaderLength || std::memcmp(data + 44, "PVR!", 4) != 0)
+        return false;
     releaseBuffers();
 
     _hasPremultipliedAlpha = s_PVRHaveAlphaPremultiplied;
     const uint32_t flags = readLE32(data + 16);
     const uint32_t formatCode = flags & 0xFF;
-    if (flags & kPVRv2FlipFlag) log("tessera: WARNING: Image is flipped. Regenerate it using PVRTexTool");
+    if (flags & kPVRv2FlipFlag)
+        log("tessera: WARNING: Image is flipped. Regenerate it using PVRTexTool");
 
     uint32_t width = readLE32(data + 8);
     uint32_t height = readLE32(data + 4);
@@ -171,9 +165,8 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
         return false;
     }
 
-    const PVRv2Format* entry =
-        std::find_if(std::begin(kPVRv2Formats), std::end(kPVRv2Formats),
-                     [formatCode](const PVRv2Format& f) { return f.code == formatCode; });
+    const PVRv2Format* entry = std::find_if(std::begin(kPVRv2Formats), std::end(kPVRv2Formats),
+                                            [formatCode](const PVRv2Format& f) { return f.code == formatCode; });
     const auto& table = texture2DPixelFormatInfoMap();
     const PixelFormat deviceFormat =
         entry != std::end(kPVRv2Formats) ? getDevicePixelFormat(entry->format) : PixelFormat::NONE;
@@ -209,7 +202,8 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
                        isPVRTC(entry->format) && support.pvrtc};
 
     auto* payload = static_cast<unsigned char*>(ccMalloc(payloadLength > 0 ? size_t(payloadLength) : 1));
-    if (!payload) return false;
+    if (!payload)
+        return false;
     std::memcpy(payload, data + kPVRHeaderLength, static_cast<size_t>(payloadLength));
     if (!walk.decodePVRTC)
     {
@@ -253,8 +247,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
         }
         else
         {
-            const uint64_t needed =
-                walk.compressedAsStored ? 1 : uint64_t(width) * height * layout.bitsPerPixel / 8;
+            const uint64_t needed = walk.compressedAsStored ? 1 : uint64_t(width) * height * layout.bitsPerPixel / 8;
             if (packet < needed)
             {
                 log("tessera: WARNING: PVR level %d is cut short", _numberOfMipmaps);
@@ -281,7 +274,8 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
 
 bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
 {
-    if (!data || dataLen < kPVRHeaderLength) return false;
+    if (!data || dataLen < kPVRHeaderLength)
+        return false;
     releaseBuffers();
     if (readLE32(data) != kPVRv3Version)
     {
@@ -291,9 +285,8 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
 
     const ImageFormatSupport support = getImageFormatSupport();
     const uint64_t pixelFormat = readLE64(data + 8);
-    const PVRv3Format* entry =
-        std::find_if(std::begin(kPVRv3Formats), std::end(kPVRv3Formats),
-                     [pixelFormat](const PVRv3Format& f) { return f.value == pixelFormat; });
+    const PVRv3Format* entry = std::find_if(std::begin(kPVRv3Formats), std::end(kPVRv3Formats),
+                                            [pixelFormat](const PVRv3Format& f) { return f.value == pixelFormat; });
     // BGRA8888 has a row only on devices that take it.
     if (entry != std::end(kPVRv3Formats) && entry->format == PixelFormat::BGRA8888 && !support.bgra8888)
         entry = std::end(kPVRv3Formats);
@@ -311,7 +304,8 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
     }
 
     _renderFormat = deviceFormat;
-    if (readLE32(data + 4) & kPVRv3PremultipliedFlag) _hasPremultipliedAlpha = true;
+    if (readLE32(data + 4) & kPVRv3PremultipliedFlag)
+        _hasPremultipliedAlpha = true;
 
     uint32_t width = readLE32(data + 28);
     uint32_t height = readLE32(data + 24);
@@ -324,7 +318,8 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
     _height = static_cast<int>(height);
 
     const uint64_t metadataLength = readLE32(data + 48);
-    if (metadataLength > static_cast<uint64_t>(dataLen - kPVRHeaderLength)) return false;
+    if (metadataLength > static_cast<uint64_t>(dataLen - kPVRHeaderLength))
+        return false;
     const ssize_t payloadLength = dataLen - kPVRHeaderLength - static_cast<ssize_t>(metadataLength);
 
     const uint32_t mipmapCount = readLE32(data + 44);
@@ -339,7 +334,8 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
     const bool decoding = walk.decodePVRTC || walk.decodeETC;
 
     auto* payload = static_cast<unsigned char*>(ccMalloc(payloadLength > 0 ? size_t(payloadLength) : 1));
-    if (!payload) return false;
+    if (!payload)
+        return false;
     std::memcpy(payload, data + kPVRHeaderLength + metadataLength, static_cast<size_t>(payloadLength));
     if (!decoding)
     {

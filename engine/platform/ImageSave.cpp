@@ -14,11 +14,9 @@
 
 #include "core/Log.h"
 
-namespace tessera
-{
+namespace tessera {
 
-namespace
-{
+namespace {
 
 // Writes go to a temporary file beside the target, renamed over it only when complete.
 class AtomicFile
@@ -30,18 +28,22 @@ public:
     }
     ~AtomicFile()
     {
-        if (_file) std::fclose(_file);
-        if (!_committed) ::unlink(_tempPath.c_str());
+        if (_file)
+            std::fclose(_file);
+        if (!_committed)
+            ::unlink(_tempPath.c_str());
     }
     std::FILE* file() const { return _file; }
 
     bool commit()
     {
-        if (!_file) return false;
+        if (!_file)
+            return false;
         const bool flushed = std::fflush(_file) == 0 && !std::ferror(_file);
         const bool closed = std::fclose(_file) == 0;
         _file = nullptr;
-        if (!flushed || !closed || std::rename(_tempPath.c_str(), _path.c_str()) != 0) return false;
+        if (!flushed || !closed || std::rename(_tempPath.c_str(), _path.c_str()) != 0)
+            return false;
         _committed = true;
         return true;
     }
@@ -68,7 +70,8 @@ struct PngWriteState
     std::vector<png_bytep> rows;
     ~PngWriteState()
     {
-        if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+        if (png)
+            png_destroy_write_struct(&png, info ? &info : nullptr);
     }
 };
 
@@ -93,7 +96,8 @@ struct JpegWriteState
     bool created = false;
     ~JpegWriteState()
     {
-        if (created) jpeg_destroy_compress(&cinfo);
+        if (created)
+            jpeg_destroy_compress(&cinfo);
     }
 };
 
@@ -114,18 +118,21 @@ bool writePng(std::FILE* file, const unsigned char* pixels, int width, int heigh
 {
     std::unique_ptr<PngWriteState> state(new PngWriteState);
     state->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngWriteError, pngWriteWarning);
-    if (!state->png) return false;
+    if (!state->png)
+        return false;
     state->info = png_create_info_struct(state->png);
-    if (!state->info) return false;
+    if (!state->info)
+        return false;
     const size_t rowBytes = size_t(width) * (withAlpha ? 4 : 3);
     state->rows.resize(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y)
         state->rows[y] = const_cast<unsigned char*>(pixels) + y * rowBytes;
 
-    if (setjmp(png_jmpbuf(state->png))) return false;
+    if (setjmp(png_jmpbuf(state->png)))
+        return false;
     png_init_io(state->png, file);
-    png_set_IHDR(state->png, state->info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                 8, withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_IHDR(state->png, state->info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(state->png, state->info);
     png_write_image(state->png, state->rows.data());
@@ -140,7 +147,8 @@ bool writeJpeg(std::FILE* file, const unsigned char* rgb, int width, int height)
     jpeg_compress_struct& cinfo = state->cinfo;
     cinfo.err = jpeg_std_error(&state->error.pub);
     state->error.pub.error_exit = jpegWriteErrorExit;
-    if (setjmp(state->error.jump)) return false;
+    if (setjmp(state->error.jump))
+        return false;
     jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
     state->created = true;
     jpeg_stdio_dest(&cinfo, file);
@@ -182,9 +190,10 @@ bool Image::saveToFile(const std::string& filename, bool isToRGB)
     std::string lower = filename;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const bool ok = lower.find(".png") != std::string::npos ? saveImageToPNG(filename, isToRGB)
-                                                            : saveImageToJPG(filename);
-    if (!ok) log("tessera: Image: saveToFile failed to write %s", filename.c_str());
+    const bool ok =
+        lower.find(".png") != std::string::npos ? saveImageToPNG(filename, isToRGB) : saveImageToJPG(filename);
+    if (!ok)
+        log("tessera: Image: saveToFile failed to write %s", filename.c_str());
     return ok;
 }
 
@@ -207,7 +216,8 @@ bool Image::saveImageToPNG(const std::string& filePath, bool isToRGB)
         for (size_t i = 0; i < pixels; ++i)
         {
             unsigned char* p = &converted[i * 4];
-            if (p[3] == 0) continue;
+            if (p[3] == 0)
+                continue;
             for (int c = 0; c < 3; ++c)
                 p[c] = static_cast<unsigned char>(std::min(255.0f, std::ceil(p[c] * 255.0f / p[3])));
         }
@@ -215,7 +225,8 @@ bool Image::saveImageToPNG(const std::string& filePath, bool isToRGB)
     }
 
     AtomicFile out(filePath);
-    if (!out.file() || !writePng(out.file(), pixelsOut, _width, _height, withAlpha)) return false;
+    if (!out.file() || !writePng(out.file(), pixelsOut, _width, _height, withAlpha))
+        return false;
     return out.commit();
 }
 
@@ -231,7 +242,8 @@ bool Image::saveImageToJPG(const std::string& filePath)
     }
 
     AtomicFile out(filePath);
-    if (!out.file() || !writeJpeg(out.file(), pixelsOut, _width, _height)) return false;
+    if (!out.file() || !writeJpeg(out.file(), pixelsOut, _width, _height))
+        return false;
     return out.commit();
 }
 

@@ -3,11 +3,9 @@
 #include <cstddef>
 #include <vector>
 
-namespace tessera
-{
+namespace tessera {
 
-namespace
-{
+namespace {
 
 struct Colour
 {
@@ -20,10 +18,7 @@ struct Word
     uint32_t colour;
 };
 
-int replicate4to5(uint32_t v)
-{
-    return static_cast<int>((v << 1) | (v >> 3));
-}
+int replicate4to5(uint32_t v) { return static_cast<int>((v << 1) | (v >> 3)); }
 
 Colour colourB(uint32_t colourWord)
 {
@@ -50,9 +45,8 @@ class Decoder
 {
 public:
     Decoder(const uint8_t* data, uint32_t blocksX, uint32_t blocksY, bool twoBit)
-        : _blocksX(blocksX), _blocksY(blocksY), _blockW(twoBit ? 8 : 4), _blockShift(twoBit ? 3 : 2),
-          _twoBit(twoBit), _words(static_cast<size_t>(blocksX) * blocksY), _colourA(_words.size()),
-          _colourB(_words.size())
+        : _blocksX(blocksX), _blocksY(blocksY), _blockW(twoBit ? 8 : 4), _blockShift(twoBit ? 3 : 2), _twoBit(twoBit),
+          _words(static_cast<size_t>(blocksX) * blocksY), _colourA(_words.size()), _colourB(_words.size())
     {
         const uint32_t total = blocksX * blocksY;
         for (uint32_t y = 0; y < blocksY; ++y)
@@ -65,10 +59,9 @@ public:
                 if (index < total)
                 {
                     const uint8_t* p = data + static_cast<size_t>(index) * 8;
-                    w.modulation = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
-                                   (uint32_t(p[3]) << 24);
-                    w.colour = uint32_t(p[4]) | (uint32_t(p[5]) << 8) | (uint32_t(p[6]) << 16) |
-                               (uint32_t(p[7]) << 24);
+                    w.modulation =
+                        uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+                    w.colour = uint32_t(p[4]) | (uint32_t(p[5]) << 8) | (uint32_t(p[6]) << 16) | (uint32_t(p[7]) << 24);
                 }
                 const size_t at = static_cast<size_t>(y) * blocksX + x;
                 _words[at] = w;
@@ -90,8 +83,10 @@ public:
         const int fy = py - 2 + static_cast<int>(height());
         int bx0 = fx >> _blockShift;
         int by0 = fy >> 2;
-        if (bx0 >= blocksX) bx0 -= blocksX;
-        if (by0 >= blocksY) by0 -= blocksY;
+        if (bx0 >= blocksX)
+            bx0 -= blocksX;
+        if (by0 >= blocksY)
+            by0 -= blocksY;
         const int dx = fx & (_blockW - 1);
         const int dy = fy & 3;
         const int bx1 = bx0 + 1 == blocksX ? 0 : bx0 + 1;
@@ -108,7 +103,8 @@ public:
         const int weight = modulation(px, py, &punchThrough);
         for (int c = 0; c < 4; ++c)
             out[c] = static_cast<uint8_t>((a[c] * (8 - weight) + b[c] * weight) >> 3);
-        if (punchThrough) out[3] = 0;
+        if (punchThrough)
+            out[3] = 0;
     }
 
 private:
@@ -116,8 +112,8 @@ private:
     const Word& word(int bx, int by) const { return _words[index(bx, by)]; }
 
     // Bilinear mix of four 5554 colours, widened to 8 bits per channel by bit replication.
-    void blend(const Colour& p, const Colour& q, const Colour& r, const Colour& s, int wP, int wQ, int wR,
-               int wS, uint8_t out[4]) const
+    void blend(const Colour& p, const Colour& q, const Colour& r, const Colour& s, int wP, int wQ, int wR, int wS,
+               uint8_t out[4]) const
     {
         const int sum[4] = {
             p.r * wP + q.r * wQ + r.r * wR + s.r * wS,
@@ -141,18 +137,22 @@ private:
         if (!_twoBit)
         {
             const int code = static_cast<int>((w.modulation >> (2 * (ly * 4 + lx))) & 3);
-            if (!modeFlag) return kWeights[code];
+            if (!modeFlag)
+                return kWeights[code];
             *punchThrough = code == 2;
             return code == 0 ? 0 : (code == 3 ? 8 : 4);
         }
 
-        if (!modeFlag || ((lx ^ ly) & 1) == 0) return storedWeight(px, py);
+        if (!modeFlag || ((lx ^ ly) & 1) == 0)
+            return storedWeight(px, py);
 
         // Texels between the stored ones take the mean of their neighbours.
         const int left = storedWeight(px - 1, py), right = storedWeight(px + 1, py);
         const int up = storedWeight(px, py - 1), down = storedWeight(px, py + 1);
-        if ((w.modulation & 1) == 0) return (left + right + up + down + 2) / 4;
-        if (w.modulation & (1u << 20)) return (up + down + 1) / 2;
+        if ((w.modulation & 1) == 0)
+            return (left + right + up + down + 2) / 4;
+        if (w.modulation & (1u << 20))
+            return (up + down + 1) / 2;
         return (left + right + 1) / 2;
     }
 
@@ -165,11 +165,13 @@ private:
         py = (py % h + h) % h;
         const int lx = px & (_blockW - 1), ly = py & 3;
         const Word& word = this->word(px >> _blockShift, py >> 2);
-        if ((word.colour & 1) == 0) return (word.modulation >> (ly * 8 + lx)) & 1 ? 8 : 0;
+        if ((word.colour & 1) == 0)
+            return (word.modulation >> (ly * 8 + lx)) & 1 ? 8 : 0;
 
         uint32_t bits = word.modulation;
         // Texels (0,0) and (4,2) lend their low bit to the interpolation flags and keep only the high one.
-        if (bits & 1) bits = (bits & ~(1u << 20)) | (((bits >> 21) & 1) << 20);
+        if (bits & 1)
+            bits = (bits & ~(1u << 20)) | (((bits >> 21) & 1) << 20);
         bits = (bits & ~1u) | ((bits >> 1) & 1);
         const int index = ly * 4 + lx / 2;
         return kWeights[(bits >> (2 * index)) & 3];
@@ -200,8 +202,10 @@ uint32_t TwiddleUV(uint32_t xSize, uint32_t ySize, uint32_t xPos, uint32_t yPos)
     uint32_t shift = 0;
     for (uint32_t bit = 1; bit < minDimension; bit <<= 1, ++shift)
     {
-        if (yPos & bit) twiddled |= 1u << (2 * shift);
-        if (xPos & bit) twiddled |= 2u << (2 * shift);
+        if (yPos & bit)
+            twiddled |= 1u << (2 * shift);
+        if (xPos & bit)
+            twiddled |= 2u << (2 * shift);
     }
     surplus >>= shift;
     return twiddled | (surplus << (2 * shift));
@@ -215,15 +219,15 @@ uint32_t pvrtcDataSize(uint32_t width, uint32_t height, bool do2bitMode)
 int PVRTDecompressPVRTC(const void* pCompressedData, uint32_t width, uint32_t height, uint8_t* pResultImage,
                         bool do2bitMode)
 {
-    if (!pCompressedData || !pResultImage || width == 0 || height == 0) return 0;
+    if (!pCompressedData || !pResultImage || width == 0 || height == 0)
+        return 0;
     const uint32_t blocksX = blockCount(width, do2bitMode ? 8 : 4);
     const uint32_t blocksY = blockCount(height, 4);
     Decoder decoder(static_cast<const uint8_t*>(pCompressedData), blocksX, blocksY, do2bitMode);
 
     const uint32_t decodedW = decoder.width(), decodedH = decoder.height();
     uint8_t* out = pResultImage;
-    for (uint32_t y = 0, wrappedY = 0; y < height;
-         ++y, wrappedY = wrappedY + 1 == decodedH ? 0 : wrappedY + 1)
+    for (uint32_t y = 0, wrappedY = 0; y < height; ++y, wrappedY = wrappedY + 1 == decodedH ? 0 : wrappedY + 1)
     {
         for (uint32_t x = 0, wrappedX = 0; x < width;
              ++x, out += 4, wrappedX = wrappedX + 1 == decodedW ? 0 : wrappedX + 1)

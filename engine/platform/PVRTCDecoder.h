@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-namespace tessera
-{
+namespace tessera {
 
 // Decodes one PVRTC (version 1) level of width x height into R,G,B,A bytes, row by row. Blocks are
 // 8x4 pixels in 2-bit mode and 4x4 otherwise; block counts below 2 either way are raised to 2, so the

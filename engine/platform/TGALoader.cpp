@@ -5,13 +5,11 @@
 
 #include "core/Data.h"
 #include "core/QWAllocator.h"
-#include "platform/ImageFileRead.h"
+#include "platform/FileUtils.h"
 
-namespace tessera
-{
+namespace tessera {
 
-namespace
-{
+namespace {
 
 constexpr unsigned long kHeaderSize = 18;
 // A run-length packet holds at most 128 pixels.
@@ -55,16 +53,14 @@ void convert16BitPixels(unsigned char* data, uint64_t pixels, bool hasAlphaBit)
     }
 }
 
-uint64_t imageBytes(const tImageTGA* info)
-{
-    return uint64_t(info->width) * info->height * (info->pixelDepth / 8);
-}
+uint64_t imageBytes(const tImageTGA* info) { return uint64_t(info->width) * info->height * (info->pixelDepth / 8); }
 
 } // namespace
 
 bool tgaLoadHeader(unsigned char* buffer, unsigned long bufSize, tImageTGA* info)
 {
-    if (!buffer || !info || bufSize < kHeaderSize) return false;
+    if (!buffer || !info || bufSize < kHeaderSize)
+        return false;
     info->type = buffer[2];
     info->width = static_cast<unsigned short>(buffer[12] | (buffer[13] << 8));
     info->height = static_cast<unsigned short>(buffer[14] | (buffer[15] << 8));
@@ -75,23 +71,28 @@ bool tgaLoadHeader(unsigned char* buffer, unsigned long bufSize, tImageTGA* info
 
 bool tgaLoadImageData(unsigned char* buffer, unsigned long bufSize, tImageTGA* info)
 {
-    if (!buffer || !info || !info->imageData || bufSize < kHeaderSize) return false;
+    if (!buffer || !info || !info->imageData || bufSize < kHeaderSize)
+        return false;
     const uint64_t offset = pixelDataOffset(buffer);
     const uint64_t total = imageBytes(info);
-    if (offset > bufSize || bufSize - offset < total) return false;
+    if (offset > bufSize || bufSize - offset < total)
+        return false;
     std::memcpy(info->imageData, buffer + offset, total);
     const unsigned bytesPerPixel = info->pixelDepth / 8;
-    if (bytesPerPixel >= 3) swapRedBlue(info->imageData, total, bytesPerPixel);
+    if (bytesPerPixel >= 3)
+        swapRedBlue(info->imageData, total, bytesPerPixel);
     return true;
 }
 
 bool tgaLoadRLEImageData(unsigned char* buffer, unsigned long bufSize, tImageTGA* info)
 {
-    if (!buffer || !info || !info->imageData || bufSize < kHeaderSize) return false;
+    if (!buffer || !info || !info->imageData || bufSize < kHeaderSize)
+        return false;
     const unsigned bytesPerPixel = info->pixelDepth / 8;
     const uint64_t pixels = uint64_t(info->width) * info->height;
     uint64_t step = pixelDataOffset(buffer);
-    if (step > bufSize) return false;
+    if (step > bufSize)
+        return false;
 
     unsigned char value[4] = {0, 0, 0, 0};
     unsigned char* out = info->imageData;
@@ -107,14 +108,16 @@ bool tgaLoadRLEImageData(unsigned char* buffer, unsigned long bufSize, tImageTGA
         }
         else
         {
-            if (step >= bufSize) return false;
+            if (step >= bufSize)
+                return false;
             const unsigned char token = buffer[step++];
             repeat = (token & 0x80) != 0;
             runLength = token & 0x7F;
         }
         if (readPixel)
         {
-            if (bufSize - step < bytesPerPixel) return false;
+            if (bufSize - step < bytesPerPixel)
+                return false;
             std::memcpy(value, buffer + step, bytesPerPixel);
             step += bytesPerPixel;
             if (bytesPerPixel >= 3)
@@ -132,10 +135,12 @@ bool tgaLoadRLEImageData(unsigned char* buffer, unsigned long bufSize, tImageTGA
 
 void tgaFlipImage(tImageTGA* info)
 {
-    if (!info || !info->imageData) return;
+    if (!info || !info->imageData)
+        return;
     const size_t rowBytes = size_t(info->width) * (info->pixelDepth / 8);
     auto* row = static_cast<unsigned char*>(ccMalloc(rowBytes ? rowBytes : 1));
-    if (!row) return;
+    if (!row)
+        return;
     for (int y = 0; y < info->height / 2; ++y)
     {
         unsigned char* top = info->imageData + size_t(y) * rowBytes;
@@ -150,44 +155,53 @@ void tgaFlipImage(tImageTGA* info)
 
 void tgaDestroy(tImageTGA* info)
 {
-    if (!info) return;
+    if (!info)
+        return;
     ccFree(info->imageData);
     ccFree(info);
 }
 
 tImageTGA* tgaLoadBuffer(unsigned char* buffer, long size)
 {
-    if (!buffer) return nullptr;
+    if (!buffer)
+        return nullptr;
     auto* info = static_cast<tImageTGA*>(ccMalloc(sizeof(tImageTGA)));
-    if (!info) return nullptr;
+    if (!info)
+        return nullptr;
     std::memset(info, 0, sizeof(*info));
 
     const unsigned long bufSize = size > 0 ? static_cast<unsigned long>(size) : 0;
-    auto fail = [info](int status)
-    {
+    auto fail = [info](int status) {
         ccFree(info->imageData);
         info->imageData = nullptr;
         info->status = status;
         return info;
     };
 
-    if (!tgaLoadHeader(buffer, bufSize, info)) return fail(TGA_ERROR_MEMORY);
-    if (info->type == 1) return fail(TGA_ERROR_INDEXED_COLOR);
-    if (info->type != 2 && info->type != 3 && info->type != 10) return fail(TGA_ERROR_COMPRESSED_FILE);
+    if (!tgaLoadHeader(buffer, bufSize, info))
+        return fail(TGA_ERROR_MEMORY);
+    if (info->type == 1)
+        return fail(TGA_ERROR_INDEXED_COLOR);
+    if (info->type != 2 && info->type != 3 && info->type != 10)
+        return fail(TGA_ERROR_COMPRESSED_FILE);
     // A pixel is read into a 4-byte value; deeper pixels cannot be held.
-    if (info->pixelDepth == 0 || info->pixelDepth > 32) return fail(TGA_ERROR_COMPRESSED_FILE);
-    if (info->width == 0 || info->height == 0) return fail(TGA_ERROR_MEMORY);
+    if (info->pixelDepth == 0 || info->pixelDepth > 32)
+        return fail(TGA_ERROR_COMPRESSED_FILE);
+    if (info->width == 0 || info->height == 0)
+        return fail(TGA_ERROR_MEMORY);
 
     // Check the data can hold the pixels before allocating for them: the header's size is not trusted.
     const uint64_t offset = pixelDataOffset(buffer);
     const uint64_t total = imageBytes(info);
     const uint64_t available = offset <= bufSize ? bufSize - offset : 0;
-    if (offset > bufSize) return fail(TGA_ERROR_READING_FILE);
+    if (offset > bufSize)
+        return fail(TGA_ERROR_READING_FILE);
     if (info->type == 10)
     {
         const uint64_t packetBytes = 1 + info->pixelDepth / 8;
         const uint64_t maxPixels = (available + packetBytes - 1) / packetBytes * kMaxRunPixels;
-        if (uint64_t(info->width) * info->height > maxPixels) return fail(TGA_ERROR_READING_FILE);
+        if (uint64_t(info->width) * info->height > maxPixels)
+            return fail(TGA_ERROR_READING_FILE);
     }
     else if (available < total)
     {
@@ -195,11 +209,13 @@ tImageTGA* tgaLoadBuffer(unsigned char* buffer, long size)
     }
 
     info->imageData = static_cast<unsigned char*>(ccMalloc(total ? total : 1));
-    if (!info->imageData) return fail(TGA_ERROR_MEMORY);
+    if (!info->imageData)
+        return fail(TGA_ERROR_MEMORY);
 
-    const bool loaded = info->type == 10 ? tgaLoadRLEImageData(buffer, bufSize, info)
-                                         : tgaLoadImageData(buffer, bufSize, info);
-    if (!loaded) return fail(TGA_ERROR_READING_FILE);
+    const bool loaded =
+        info->type == 10 ? tgaLoadRLEImageData(buffer, bufSize, info) : tgaLoadImageData(buffer, bufSize, info);
+    if (!loaded)
+        return fail(TGA_ERROR_READING_FILE);
 
     if (info->pixelDepth == 16 && info->type != 3)
         convert16BitPixels(info->imageData, uint64_t(info->width) * info->height, (buffer[17] & 0x0F) != 0);
@@ -208,16 +224,19 @@ tImageTGA* tgaLoadBuffer(unsigned char* buffer, long size)
     if (info->flipped)
     {
         tgaFlipImage(info);
-        if (info->flipped) return fail(TGA_ERROR_MEMORY);
+        if (info->flipped)
+            return fail(TGA_ERROR_MEMORY);
     }
     return info;
 }
 
 tImageTGA* tgaLoad(const char* filename)
 {
-    if (!filename) return nullptr;
-    Data data = readImageFile(filename);
-    if (data.isNull()) return nullptr;
+    if (!filename)
+        return nullptr;
+    Data data = FileUtils::getInstance()->getDataFromFile(filename);
+    if (data.isNull())
+        return nullptr;
     return tgaLoadBuffer(data.getBytes(), static_cast<long>(data.getSize()));
 }
 

@@ -2,8 +2,7 @@
 
 #include <string>
 
-namespace tessera
-{
+namespace tessera {
 
 enum
 {

@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-namespace tessera
-{
+namespace tessera {
 
 // Texture pixel formats. Texture2D exposes this as Texture2D::PixelFormat; it lives in its own light
 // header so that Image and the decoders can name formats without pulling in the renderer.

@@ -1,10 +1,8 @@
 #include "renderer/Texture2DPixelFormatInfo.h"
 
-namespace tessera
-{
+namespace tessera {
 
-namespace
-{
+namespace {
 // GL enumerations spelled out so that this table needs no GL header.
 constexpr uint32_t kGL_UNSIGNED_BYTE = 0x1401;
 constexpr uint32_t kGL_ALPHA = 0x1906;

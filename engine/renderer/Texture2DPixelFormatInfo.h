@@ -5,8 +5,7 @@
 
 #include "renderer/Texture2DPixelFormat.h"
 
-namespace tessera
-{
+namespace tessera {
 
 // One row of the pixel-format table: the GL upload triple and what the format holds.
 // Texture2D exposes this as Texture2D::PixelFormatInfo.

@@ -10,8 +10,7 @@
 using namespace image_test;
 using namespace tessera;
 
-namespace
-{
+namespace {
 
 // One PVRTC word: modulation bits, then colour A (low half, bit 0 the mode flag) and colour B.
 std::string pvrtcWord(uint32_t modulation, uint16_t colourA, uint16_t colourB, bool mode)
@@ -22,18 +21,11 @@ std::string pvrtcWord(uint32_t modulation, uint16_t colourA, uint16_t colourB, b
     return s;
 }
 
-uint16_t opaqueA(int r5, int g5, int b4)
-{
-    return static_cast<uint16_t>(0x8000 | (r5 << 10) | (g5 << 5) | (b4 << 1));
-}
-uint16_t opaqueB(int r5, int g5, int b5)
-{
-    return static_cast<uint16_t>(0x8000 | (r5 << 10) | (g5 << 5) | b5);
-}
+uint16_t opaqueA(int r5, int g5, int b4) { return static_cast<uint16_t>(0x8000 | (r5 << 10) | (g5 << 5) | (b4 << 1)); }
+uint16_t opaqueB(int r5, int g5, int b5) { return static_cast<uint16_t>(0x8000 | (r5 << 10) | (g5 << 5) | b5); }
 
 // Blocks given in (x, y) order for a 2 x 2 grid, stored twiddled: (0,0), (0,1), (1,0), (1,1).
-std::string grid2x2(const std::string& b00, const std::string& b10, const std::string& b01,
-                    const std::string& b11)
+std::string grid2x2(const std::string& b00, const std::string& b10, const std::string& b01, const std::string& b11)
 {
     return b00 + b01 + b10 + b11;
 }

@@ -5,8 +5,7 @@ using tessera::Image;
 using tessera::ImageFormatSupport;
 using PixelFormat = tessera::Texture2DPixelFormat;
 
-namespace
-{
+namespace {
 
 struct Loaded
 {
@@ -35,8 +34,8 @@ std::vector<int> levelPixel(Image& image, int level, int width, int x, int y)
 }
 
 // A v2 PVR header (52 bytes) and payload.
-std::string pvr2(uint32_t code, uint32_t width, uint32_t height, const std::string& payload,
-                 uint32_t flags = 0, uint32_t dataLength = 0xFFFFFFFF)
+std::string pvr2(uint32_t code, uint32_t width, uint32_t height, const std::string& payload, uint32_t flags = 0,
+                 uint32_t dataLength = 0xFFFFFFFF)
 {
     std::string s(52, '\0');
     putLE32(s, 0, 52);
@@ -48,8 +47,8 @@ std::string pvr2(uint32_t code, uint32_t width, uint32_t height, const std::stri
     return s + payload;
 }
 
-std::string pvr3(uint64_t format, uint32_t width, uint32_t height, uint32_t mipmaps,
-                 const std::string& payload, uint32_t metadataLength = 0)
+std::string pvr3(uint64_t format, uint32_t width, uint32_t height, uint32_t mipmaps, const std::string& payload,
+                 uint32_t metadataLength = 0)
 {
     std::string s(52, '\0');
     putLE32(s, 0, 0x03525650);
@@ -113,8 +112,7 @@ TEST(ImageContainers, DDSAlphaBlocks)
     const int fifths[16] = {0, 255, 51, 102, 153, 204, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 16; ++i)
     {
-        EXPECT_EQ(pixel(dxt5, i % 4, i / 4, 4), (std::vector<int>{248, 255, 248, sevenths[i]}))
-            << "pixel " << i;
+        EXPECT_EQ(pixel(dxt5, i % 4, i / 4, 4), (std::vector<int>{248, 255, 248, sevenths[i]})) << "pixel " << i;
         EXPECT_EQ(pixel(dxt5, 4 + i % 4, i / 4, 4)[3], fifths[i]) << "pixel " << i;
     }
 }
@@ -254,8 +252,7 @@ TEST(ImageContainers, PKMDecodesETC1)
     Image image;
     const Loaded loaded = loadInto(image, readFixture("etc1.pkm"));
     ASSERT_TRUE(loaded.ok);
-    EXPECT_NE(loaded.log.find("tessera: Hardware ETC1 decoder not present. Using software decoder"),
-              std::string::npos);
+    EXPECT_NE(loaded.log.find("tessera: Hardware ETC1 decoder not present. Using software decoder"), std::string::npos);
     EXPECT_EQ(image.getFileType(), Image::Format::ETC);
     EXPECT_EQ(image.getRenderFormat(), PixelFormat::RGB888);
     EXPECT_EQ(image.getDataLen(), 8 * 4 * 3);
@@ -305,8 +302,7 @@ TEST(ImageContainers, PVRv2StoredLevels)
     Image warned;
     const Loaded flip = loadInto(warned, flipped);
     EXPECT_TRUE(flip.ok);
-    EXPECT_NE(flip.log.find("tessera: WARNING: Image is flipped. Regenerate it using PVRTexTool"),
-              std::string::npos);
+    EXPECT_NE(flip.log.find("tessera: WARNING: Image is flipped. Regenerate it using PVRTexTool"), std::string::npos);
 }
 
 TEST(ImageContainers, PVRv2PVRTCDecodedOrKept)
@@ -315,8 +311,7 @@ TEST(ImageContainers, PVRv2PVRTCDecodedOrKept)
     Image image;
     const Loaded loaded = loadInto(image, file);
     ASSERT_TRUE(loaded.ok);
-    EXPECT_NE(loaded.log.find("tessera: Hardware PVR decoder not present. Using software decoder"),
-              std::string::npos);
+    EXPECT_NE(loaded.log.find("tessera: Hardware PVR decoder not present. Using software decoder"), std::string::npos);
     EXPECT_EQ(image.getRenderFormat(), PixelFormat::RGBA8888);
     EXPECT_TRUE(image.isUnpacked());
     ASSERT_EQ(image.getNumberOfMipmaps(), 1);
@@ -352,10 +347,9 @@ TEST(ImageContainers, PVRv2Refusals)
     Image refused;
     Loaded loaded = loadInto(refused, rgb555);
     EXPECT_FALSE(loaded.ok);
-    EXPECT_NE(
-        loaded.log.find("tessera: WARNING: Unsupported PVR Pixel Format: 0x14. Re-encode it with a OpenGL "
-                        "pixel format variant"),
-        std::string::npos);
+    EXPECT_NE(loaded.log.find("tessera: WARNING: Unsupported PVR Pixel Format: 0x14. Re-encode it with a OpenGL "
+                              "pixel format variant"),
+              std::string::npos);
     // The version 3 loader gets its turn and does not recognise the file either.
     EXPECT_NE(loaded.log.find("tessera: WARNING: pvr file version mismatch"), std::string::npos);
 
@@ -366,8 +360,7 @@ TEST(ImageContainers, PVRv2Refusals)
         Image npot;
         loaded = loadInto(npot, pvr2(0x12, 3, 2, std::string(32, '\0')));
         EXPECT_FALSE(loaded.ok);
-        EXPECT_NE(loaded.log.find(
-                      "tessera: ERROR: Loading an NPOT texture (3x2) but is not supported on this device"),
+        EXPECT_NE(loaded.log.find("tessera: ERROR: Loading an NPOT texture (3x2) but is not supported on this device"),
                   std::string::npos);
     }
 
@@ -415,8 +408,7 @@ TEST(ImageContainers, PVRv3Formats)
     Image etc;
     const Loaded loaded = loadInto(etc, readFixture("etc1_v3.pvr"));
     ASSERT_TRUE(loaded.ok);
-    EXPECT_NE(loaded.log.find("tessera: Hardware ETC1 decoder not present. Using software decoder"),
-              std::string::npos);
+    EXPECT_NE(loaded.log.find("tessera: Hardware ETC1 decoder not present. Using software decoder"), std::string::npos);
     EXPECT_EQ(etc.getRenderFormat(), PixelFormat::RGB888);
     EXPECT_TRUE(etc.isUnpacked());
     EXPECT_EQ(etc.getDataLen(), 4 * 4 * 3);

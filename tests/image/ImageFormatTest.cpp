@@ -8,8 +8,7 @@ using namespace image_test;
 using tessera::Image;
 using PixelFormat = tessera::Texture2DPixelFormat;
 
-namespace
-{
+namespace {
 
 std::string pkmHeader(uint16_t paddedW, uint16_t paddedH, uint16_t w, uint16_t h, const char* version = "10",
                       uint16_t type = 0)
@@ -66,8 +65,7 @@ TEST(ImageFormat, DetectionNeedsTheWholeSignature)
         {"ktx 63 bytes", withAt(63, 0, "\xabKTX"), Image::Format::UNKNOWN},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Image::detectFormat(bytesOf(c.bytes), static_cast<ssize_t>(c.bytes.size())), c.expected)
-            << c.what;
+        EXPECT_EQ(Image::detectFormat(bytesOf(c.bytes), static_cast<ssize_t>(c.bytes.size())), c.expected) << c.what;
     EXPECT_EQ(Image::detectFormat(nullptr, 100), Image::Format::UNKNOWN);
 }
 
@@ -140,13 +138,11 @@ TEST(ImageFormat, PremultiplyAndReverse)
     ASSERT_TRUE(image.initWithRawData(pixels, 12, 3, 1, 8));
     image.premultiplyAlpha();
     EXPECT_TRUE(image.hasPremultipliedAlpha());
-    EXPECT_EQ(bytesAsInts(image.getData(), 12),
-              (std::vector<int>{50, 25, 12, 64, 255, 128, 1, 255, 0, 0, 0, 0}));
+    EXPECT_EQ(bytesAsInts(image.getData(), 12), (std::vector<int>{50, 25, 12, 64, 255, 128, 1, 255, 0, 0, 0, 0}));
     image.getData()[8] = 9;
     image.reversePremultipliedAlpha();
     EXPECT_FALSE(image.hasPremultipliedAlpha());
-    EXPECT_EQ(bytesAsInts(image.getData(), 12),
-              (std::vector<int>{200, 100, 48, 64, 255, 128, 1, 255, 9, 0, 0, 0}));
+    EXPECT_EQ(bytesAsInts(image.getData(), 12), (std::vector<int>{200, 100, 48, 64, 255, 128, 1, 255, 9, 0, 0, 0}));
 }
 
 TEST(ImageFormat, GzipAndCCZWrappedImagesDecodeAsThePlainOne)
@@ -196,7 +192,6 @@ TEST(ImageFormat, FilesAndTheirPaths)
     bool ok = false;
     const std::string warning = load(fromMemory, readFixture("rgb24.tga"), &ok);
     EXPECT_TRUE(ok);
-    EXPECT_NE(warning.find(
-                  "Image WARNING: the image file suffix is not tga, but parsed as a tga image file. FILE: "),
+    EXPECT_NE(warning.find("Image WARNING: the image file suffix is not tga, but parsed as a tga image file. FILE: "),
               std::string::npos);
 }

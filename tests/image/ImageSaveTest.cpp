@@ -9,8 +9,7 @@ using tessera::Image;
 using tessera::ImageFormatSupport;
 using PixelFormat = tessera::Texture2DPixelFormat;
 
-namespace
-{
+namespace {
 
 const unsigned char kPixels[] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 200, 100, 50, 64};
 
@@ -19,7 +18,8 @@ bool saveQuietly(Image& image, const std::string& path, bool isToRGB, std::strin
     testing::internal::CaptureStdout();
     const bool ok = image.saveToFile(path, isToRGB);
     const std::string captured = testing::internal::GetCapturedStdout();
-    if (log) *log = captured;
+    if (log)
+        *log = captured;
     return ok;
 }
 
@@ -52,8 +52,7 @@ TEST(ImageSave, PngKeepsAlphaUnlessAskedForRGB)
     Image flat;
     ASSERT_TRUE(loadFile(flat, dir.file("flat.png")));
     EXPECT_EQ(flat.getRenderFormat(), PixelFormat::RGB888);
-    EXPECT_EQ(bytesAsInts(flat.getData(), 12),
-              (std::vector<int>{255, 0, 0, 0, 255, 0, 0, 0, 255, 200, 100, 50}));
+    EXPECT_EQ(bytesAsInts(flat.getData(), 12), (std::vector<int>{255, 0, 0, 0, 255, 0, 0, 0, 255, 200, 100, 50}));
 }
 
 TEST(ImageSave, PremultipliedPixelsAreWrittenStraight)

@@ -11,13 +11,9 @@
 #include "platform/Image.h"
 #include "platform/ImageFormatSupport.h"
 
-namespace image_test
-{
+namespace image_test {
 
-inline std::string fixturePath(const std::string& name)
-{
-    return std::string(TESSERA_FIXTURES_DIR) + "/image/" + name;
-}
+inline std::string fixturePath(const std::string& name) { return std::string(TESSERA_FIXTURES_DIR) + "/image/" + name; }
 
 inline std::string readFixture(const std::string& name)
 {
@@ -28,10 +24,7 @@ inline std::string readFixture(const std::string& name)
     return bytes.str();
 }
 
-inline const unsigned char* bytesOf(const std::string& s)
-{
-    return reinterpret_cast<const unsigned char*>(s.data());
-}
+inline const unsigned char* bytesOf(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 // Loads bytes into `image`, returning what the load logged.
 inline std::string load(tessera::Image& image, const std::string& bytes, bool* ok)
@@ -73,8 +66,7 @@ inline void putLE16(std::string& s, size_t offset, uint16_t v)
 class FormatSupportScope
 {
 public:
-    explicit FormatSupportScope(const tessera::ImageFormatSupport& support)
-        : _saved(tessera::getImageFormatSupport())
+    explicit FormatSupportScope(const tessera::ImageFormatSupport& support) : _saved(tessera::getImageFormatSupport())
     {
         tessera::setImageFormatSupport(support);
     }

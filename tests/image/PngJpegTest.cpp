@@ -7,8 +7,7 @@ using namespace image_test;
 using tessera::Image;
 using PixelFormat = tessera::Texture2DPixelFormat;
 
-namespace
-{
+namespace {
 
 struct PngFlagScope
 {
@@ -145,8 +144,7 @@ TEST(ImageJpeg, DecodesColourAndGrey)
         {
             int x, y;
             std::vector<int> rgb;
-        } quadrants[] = {
-            {3, 3, {255, 0, 0}}, {12, 3, {0, 255, 0}}, {3, 12, {0, 0, 255}}, {12, 12, {128, 128, 128}}};
+        } quadrants[] = {{3, 3, {255, 0, 0}}, {12, 3, {0, 255, 0}}, {3, 12, {0, 0, 255}}, {12, 12, {128, 128, 128}}};
         for (const auto& q : quadrants)
         {
             const std::vector<int> got = pixel(image, q.x, q.y, 3);

@@ -68,8 +68,7 @@ TEST(ImageTga, MalformedFilesAreRefused)
 {
     const std::string raw = readFixture("rgb24.tga");
     const std::string rle = readFixture("rgba32_rle.tga");
-    auto patched = [](std::string s, size_t at, char value)
-    {
+    auto patched = [](std::string s, size_t at, char value) {
         s[at] = value;
         return s;
     };
@@ -108,8 +107,8 @@ TEST(ImageTga, MalformedFilesAreRefused)
     for (const auto& c : cases)
     {
         std::string bytes = c.bytes;
-        tessera::tImageTGA* tga = tessera::tgaLoadBuffer(reinterpret_cast<unsigned char*>(&bytes[0]),
-                                                         static_cast<long>(bytes.size()));
+        tessera::tImageTGA* tga =
+            tessera::tgaLoadBuffer(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<long>(bytes.size()));
         ASSERT_NE(tga, nullptr) << c.what;
         EXPECT_EQ(tga->status, c.status) << c.what;
         EXPECT_EQ(tga->imageData, nullptr) << c.what;

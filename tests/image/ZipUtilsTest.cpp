@@ -11,8 +11,7 @@
 
 using tessera::ZipUtils;
 
-namespace
-{
+namespace {
 
 std::string deflateBytes(const std::string& input, bool gzip, int level = 9)
 {
@@ -29,10 +28,7 @@ std::string deflateBytes(const std::string& input, bool gzip, int level = 9)
     return out;
 }
 
-const unsigned char* u8(const std::string& s)
-{
-    return reinterpret_cast<const unsigned char*>(s.data());
-}
+const unsigned char* u8(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 void putBE16(std::string& s, size_t at, uint16_t v)
 {
@@ -70,10 +66,10 @@ Inflated inflateWithHint(const std::string& in, ssize_t hint)
 {
     unsigned char* out = nullptr;
     testing::internal::CaptureStdout();
-    const ssize_t length =
-        ZipUtils::inflateMemoryWithHint(u8(in), static_cast<ssize_t>(in.size()), &out, hint);
+    const ssize_t length = ZipUtils::inflateMemoryWithHint(u8(in), static_cast<ssize_t>(in.size()), &out, hint);
     Inflated result{length, std::string(), testing::internal::GetCapturedStdout()};
-    if (out) result.bytes.assign(reinterpret_cast<char*>(out), static_cast<size_t>(length));
+    if (out)
+        result.bytes.assign(reinterpret_cast<char*>(out), static_cast<size_t>(length));
     ccFree(out);
     return result;
 }
@@ -82,10 +78,10 @@ Inflated inflateCCZ(std::string container)
 {
     unsigned char* out = nullptr;
     testing::internal::CaptureStdout();
-    const int length =
-        ZipUtils::inflateCCZBuffer(u8(container), static_cast<ssize_t>(container.size()), &out);
+    const int length = ZipUtils::inflateCCZBuffer(u8(container), static_cast<ssize_t>(container.size()), &out);
     Inflated result{length, std::string(), testing::internal::GetCapturedStdout()};
-    if (length > 0) result.bytes.assign(reinterpret_cast<char*>(out), static_cast<size_t>(length));
+    if (length > 0)
+        result.bytes.assign(reinterpret_cast<char*>(out), static_cast<size_t>(length));
     EXPECT_EQ(length < 0, out == nullptr);
     ccFree(out);
     return result;
@@ -143,8 +139,7 @@ TEST(ZipUtils, BufferSignatures)
     for (const auto& c : cases)
     {
         EXPECT_EQ(ZipUtils::isCCZBuffer(u8(c.bytes), static_cast<ssize_t>(c.bytes.size())), c.ccz) << c.bytes;
-        EXPECT_EQ(ZipUtils::isGZipBuffer(u8(c.bytes), static_cast<ssize_t>(c.bytes.size())), c.gzip)
-            << c.bytes;
+        EXPECT_EQ(ZipUtils::isGZipBuffer(u8(c.bytes), static_cast<ssize_t>(c.bytes.size())), c.gzip) << c.bytes;
     }
 }
 
@@ -184,8 +179,7 @@ TEST(ZipUtils, RefusesBrokenStreamsAndBombs)
     const std::string bomb = deflateBytes(std::string(60 * 1024 * 1024, '\0'), true, 1);
     const Inflated refused = inflateWithHint(bomb, 256 * 1024);
     EXPECT_EQ(refused.length, 0);
-    EXPECT_NE(refused.log.find("tessera: ZipUtils: Out of memory while decompressing map data!"),
-              std::string::npos);
+    EXPECT_NE(refused.log.find("tessera: ZipUtils: Out of memory while decompressing map data!"), std::string::npos);
 
     // Exactly at the cap is still fine.
     const std::string atCap = deflateBytes(std::string(ZipUtils::MAX_INFLATED_LENGTH, 'x'), false, 1);
@@ -211,15 +205,12 @@ TEST(ZipUtils, PlainCCZHeaders)
         {"bad signature", "CX" + ccz('!', 0, 0, length, stream).substr(2), -1, "tessera: Invalid CCZ file"},
         {"unknown kind", ccz('?', 0, 0, length, stream), -1, "tessera: Invalid CCZ file"},
         {"header only", ccz('!', 0, 0, length, "").substr(0, 12), -1, "tessera: Invalid CCZ file"},
-        {"length past the stream", ccz('!', 0, 0, length + 10, stream), -1,
-         "tessera: CCZ: Failed to uncompress data"},
-        {"length below the stream", ccz('!', 0, 0, length - 1, stream), -1,
-         "tessera: CCZ: Failed to uncompress data"},
+        {"length past the stream", ccz('!', 0, 0, length + 10, stream), -1, "tessera: CCZ: Failed to uncompress data"},
+        {"length below the stream", ccz('!', 0, 0, length - 1, stream), -1, "tessera: CCZ: Failed to uncompress data"},
         {"length over the cap", ccz('!', 0, 0, 0x7FFFFFFF, stream), -1,
          "tessera: CCZ: Failed to allocate memory for texture"},
         {"encrypted version 1", ccz('p', 0, 1, length, stream), -1, "tessera: Unsupported CCZ header format"},
-        {"encrypted method 1", ccz('p', 1, 0, length, stream), -1,
-         "tessera: CCZ Unsupported compression method"},
+        {"encrypted method 1", ccz('p', 1, 0, length, stream), -1, "tessera: CCZ Unsupported compression method"},
     };
     for (const auto& c : cases)
     {
@@ -268,8 +259,7 @@ TEST(ZipUtils, EncryptedCCZDecodesWithTheKeyStream)
         seed = seed * 1103515245u + 12345u;
         c = static_cast<char>(seed >> 24);
     }
-    std::string container =
-        ccz('p', 0, 0, static_cast<uint32_t>(payload.size()), deflateBytes(payload, false));
+    std::string container = ccz('p', 0, 0, static_cast<uint32_t>(payload.size()), deflateBytes(payload, false));
     const size_t words = (container.size() - 12) / 4;
     ASSERT_GT(words, 600u);
     for (size_t i = 0, k = 0; i < words; i = i < 512 ? i + 1 : i + 64, ++k)
