@@ -26,12 +26,13 @@ public:
     static bool isCCZBuffer(const unsigned char* buffer, ssize_t len);
     static bool isGZipBuffer(const unsigned char* buffer, ssize_t len);
 
-    // Unpacks a CCZ container; returns the unpacked length or -1 (with *out null). An encrypted
-    // container is decoded in place, so its buffer must be writable even though it is passed as const.
+    // Unpacks a CCZ container; returns the unpacked length or -1 (with *out null). The words of an
+    // encrypted container are left decoded in its buffer once it has unpacked, so that buffer must
+    // be writable even though it is passed as const; on failure the buffer is left as it was.
     static int inflateCCZBuffer(const unsigned char* buffer, ssize_t len, unsigned char** out);
 
     // The 128-bit key of encrypted containers; a changed part makes the next decode derive the key
-    // stream again.
+    // stream again, from the new key alone. Safe against decodes running on loader threads.
     static void setEncryptedPvrKeyParts(unsigned int index0, unsigned int index1, unsigned int index2,
                                         unsigned int index3);
 
