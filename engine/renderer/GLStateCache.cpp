@@ -116,17 +116,16 @@ void bindVAO(GLuint vaoId)
 void enableVertexAttribs(uint32_t flags)
 {
     bindVAO(0);
-    for (GLuint i = 0; i < 16; ++i)
+    // Only the arrays whose bit changed, lowest first.
+    uint32_t changed = (flags ^ s_attributeFlags) & 0xFFFFu;
+    while (changed)
     {
-        const uint32_t bit = 1u << i;
-        const bool enabled = (flags & bit) != 0;
-        if (enabled != ((s_attributeFlags & bit) != 0))
-        {
-            if (enabled)
-                glEnableVertexAttribArray(i);
-            else
-                glDisableVertexAttribArray(i);
-        }
+        const GLuint i = GLuint(__builtin_ctz(changed));
+        changed &= changed - 1;
+        if (flags & (1u << i))
+            glEnableVertexAttribArray(i);
+        else
+            glDisableVertexAttribArray(i);
     }
     s_attributeFlags = flags;
 }

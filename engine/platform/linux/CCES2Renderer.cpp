@@ -126,6 +126,10 @@ bool CCES2Renderer::resizeFromLayer(int width, int height, GLenum colorFormat)
 
 CCES2Renderer::~CCES2Renderer()
 {
+    // GL names die with their own context; whatever was current stays so.
+    EAGLContext* previous = EAGLContext::currentContext();
+    if (previous == _context)
+        previous = nullptr;
     if (_context && EAGLContext::currentContext() != _context)
         EAGLContext::setCurrentContext(_context);
     if (_defaultFramebuffer)
@@ -143,8 +147,7 @@ CCES2Renderer::~CCES2Renderer()
         glDeleteRenderbuffers(1, &_depthBuffer);
         _depthBuffer = 0;
     }
-    if (EAGLContext::currentContext() == _context)
-        EAGLContext::setCurrentContext(nullptr);
+    EAGLContext::setCurrentContext(previous);
     delete _context;
 }
 
