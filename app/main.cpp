@@ -62,7 +62,8 @@ int main(int argc, char** argv)
     if (GLFWWindow* window = eagl->getWindow())
     {
         tessera::log("tessera: window %dx%d", eagl->getWidth(), eagl->getHeight());
-        DisplayLink::runLoop([&] { return !window->shouldClose() && (options.frames < 0 || frames++ < options.frames); });
+        DisplayLink::runLoop(
+            [&] { return !window->shouldClose() && (options.frames < 0 || frames++ < options.frames); });
     }
     else
     {

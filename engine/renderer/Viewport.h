@@ -10,8 +10,7 @@ struct Viewport
     Viewport() = default;
     Viewport(float left, float bottom, float width, float height)
         : _left(left), _bottom(bottom), _width(width), _height(height)
-    {
-    }
+    {}
 
     float _left = 0.0f;
     float _bottom = 0.0f;

@@ -42,8 +42,8 @@ protected:
     void SetUp() override
     {
         CCDirectorCaller::destroy();
-        Director::getInstance()->getScheduler()->schedulePerFrame([this](float dt) { frames.push_back(dt); },
-                                                                  &target, 0, false);
+        Director::getInstance()->getScheduler()->schedulePerFrame([this](float dt) { frames.push_back(dt); }, &target,
+                                                                  0, false);
     }
     void TearDown() override
     {
@@ -152,10 +152,8 @@ TEST(Application, LanguageCodeIsTheTwoLetterLanguage)
         LanguageType type;
     };
     const Case cases[] = {
-        {"zh_CN.UTF-8", "zh", LanguageType::CHINESE},
-        {"pt-BR", "pt", LanguageType::PORTUGUESE},
-        {"nb_NO:en_US", "nb", LanguageType::NORWEGIAN},
-        {"en_GB.UTF-8", "en", LanguageType::ENGLISH},
+        {"zh_CN.UTF-8", "zh", LanguageType::CHINESE},   {"pt-BR", "pt", LanguageType::PORTUGUESE},
+        {"nb_NO:en_US", "nb", LanguageType::NORWEGIAN}, {"en_GB.UTF-8", "en", LanguageType::ENGLISH},
         {"C.UTF-8", "en", LanguageType::ENGLISH},
     };
     struct : Application

@@ -179,11 +179,10 @@ TEST_F(KeyboardTest, NotificationFramesArriveInDesignCoordinates)
         ASSERT_EQ(field.notifications.size(), 1u);
         const IMEKeyboardNotificationInfo& info = field.notifications[0].second;
         EXPECT_EQ(field.notifications[0].first, 's');
-        EXPECT_TRUE(info.begin.equals(c.expectedBegin))
-            << info.begin.origin.x << "," << info.begin.origin.y << " " << info.begin.size.width << "x"
-            << info.begin.size.height;
+        EXPECT_TRUE(info.begin.equals(c.expectedBegin)) << info.begin.origin.x << "," << info.begin.origin.y << " "
+                                                        << info.begin.size.width << "x" << info.begin.size.height;
         EXPECT_TRUE(info.end.equals(c.expectedEnd)) << info.end.origin.x << "," << info.end.origin.y << " "
-                                                   << info.end.size.width << "x" << info.end.size.height;
+                                                    << info.end.size.width << "x" << info.end.size.height;
         EXPECT_FLOAT_EQ(info.duration, 0.25f);
     }
     eagl->setContentScaleFactor(1.0f);

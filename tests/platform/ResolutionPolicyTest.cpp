@@ -32,8 +32,8 @@ struct PolicyCase
 
 // Frame 2048 x 1536 pixels, design 1136 x 640 points.
 const PolicyCase kPolicies[] = {
-    {"EXACT_FIT", ResolutionPolicy::EXACT_FIT, 1.8028f, 2.4f, Rect(0, 0, 2048, 1536), Size(1136, 640),
-     Size(1136, 640), Vec2(0, 0)},
+    {"EXACT_FIT", ResolutionPolicy::EXACT_FIT, 1.8028f, 2.4f, Rect(0, 0, 2048, 1536), Size(1136, 640), Size(1136, 640),
+     Vec2(0, 0)},
     {"NO_BORDER", ResolutionPolicy::NO_BORDER, 2.4f, 2.4f, Rect(-339.2f, 0, 2726.4f, 1536), Size(1136, 640),
      Size(853.33f, 640), Vec2(141.33f, 0)},
     {"SHOW_ALL", ResolutionPolicy::SHOW_ALL, 1.8028f, 1.8028f, Rect(0, 191.10f, 2048, 1153.80f), Size(1136, 640),

@@ -33,10 +33,7 @@ std::vector<CCEAGLView*>& keyboardObservers()
     return s_observers;
 }
 
-GLView* directorView()
-{
-    return Director::getInstance()->getOpenGLView();
-}
+GLView* directorView() { return Director::getInstance()->getOpenGLView(); }
 
 } // namespace
 
@@ -211,8 +208,8 @@ void CCEAGLView::swapBuffers()
     _context->presentRenderbuffer();
 }
 
-int CCEAGLView::collectTouches(const std::vector<UITouch>& touches, intptr_t* ids, float* xs, float* ys,
-                               float* forces, float* maxForces, float scale)
+int CCEAGLView::collectTouches(const std::vector<UITouch>& touches, intptr_t* ids, float* xs, float* ys, float* forces,
+                               float* maxForces, float scale)
 {
     int count = 0;
     for (const UITouch& touch : touches)
@@ -354,8 +351,8 @@ void CCEAGLView::onUIKeyboardNotification(const UIKeyboardNotification& notifica
         scaleX = 1.0f / glview->getScaleX();
         scaleY = 1.0f / glview->getScaleY();
     }
-    begin = Rect(begin.origin.x * scaleX, begin.origin.y * scaleY, begin.size.width * scaleX,
-                 begin.size.height * scaleY);
+    begin =
+        Rect(begin.origin.x * scaleX, begin.origin.y * scaleY, begin.size.width * scaleX, begin.size.height * scaleY);
     end = Rect(end.origin.x * scaleX, end.origin.y * scaleY, end.size.width * scaleX, end.size.height * scaleY);
 
     IMEKeyboardNotificationInfo info;

@@ -77,8 +77,7 @@ CCES2Renderer* CCES2Renderer::create(GLenum depthFormat, GLenum pixelFormat, EAG
             tessera::log("Can't create default render buffer");
         glBindFramebuffer(GL_FRAMEBUFFER, renderer->_defaultFramebuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, renderer->_colorRenderbuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  renderer->_colorRenderbuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderer->_colorRenderbuffer);
     }
     checkGLError("initWithDepthFormat", __LINE__);
     return renderer;
