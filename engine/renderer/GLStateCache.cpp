@@ -1,5 +1,6 @@
 #include "renderer/GLStateCache.h"
 
+#include "core/Director.h"
 #include "core/Log.h"
 
 namespace tessera {
@@ -21,9 +22,7 @@ uint32_t s_attributeFlags = 0;
 // Vertex array objects are used where the driver offers the OES extension.
 bool supportsShareableVAO() { return glext::hasVertexArrayObject(); }
 
-} // namespace
-
-void invalidateStateCache()
+void forgetCachedState()
 {
     s_attributeFlags = 0;
     s_currentProgram = kNone;
@@ -34,9 +33,17 @@ void invalidateStateCache()
     s_VAO = 0;
 }
 
+} // namespace
+
+void invalidateStateCache()
+{
+    Director::getInstance()->resetMatrixStack();
+    forgetCachedState();
+}
+
 void contextChanged()
 {
-    invalidateStateCache();
+    forgetCachedState();
     s_activeTexture = static_cast<GLenum>(-1);
 }
 
