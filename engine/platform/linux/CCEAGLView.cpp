@@ -115,7 +115,12 @@ bool CCEAGLView::setupSurfaceWithSharegroup(EAGLContext* sharegroup)
         attrs.multisamplingCount = 0;
         _window.reset(GLFWWindow::create("tessera", int(_frame.size.width), int(_frame.size.height), attrs));
         if (_window)
+        {
             _window->setView(this);
+            // A headless frame buffer keeps its content; a window's may not.
+            if (_preserveBackbuffer)
+                platform::logUnsupportedOnce("a retained back buffer in a window", "each frame must draw everything");
+        }
     }
     _renderer = CCES2Renderer::create(_depthFormat, convertPixelFormat(_pixelformat), sharegroup, _multiSampling,
                                       _requestedSamples, _window.get());

@@ -46,6 +46,8 @@ GLContextAttrs attrsFor(GLenum pixelFormat, GLenum depthFormat)
 CCES2Renderer* CCES2Renderer::create(GLenum depthFormat, GLenum pixelFormat, EAGLContext* sharegroup,
                                      bool multiSampling, unsigned numberOfSamples, GLFWWindow* window)
 {
+    if (window && sharegroup)
+        platform::logUnsupportedOnce("sharing a context with a window", "the window's context shares nothing");
     EAGLContext* context = window ? EAGLContext::createForWindow(window->getHandle())
                                   : EAGLContext::createHeadless(attrsFor(pixelFormat, depthFormat), sharegroup);
     if (!context || !EAGLContext::setCurrentContext(context))
