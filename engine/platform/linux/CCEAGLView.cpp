@@ -95,7 +95,7 @@ bool CCEAGLView::initWithFrame(const Rect& frame, const std::string& pixelFormat
         return false;
     _originalRect = _frame;
     _keyboardShowNotification.reset();
-    _contentScaleFactor = mainScreenScale();
+    _contentScaleFactor = _window ? _window->getContentScale() : mainScreenScale();
     _needsLayout = true;
     return true;
 }
