@@ -1,7 +1,9 @@
 #include "core/Director.h"
 
 #include "core/AutoreleasePool.h"
+#include "core/Configuration.h"
 #include "core/EventDispatcher.h"
+#include "core/Log.h"
 #include "core/Scheduler.h"
 #include "core/math/Vec4.h"
 #include "platform/GLView.h"
@@ -57,6 +59,9 @@ void Director::setOpenGLView(GLView* openGLView)
 {
     if (!openGLView || openGLView == _openGLView)
         return;
+    Configuration* configuration = Configuration::getInstance();
+    configuration->gatherGPUInfo();
+    log("%s\n", configuration->getInfo().c_str());
     openGLView->retain();
     if (_openGLView)
         _openGLView->release();

@@ -1,5 +1,6 @@
 #include "renderer/GLStateCache.h"
 
+#include "core/Configuration.h"
 #include "core/Director.h"
 #include "core/Log.h"
 
@@ -19,8 +20,11 @@ GLenum s_blendingDest = static_cast<GLenum>(-1);
 GLuint s_VAO = 0;
 uint32_t s_attributeFlags = 0;
 
-// Vertex array objects are used where the driver offers the OES extension.
-bool supportsShareableVAO() { return glext::hasVertexArrayObject(); }
+// The configuration finds the extension; the entry point must have loaded too.
+bool supportsShareableVAO()
+{
+    return Configuration::getInstance()->supportsShareableVAO() && glext::hasVertexArrayObject();
+}
 
 void forgetCachedState()
 {
