@@ -395,7 +395,8 @@ const char* const cc3D_SkinPositionNormalTex_vert =
 
 // Diffuse light reaching the fragment: ambient plus every light of the limits,
 // point and spot lights fading to 0 at their range, spot lights also between
-// their inner and outer cone.
+// their inner and outer cone. Unused light slots hold zeros, which must add
+// nothing rather than NaN: hence the guarded normalisation and cone.
 #define TEXT_LIGHT_FRAGMENT                                                                                            \
     "#if (MAX_DIRECTIONAL_LIGHT_NUM > 0)\n"                                                                            \
     "uniform vec3 u_DirLightSourceColor[MAX_DIRECTIONAL_LIGHT_NUM];\n"                                                 \
@@ -428,6 +429,11 @@ const char* const cc3D_SkinPositionNormalTex_vert =
     "{\n"                                                                                                              \
     "    return toLight * rangeInverse;\n"                                                                             \
     "}\n"                                                                                                              \
+    "vec3 safeNormalize(vec3 v)\n"                                                                                     \
+    "{\n"                                                                                                              \
+    "    float len = length(v);\n"                                                                                     \
+    "    return len > 0.0 ? v / len : vec3(0.0);\n"                                                                    \
+    "}\n"                                                                                                              \
     "vec3 combinedLight()\n"                                                                                           \
     "{\n"                                                                                                              \
     "#ifdef USE_NORMAL_MAPPING\n"                                                                                      \
@@ -440,9 +446,9 @@ const char* const cc3D_SkinPositionNormalTex_vert =
     "    for (int i = 0; i < MAX_DIRECTIONAL_LIGHT_NUM; ++i)\n"                                                        \
     "    {\n"                                                                                                          \
     "#ifdef USE_NORMAL_MAPPING\n"                                                                                      \
-    "        vec3 toLight = normalize(-v_dirLightDirection[i]);\n"                                                     \
+    "        vec3 toLight = safeNormalize(-v_dirLightDirection[i]);\n"                                                 \
     "#else\n"                                                                                                          \
-    "        vec3 toLight = normalize(-u_DirLightSourceDirection[i]);\n"                                               \
+    "        vec3 toLight = safeNormalize(-u_DirLightSourceDirection[i]);\n"                                           \
     "#endif\n"                                                                                                         \
     "        light += diffuse(normal, toLight, u_DirLightSourceColor[i], 1.0);\n"                                      \
     "    }\n"                                                                                                          \
@@ -452,7 +458,7 @@ const char* const cc3D_SkinPositionNormalTex_vert =
     "    {\n"                                                                                                          \
     "        vec3 d = rangeAttenuationVector(v_vertexToPointLightDirection[i], u_PointLightSourceRangeInverse[i]);\n"  \
     "        float attenuation = clamp(1.0 - dot(d, d), 0.0, 1.0);\n"                                                  \
-    "        vec3 toLight = normalize(v_vertexToPointLightDirection[i]);\n"                                            \
+    "        vec3 toLight = safeNormalize(v_vertexToPointLightDirection[i]);\n"                                        \
     "        light += diffuse(normal, toLight, u_PointLightSourceColor[i], attenuation);\n"                            \
     "    }\n"                                                                                                          \
     "#endif\n"                                                                                                         \
@@ -461,15 +467,17 @@ const char* const cc3D_SkinPositionNormalTex_vert =
     "    {\n"                                                                                                          \
     "        vec3 d = rangeAttenuationVector(v_vertexToSpotLightDirection[i], u_SpotLightSourceRangeInverse[i]);\n"    \
     "        float attenuation = clamp(1.0 - dot(d, d), 0.0, 1.0);\n"                                                  \
-    "        vec3 toLight = normalize(v_vertexToSpotLightDirection[i]);\n"                                             \
+    "        vec3 toLight = safeNormalize(v_vertexToSpotLightDirection[i]);\n"                                         \
     "#ifdef USE_NORMAL_MAPPING\n"                                                                                      \
-    "        vec3 spotDirection = normalize(v_spotLightDirection[i]);\n"                                               \
+    "        vec3 spotDirection = safeNormalize(v_spotLightDirection[i]);\n"                                           \
     "#else\n"                                                                                                          \
-    "        vec3 spotDirection = normalize(u_SpotLightSourceDirection[i]);\n"                                         \
+    "        vec3 spotDirection = safeNormalize(u_SpotLightSourceDirection[i]);\n"                                     \
     "#endif\n"                                                                                                         \
     "        float cosAngle = dot(spotDirection, -toLight);\n"                                                         \
-    "        attenuation *= smoothstep(u_SpotLightSourceOuterAngleCos[i], u_SpotLightSourceInnerAngleCos[i], "         \
-    "cosAngle);\n"                                                                                                     \
+    "        float innerCos = u_SpotLightSourceInnerAngleCos[i];\n"                                                    \
+    "        float outerCos = u_SpotLightSourceOuterAngleCos[i];\n"                                                    \
+    "        attenuation *= innerCos > outerCos ? smoothstep(outerCos, innerCos, cosAngle)\n"                          \
+    "                                           : step(outerCos, cosAngle);\n"                                         \
     "        light += diffuse(normal, toLight, u_SpotLightSourceColor[i], attenuation);\n"                             \
     "    }\n"                                                                                                          \
     "#endif\n"                                                                                                         \

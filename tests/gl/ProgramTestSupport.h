@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/math/Mat4.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/ShaderEnvironment.h"
 #include "renderer/Texture2D.h"
 
@@ -44,11 +45,10 @@ public:
     {
         static const unsigned char white[4] = {255, 255, 255, 255};
         glGenTextures(1, &_name);
-        glBindTexture(GL_TEXTURE_2D, _name);
+        tessera::GL::bindTexture2DN(0, _name);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba ? rgba : white);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glBindTexture(GL_TEXTURE_2D, 0);
     }
 };
 
