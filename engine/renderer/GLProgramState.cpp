@@ -585,11 +585,11 @@ UniformValue* GLProgramState::getUniformValue(const std::string& uniformName)
     auto it = _uniformsByName.find(uniformName);
     if (it == _uniformsByName.end())
         return nullptr;
-    UniformValue& value = _uniforms[it->second];
     // A name recorded for an earlier program is not a uniform of this one.
-    if (!value._uniform || value._uniform->name != uniformName)
+    auto value = _uniforms.find(it->second);
+    if (value == _uniforms.end() || !value->second._uniform || value->second._uniform->name != uniformName)
         return nullptr;
-    return &value;
+    return &value->second;
 }
 
 UniformValue* GLProgramState::uniformValueForSetter(const std::string& uniformName)
