@@ -6,54 +6,50 @@ namespace tessera {
 
 class Ref;
 
-// Growable array of retained Ref pointers (scheduler timers, action lists,
-// __Array storage). Record and items live on the engine allocator.
+// Plain growable arrays of the older engine interface, on the engine allocator.
+// _ccArray retains what it holds; _ccCArray holds untyped values. Main thread only.
 struct _ccArray
 {
     ssize_t num;
     ssize_t max;
     Ref** arr;
 };
+typedef _ccArray ccArray;
 
-// Capacity 0 means 7.
-_ccArray* ccArrayNew(ssize_t capacity);
-// Releases every object, frees the array and nulls the caller's pointer.
-void ccArrayFree(_ccArray*& arr);
-void ccArrayDoubleCapacity(_ccArray* arr);
-void ccArrayEnsureExtraCapacity(_ccArray* arr, ssize_t extra);
-// Capacity down to the count (at least 1).
-void ccArrayShrink(_ccArray* arr);
-// -1 when absent (identity search).
-ssize_t ccArrayGetIndexOfObject(_ccArray* arr, Ref* object);
-bool ccArrayContainsObject(_ccArray* arr, Ref* object);
-// The caller must have ensured room.
-void ccArrayAppendObject(_ccArray* arr, Ref* object);
-void ccArrayAppendObjectWithResize(_ccArray* arr, Ref* object);
-void ccArrayAppendArray(_ccArray* arr, _ccArray* plusArr);
-void ccArrayAppendArrayWithResize(_ccArray* arr, _ccArray* plusArr);
-void ccArrayInsertObjectAtIndex(_ccArray* arr, Ref* object, ssize_t index);
-void ccArraySwapObjectsAtIndexes(_ccArray* arr, ssize_t index1, ssize_t index2);
-// Releases from the last to the first; the capacity stays.
-void ccArrayRemoveAllObjects(_ccArray* arr);
-void ccArrayRemoveObjectAtIndex(_ccArray* arr, ssize_t index, bool releaseObj = true);
-// The last object moves into the freed slot.
-void ccArrayFastRemoveObjectAtIndex(_ccArray* arr, ssize_t index);
-void ccArrayFastRemoveObject(_ccArray* arr, Ref* object);
-void ccArrayRemoveObject(_ccArray* arr, Ref* object, bool releaseObj = true);
-void ccArrayRemoveArray(_ccArray* arr, _ccArray* minusArr);
-
-// Growable array of untyped pointer-sized values (not retained).
 struct _ccCArray
 {
     ssize_t num;
     ssize_t max;
     void** arr;
 };
+typedef _ccCArray ccCArray;
 
-_ccCArray* ccCArrayNew(ssize_t capacity);
-void ccCArrayFree(_ccCArray* arr);
-// Doubles the capacity first when count + 1 equals it, so one slot stays free.
-void ccCArrayInsertValueAtIndex(_ccCArray* arr, void* value, ssize_t index);
-void ccCArrayRemoveValueAtIndex(_ccCArray* arr, ssize_t index);
+// Capacity 0 means 7. nullptr when the engine allocator refuses.
+ccArray* ccArrayNew(ssize_t capacity);
+void ccArrayFree(ccArray*& arr);
+void ccArrayDoubleCapacity(ccArray* arr);
+void ccArrayEnsureExtraCapacity(ccArray* arr, ssize_t extra);
+void ccArrayShrink(ccArray* arr);
+ssize_t ccArrayGetIndexOfObject(ccArray* arr, Ref* object);
+bool ccArrayContainsObject(ccArray* arr, Ref* object);
+// Both append forms grow a full array first.
+void ccArrayAppendObject(ccArray* arr, Ref* object);
+void ccArrayAppendObjectWithResize(ccArray* arr, Ref* object);
+void ccArrayAppendArray(ccArray* arr, ccArray* plusArr);
+void ccArrayAppendArrayWithResize(ccArray* arr, ccArray* plusArr);
+void ccArrayInsertObjectAtIndex(ccArray* arr, Ref* object, ssize_t index);
+void ccArraySwapObjectsAtIndexes(ccArray* arr, ssize_t index1, ssize_t index2);
+void ccArrayRemoveAllObjects(ccArray* arr);
+void ccArrayRemoveObjectAtIndex(ccArray* arr, ssize_t index, bool releaseObj = true);
+void ccArrayFastRemoveObjectAtIndex(ccArray* arr, ssize_t index);
+void ccArrayFastRemoveObject(ccArray* arr, Ref* object);
+void ccArrayRemoveObject(ccArray* arr, Ref* object, bool releaseObj = true);
+void ccArrayRemoveArray(ccArray* arr, ccArray* minusArr);
+
+ccCArray* ccCArrayNew(ssize_t capacity);
+void ccCArrayFree(ccCArray* arr);
+// Keeps one slot free: doubles the capacity when the array would become full.
+void ccCArrayInsertValueAtIndex(ccCArray* arr, void* value, ssize_t index);
+void ccCArrayRemoveValueAtIndex(ccCArray* arr, ssize_t index);
 
 } // namespace tessera
