@@ -9,10 +9,8 @@
 #include "core/EventTouch.h"
 #include "core/Log.h"
 #include "core/Touch.h"
-#include "core/math/Mat4.h"
 #include "platform/GLHeaders.h"
 #include "scene/Camera.h"
-#include "scene/Scene.h"
 
 namespace tessera {
 
@@ -126,10 +124,8 @@ void GLView::updateDesignResolutionSize()
     _viewPortRect.setRect((_screenSize.width - viewPortW) / 2, (_screenSize.height - viewPortH) / 2, viewPortW,
                           viewPortH);
 
-    Director* director = Director::getInstance();
-    director->_winSizeInPoints = getDesignResolutionSize();
-    director->_statsLabelsOutdated = true;
-    director->setProjection(director->getProjection());
+    // The Director's window follows the design size.
+    Director::getInstance()->_winSizeInPoints = getDesignResolutionSize();
 
     glViewport(0, 0, GLsizei(_screenSize.width), GLsizei(_screenSize.height));
 }
@@ -200,12 +196,6 @@ Rect GLView::getScissorRect() const
 }
 
 void GLView::setViewName(const std::string& viewname) { _viewName = viewname; }
-
-void GLView::renderScene(Scene* scene, Renderer* renderer)
-{
-    if (scene)
-        scene->render(renderer, Mat4::IDENTITY, nullptr);
-}
 
 void GLView::handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[])
 {

@@ -10,8 +10,6 @@
 
 namespace tessera {
 
-class Renderer;
-class Scene;
 class Touch;
 
 enum class ResolutionPolicy : int32_t
@@ -93,7 +91,6 @@ public:
     ResolutionPolicy getResolutionPolicy() const { return _resolutionPolicy; }
     // Touches of the slots in use, in slot order.
     std::vector<Touch*> getAllTouches() const;
-    void renderScene(Scene* scene, Renderer* renderer);
 
     static void setGLContextAttrs(GLContextAttrs& glContextAttrs);
     static GLContextAttrs getGLContextAttrs();

@@ -6,27 +6,13 @@
 #include "core/Color.h"
 #include "core/Ref.h"
 #include "platform/GLHeaders.h"
+#include "renderer/Viewport.h"
 
 namespace tessera {
 
 class Texture2D;
 
 namespace experimental {
-
-// A view-port as fractions of its target.
-struct Viewport
-{
-    Viewport() = default;
-    Viewport(float left, float bottom, float width, float height)
-        : _left(left), _bottom(bottom), _width(width), _height(height)
-    {
-    }
-
-    float _left = 0.0f;
-    float _bottom = 0.0f;
-    float _width = 1.0f;
-    float _height = 1.0f;
-};
 
 // Something a frame buffer draws into: a texture (type 1) or a render buffer.
 class RenderTargetBase : public Ref

@@ -1,5 +1,7 @@
 #include "renderer/GLStateCache.h"
 
+#include "core/Configuration.h"
+#include "core/Director.h"
 #include "core/Log.h"
 
 namespace tessera {
@@ -18,12 +20,13 @@ GLenum s_blendingDest = static_cast<GLenum>(-1);
 GLuint s_VAO = 0;
 uint32_t s_attributeFlags = 0;
 
-// Vertex array objects are used where the driver offers the OES extension.
-bool supportsShareableVAO() { return glext::hasVertexArrayObject(); }
+// The configuration finds the extension; the entry point must have loaded too.
+bool supportsShareableVAO()
+{
+    return Configuration::getInstance()->supportsShareableVAO() && glext::hasVertexArrayObject();
+}
 
-} // namespace
-
-void invalidateStateCache()
+void forgetCachedState()
 {
     s_attributeFlags = 0;
     s_currentProgram = kNone;
@@ -34,9 +37,17 @@ void invalidateStateCache()
     s_VAO = 0;
 }
 
+} // namespace
+
+void invalidateStateCache()
+{
+    Director::getInstance()->resetMatrixStack();
+    forgetCachedState();
+}
+
 void contextChanged()
 {
-    invalidateStateCache();
+    forgetCachedState();
     s_activeTexture = static_cast<GLenum>(-1);
 }
 
@@ -116,17 +127,16 @@ void bindVAO(GLuint vaoId)
 void enableVertexAttribs(uint32_t flags)
 {
     bindVAO(0);
-    for (GLuint i = 0; i < 16; ++i)
+    // Only the arrays whose bit changed, lowest first.
+    uint32_t changed = (flags ^ s_attributeFlags) & 0xFFFFu;
+    while (changed)
     {
-        const uint32_t bit = 1u << i;
-        const bool enabled = (flags & bit) != 0;
-        if (enabled != ((s_attributeFlags & bit) != 0))
-        {
-            if (enabled)
-                glEnableVertexAttribArray(i);
-            else
-                glDisableVertexAttribArray(i);
-        }
+        const GLuint i = GLuint(__builtin_ctz(changed));
+        changed &= changed - 1;
+        if (flags & (1u << i))
+            glEnableVertexAttribArray(i);
+        else
+            glDisableVertexAttribArray(i);
     }
     s_attributeFlags = flags;
 }

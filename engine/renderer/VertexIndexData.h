@@ -16,8 +16,7 @@ struct VertexStreamAttribute
     VertexStreamAttribute() = default;
     VertexStreamAttribute(int offset, int semantic, int type, int size, bool normalize = false)
         : _normalize(normalize), _offset(offset), _semantic(semantic), _type(type), _size(size)
-    {
-    }
+    {}
 
     bool _normalize = false;
     int _offset = 0;

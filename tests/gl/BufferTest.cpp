@@ -78,9 +78,12 @@ TEST_F(BufferTest, UpdateVerticesClampsBeginAndCount)
     };
     const Case cases[] = {
         {"inside", 2, 1, true, {0xEE, 0, 1, 0xEE}, nullptr},
-        {"negative begin", 2, -3, true, {0, 1, 0xEE, 0xEE},
-         "Update vertices with begin = -3, will set begin to 0"},
-        {"past the end", 3, 2, true, {0xEE, 0xEE, 0, 1},
+        {"negative begin", 2, -3, true, {0, 1, 0xEE, 0xEE}, "Update vertices with begin = -3, will set begin to 0"},
+        {"past the end",
+         3,
+         2,
+         true,
+         {0xEE, 0xEE, 0, 1},
          "updated vertices exceed the max size of vertex buffer, will set count to _vertexNumber-begin"},
         {"begin at the end", 1, 4, false, {0xEE, 0xEE, 0xEE, 0xEE}, nullptr},
         {"no vertices", 0, 0, false, {0xEE, 0xEE, 0xEE, 0xEE}, nullptr},
@@ -168,7 +171,10 @@ struct PointScene
     }
 };
 
-int pixelColumn(int vertex) { return int(((vertex == 0 ? -0.7f : vertex == 1 ? -0.2f : vertex == 2 ? 0.3f : 0.8f) + 1.0f) * 16.0f); }
+int pixelColumn(int vertex)
+{
+    return int(((vertex == 0 ? -0.7f : vertex == 1 ? -0.2f : vertex == 2 ? 0.3f : 0.8f) + 1.0f) * 16.0f);
+}
 
 TEST_F(BufferTest, PrimitiveDrawsArraysFromStartWithCount)
 {

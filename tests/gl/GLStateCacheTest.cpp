@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/GLTestContext.h"
+#include "core/Configuration.h"
 #include "renderer/GLStateCache.h"
 
 using namespace tessera;
@@ -203,6 +204,14 @@ TEST_F(GLStateCacheTest, BindVAOSkipsTheBoundObject)
         GTEST_SKIP() << "driver has no vertex array objects";
     GLuint vao = 0;
     glGenVertexArraysOES(1, &vao);
+
+    // Until the configuration has seen the extension, nothing at all happens.
+    Configuration::destroyInstance();
+    GL::bindVAO(vao);
+    EXPECT_EQ(getInt(GL_VERTEX_ARRAY_BINDING_OES), 0);
+    Configuration::getInstance()->gatherGPUInfo();
+    ASSERT_TRUE(Configuration::getInstance()->supportsShareableVAO());
+
     GL::bindVAO(vao);
     EXPECT_EQ(getInt(GL_VERTEX_ARRAY_BINDING_OES), GLint(vao));
     glBindVertexArrayOES(0);

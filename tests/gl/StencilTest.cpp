@@ -110,8 +110,8 @@ TEST_F(StencilTest, AfterVisitRestoresTheStencilStateFoundBefore)
         GLenum name;
         GLint expected;
     };
-    const Case cases[] = {{GL_STENCIL_FUNC, GL_LEQUAL},         {GL_STENCIL_REF, 3},
-                          {GL_STENCIL_VALUE_MASK, 0x0F},        {GL_STENCIL_FAIL, GL_INCR},
+    const Case cases[] = {{GL_STENCIL_FUNC, GL_LEQUAL},          {GL_STENCIL_REF, 3},
+                          {GL_STENCIL_VALUE_MASK, 0x0F},         {GL_STENCIL_FAIL, GL_INCR},
                           {GL_STENCIL_PASS_DEPTH_FAIL, GL_DECR}, {GL_STENCIL_PASS_DEPTH_PASS, GL_INVERT},
                           {GL_STENCIL_WRITEMASK, 0x7F}};
     for (const Case& c : cases)

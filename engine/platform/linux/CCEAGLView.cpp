@@ -33,10 +33,7 @@ std::vector<CCEAGLView*>& keyboardObservers()
     return s_observers;
 }
 
-GLView* directorView()
-{
-    return Director::getInstance()->getOpenGLView();
-}
+GLView* directorView() { return Director::getInstance()->getOpenGLView(); }
 
 } // namespace
 
@@ -98,7 +95,7 @@ bool CCEAGLView::initWithFrame(const Rect& frame, const std::string& pixelFormat
         return false;
     _originalRect = _frame;
     _keyboardShowNotification.reset();
-    _contentScaleFactor = mainScreenScale();
+    _contentScaleFactor = _window ? _window->getContentScale() : mainScreenScale();
     _needsLayout = true;
     return true;
 }
@@ -118,7 +115,12 @@ bool CCEAGLView::setupSurfaceWithSharegroup(EAGLContext* sharegroup)
         attrs.multisamplingCount = 0;
         _window.reset(GLFWWindow::create("tessera", int(_frame.size.width), int(_frame.size.height), attrs));
         if (_window)
+        {
             _window->setView(this);
+            // A headless frame buffer keeps its content; a window's may not.
+            if (_preserveBackbuffer)
+                platform::logUnsupportedOnce("a retained back buffer in a window", "each frame must draw everything");
+        }
     }
     _renderer = CCES2Renderer::create(_depthFormat, convertPixelFormat(_pixelformat), sharegroup, _multiSampling,
                                       _requestedSamples, _window.get());
@@ -211,8 +213,8 @@ void CCEAGLView::swapBuffers()
     _context->presentRenderbuffer();
 }
 
-int CCEAGLView::collectTouches(const std::vector<UITouch>& touches, intptr_t* ids, float* xs, float* ys,
-                               float* forces, float* maxForces, float scale)
+int CCEAGLView::collectTouches(const std::vector<UITouch>& touches, intptr_t* ids, float* xs, float* ys, float* forces,
+                               float* maxForces, float scale)
 {
     int count = 0;
     for (const UITouch& touch : touches)
@@ -354,8 +356,8 @@ void CCEAGLView::onUIKeyboardNotification(const UIKeyboardNotification& notifica
         scaleX = 1.0f / glview->getScaleX();
         scaleY = 1.0f / glview->getScaleY();
     }
-    begin = Rect(begin.origin.x * scaleX, begin.origin.y * scaleY, begin.size.width * scaleX,
-                 begin.size.height * scaleY);
+    begin =
+        Rect(begin.origin.x * scaleX, begin.origin.y * scaleY, begin.size.width * scaleX, begin.size.height * scaleY);
     end = Rect(end.origin.x * scaleX, end.origin.y * scaleY, end.size.width * scaleX, end.size.height * scaleY);
 
     IMEKeyboardNotificationInfo info;

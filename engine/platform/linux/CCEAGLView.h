@@ -17,7 +17,7 @@ class EAGLContext;
 class GLFWWindow;
 
 // Colour format names of the drawable.
-extern const char* const kEAGLColorFormatRGBA8; // "EAGLColorFormatRGBA8"
+extern const char* const kEAGLColorFormatRGBA8;  // "EAGLColorFormatRGBA8"
 extern const char* const kEAGLColorFormatRGB565; // "EAGLColorFormat565"
 
 // One finger as the platform reports it: an id that stays the same while the
@@ -162,14 +162,13 @@ public:
 
 private:
     CCEAGLView() = default;
-    bool initWithFrame(const Rect& frame, const std::string& pixelFormat, GLenum depthFormat,
-                       bool preserveBackbuffer, EAGLContext* sharegroup, bool multiSampling,
-                       unsigned int numberOfSamples);
+    bool initWithFrame(const Rect& frame, const std::string& pixelFormat, GLenum depthFormat, bool preserveBackbuffer,
+                       EAGLContext* sharegroup, bool multiSampling, unsigned int numberOfSamples);
     bool setupSurfaceWithSharegroup(EAGLContext* sharegroup);
     static GLenum convertPixelFormat(const std::string& pixelFormat);
     // Gathers up to IOS_MAX_TOUCHES_COUNT touches into the arrays; the count.
-    static int collectTouches(const std::vector<UITouch>& touches, intptr_t* ids, float* xs, float* ys,
-                              float* forces, float* maxForces, float scale);
+    static int collectTouches(const std::vector<UITouch>& touches, intptr_t* ids, float* xs, float* ys, float* forces,
+                              float* maxForces, float scale);
 
     Rect _frame;
     float _contentScaleFactor = 1.0f;

@@ -46,6 +46,8 @@ GLContextAttrs attrsFor(GLenum pixelFormat, GLenum depthFormat)
 CCES2Renderer* CCES2Renderer::create(GLenum depthFormat, GLenum pixelFormat, EAGLContext* sharegroup,
                                      bool multiSampling, unsigned numberOfSamples, GLFWWindow* window)
 {
+    if (window && sharegroup)
+        platform::logUnsupportedOnce("sharing a context with a window", "the window's context shares nothing");
     EAGLContext* context = window ? EAGLContext::createForWindow(window->getHandle())
                                   : EAGLContext::createHeadless(attrsFor(pixelFormat, depthFormat), sharegroup);
     if (!context || !EAGLContext::setCurrentContext(context))
@@ -77,8 +79,7 @@ CCES2Renderer* CCES2Renderer::create(GLenum depthFormat, GLenum pixelFormat, EAG
             tessera::log("Can't create default render buffer");
         glBindFramebuffer(GL_FRAMEBUFFER, renderer->_defaultFramebuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, renderer->_colorRenderbuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  renderer->_colorRenderbuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderer->_colorRenderbuffer);
     }
     checkGLError("initWithDepthFormat", __LINE__);
     return renderer;
@@ -126,6 +127,10 @@ bool CCES2Renderer::resizeFromLayer(int width, int height, GLenum colorFormat)
 
 CCES2Renderer::~CCES2Renderer()
 {
+    // GL names die with their own context; whatever was current stays so.
+    EAGLContext* previous = EAGLContext::currentContext();
+    if (previous == _context)
+        previous = nullptr;
     if (_context && EAGLContext::currentContext() != _context)
         EAGLContext::setCurrentContext(_context);
     if (_defaultFramebuffer)
@@ -143,8 +148,7 @@ CCES2Renderer::~CCES2Renderer()
         glDeleteRenderbuffers(1, &_depthBuffer);
         _depthBuffer = 0;
     }
-    if (EAGLContext::currentContext() == _context)
-        EAGLContext::setCurrentContext(nullptr);
+    EAGLContext::setCurrentContext(previous);
     delete _context;
 }
 

@@ -18,8 +18,8 @@ class CCES2Renderer
 {
 public:
     // Null, with one log line, when no ES 2 context can be made current.
-    static CCES2Renderer* create(GLenum depthFormat, GLenum pixelFormat, EAGLContext* sharegroup,
-                                 bool multiSampling, unsigned numberOfSamples, GLFWWindow* window);
+    static CCES2Renderer* create(GLenum depthFormat, GLenum pixelFormat, EAGLContext* sharegroup, bool multiSampling,
+                                 unsigned numberOfSamples, GLFWWindow* window);
     ~CCES2Renderer();
 
     CCES2Renderer(const CCES2Renderer&) = delete;

@@ -91,7 +91,10 @@ std::unique_ptr<UITextRange> CCInputView::selectedTextRange() const
     return std::unique_ptr<UITextRange>(new UITextRange());
 }
 
-void CCInputView::setSelectedTextRange(const UITextRange* /*range*/) { tessera::log("UITextRange:setSelectedTextRange"); }
+void CCInputView::setSelectedTextRange(const UITextRange* /*range*/)
+{
+    tessera::log("UITextRange:setSelectedTextRange");
+}
 
 int CCInputView::baseWritingDirectionForPosition(const UITextPosition* /*position*/, int /*direction*/) const
 {
@@ -118,8 +121,7 @@ UITextRange* CCInputView::characterRangeAtPoint(const Vec2& /*point*/) const
     return nullptr;
 }
 
-UITextRange* CCInputView::characterRangeByExtendingPosition(const UITextPosition* /*position*/,
-                                                            int /*direction*/) const
+UITextRange* CCInputView::characterRangeByExtendingPosition(const UITextPosition* /*position*/, int /*direction*/) const
 {
     tessera::log("characterRangeByExtendingPosition");
     return nullptr;

@@ -11,11 +11,9 @@ class CCEAGLView;
 
 // Stand-in for the text range and position objects of the text-input protocol.
 struct UITextRange
-{
-};
+{};
 struct UITextPosition
-{
-};
+{};
 
 // The hidden view that receives keyboard text while a text field is attached
 // to the input method: committed text and backspaces go to the IMEDispatcher,

@@ -16,8 +16,7 @@ bool s_stopRequested = false;
 
 DisplayLink::DisplayLink(Callback callback, double previousTimestamp)
     : _callback(std::move(callback)), _timestamp(previousTimestamp < 0.0 ? now() : previousTimestamp)
-{
-}
+{}
 
 DisplayLink::~DisplayLink() { invalidate(); }
 

@@ -67,11 +67,25 @@ EGLDisplay headlessDisplay(bool* surfaceless)
 
 bool chooseConfig(EGLDisplay display, const GLContextAttrs& attrs, EGLConfig* config)
 {
-    const EGLint wanted[] = {EGL_RED_SIZE,     attrs.redBits,      EGL_GREEN_SIZE,   attrs.greenBits,
-                             EGL_BLUE_SIZE,    attrs.blueBits,     EGL_ALPHA_SIZE,   attrs.alphaBits,
-                             EGL_DEPTH_SIZE,   attrs.depthBits,    EGL_STENCIL_SIZE, attrs.stencilBits,
-                             EGL_SAMPLE_BUFFERS, 0,                EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                             EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,    EGL_NONE};
+    const EGLint wanted[] = {EGL_RED_SIZE,
+                             attrs.redBits,
+                             EGL_GREEN_SIZE,
+                             attrs.greenBits,
+                             EGL_BLUE_SIZE,
+                             attrs.blueBits,
+                             EGL_ALPHA_SIZE,
+                             attrs.alphaBits,
+                             EGL_DEPTH_SIZE,
+                             attrs.depthBits,
+                             EGL_STENCIL_SIZE,
+                             attrs.stencilBits,
+                             EGL_SAMPLE_BUFFERS,
+                             0,
+                             EGL_RENDERABLE_TYPE,
+                             EGL_OPENGL_ES2_BIT,
+                             EGL_SURFACE_TYPE,
+                             EGL_PBUFFER_BIT,
+                             EGL_NONE};
     EGLConfig configs[64];
     EGLint count = 0;
     if (!eglChooseConfig(display, wanted, configs, 64, &count) || count == 0)
@@ -144,9 +158,9 @@ EAGLContext* EAGLContext::createHeadless(const GLContextAttrs& attrs, EAGLContex
     result->_context = context;
     result->_surface = surface;
     EGLint value = 0;
-    int* fields[] = {&result->_configAttrs.redBits,   &result->_configAttrs.greenBits,
-                     &result->_configAttrs.blueBits,  &result->_configAttrs.alphaBits,
-                     &result->_configAttrs.depthBits, &result->_configAttrs.stencilBits,
+    int* fields[] = {&result->_configAttrs.redBits,           &result->_configAttrs.greenBits,
+                     &result->_configAttrs.blueBits,          &result->_configAttrs.alphaBits,
+                     &result->_configAttrs.depthBits,         &result->_configAttrs.stencilBits,
                      &result->_configAttrs.multisamplingCount};
     const EGLint names[] = {EGL_RED_SIZE,   EGL_GREEN_SIZE,   EGL_BLUE_SIZE, EGL_ALPHA_SIZE,
                             EGL_DEPTH_SIZE, EGL_STENCIL_SIZE, EGL_SAMPLES};

@@ -67,10 +67,7 @@ unsigned long currentContextSerial() { return t_contextSerial; }
 
 void setCurrentContextSerial(unsigned long serial) { t_contextSerial = serial; }
 
-bool hasVertexArrayObject()
-{
-    return glBindVertexArrayOES && glGenVertexArraysOES && glDeleteVertexArraysOES;
-}
+bool hasVertexArrayObject() { return glBindVertexArrayOES && glGenVertexArraysOES && glDeleteVertexArraysOES; }
 
 bool hasMapBuffer() { return glMapBufferOES && glUnmapBufferOES; }
 

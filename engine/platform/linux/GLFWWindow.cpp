@@ -154,6 +154,8 @@ GLFWWindow* GLFWWindow::create(const std::string& title, int width, int height, 
     glfwWindowHint(GLFW_DEPTH_BITS, attrs.depthBits);
     glfwWindowHint(GLFW_STENCIL_BITS, attrs.stencilBits);
     glfwWindowHint(GLFW_SAMPLES, 0);
+    // A device screen keeps its size; so does the window standing in for it.
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
     GLFWwindow* handle = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
     if (!handle)
     {

@@ -107,10 +107,7 @@ bool GLViewImpl::setContentScaleFactor(float contentScaleFactor)
     return true;
 }
 
-float GLViewImpl::getContentScaleFactor() const
-{
-    return _eaglview ? _eaglview->getContentScaleFactor() : 1.0f;
-}
+float GLViewImpl::getContentScaleFactor() const { return _eaglview ? _eaglview->getContentScaleFactor() : 1.0f; }
 
 void GLViewImpl::end()
 {
