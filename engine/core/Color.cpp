@@ -21,23 +21,17 @@ Color3B::Color3B(const Color4B& color) : r(color.r), g(color.g), b(color.b) {}
 Color3B::Color3B(const Color4F& color) : r(toByte(color.r)), g(toByte(color.g)), b(toByte(color.b)) {}
 
 Color4B::Color4B(const Color4F& color) : r(toByte(color.r)), g(toByte(color.g)), b(toByte(color.b)), a(toByte(color.a))
-{
-}
+{}
 
-bool Color4B::operator==(const Color4F& right) const
-{
-    return *this == Color4B(right);
-}
+bool Color4B::operator==(const Color4F& right) const { return *this == Color4B(right); }
 
 Color4F::Color4F(const Color3B& color, float alpha)
     : r(color.r / 255.0f), g(color.g / 255.0f), b(color.b / 255.0f), a(alpha)
-{
-}
+{}
 
 Color4F::Color4F(const Color4B& color)
     : r(color.r / 255.0f), g(color.g / 255.0f), b(color.b / 255.0f), a(color.a / 255.0f)
-{
-}
+{}
 
 bool Color4F::operator==(const Color4B& right) const
 {

@@ -30,10 +30,7 @@ bool splitWithForm(const std::string& content, std::string pieces[2])
     return !pieces[0].empty() && !pieces[1].empty();
 }
 
-float toFloat(const std::string& text)
-{
-    return static_cast<float>(utils::atof(text.c_str()));
-}
+float toFloat(const std::string& text) { return static_cast<float>(utils::atof(text.c_str())); }
 
 } // namespace
 

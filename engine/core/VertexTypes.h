@@ -55,8 +55,7 @@ static_assert(sizeof(V3F_C4B_T2F) == 24 && offsetof(V3F_C4B_T2F, colors) == 12 &
                   offsetof(V3F_C4B_T2F, texCoords) == 16,
               "V3F_C4B_T2F layout");
 static_assert(sizeof(V3F_C4B_T2F_Quad) == 96, "V3F_C4B_T2F_Quad layout");
-static_assert(sizeof(V2F_C4B_T2F) == 20 && offsetof(V2F_C4B_T2F, colors) == 8 &&
-                  offsetof(V2F_C4B_T2F, texCoords) == 12,
+static_assert(sizeof(V2F_C4B_T2F) == 20 && offsetof(V2F_C4B_T2F, colors) == 8 && offsetof(V2F_C4B_T2F, texCoords) == 12,
               "V2F_C4B_T2F layout");
 static_assert(sizeof(V2F_C4B_T2F_Triangle) == 60, "V2F_C4B_T2F_Triangle layout");
 

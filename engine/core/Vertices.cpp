@@ -7,8 +7,7 @@
 
 namespace tessera {
 
-void ccVertexLineToPolygon(const Vec2* points, float stroke, Vec2* vertices, unsigned int offset,
-                           unsigned int nuPoints)
+void ccVertexLineToPolygon(const Vec2* points, float stroke, Vec2* vertices, unsigned int offset, unsigned int nuPoints)
 {
     nuPoints += offset;
     if (nuPoints <= 1)

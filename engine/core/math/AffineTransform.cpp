@@ -14,10 +14,7 @@ AffineTransform __CCAffineTransformMake(float a, float b, float c, float d, floa
     return AffineTransform{a, b, c, d, tx, ty};
 }
 
-AffineTransform AffineTransformMakeIdentity()
-{
-    return AffineTransform::IDENTITY;
-}
+AffineTransform AffineTransformMakeIdentity() { return AffineTransform::IDENTITY; }
 
 Vec2 __CCPointApplyAffineTransform(const Vec2& point, const AffineTransform& t)
 {
@@ -59,10 +56,9 @@ Rect RectApplyAffineTransform(const Rect& rect, const AffineTransform& t)
     const float left = rect.getMinX();
     const float right = rect.getMaxX();
     const float bottom = rect.getMaxY();
-    return boundingBox(__CCPointApplyAffineTransform(Vec2(left, top), t),
-                       __CCPointApplyAffineTransform(Vec2(right, top), t),
-                       __CCPointApplyAffineTransform(Vec2(left, bottom), t),
-                       __CCPointApplyAffineTransform(Vec2(right, bottom), t));
+    return boundingBox(
+        __CCPointApplyAffineTransform(Vec2(left, top), t), __CCPointApplyAffineTransform(Vec2(right, top), t),
+        __CCPointApplyAffineTransform(Vec2(left, bottom), t), __CCPointApplyAffineTransform(Vec2(right, bottom), t));
 }
 
 Rect RectApplyTransform(const Rect& rect, const Mat4& transform)

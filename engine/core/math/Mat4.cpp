@@ -13,10 +13,7 @@ namespace tessera {
 const Mat4 Mat4::ZERO(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 const Mat4 Mat4::IDENTITY(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 
-Mat4::Mat4(const float* mat)
-{
-    set(mat);
-}
+Mat4::Mat4(const float* mat) { set(mat); }
 
 void Mat4::createLookAt(const Vec3& eyePosition, const Vec3& targetPosition, const Vec3& up, Mat4* dst)
 {
@@ -104,10 +101,7 @@ void Mat4::createOrthographicOffCenter(float left, float right, float bottom, fl
     dst->m[15] = 1.0f;
 }
 
-void Mat4::createScale(const Vec3& scale, Mat4* dst)
-{
-    createScale(scale.x, scale.y, scale.z, dst);
-}
+void Mat4::createScale(const Vec3& scale, Mat4* dst) { createScale(scale.x, scale.y, scale.z, dst); }
 
 void Mat4::createScale(float xScale, float yScale, float zScale, Mat4* dst)
 {
@@ -250,20 +244,11 @@ void Mat4::createTranslation(float xTranslation, float yTranslation, float zTran
     dst->m[14] = zTranslation;
 }
 
-void Mat4::add(float scalar)
-{
-    MathUtil::addMatrix(m, scalar, m);
-}
+void Mat4::add(float scalar) { MathUtil::addMatrix(m, scalar, m); }
 
-void Mat4::add(const Mat4& mat)
-{
-    MathUtil::addMatrix(m, mat.m, m);
-}
+void Mat4::add(const Mat4& mat) { MathUtil::addMatrix(m, mat.m, m); }
 
-void Mat4::add(const Mat4& m1, const Mat4& m2, Mat4* dst)
-{
-    MathUtil::addMatrix(m1.m, m2.m, dst->m);
-}
+void Mat4::add(const Mat4& m1, const Mat4& m2, Mat4* dst) { MathUtil::addMatrix(m1.m, m2.m, dst->m); }
 
 bool Mat4::decompose(Vec3* scale, Quaternion* rotation, Vec3* translation) const
 {
@@ -354,33 +339,20 @@ struct Minors
           a3(m[1] * m[6] - m[2] * m[5]), a4(m[1] * m[7] - m[3] * m[5]), a5(m[2] * m[7] - m[3] * m[6]),
           b0(m[8] * m[13] - m[9] * m[12]), b1(m[8] * m[14] - m[10] * m[12]), b2(m[8] * m[15] - m[11] * m[12]),
           b3(m[9] * m[14] - m[10] * m[13]), b4(m[9] * m[15] - m[11] * m[13]), b5(m[10] * m[15] - m[11] * m[14])
-    {
-    }
+    {}
 
     float determinant() const { return a0 * b5 - a1 * b4 + a2 * b3 + a3 * b2 - a4 * b1 + a5 * b0; }
 };
 
 } // namespace
 
-float Mat4::determinant() const
-{
-    return Minors(m).determinant();
-}
+float Mat4::determinant() const { return Minors(m).determinant(); }
 
-void Mat4::getScale(Vec3* scale) const
-{
-    decompose(scale, nullptr, nullptr);
-}
+void Mat4::getScale(Vec3* scale) const { decompose(scale, nullptr, nullptr); }
 
-bool Mat4::getRotation(Quaternion* rotation) const
-{
-    return decompose(nullptr, rotation, nullptr);
-}
+bool Mat4::getRotation(Quaternion* rotation) const { return decompose(nullptr, rotation, nullptr); }
 
-void Mat4::getTranslation(Vec3* translation) const
-{
-    decompose(nullptr, nullptr, translation);
-}
+void Mat4::getTranslation(Vec3* translation) const { decompose(nullptr, nullptr, translation); }
 
 bool Mat4::inverse()
 {
@@ -429,35 +401,17 @@ bool Mat4::isIdentity() const
     return true;
 }
 
-void Mat4::multiply(float scalar)
-{
-    multiply(scalar, this);
-}
+void Mat4::multiply(float scalar) { multiply(scalar, this); }
 
-void Mat4::multiply(float scalar, Mat4* dst) const
-{
-    multiply(*this, scalar, dst);
-}
+void Mat4::multiply(float scalar, Mat4* dst) const { multiply(*this, scalar, dst); }
 
-void Mat4::multiply(const Mat4& mat, float scalar, Mat4* dst)
-{
-    MathUtil::multiplyMatrix(mat.m, scalar, dst->m);
-}
+void Mat4::multiply(const Mat4& mat, float scalar, Mat4* dst) { MathUtil::multiplyMatrix(mat.m, scalar, dst->m); }
 
-void Mat4::multiply(const Mat4& mat)
-{
-    multiply(*this, mat, this);
-}
+void Mat4::multiply(const Mat4& mat) { multiply(*this, mat, this); }
 
-void Mat4::multiply(const Mat4& m1, const Mat4& m2, Mat4* dst)
-{
-    MathUtil::multiplyMatrix(m1.m, m2.m, dst->m);
-}
+void Mat4::multiply(const Mat4& m1, const Mat4& m2, Mat4* dst) { MathUtil::multiplyMatrix(m1.m, m2.m, dst->m); }
 
-void Mat4::negate()
-{
-    MathUtil::negateMatrix(m, m);
-}
+void Mat4::negate() { MathUtil::negateMatrix(m, m); }
 
 Mat4 Mat4::getNegated() const
 {
@@ -501,10 +455,7 @@ void Mat4::rotateZ(float angle)
     multiply(r);
 }
 
-void Mat4::scale(float value)
-{
-    scale(value, value, value);
-}
+void Mat4::scale(float value) { scale(value, value, value); }
 
 void Mat4::scale(float xScale, float yScale, float zScale)
 {
@@ -513,10 +464,7 @@ void Mat4::scale(float xScale, float yScale, float zScale)
     multiply(s);
 }
 
-void Mat4::scale(const Vec3& s)
-{
-    scale(s.x, s.y, s.z);
-}
+void Mat4::scale(const Vec3& s) { scale(s.x, s.y, s.z); }
 
 void Mat4::set(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24, float m31,
                float m32, float m33, float m34, float m41, float m42, float m43, float m44)
@@ -524,45 +472,19 @@ void Mat4::set(float m11, float m12, float m13, float m14, float m21, float m22,
     *this = Mat4(m11, m12, m13, m14, m21, m22, m23, m24, m31, m32, m33, m34, m41, m42, m43, m44);
 }
 
-void Mat4::set(const float* mat)
-{
-    std::memcpy(m, mat, sizeof(m));
-}
+void Mat4::set(const float* mat) { std::memcpy(m, mat, sizeof(m)); }
 
-void Mat4::setIdentity()
-{
-    *this = IDENTITY;
-}
+void Mat4::setIdentity() { *this = IDENTITY; }
 
-void Mat4::setZero()
-{
-    std::memset(m, 0, sizeof(m));
-}
+void Mat4::setZero() { std::memset(m, 0, sizeof(m)); }
 
-void Mat4::subtract(const Mat4& mat)
-{
-    subtract(*this, mat, this);
-}
+void Mat4::subtract(const Mat4& mat) { subtract(*this, mat, this); }
 
-void Mat4::subtract(const Mat4& m1, const Mat4& m2, Mat4* dst)
-{
-    MathUtil::subtractMatrix(m1.m, m2.m, dst->m);
-}
+void Mat4::subtract(const Mat4& m1, const Mat4& m2, Mat4* dst) { MathUtil::subtractMatrix(m1.m, m2.m, dst->m); }
 
-void Mat4::transformVector(float x, float y, float z, float w, Vec3* dst) const
-{
-    MathUtil::transformVec4(m, x, y, z, w, &dst->x);
-}
+void Mat4::transformVector(Vec4* vector) const { transformVector(*vector, vector); }
 
-void Mat4::transformVector(Vec4* vector) const
-{
-    transformVector(*vector, vector);
-}
-
-void Mat4::transformVector(const Vec4& vector, Vec4* dst) const
-{
-    MathUtil::transformVec4(m, &vector.x, &dst->x);
-}
+void Mat4::transformVector(const Vec4& vector, Vec4* dst) const { MathUtil::transformVec4(m, &vector.x, &dst->x); }
 
 void Mat4::translate(float x, float y, float z)
 {
@@ -571,10 +493,7 @@ void Mat4::translate(float x, float y, float z)
     multiply(t);
 }
 
-void Mat4::transpose()
-{
-    MathUtil::transposeMatrix(m, m);
-}
+void Mat4::transpose() { MathUtil::transposeMatrix(m, m); }
 
 Mat4 Mat4::getTransposed() const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/math/MathUtil.h"
 #include "core/math/Vec3.h"
 #include "core/math/Vec4.h"
 
@@ -16,16 +17,13 @@ public:
     float m[16];
 
     // The identity.
-    constexpr Mat4()
-        : m{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}
-    {
-    }
+    constexpr Mat4() : m{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}
+    {}
     // Arguments in row-major reading order (mRC = row R, column C); stored transposed.
     constexpr Mat4(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24, float m31,
                    float m32, float m33, float m34, float m41, float m42, float m43, float m44)
         : m{m11, m21, m31, m41, m12, m22, m32, m42, m13, m23, m33, m43, m14, m24, m34, m44}
-    {
-    }
+    {}
     // Sixteen floats in storage (column-major) order.
     explicit Mat4(const float* mat);
     constexpr Mat4(const Mat4&) = default;
@@ -111,7 +109,10 @@ public:
         transformVector(vector.x, vector.y, vector.z, 0.0f, dst);
     }
     // dst = the first three components of M * (x, y, z, w).
-    void transformVector(float x, float y, float z, float w, Vec3* dst) const;
+    void transformVector(float x, float y, float z, float w, Vec3* dst) const
+    {
+        MathUtil::transformVec4(m, x, y, z, w, &dst->x);
+    }
     void transformVector(Vec4* vector) const;
     void transformVector(const Vec4& vector, Vec4* dst) const;
 

@@ -58,16 +58,6 @@ void MathUtil::transposeMatrix(const float* m, float* dst)
     std::memcpy(dst, t, sizeof(t));
 }
 
-void MathUtil::transformVec4(const float* m, float x, float y, float z, float w, float* dst)
-{
-    float out[3];
-    for (int i = 0; i < 3; ++i)
-        out[i] = x * m[i] + y * m[4 + i] + z * m[8 + i] + w * m[12 + i];
-    dst[0] = out[0];
-    dst[1] = out[1];
-    dst[2] = out[2];
-}
-
 void MathUtil::transformVec4(const float* m, const float* v, float* dst)
 {
     const float x = v[0], y = v[1], z = v[2], w = v[3];

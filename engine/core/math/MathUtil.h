@@ -17,8 +17,17 @@ public:
     static void multiplyMatrix(const float* m1, const float* m2, float* dst);
     static void transposeMatrix(const float* m, float* dst);
 
-    // Writes only the first three components of M * (x, y, z, w).
-    static void transformVec4(const float* m, float x, float y, float z, float w, float* dst);
+    // Writes only the first three components of M * (x, y, z, w). Inline: the
+    // renderer runs every batched vertex through it.
+    static void transformVec4(const float* m, float x, float y, float z, float w, float* dst)
+    {
+        const float d0 = x * m[0] + y * m[4] + z * m[8] + w * m[12];
+        const float d1 = x * m[1] + y * m[5] + z * m[9] + w * m[13];
+        const float d2 = x * m[2] + y * m[6] + z * m[10] + w * m[14];
+        dst[0] = d0;
+        dst[1] = d1;
+        dst[2] = d2;
+    }
     // dst = M * v, four components.
     static void transformVec4(const float* m, const float* v, float* dst);
     static void crossVec3(const float* v1, const float* v2, float* dst);

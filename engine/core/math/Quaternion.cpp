@@ -14,35 +14,17 @@ namespace {
 const Quaternion kIdentity(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-Quaternion::Quaternion(const float* array)
-{
-    set(array);
-}
+Quaternion::Quaternion(const float* array) { set(array); }
 
-Quaternion::Quaternion(const Mat4& m)
-{
-    set(m);
-}
+Quaternion::Quaternion(const Mat4& m) { set(m); }
 
-Quaternion::Quaternion(const Vec3& axis, float angle)
-{
-    set(axis, angle);
-}
+Quaternion::Quaternion(const Vec3& axis, float angle) { set(axis, angle); }
 
-const Quaternion& Quaternion::identity()
-{
-    return kIdentity;
-}
+const Quaternion& Quaternion::identity() { return kIdentity; }
 
-const Quaternion& Quaternion::zero()
-{
-    return ZERO;
-}
+const Quaternion& Quaternion::zero() { return ZERO; }
 
-void Quaternion::createFromRotationMatrix(const Mat4& m, Quaternion* dst)
-{
-    m.getRotation(dst);
-}
+void Quaternion::createFromRotationMatrix(const Mat4& m, Quaternion* dst) { m.getRotation(dst); }
 
 void Quaternion::createFromAxisAngle(const Vec3& axis, float angle, Quaternion* dst)
 {
@@ -81,10 +63,7 @@ Quaternion Quaternion::getInversed() const
     return q;
 }
 
-void Quaternion::multiply(const Quaternion& q)
-{
-    multiply(*this, q, this);
-}
+void Quaternion::multiply(const Quaternion& q) { multiply(*this, q, this); }
 
 void Quaternion::multiply(const Quaternion& a, const Quaternion& b, Quaternion* dst)
 {
@@ -125,15 +104,9 @@ void Quaternion::set(const float* array)
     w = array[3];
 }
 
-void Quaternion::set(const Mat4& m)
-{
-    createFromRotationMatrix(m, this);
-}
+void Quaternion::set(const Mat4& m) { createFromRotationMatrix(m, this); }
 
-void Quaternion::set(const Vec3& axis, float angle)
-{
-    createFromAxisAngle(axis, angle, this);
-}
+void Quaternion::set(const Vec3& axis, float angle) { createFromAxisAngle(axis, angle, this); }
 
 float Quaternion::toAxisAngle(Vec3* axis) const
 {

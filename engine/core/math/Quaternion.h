@@ -33,7 +33,12 @@ public:
     // Rotation of angle radians about the axis (normalised first).
     static void createFromAxisAngle(const Vec3& axis, float angle, Quaternion* dst);
 
-    void conjugate() { x = -x; y = -y; z = -z; }
+    void conjugate()
+    {
+        x = -x;
+        y = -y;
+        z = -z;
+    }
     Quaternion getConjugated() const { return Quaternion(-x, -y, -z, w); }
     // False (unchanged) when the length is zero.
     bool inverse();
@@ -47,12 +52,22 @@ public:
     void normalize();
     Quaternion getNormalized() const;
 
-    void set(float xx, float yy, float zz, float ww) { x = xx; y = yy; z = zz; w = ww; }
+    void set(float xx, float yy, float zz, float ww)
+    {
+        x = xx;
+        y = yy;
+        z = zz;
+        w = ww;
+    }
     void set(const float* array);
     void set(const Mat4& m);
     void set(const Vec3& axis, float angle);
     void set(const Quaternion& q) { *this = q; }
-    void setIdentity() { x = y = z = 0.0f; w = 1.0f; }
+    void setIdentity()
+    {
+        x = y = z = 0.0f;
+        w = 1.0f;
+    }
 
     // Writes the unit rotation axis and returns the angle in radians.
     float toAxisAngle(Vec3* axis) const;

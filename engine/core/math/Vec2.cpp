@@ -65,10 +65,7 @@ Vec2 Vec2::getNormalized() const
     return v;
 }
 
-void Vec2::rotate(const Vec2& point, float angle)
-{
-    *this = rotateByAngle(point, angle);
-}
+void Vec2::rotate(const Vec2& point, float angle) { *this = rotateByAngle(point, angle); }
 
 void Vec2::subtract(const Vec2& v1, const Vec2& v2, Vec2* dst)
 {

@@ -25,7 +25,11 @@ public:
     // Angle in radians between two vectors, in [0, pi].
     static float angle(const Vec2& v1, const Vec2& v2);
 
-    void add(const Vec2& v) { x += v.x; y += v.y; }
+    void add(const Vec2& v)
+    {
+        x += v.x;
+        y += v.y;
+    }
     static void add(const Vec2& v1, const Vec2& v2, Vec2* dst);
     void clamp(const Vec2& min, const Vec2& max);
     static void clamp(const Vec2& v, const Vec2& min, const Vec2& max, Vec2* dst);
@@ -41,36 +45,85 @@ public:
     float length() const { return std::sqrt(x * x + y * y); }
     float lengthSquared() const { return x * x + y * y; }
 
-    void negate() { x = -x; y = -y; }
+    void negate()
+    {
+        x = -x;
+        y = -y;
+    }
     // Unit length; a vector of length below 2e-37 is left as it is.
     void normalize();
     Vec2 getNormalized() const;
 
-    void scale(float scalar) { x *= scalar; y *= scalar; }
-    void scale(const Vec2& s) { x *= s.x; y *= s.y; }
+    void scale(float scalar)
+    {
+        x *= scalar;
+        y *= scalar;
+    }
+    void scale(const Vec2& s)
+    {
+        x *= s.x;
+        y *= s.y;
+    }
     // Rotates about point by angle radians (counter-clockwise).
     void rotate(const Vec2& point, float angle);
 
-    void set(float xx, float yy) { x = xx; y = yy; }
-    void set(const float* array) { x = array[0]; y = array[1]; }
-    void set(const Vec2& v) { x = v.x; y = v.y; }
-    void set(const Vec2& p1, const Vec2& p2) { x = p2.x - p1.x; y = p2.y - p1.y; }
+    void set(float xx, float yy)
+    {
+        x = xx;
+        y = yy;
+    }
+    void set(const float* array)
+    {
+        x = array[0];
+        y = array[1];
+    }
+    void set(const Vec2& v)
+    {
+        x = v.x;
+        y = v.y;
+    }
+    void set(const Vec2& p1, const Vec2& p2)
+    {
+        x = p2.x - p1.x;
+        y = p2.y - p1.y;
+    }
     void setZero() { x = y = 0.0f; }
 
-    void subtract(const Vec2& v) { x -= v.x; y -= v.y; }
+    void subtract(const Vec2& v)
+    {
+        x -= v.x;
+        y -= v.y;
+    }
     static void subtract(const Vec2& v1, const Vec2& v2, Vec2* dst);
 
     void smooth(const Vec2& target, float elapsedTime, float responseTime);
 
     Vec2 operator+(const Vec2& v) const { return Vec2(x + v.x, y + v.y); }
-    Vec2& operator+=(const Vec2& v) { add(v); return *this; }
+    Vec2& operator+=(const Vec2& v)
+    {
+        add(v);
+        return *this;
+    }
     Vec2 operator-(const Vec2& v) const { return Vec2(x - v.x, y - v.y); }
-    Vec2& operator-=(const Vec2& v) { subtract(v); return *this; }
+    Vec2& operator-=(const Vec2& v)
+    {
+        subtract(v);
+        return *this;
+    }
     Vec2 operator-() const { return Vec2(-x, -y); }
     Vec2 operator*(float s) const { return Vec2(x * s, y * s); }
-    Vec2& operator*=(float s) { scale(s); return *this; }
+    Vec2& operator*=(float s)
+    {
+        scale(s);
+        return *this;
+    }
     Vec2 operator/(float s) const { return Vec2(x / s, y / s); }
-    Vec2& operator/=(float s) { x /= s; y /= s; return *this; }
+    Vec2& operator/=(float s)
+    {
+        x /= s;
+        y /= s;
+        return *this;
+    }
     // Lexicographic order, for use as a map key.
     bool operator<(const Vec2& v) const { return x == v.x ? y < v.y : x < v.x; }
     bool operator>(const Vec2& v) const { return x == v.x ? y > v.y : x > v.x; }

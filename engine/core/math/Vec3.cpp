@@ -40,15 +40,9 @@ void Vec3::clamp(const Vec3& min, const Vec3& max)
     z = std::min(std::max(z, min.z), max.z);
 }
 
-void Vec3::cross(const Vec3& v)
-{
-    cross(*this, v, this);
-}
+void Vec3::cross(const Vec3& v) { cross(*this, v, this); }
 
-void Vec3::cross(const Vec3& v1, const Vec3& v2, Vec3* dst)
-{
-    MathUtil::crossVec3(&v1.x, &v2.x, &dst->x);
-}
+void Vec3::cross(const Vec3& v1, const Vec3& v2, Vec3* dst) { MathUtil::crossVec3(&v1.x, &v2.x, &dst->x); }
 
 void Vec3::normalize()
 {

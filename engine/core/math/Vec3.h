@@ -28,8 +28,18 @@ public:
 
     static float angle(const Vec3& v1, const Vec3& v2);
 
-    void add(const Vec3& v) { x += v.x; y += v.y; z += v.z; }
-    void add(float xx, float yy, float zz) { x += xx; y += yy; z += zz; }
+    void add(const Vec3& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+    }
+    void add(float xx, float yy, float zz)
+    {
+        x += xx;
+        y += yy;
+        z += zz;
+    }
     static void add(const Vec3& v1, const Vec3& v2, Vec3* dst);
     void clamp(const Vec3& min, const Vec3& max);
 
@@ -48,20 +58,55 @@ public:
     float length() const { return std::sqrt(x * x + y * y + z * z); }
     float lengthSquared() const { return x * x + y * y + z * z; }
 
-    void negate() { x = -x; y = -y; z = -z; }
+    void negate()
+    {
+        x = -x;
+        y = -y;
+        z = -z;
+    }
     // Unit length; a vector of length below 2e-37 is left as it is.
     void normalize();
     Vec3 getNormalized() const;
 
-    void scale(float s) { x *= s; y *= s; z *= s; }
+    void scale(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+    }
 
-    void set(float xx, float yy, float zz) { x = xx; y = yy; z = zz; }
-    void set(const float* array) { x = array[0]; y = array[1]; z = array[2]; }
-    void set(const Vec3& v) { x = v.x; y = v.y; z = v.z; }
-    void set(const Vec3& p1, const Vec3& p2) { x = p2.x - p1.x; y = p2.y - p1.y; z = p2.z - p1.z; }
+    void set(float xx, float yy, float zz)
+    {
+        x = xx;
+        y = yy;
+        z = zz;
+    }
+    void set(const float* array)
+    {
+        x = array[0];
+        y = array[1];
+        z = array[2];
+    }
+    void set(const Vec3& v)
+    {
+        x = v.x;
+        y = v.y;
+        z = v.z;
+    }
+    void set(const Vec3& p1, const Vec3& p2)
+    {
+        x = p2.x - p1.x;
+        y = p2.y - p1.y;
+        z = p2.z - p1.z;
+    }
     void setZero() { x = y = z = 0.0f; }
 
-    void subtract(const Vec3& v) { x -= v.x; y -= v.y; z -= v.z; }
+    void subtract(const Vec3& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+    }
     // dst = v1 - v2
     static void subtract(const Vec3& v1, const Vec3& v2, Vec3* dst);
 
@@ -69,12 +114,24 @@ public:
     Vec3 lerp(const Vec3& target, float alpha) const { return *this * (1.0f - alpha) + target * alpha; }
 
     Vec3 operator+(const Vec3& v) const { return Vec3(x + v.x, y + v.y, z + v.z); }
-    Vec3& operator+=(const Vec3& v) { add(v); return *this; }
+    Vec3& operator+=(const Vec3& v)
+    {
+        add(v);
+        return *this;
+    }
     Vec3 operator-(const Vec3& v) const { return Vec3(x - v.x, y - v.y, z - v.z); }
-    Vec3& operator-=(const Vec3& v) { subtract(v); return *this; }
+    Vec3& operator-=(const Vec3& v)
+    {
+        subtract(v);
+        return *this;
+    }
     Vec3 operator-() const { return Vec3(-x, -y, -z); }
     Vec3 operator*(float s) const { return Vec3(x * s, y * s, z * s); }
-    Vec3& operator*=(float s) { scale(s); return *this; }
+    Vec3& operator*=(float s)
+    {
+        scale(s);
+        return *this;
+    }
     Vec3 operator/(float s) const { return Vec3(x / s, y / s, z / s); }
     bool operator==(const Vec3& v) const { return x == v.x && y == v.y && z == v.z; }
     bool operator!=(const Vec3& v) const { return !(*this == v); }

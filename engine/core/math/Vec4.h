@@ -25,22 +25,64 @@ public:
     bool isZero() const { return x == 0.0f && y == 0.0f && z == 0.0f && w == 0.0f; }
     bool isOne() const { return x == 1.0f && y == 1.0f && z == 1.0f && w == 1.0f; }
 
-    void add(const Vec4& v) { x += v.x; y += v.y; z += v.z; w += v.w; }
+    void add(const Vec4& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        w += v.w;
+    }
     float distanceSquared(const Vec4& v) const;
     float distance(const Vec4& v) const { return std::sqrt(distanceSquared(v)); }
     float dot(const Vec4& v) const { return x * v.x + y * v.y + z * v.z + w * v.w; }
     static float dot(const Vec4& v1, const Vec4& v2) { return v1.dot(v2); }
     float length() const { return std::sqrt(lengthSquared()); }
     float lengthSquared() const { return x * x + y * y + z * z + w * w; }
-    void negate() { x = -x; y = -y; z = -z; w = -w; }
+    void negate()
+    {
+        x = -x;
+        y = -y;
+        z = -z;
+        w = -w;
+    }
     void normalize();
     Vec4 getNormalized() const;
-    void scale(float s) { x *= s; y *= s; z *= s; w *= s; }
+    void scale(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        w *= s;
+    }
 
-    void set(float xx, float yy, float zz, float ww) { x = xx; y = yy; z = zz; w = ww; }
-    void set(const float* array) { x = array[0]; y = array[1]; z = array[2]; w = array[3]; }
-    void set(const Vec4& v) { x = v.x; y = v.y; z = v.z; w = v.w; }
-    void subtract(const Vec4& v) { x -= v.x; y -= v.y; z -= v.z; w -= v.w; }
+    void set(float xx, float yy, float zz, float ww)
+    {
+        x = xx;
+        y = yy;
+        z = zz;
+        w = ww;
+    }
+    void set(const float* array)
+    {
+        x = array[0];
+        y = array[1];
+        z = array[2];
+        w = array[3];
+    }
+    void set(const Vec4& v)
+    {
+        x = v.x;
+        y = v.y;
+        z = v.z;
+        w = v.w;
+    }
+    void subtract(const Vec4& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        w -= v.w;
+    }
 
     Vec4 operator+(const Vec4& v) const { return Vec4(x + v.x, y + v.y, z + v.z, w + v.w); }
     Vec4 operator-(const Vec4& v) const { return Vec4(x - v.x, y - v.y, z - v.z, w - v.w); }
