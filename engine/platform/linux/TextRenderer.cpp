@@ -141,6 +141,9 @@ struct TextRenderer::Impl
             FT_Done_Face(f.face);
         if (library)
             FT_Done_FreeType(library);
+        // Fontconfig keeps its configuration and caches until told to let go.
+        if (fontconfigReady)
+            FcFini();
     }
 
     FontHandle addFace(FT_Face face, std::string key, Data bytes)
