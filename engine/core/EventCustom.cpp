@@ -1,0 +1,7 @@
+#include "core/EventCustom.h"
+
+namespace tessera {
+
+EventCustom::EventCustom(const std::string& eventName) : Event(Type::CUSTOM), _eventName(eventName) {}
+
+} // namespace tessera

@@ -1,0 +1,51 @@
+#include "core/EventListenerAcceleration.h"
+
+#include <new>
+
+#include "core/EventAcceleration.h"
+
+namespace tessera {
+
+const std::string EventListenerAcceleration::LISTENER_ID = "__cc_acceleration";
+
+bool EventListenerAcceleration::init(const std::function<void(Acceleration*, Event*)>& callback)
+{
+    auto listener = [this](Event* event) {
+        auto* accEvent = static_cast<EventAcceleration*>(event);
+        // An empty callback is skipped: calling it would throw.
+        if (onAccelerationEvent)
+            onAccelerationEvent(&accEvent->_acc, event);
+    };
+    if (!EventListener::init(Type::ACCELERATION, LISTENER_ID, listener))
+        return false;
+    onAccelerationEvent = callback;
+    return true;
+}
+
+EventListenerAcceleration* EventListenerAcceleration::create(const std::function<void(Acceleration*, Event*)>& callback)
+{
+    auto* ret = new (std::nothrow) EventListenerAcceleration();
+    if (ret && ret->init(callback))
+    {
+        ret->autorelease();
+        return ret;
+    }
+    delete ret;
+    return nullptr;
+}
+
+bool EventListenerAcceleration::checkAvailable() { return true; }
+
+EventListenerAcceleration* EventListenerAcceleration::clone()
+{
+    auto* ret = new (std::nothrow) EventListenerAcceleration();
+    if (ret && ret->init(onAccelerationEvent))
+    {
+        ret->autorelease();
+        return ret;
+    }
+    delete ret;
+    return nullptr;
+}
+
+} // namespace tessera

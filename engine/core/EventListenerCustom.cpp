@@ -1,0 +1,46 @@
+#include "core/EventListenerCustom.h"
+
+#include <new>
+
+#include "core/EventCustom.h"
+
+namespace tessera {
+
+bool EventListenerCustom::init(const ListenerID& listenerId, const std::function<void(EventCustom*)>& callback)
+{
+    _onCustomEvent = callback;
+    auto listener = [this](Event* event) {
+        if (_onCustomEvent)
+            _onCustomEvent(static_cast<EventCustom*>(event));
+    };
+    return EventListener::init(Type::CUSTOM, listenerId, listener);
+}
+
+EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
+                                                 const std::function<void(EventCustom*)>& callback)
+{
+    auto* ret = new (std::nothrow) EventListenerCustom();
+    if (ret && ret->init(eventName, callback))
+    {
+        ret->autorelease();
+        return ret;
+    }
+    delete ret;
+    return nullptr;
+}
+
+bool EventListenerCustom::checkAvailable() { return EventListener::checkAvailable() && _onCustomEvent != nullptr; }
+
+EventListenerCustom* EventListenerCustom::clone()
+{
+    auto* ret = new (std::nothrow) EventListenerCustom();
+    if (ret && ret->init(_listenerID, _onCustomEvent))
+    {
+        ret->autorelease();
+        return ret;
+    }
+    delete ret;
+    return nullptr;
+}
+
+} // namespace tessera

@@ -1,0 +1,48 @@
+#include "core/EventListenerFocus.h"
+
+#include <new>
+
+#include "core/EventFocus.h"
+
+namespace tessera {
+
+const std::string EventListenerFocus::LISTENER_ID = "__cc_focus_event";
+
+bool EventListenerFocus::init()
+{
+    auto listener = [this](Event* event) {
+        auto* focusEvent = static_cast<EventFocus*>(event);
+        if (onFocusChanged)
+            onFocusChanged(focusEvent->getWidgetLoseFocus(), focusEvent->getWidgetGetFocus());
+    };
+    return EventListener::init(Type::FOCUS, LISTENER_ID, listener);
+}
+
+EventListenerFocus* EventListenerFocus::create()
+{
+    auto* ret = new (std::nothrow) EventListenerFocus();
+    if (ret && ret->init())
+    {
+        ret->autorelease();
+        return ret;
+    }
+    delete ret;
+    return nullptr;
+}
+
+bool EventListenerFocus::checkAvailable() { return onFocusChanged != nullptr; }
+
+EventListenerFocus* EventListenerFocus::clone()
+{
+    auto* ret = new (std::nothrow) EventListenerFocus();
+    if (ret && ret->init())
+    {
+        ret->autorelease();
+        ret->onFocusChanged = onFocusChanged;
+        return ret;
+    }
+    delete ret;
+    return nullptr;
+}
+
+} // namespace tessera

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/EventKeyboard.h"
+#include "core/EventListener.h"
+
+namespace tessera {
+
+class EventListenerKeyboard : public EventListener
+{
+public:
+    static const std::string LISTENER_ID;
+
+    static EventListenerKeyboard* create();
+
+    EventListenerKeyboard* clone() override;
+    bool checkAvailable() override;
+
+    std::function<void(EventKeyboard::KeyCode, Event*)> onKeyPressed;
+    std::function<void(EventKeyboard::KeyCode, Event*)> onKeyReleased;
+
+    EventListenerKeyboard() = default;
+
+protected:
+    bool init();
+};
+
+} // namespace tessera

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "scene/Node.h"
+
+namespace tessera {
+
+enum class CameraFlag
+{
+    DEFAULT = 1,
+    USER1 = 1 << 1,
+    USER2 = 1 << 2,
+    USER3 = 1 << 3,
+    USER4 = 1 << 4,
+    USER5 = 1 << 5,
+    USER6 = 1 << 6,
+    USER7 = 1 << 7,
+    USER8 = 1 << 8,
+};
+
+// A node that films its scene. So far: its flag against node camera masks, its
+// place in the scene's camera list and the visiting camera; projections and
+// rendering come with the rest of the scene graph.
+class Camera : public Node
+{
+public:
+    static Camera* create();
+
+    CameraFlag getCameraFlag() const { return static_cast<CameraFlag>(_cameraFlag); }
+    void setCameraFlag(CameraFlag flag) { _cameraFlag = static_cast<unsigned int>(flag); }
+
+    signed char getDepth() const { return _depth; }
+    void setDepth(signed char depth);
+    // Cameras of one scene are drawn ascending by this value.
+    int getRenderOrder() const;
+
+    void setScene(Scene* scene);
+
+    void onEnter() override;
+    void onExit() override;
+
+    // The camera in use for drawing or hit testing, else null.
+    static const Camera* getVisitingCamera() { return _visitingCamera; }
+    static Camera* _visitingCamera;
+
+protected:
+    Camera() = default;
+    ~Camera() override;
+
+    Scene* _scene = nullptr;
+    unsigned int _cameraFlag = 1;
+    signed char _depth = -1;
+};
+
+} // namespace tessera

@@ -1,0 +1,335 @@
+#include "scene/Node.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/Director.h"
+#include "core/EventDispatcher.h"
+#include "core/Scheduler.h"
+#include "scene/Scene.h"
+
+namespace tessera {
+
+std::uint32_t Node::s_globalOrderOfArrival = 0;
+int Node::__attachedNodeCount = 0;
+
+Node::Node()
+{
+    _director = Director::getInstance();
+    _scheduler = _director->getScheduler();
+    if (_scheduler)
+        _scheduler->retain();
+    _eventDispatcher = _director->getEventDispatcher();
+    if (_eventDispatcher)
+        _eventDispatcher->retain();
+}
+
+Node::~Node()
+{
+    for (auto* child : _children)
+        child->_parent = nullptr;
+
+    if (_scheduler)
+    {
+        _scheduler->unscheduleAllForTarget(this);
+        _scheduler->release();
+    }
+    if (_eventDispatcher)
+    {
+        // No listener may keep a pointer to a dead node.
+        _eventDispatcher->removeEventListenersForTarget(this);
+        _eventDispatcher->release();
+    }
+
+    std::vector<Node*> children;
+    children.swap(_children);
+    for (auto* child : children)
+        child->release();
+}
+
+Node* Node::create()
+{
+    auto* ret = new (std::nothrow) Node();
+    if (ret && ret->init())
+    {
+        ret->autorelease();
+        return ret;
+    }
+    delete ret;
+    return nullptr;
+}
+
+bool Node::init() { return true; }
+
+int Node::getAttachedNodeCount() { return __attachedNodeCount; }
+
+void Node::setLocalZOrder(int z)
+{
+    if (getLocalZOrder() == z)
+        return;
+    _setLocalZOrder(z);
+    if (_parent)
+        _parent->reorderChild(this, z);
+    if (_eventDispatcher)
+        _eventDispatcher->setDirtyForNode(this);
+}
+
+void Node::setGlobalZOrder(float globalZOrder)
+{
+    if (_globalZOrder != globalZOrder)
+    {
+        _globalZOrder = globalZOrder;
+        if (_eventDispatcher)
+            _eventDispatcher->setDirtyForNode(this);
+    }
+}
+
+void Node::updateOrderOfArrival() { _orderOfArrival = ++s_globalOrderOfArrival; }
+
+void Node::addChild(Node* child) { addChild(child, child->_localZOrder, child->_name); }
+
+void Node::addChild(Node* child, int localZOrder) { addChild(child, localZOrder, child->_name); }
+
+void Node::addChild(Node* child, int localZOrder, int tag) { addChildHelper(child, localZOrder, tag, "", true); }
+
+void Node::addChild(Node* child, int localZOrder, const std::string& name)
+{
+    addChildHelper(child, localZOrder, INVALID_TAG, name, false);
+}
+
+void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag)
+{
+    if (!child)
+        return;
+    if (_children.empty())
+        _children.reserve(4);
+    _reorderChildDirty = true;
+    child->retain();
+    _children.push_back(child);
+    child->_setLocalZOrder(localZOrder);
+    if (setTag)
+        child->setTag(tag);
+    else
+        child->setName(name);
+    child->setParent(this);
+    child->updateOrderOfArrival();
+
+    if (_running)
+    {
+        child->onEnter();
+        if (_transitionFinished)
+            child->onEnterTransitionDidFinish();
+    }
+}
+
+void Node::removeFromParentAndCleanup(bool cleanup)
+{
+    if (_parent)
+        _parent->removeChild(this, cleanup);
+}
+
+void Node::removeChild(Node* child, bool cleanup)
+{
+    if (!child || _children.empty())
+        return;
+    auto it = std::find(_children.begin(), _children.end(), child);
+    if (it == _children.end())
+        return;
+    detachChild(child, it - _children.begin(), cleanup);
+}
+
+void Node::detachChild(Node* child, ssize_t index, bool doCleanup)
+{
+    if (_running)
+    {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (doCleanup)
+        child->cleanup();
+    child->setParent(nullptr);
+    _children.erase(_children.begin() + index);
+    child->release();
+}
+
+void Node::removeAllChildrenWithCleanup(bool cleanup)
+{
+    for (auto* child : _children)
+    {
+        if (_running)
+        {
+            child->onExitTransitionDidStart();
+            child->onExit();
+        }
+        if (cleanup)
+            child->cleanup();
+        child->setParent(nullptr);
+    }
+    std::vector<Node*> children;
+    children.swap(_children);
+    for (auto* child : children)
+        child->release();
+}
+
+void Node::reorderChild(Node* child, int localZOrder)
+{
+    if (!child)
+        return;
+    _reorderChildDirty = true;
+    child->updateOrderOfArrival();
+    child->_setLocalZOrder(localZOrder);
+}
+
+void Node::sortAllChildren()
+{
+    if (!_reorderChildDirty)
+        return;
+    std::sort(_children.begin(), _children.end(), [](const Node* a, const Node* b) {
+        if (a->_localZOrder != b->_localZOrder)
+            return a->_localZOrder < b->_localZOrder;
+        return a->_orderOfArrival < b->_orderOfArrival;
+    });
+    _reorderChildDirty = false;
+    if (_eventDispatcher)
+        _eventDispatcher->setDirtyForNode(this);
+}
+
+Scene* Node::getScene() const
+{
+    if (!_parent)
+        return nullptr;
+    const Node* root = _parent;
+    while (root->_parent)
+        root = root->_parent;
+    return dynamic_cast<Scene*>(const_cast<Node*>(root));
+}
+
+void Node::setVisible(bool visible)
+{
+    if (visible != _visible)
+    {
+        _visible = visible;
+        _director->setDirtyDraw();
+    }
+}
+
+void Node::setCameraMask(unsigned short mask, bool applyChildren)
+{
+    _cameraMask = mask;
+    if (applyChildren)
+    {
+        for (auto* child : _children)
+            child->setCameraMask(mask, applyChildren);
+    }
+}
+
+void Node::onEnter()
+{
+    if (!_running)
+        ++__attachedNodeCount;
+    _transitionFinished = false;
+    for (size_t i = 0; i < _children.size(); ++i)
+        _children[i]->onEnter();
+    resume();
+    _running = true;
+    _director->setDirtyDraw();
+}
+
+void Node::onEnterTransitionDidFinish()
+{
+    _transitionFinished = true;
+    for (size_t i = 0; i < _children.size(); ++i)
+        _children[i]->onEnterTransitionDidFinish();
+}
+
+void Node::onExitTransitionDidStart()
+{
+    for (size_t i = 0; i < _children.size(); ++i)
+        _children[i]->onExitTransitionDidStart();
+}
+
+void Node::onExit()
+{
+    if (_running)
+        --__attachedNodeCount;
+    pause();
+    _running = false;
+    for (size_t i = 0; i < _children.size(); ++i)
+        _children[i]->onExit();
+    _director->setDirtyDraw();
+}
+
+void Node::cleanup()
+{
+    unscheduleAllCallbacks();
+    for (size_t i = 0; i < _children.size(); ++i)
+        _children[i]->cleanup();
+}
+
+void Node::setEventDispatcher(EventDispatcher* dispatcher)
+{
+    if (dispatcher != _eventDispatcher)
+    {
+        if (_eventDispatcher)
+            _eventDispatcher->removeEventListenersForTarget(this);
+        if (dispatcher)
+            dispatcher->retain();
+        if (_eventDispatcher)
+            _eventDispatcher->release();
+        _eventDispatcher = dispatcher;
+    }
+}
+
+void Node::setScheduler(Scheduler* scheduler)
+{
+    if (scheduler != _scheduler)
+    {
+        if (_scheduler)
+            _scheduler->unscheduleAllForTarget(this);
+        if (scheduler)
+            scheduler->retain();
+        if (_scheduler)
+            _scheduler->release();
+        _scheduler = scheduler;
+    }
+}
+
+void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
+
+void Node::scheduleUpdateWithPriority(int priority)
+{
+    if (_scheduler)
+        _scheduler->scheduleUpdate(this, priority, !_running);
+}
+
+void Node::unscheduleUpdate()
+{
+    if (_scheduler)
+        _scheduler->unscheduleUpdate(this);
+}
+
+void Node::unscheduleAllCallbacks()
+{
+    if (_scheduler)
+        _scheduler->unscheduleAllForTarget(this);
+}
+
+void Node::resume()
+{
+    if (_scheduler)
+        _scheduler->resumeTarget(this);
+    if (_eventDispatcher)
+        _eventDispatcher->resumeEventListenersForTarget(this);
+}
+
+void Node::pause()
+{
+    if (_scheduler)
+        _scheduler->pauseTarget(this);
+    if (_eventDispatcher)
+        _eventDispatcher->pauseEventListenersForTarget(this);
+}
+
+void Node::update(float) {}
+
+} // namespace tessera

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <sys/types.h>
+#include <string>
+#include <vector>
+
+#include "core/Ref.h"
+
+namespace tessera {
+
+class Director;
+class EventDispatcher;
+class Scene;
+class Scheduler;
+
+// A scene-graph node. So far: the tree with local and global z order, the
+// life-cycle flags, the services it reaches and the scratch word the event
+// dispatcher orders listeners with. Transforms, drawing, actions and
+// components come with the rest of the scene graph.
+class Node : public Ref
+{
+public:
+    static const int INVALID_TAG = -1;
+
+    static Node* create();
+    static int getAttachedNodeCount();
+
+    virtual bool init();
+
+    // Order.
+    virtual void setLocalZOrder(int localZOrder);
+    virtual int getLocalZOrder() const { return _localZOrder; }
+    // Stores the value only.
+    virtual void _setLocalZOrder(int z) { _localZOrder = z; }
+    virtual void setGlobalZOrder(float globalZOrder);
+    virtual float getGlobalZOrder() const { return _globalZOrder; }
+    void updateOrderOfArrival();
+
+    // Children.
+    virtual void addChild(Node* child);
+    virtual void addChild(Node* child, int localZOrder);
+    virtual void addChild(Node* child, int localZOrder, int tag);
+    virtual void addChild(Node* child, int localZOrder, const std::string& name);
+    virtual std::vector<Node*>& getChildren() { return _children; }
+    virtual const std::vector<Node*>& getChildren() const { return _children; }
+    virtual ssize_t getChildrenCount() const { return static_cast<ssize_t>(_children.size()); }
+    virtual void setParent(Node* parent) { _parent = parent; }
+    virtual Node* getParent() { return _parent; }
+    virtual const Node* getParent() const { return _parent; }
+    virtual void removeFromParent() { removeFromParentAndCleanup(true); }
+    virtual void removeFromParentAndCleanup(bool cleanup);
+    virtual void removeChild(Node* child, bool cleanup = true);
+    virtual void removeAllChildren() { removeAllChildrenWithCleanup(true); }
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
+    virtual void reorderChild(Node* child, int localZOrder);
+    // Sorts the children when their order is marked dirty, then tells the
+    // event dispatcher the node's drawing order changed.
+    virtual void sortAllChildren();
+    virtual Scene* getScene() const;
+
+    // Identity.
+    virtual int getTag() const { return _tag; }
+    virtual void setTag(int tag) { _tag = tag; }
+    virtual const std::string& getName() const { return _name; }
+    virtual void setName(const std::string& name) { _name = name; }
+    // Reserved for the event dispatcher's ordering scratch; keep nothing in it.
+    virtual void* getUserData() { return _userData; }
+    virtual const void* getUserData() const { return _userData; }
+    virtual void setUserData(void* userData) { _userData = userData; }
+
+    virtual void setVisible(bool visible);
+    virtual bool isVisible() const { return _visible; }
+    unsigned short getCameraMask() const { return _cameraMask; }
+    virtual void setCameraMask(unsigned short mask, bool applyChildren = true);
+
+    // Life cycle.
+    virtual bool isRunning() const { return _running; }
+    virtual void onEnter();
+    virtual void onEnterTransitionDidFinish();
+    virtual void onExitTransitionDidStart();
+    virtual void onExit();
+    virtual void cleanup();
+
+    // Services.
+    virtual void setEventDispatcher(EventDispatcher* dispatcher);
+    virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    virtual void setScheduler(Scheduler* scheduler);
+    virtual Scheduler* getScheduler() { return _scheduler; }
+
+    void scheduleUpdate();
+    void scheduleUpdateWithPriority(int priority);
+    void unscheduleUpdate();
+    void unscheduleAllCallbacks();
+
+    virtual void resume();
+    virtual void pause();
+    virtual void update(float delta);
+
+protected:
+    Node();
+    ~Node() override;
+
+    void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
+    void detachChild(Node* child, ssize_t index, bool doCleanup);
+
+    // Read together these two make the sort key: local z, then order of arrival.
+    std::uint32_t _orderOfArrival = 0;
+    int _localZOrder = 0;
+    float _globalZOrder = 0.0f;
+
+    std::vector<Node*> _children;
+    Node* _parent = nullptr;
+    Director* _director = nullptr;
+    int _tag = INVALID_TAG;
+    std::string _name;
+    void* _userData = nullptr;
+
+    Scheduler* _scheduler = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
+
+    bool _running = false;
+    bool _visible = true;
+    bool _reorderChildDirty = false;
+    bool _transitionFinished = false;
+    unsigned short _cameraMask = 1;
+
+    static std::uint32_t s_globalOrderOfArrival;
+    static int __attachedNodeCount;
+};
+
+} // namespace tessera
