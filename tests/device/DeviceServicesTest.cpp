@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "core/AutoreleasePool.h"
+#include "core/Director.h"
+#include "core/EventAcceleration.h"
+#include "core/EventDispatcher.h"
+#include "core/EventListenerAcceleration.h"
 #include "platform/Device.h"
 #include "platform/linux/AccelerometerDispatcher.h"
 #include "platform/linux/DeviceSettings.h"
@@ -43,6 +48,7 @@ protected:
         ::unsetenv("TESSERA_DEVICE_CONFIG");
         platform::reloadDeviceSettings();
         AccelerometerDispatcher::destroyInstance();
+        PoolManager::getInstance()->getCurrentPool()->clear();
     }
 
     static constexpr const char* kVariables[] = {"TESSERA_DEVICE_SCALE", "TESSERA_DEVICE_IDIOM", "TESSERA_DEVICE_MODEL",
@@ -142,7 +148,13 @@ TEST_F(DeviceTest, AccelerometerTurnsSamplesToTheInterfaceOrientation)
     };
     AccelerometerDispatcher* dispatcher = AccelerometerDispatcher::sharedAccelerometerDispatcher();
     std::vector<AccelerometerSample> received;
-    dispatcher->setSink([&](const AccelerometerSample& s) { received.push_back(s); });
+    EventDispatcher* events = Director::getInstance()->getEventDispatcher();
+    events->setEnabled(true);
+    auto* listener = EventListenerAcceleration::create([&](Acceleration* a, Event* e) {
+        EXPECT_EQ(e->getType(), Event::Type::ACCELERATION);
+        received.push_back(AccelerometerSample{a->x, a->y, a->z, a->timestamp});
+    });
+    events->addEventListenerWithFixedPriority(listener, 1);
     Device::setAccelerometerEnabled(true);
     for (const auto& c : cases)
     {
@@ -164,6 +176,7 @@ TEST_F(DeviceTest, AccelerometerTurnsSamplesToTheInterfaceOrientation)
     EXPECT_DOUBLE_EQ(dispatcher->getAccelerometerInterval(), 0.02);
     Device::setAccelerometerInterval(0.1f);
     EXPECT_NEAR(dispatcher->getAccelerometerInterval(), 0.1, 1e-7);
+    events->removeEventListener(listener);
 }
 
 TEST_F(DeviceTest, NetworkTypeFromInterfacesThatAreUp)

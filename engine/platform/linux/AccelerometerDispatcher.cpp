@@ -1,5 +1,7 @@
 #include "platform/linux/AccelerometerDispatcher.h"
 
+#include "core/Director.h"
+#include "core/EventDispatcher.h"
 #include "platform/linux/DeviceSettings.h"
 
 namespace tessera {
@@ -57,10 +59,13 @@ void AccelerometerDispatcher::rotateToOrientation(int orientation, double& x, do
 
 void AccelerometerDispatcher::accelerometer(const AccelerometerSample& sample)
 {
-    _acceleration = sample;
+    _acceleration.x = sample.x;
+    _acceleration.y = sample.y;
+    _acceleration.z = sample.z;
+    _acceleration.timestamp = sample.timestamp;
     rotateToOrientation(deviceSettings().orientation, _acceleration.x, _acceleration.y);
-    if (_sink)
-        _sink(_acceleration);
+    EventAcceleration event(_acceleration);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
 }
 
 } // namespace platform

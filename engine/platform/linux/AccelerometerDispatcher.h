@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include "core/EventAcceleration.h"
 
 namespace tessera {
 namespace platform {
@@ -21,8 +21,6 @@ struct AccelerometerSample
 class AccelerometerDispatcher
 {
 public:
-    using Sink = std::function<void(const AccelerometerSample&)>;
-
     static AccelerometerDispatcher* sharedAccelerometerDispatcher();
     static void destroyInstance();
 
@@ -35,15 +33,12 @@ public:
     // A sample from the motion source; dropped while updates are off.
     void injectSample(const AccelerometerSample& sample);
 
-    // Copies the sample, turns x and y to the interface orientation and hands
-    // the result on.
+    // Copies the sample, turns x and y to the interface orientation and
+    // dispatches it as an EventAcceleration through the Director's dispatcher.
     void accelerometer(const AccelerometerSample& sample);
 
-    // The record as last dispatched (rotated).
-    const AccelerometerSample& getAcceleration() const { return _acceleration; }
-
-    // Where rotated samples go.
-    void setSink(Sink sink) { _sink = std::move(sink); }
+    // The record as last dispatched (turned).
+    const Acceleration& getAcceleration() const { return _acceleration; }
 
     // x and y as the interface shows them. Orientations other than 1 to 4
     // (undetermined) leave the sample as it is.
@@ -52,10 +47,9 @@ public:
 private:
     AccelerometerDispatcher() = default;
 
-    AccelerometerSample _acceleration;
+    Acceleration _acceleration;
     double _interval = 0.02;
     bool _enabled = false;
-    Sink _sink;
 };
 
 } // namespace platform
