@@ -259,6 +259,10 @@ TEST_F(PropertiesTest, VariablesResolveThroughAncestors)
     EXPECT_STREQ(inner->getVariable("fresh", "d"), "");
     EXPECT_STREQ(root->getVariable("fresh", "d"), "d");
 
+    const std::string longName(300, 'n');
+    auto longVariable = load("${" + longName + "} = v\n");
+    EXPECT_STREQ(longVariable->getVariable(longName.substr(0, 255).c_str()), "v") << "names are cut to 255";
+
     auto clone = load(text, "#o/i");
     ASSERT_NE(clone, nullptr);
     EXPECT_STREQ(clone->getString("x", "caller default"), "caller default")
