@@ -36,8 +36,8 @@ uint32_t readBE32(const unsigned char* p)
 
 } // namespace
 
-int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
-                                    ssize_t* outLength, ssize_t outLengthHint)
+int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out, ssize_t* outLength,
+                                    ssize_t outLengthHint)
 {
     if (!out || !outLength)
         return Z_STREAM_ERROR;
@@ -46,7 +46,10 @@ int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, u
     if (!in || inLength <= 0 || inLength > static_cast<ssize_t>(UINT32_MAX))
         return Z_STREAM_ERROR;
 
+    const size_t limit = static_cast<size_t>(MAX_INFLATED_LENGTH);
     size_t bufferSize = outLengthHint > 0 ? static_cast<size_t>(outLengthHint) : 1;
+    if (bufferSize > limit)
+        bufferSize = limit;
     *out = static_cast<unsigned char*>(ccMalloc(bufferSize));
     if (!*out)
         return Z_MEM_ERROR;
@@ -91,7 +94,6 @@ int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, u
             continue;
         }
 
-        const size_t limit = static_cast<size_t>(MAX_INFLATED_LENGTH);
         if (bufferSize >= limit)
         {
             inflateEnd(&stream);
@@ -172,6 +174,11 @@ int ZipUtils::inflateCCZBuffer(const unsigned char* buffer, ssize_t len, unsigne
 
     const uint16_t method = readBE16(buffer + 4);
     const uint16_t version = readBE16(buffer + 6);
+    // Encrypted containers are decoded into a copy first: the caller's bytes change only once the
+    // whole container has unpacked.
+    unsigned char* decoded = nullptr;
+    const unsigned char* source = buffer;
+    const ssize_t encryptedWords = (len - 12) / 4;
     if (buffer[2] == 'Z' && buffer[3] == '!')
     {
         if (version >= 3)
@@ -197,7 +204,15 @@ int ZipUtils::inflateCCZBuffer(const unsigned char* buffer, ssize_t len, unsigne
             log("tessera: CCZ Unsupported compression method");
             return -1;
         }
-        decodeEncodedPvr(const_cast<unsigned char*>(buffer) + 12, (len - 12) / 4);
+        decoded = static_cast<unsigned char*>(ccMalloc(static_cast<size_t>(len)));
+        if (!decoded)
+        {
+            log("tessera: CCZ: Failed to allocate memory for texture");
+            return -1;
+        }
+        std::memcpy(decoded, buffer, static_cast<size_t>(len));
+        decodeEncodedPvr(decoded + 12, encryptedWords);
+        source = decoded;
     }
     else
     {
@@ -205,28 +220,32 @@ int ZipUtils::inflateCCZBuffer(const unsigned char* buffer, ssize_t len, unsigne
         return -1;
     }
 
-    const uint32_t unpackedLength = readBE32(buffer + 12);
-    if (unpackedLength > static_cast<uint32_t>(MAX_INFLATED_LENGTH))
-    {
-        log("tessera: CCZ: Failed to allocate memory for texture");
-        return -1;
-    }
-    auto* unpacked = static_cast<unsigned char*>(ccMalloc(unpackedLength ? unpackedLength : 1));
+    const uint32_t unpackedLength = readBE32(source + 12);
+    auto* unpacked = unpackedLength > static_cast<uint32_t>(MAX_INFLATED_LENGTH)
+                         ? nullptr
+                         : static_cast<unsigned char*>(ccMalloc(unpackedLength ? unpackedLength : 1));
     if (!unpacked)
     {
         log("tessera: CCZ: Failed to allocate memory for texture");
+        ccFree(decoded);
         return -1;
     }
 
     uLongf destLength = unpackedLength;
-    const int ret = uncompress(unpacked, &destLength, buffer + kCCZHeaderLength,
-                               static_cast<uLong>(len - kCCZHeaderLength));
+    const int ret =
+        uncompress(unpacked, &destLength, source + kCCZHeaderLength, static_cast<uLong>(len - kCCZHeaderLength));
     // A stream shorter than the header's length would leave the tail unwritten.
     if (ret != Z_OK || destLength != unpackedLength)
     {
         log("tessera: CCZ: Failed to uncompress data");
         ccFree(unpacked);
+        ccFree(decoded);
         return -1;
+    }
+    if (decoded)
+    {
+        std::memcpy(const_cast<unsigned char*>(buffer) + 12, decoded + 12, static_cast<size_t>(encryptedWords) * 4);
+        ccFree(decoded);
     }
     *out = unpacked;
     return static_cast<int>(unpackedLength);
@@ -256,9 +275,12 @@ void ZipUtils::decodeEncodedPvr(unsigned char* data, ssize_t wordCount)
     std::lock_guard<std::mutex> lock(keyMutex());
     if (!s_bEncryptionKeyIsValid)
     {
-        // Six rounds of the corrected block TEA over the current stream, keyed by the four parts.
+        // Six rounds of the corrected block TEA over a zero block, keyed by the four parts. Starting
+        // from zero every time makes the stream depend on the current key alone, not on the keys
+        // used before it.
         constexpr uint32_t kDelta = 0x9E3779B9u;
         uint32_t* v = s_uEncryptionKey;
+        std::memset(v, 0, sizeof(s_uEncryptionKey));
         const uint32_t* key = s_uEncryptedPvrKeyParts;
         uint32_t sum = 0;
         uint32_t z = v[kKeyWords - 1];

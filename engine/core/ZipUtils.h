@@ -15,8 +15,8 @@ public:
 
     // Inflates a zlib or gzip stream (detected from its header). Returns the zlib status; on success
     // *out and *outLength hold the data. On failure *out may hold a buffer the caller must free.
-    static int inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
-                                     ssize_t* outLength, ssize_t outLengthHint);
+    static int inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out, ssize_t* outLength,
+                                     ssize_t outLengthHint);
     // As above, but logs failures, frees the buffer and returns 0 (with *out null) for them.
     static ssize_t inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
                                          ssize_t outLengthHint);
@@ -26,12 +26,13 @@ public:
     static bool isCCZBuffer(const unsigned char* buffer, ssize_t len);
     static bool isGZipBuffer(const unsigned char* buffer, ssize_t len);
 
-    // Unpacks a CCZ container; returns the unpacked length or -1 (with *out null). An encrypted
-    // container is decoded in place, so its buffer must be writable even though it is passed as const.
+    // Unpacks a CCZ container; returns the unpacked length or -1 (with *out null). The words of an
+    // encrypted container are left decoded in its buffer once it has unpacked, so that buffer must
+    // be writable even though it is passed as const; on failure the buffer is left as it was.
     static int inflateCCZBuffer(const unsigned char* buffer, ssize_t len, unsigned char** out);
 
     // The 128-bit key of encrypted containers; a changed part makes the next decode derive the key
-    // stream again.
+    // stream again, from the new key alone. Safe against decodes running on loader threads.
     static void setEncryptedPvrKeyParts(unsigned int index0, unsigned int index1, unsigned int index2,
                                         unsigned int index3);
 

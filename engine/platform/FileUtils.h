@@ -4,14 +4,19 @@
 // [SECTION] lookup: search paths, resolution folders, lookup dictionary, caches (FileUtils.cpp)
 // [SECTION] file mapping, patch files, slim search paths (FileUtilsMapping.cpp)
 // [SECTION] packed-file reader and typed reads (FileUtilsPacked.cpp)
+// [SECTION] ZIP entries, writes, directories, sizes and listings (FileUtilsIO.cpp)
+// [SECTION] asynchronous forms on the file-I/O task queue (FileUtilsAsync.cpp)
 // The platform back end (platform/linux/FileUtilsLinux.h) answers existence tests, the
 // writable folder and property lists, and defines getInstance().
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <tuple>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 #include <sys/types.h>
 
@@ -79,8 +84,7 @@ public:
     virtual void purgeCachedEntries();
     virtual std::string fullPathForFilename(const std::string& filename) const;
     virtual std::string fullPathForDirectory(const std::string& dirPath) const;
-    virtual std::string fullPathFromRelativeFile(const std::string& filename,
-                                                 const std::string& relativeFile) const;
+    virtual std::string fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile) const;
     virtual std::string getNewFilename(const std::string& filename) const;
 
     virtual void setFilenameLookupDictionary(const ValueMap& filenameLookupDict);
@@ -132,9 +136,9 @@ public:
 
     // Raw read then unpacking, into a std::string, Data or allocator::ByteBuffer. On any
     // failure the target is left empty; an unpacking failure is logged with the name.
-    template <typename T, typename = std::enable_if_t<std::is_same<T, std::string>::value ||
-                                                      std::is_same<T, Data>::value ||
-                                                      std::is_same<T, allocator::ByteBuffer>::value>>
+    template <typename T,
+              typename = std::enable_if_t<std::is_same<T, std::string>::value || std::is_same<T, Data>::value ||
+                                          std::is_same<T, allocator::ByteBuffer>::value>>
     Status getContents(const std::string& filename, T* target) const
     {
         ResizableBufferAdapter<T> adapter(target);
@@ -157,9 +161,69 @@ public:
     // The unpacked contents as a block the caller frees with ccFree; `mode` is unused.
     virtual unsigned char* getFileData(const std::string& filename, const char* mode, ssize_t* size) const;
 
-    // Property-list dictionaries; the base versions answer empty.
+    // One entry of a ZIP archive, uncompressed and never unpacked; the archive path is used as
+    // given. The block comes from malloc (release with free); null and *size 0 on failure.
+    virtual unsigned char* getFileDataFromZip(const std::string& zipFilePath, const std::string& filename,
+                                              ssize_t* size) const;
+
+    // Property lists; the base versions answer empty, false or do nothing.
     virtual ValueMap getValueMapFromFile(const std::string& filename) const;
     virtual ValueMap getValueMapFromData(const char* filedata, int filesize) const;
+    // Arrays are read as stored: a packed array list reads as empty.
+    virtual ValueVector getValueVectorFromFile(const std::string& filename) const;
+    virtual bool writeToFile(const ValueMap& dict, const std::string& fullPath) const;
+    // Null values are left out of the file; the caller's map is not changed.
+    virtual bool writeValueMapToFile(const ValueMap& dict, const std::string& fullPath) const;
+    // False when an element has no property-list form (null, int-keyed map) or the write fails.
+    virtual bool writeValueVectorToFile(const ValueVector& vecData, const std::string& fullPath) const;
+    // Remove null values in place, nested ones included.
+    virtual void valueMapCompact(ValueMap& valueMap) const;
+    virtual void valueVectorCompact(ValueVector& valueVector) const;
+
+    // --- writing (full paths, never looked up, never packed) --------------------------
+    // True only when every byte reached the file.
+    virtual bool writeStringToFile(const std::string& dataStr, const std::string& fullPath) const;
+    virtual bool writeDataToFile(const Data& data, const std::string& fullPath) const;
+
+    // --- files and directories ----------------------------------------------------------
+    virtual bool createDirectory(const std::string& dirPath) const;
+    virtual bool removeDirectory(const std::string& dirPath) const;
+    virtual bool removeFile(const std::string& filepath) const;
+    // Renames path + oldname to path + name; no separator is inserted.
+    virtual bool renameFile(const std::string& path, const std::string& oldname, const std::string& name) const;
+    virtual bool renameFile(const std::string& oldfullpath, const std::string& newfullpath) const;
+    // 0 for a relative name the lookup does not find, -1 when the file cannot be examined.
+    virtual long getFileSize(const std::string& filepath) const;
+    // Entries in the system's order, "./" and "../" included; folders end with '/'.
+    virtual std::vector<std::string> listFiles(const std::string& dirPath) const;
+    // Appends every entry below dirPath, each folder followed by its own entries.
+    virtual void listFilesRecursively(const std::string& dirPath, std::vector<std::string>* files) const;
+
+    // --- asynchronous forms ------------------------------------------------------------
+    // The work runs on the AsyncTaskPool's file-I/O queue, one task after another in the order
+    // given; the callback runs once, on the main thread, at the end of a later Scheduler update.
+    virtual void getStringFromFile(const std::string& path, std::function<void(std::string)> callback) const;
+    virtual void writeStringToFile(std::string dataStr, const std::string& fullPath,
+                                   std::function<void(bool)> callback) const;
+    virtual void writeDataToFile(Data data, const std::string& fullPath, std::function<void(bool)> callback) const;
+    virtual void writeValueMapToFile(ValueMap dict, const std::string& fullPath,
+                                     std::function<void(bool)> callback) const;
+    virtual void writeValueVectorToFile(ValueVector vecData, const std::string& fullPath,
+                                        std::function<void(bool)> callback) const;
+    virtual void isFileExist(const std::string& filename, std::function<void(bool)> callback) const;
+    virtual void isDirectoryExist(const std::string& fullPath, std::function<void(bool)> callback) const;
+    virtual void createDirectory(const std::string& dirPath, std::function<void(bool)> callback) const;
+    virtual void removeDirectory(const std::string& dirPath, std::function<void(bool)> callback) const;
+    virtual void removeFile(const std::string& filepath, std::function<void(bool)> callback) const;
+    virtual void renameFile(const std::string& path, const std::string& oldname, const std::string& name,
+                            std::function<void(bool)> callback) const;
+    virtual void renameFile(const std::string& oldfullpath, const std::string& newfullpath,
+                            std::function<void(bool)> callback) const;
+    virtual void getFileSize(const std::string& filepath, std::function<void(long)> callback) const;
+    virtual void listFilesAsync(const std::string& dirPath,
+                                std::function<void(std::vector<std::string>)> callback) const;
+    virtual void listFilesRecursivelyAsync(const std::string& dirPath,
+                                           std::function<void(std::vector<std::string>)> callback) const;
 
     // --- packed files -----------------------------------------------------------------
     // 16 raw bytes, or 32 hexadecimal characters (either case); anything else clears the key.
@@ -173,11 +237,28 @@ public:
 protected:
     FileUtils();
 
+    // Carrier of the asynchronous forms: runs action(args...) on the file-I/O worker and hands
+    // callback(result) to the main thread. The arguments are owned by the task.
+    template <typename Action, typename Callback, typename... Args>
+    static void performOperationOffthread(Action&& action, Callback&& callback, Args&&... args)
+    {
+        auto task = [action = std::forward<Action>(action), callback = std::forward<Callback>(callback),
+                     arguments = std::make_tuple(std::forward<Args>(args)...)]() mutable {
+            auto result = std::apply(action, std::move(arguments));
+            if (callback)
+                runInMainThread([callback = std::move(callback), result = std::move(result)]() mutable {
+                    callback(std::move(result));
+                });
+        };
+        enqueueFileTask(std::move(task));
+    }
+    static void enqueueFileTask(std::function<void()> task);
+    static void runInMainThread(std::function<void()> function);
+
     virtual bool init();
     virtual bool isFileExistInternal(const std::string& filePath) const = 0;
     virtual bool isDirectoryExistInternal(const std::string& dirPath) const;
-    virtual std::string getPathForFilename(const std::string& filename,
-                                           const std::string& resolutionDirectory,
+    virtual std::string getPathForFilename(const std::string& filename, const std::string& resolutionDirectory,
                                            const std::string& searchPath) const;
     virtual std::string getFullPathForFilenameWithinDirectory(const std::string& directory,
                                                               const std::string& filename) const;

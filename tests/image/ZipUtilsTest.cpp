@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
 #include "core/QWAllocator.h"
 #include "core/ZipUtils.h"
+#include "support/TempDir.h"
 
 using tessera::ZipUtils;
 
@@ -88,7 +91,7 @@ Inflated inflateCCZ(std::string container)
 }
 
 // The key stream written out from the definition: six rounds of the corrected block TEA over 1024
-// zero words (the first derivation in this process), keyed by `key`.
+// zero words, keyed by `key`.
 std::vector<uint32_t> referenceKeyStream(const uint32_t key[4])
 {
     std::vector<uint32_t> v(1024, 0);
@@ -232,23 +235,15 @@ TEST(ZipUtils, EncryptedCCZDecodesWithTheKeyStream)
     ZipUtils::setEncryptedPvrKeyParts(kKey[0], kKey[1], kKey[2], kKey[3]);
     const std::vector<uint32_t> key = referenceKeyStream(kKey);
 
-    // 600 zero words after the header: decoding leaves key-stream words where it XORs.
+    // 600 zero words after the header do not unpack: the buffer is left as it was.
     std::string sparse = ccz('p', 0, 0, 0, std::string(600 * 4 - 4, '\0'));
+    const std::string stored = sparse;
     unsigned char* out = nullptr;
     testing::internal::CaptureStdout();
     EXPECT_EQ(ZipUtils::inflateCCZBuffer(u8(sparse), static_cast<ssize_t>(sparse.size()), &out), -1);
     testing::internal::GetCapturedStdout();
-    for (size_t i = 0; i < 600; ++i)
-    {
-        uint32_t expected = 0;
-        if (i < 512)
-            expected = key[i];
-        else if (i == 512)
-            expected = key[512];
-        else if (i == 576)
-            expected = key[513];
-        EXPECT_EQ(wordAt(sparse, i), expected) << "word " << i;
-    }
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(sparse, stored);
 
     // A real container: every word from offset 12 XORed with the stream, as the packer writes it.
     // Incompressible bytes, so that the stream runs past the 512 fully decoded words.
@@ -259,7 +254,8 @@ TEST(ZipUtils, EncryptedCCZDecodesWithTheKeyStream)
         seed = seed * 1103515245u + 12345u;
         c = static_cast<char>(seed >> 24);
     }
-    std::string container = ccz('p', 0, 0, static_cast<uint32_t>(payload.size()), deflateBytes(payload, false));
+    const std::string plain = ccz('p', 0, 0, static_cast<uint32_t>(payload.size()), deflateBytes(payload, false));
+    std::string container = plain;
     const size_t words = (container.size() - 12) / 4;
     ASSERT_GT(words, 600u);
     for (size_t i = 0, k = 0; i < words; i = i < 512 ? i + 1 : i + 64, ++k)
@@ -269,15 +265,150 @@ TEST(ZipUtils, EncryptedCCZDecodesWithTheKeyStream)
         w ^= key[k % 1024];
         std::memcpy(&container[12 + i * 4], &w, 4);
     }
-    const Inflated decoded = inflateCCZ(container);
-    EXPECT_EQ(decoded.length, static_cast<ssize_t>(payload.size()));
-    EXPECT_EQ(decoded.bytes, payload);
-
-    // Twenty bytes hold two encrypted words (offsets 12 and 16).
-    std::string tiny = ccz('p', 0, 0, 0, std::string(4, '\0'));
+    // Words 0 to 512, 576, 640 ... are encrypted; the rest are stored as they are.
+    EXPECT_NE(wordAt(container, 512), wordAt(plain, 512));
+    EXPECT_EQ(wordAt(container, 513), wordAt(plain, 513));
+    EXPECT_NE(wordAt(container, 576), wordAt(plain, 576));
+    EXPECT_EQ(wordAt(container, 577), wordAt(plain, 577));
+    unsigned char* decodedOut = nullptr;
     testing::internal::CaptureStdout();
-    ZipUtils::inflateCCZBuffer(u8(tiny), static_cast<ssize_t>(tiny.size()), &out);
+    const int decodedLength =
+        ZipUtils::inflateCCZBuffer(u8(container), static_cast<ssize_t>(container.size()), &decodedOut);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(wordAt(tiny, 0), key[0]);
-    EXPECT_EQ(wordAt(tiny, 1), key[1]);
+    EXPECT_EQ(decodedLength, static_cast<int>(payload.size()));
+    ASSERT_NE(decodedOut, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(decodedOut), payload.size()), payload);
+    ccFree(decodedOut);
+    // Once unpacked, the container's words are left decoded in its buffer.
+    EXPECT_EQ(container, plain);
+}
+
+namespace {
+
+std::string pseudoRandomBytes(size_t n, uint32_t seed)
+{
+    std::string bytes(n, '\0');
+    for (char& c : bytes)
+    {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return bytes;
+}
+
+// An encrypted container of `payload` as the packer writes it under `key`: word i of the data from
+// offset 12 is XORed with stream word k, for i = 0..511 then every 64th word.
+std::string encryptedCCZ(const std::string& payload, const uint32_t key[4])
+{
+    std::string container = ccz('p', 0, 0, static_cast<uint32_t>(payload.size()), deflateBytes(payload, false));
+    const std::vector<uint32_t> stream = referenceKeyStream(key);
+    const size_t words = (container.size() - 12) / 4;
+    for (size_t i = 0, k = 0; i < words; i = i < 512 ? i + 1 : i + 64, ++k)
+    {
+        uint32_t w;
+        std::memcpy(&w, container.data() + 12 + i * 4, 4);
+        w ^= stream[k % 1024];
+        std::memcpy(&container[12 + i * 4], &w, 4);
+    }
+    return container;
+}
+
+} // namespace
+
+TEST(ZipUtils, KeyStreamFollowsTheCurrentKeyAfterAChange)
+{
+    const uint32_t keyA[4] = {0xA1u, 0xA2u, 0xA3u, 0xA4u};
+    const uint32_t keyB[4] = {0xA1u, 0xB2u, 0xA3u, 0xB4u};
+    const std::string payload = pseudoRandomBytes(3000, 7);
+    // Each step decodes with whatever stream is current; every container must unpack, which it
+    // can only when the stream comes from the current key alone.
+    const uint32_t* steps[] = {keyA, keyB, keyA, keyA, keyB};
+    for (const uint32_t* key : steps)
+    {
+        ZipUtils::setEncryptedPvrKeyParts(key[0], key[1], key[2], key[3]);
+        const Inflated result = inflateCCZ(encryptedCCZ(payload, key));
+        EXPECT_EQ(result.length, static_cast<ssize_t>(payload.size())) << "key " << std::hex << key[1];
+        EXPECT_EQ(result.bytes, payload);
+    }
+}
+
+TEST(ZipUtils, FirstDecodesOnSeveralThreadsAgree)
+{
+    const uint32_t key[4] = {0xC0FFEEu, 0xBADF00Du, 0x5EEDu, 0x7E55E7Au};
+    const std::string payload = pseudoRandomBytes(6000, 99);
+    const std::string container = encryptedCCZ(payload, key);
+    ZipUtils::setEncryptedPvrKeyParts(key[0], key[1], key[2], key[3]);
+
+    constexpr int kThreads = 8;
+    std::vector<int> lengths(kThreads, 0);
+    std::vector<std::string> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            std::string copy = container;
+            unsigned char* out = nullptr;
+            lengths[t] = ZipUtils::inflateCCZBuffer(u8(copy), static_cast<ssize_t>(copy.size()), &out);
+            if (out)
+                results[t].assign(reinterpret_cast<char*>(out), static_cast<size_t>(lengths[t]));
+            ccFree(out);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+    {
+        EXPECT_EQ(lengths[t], static_cast<int>(payload.size())) << "thread " << t;
+        EXPECT_EQ(results[t], payload) << "thread " << t;
+    }
+}
+
+TEST(ZipUtils, EncryptedTailBytesPastTheLastWholeWordStayAsStored)
+{
+    const uint32_t key[4] = {1u, 2u, 3u, 4u};
+    ZipUtils::setEncryptedPvrKeyParts(key[0], key[1], key[2], key[3]);
+    // Stream lengths that leave 0 to 3 bytes after the last whole word.
+    for (size_t size : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u})
+    {
+        const std::string payload = pseudoRandomBytes(size * 37, static_cast<uint32_t>(size));
+        const std::string container = encryptedCCZ(payload, key);
+        const Inflated result = inflateCCZ(container);
+        EXPECT_EQ(result.bytes, payload) << "container of " << container.size() << " bytes";
+    }
+}
+
+TEST(ZipUtils, HintsBeyondTheCapAreCapped)
+{
+    const std::string text(100000, 'q');
+    const std::string stream = deflateBytes(text, false);
+    for (ssize_t hint : {ssize_t(1), ssize_t(-5), ZipUtils::MAX_INFLATED_LENGTH * 4, ssize_t(1) << 40})
+    {
+        const Inflated result = inflateWithHint(stream, hint);
+        EXPECT_EQ(result.length, static_cast<ssize_t>(text.size())) << "hint " << hint;
+        EXPECT_EQ(result.bytes, text) << "hint " << hint;
+    }
+}
+
+TEST(ZipUtils, InflatesWhatTheGzipToolWrites)
+{
+    tessera_test::TempDir dir;
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    dir.write("plain.txt", text);
+    const std::string command = "gzip -9 -k '" + dir.file("plain.txt") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string gz = dir.read("plain.txt.gz");
+    ASSERT_TRUE(ZipUtils::isGZipBuffer(u8(gz), static_cast<ssize_t>(gz.size())));
+
+    // A small hint grows by doubling; a large one keeps its size and reports the exact length.
+    for (ssize_t hint : {ssize_t(1024), ssize_t(4 * 1024 * 1024)})
+    {
+        const Inflated result = inflateWithHint(gz, hint);
+        EXPECT_EQ(result.length, static_cast<ssize_t>(text.size())) << "hint " << hint;
+        EXPECT_EQ(result.bytes, text) << "hint " << hint;
+    }
+    // Cut anywhere, the stream is refused instead of inflating forever.
+    for (size_t cut : {size_t(10), gz.size() / 3, gz.size() - 1})
+        EXPECT_EQ(inflateWithHint(gz.substr(0, cut), 64).length, 0) << "cut at " << cut;
 }

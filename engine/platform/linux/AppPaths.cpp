@@ -15,6 +15,7 @@ namespace {
 std::mutex s_mutex;
 std::string s_bundlePath;
 std::string s_writablePath;
+std::string s_cachesPath;
 
 std::string withSlash(std::string path)
 {
@@ -42,6 +43,17 @@ std::string defaultWritablePath()
     if (const char* home = std::getenv("HOME"); home && *home)
         return withSlash(std::string(home) + "/.local/share/tessera");
     return "/tmp/tessera/";
+}
+
+std::string defaultCachesPath()
+{
+    if (const char* env = std::getenv("TESSERA_CACHES"); env && *env)
+        return withSlash(env);
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
+        return withSlash(std::string(xdg) + "/tessera");
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return withSlash(std::string(home) + "/.cache/tessera");
+    return "/tmp/tessera-cache/";
 }
 
 } // namespace
@@ -77,6 +89,25 @@ void setWritablePath(const std::string& path)
     s_writablePath = path.empty() ? std::string() : withSlash(path);
     if (!s_writablePath.empty())
         makeDirectories(s_writablePath);
+}
+
+const std::string& getCachesPath()
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    if (s_cachesPath.empty())
+    {
+        s_cachesPath = defaultCachesPath();
+        makeDirectories(s_cachesPath);
+    }
+    return s_cachesPath;
+}
+
+void setCachesPath(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    s_cachesPath = path.empty() ? std::string() : withSlash(path);
+    if (!s_cachesPath.empty())
+        makeDirectories(s_cachesPath);
 }
 
 void parseCommandLine(int argc, char** argv)

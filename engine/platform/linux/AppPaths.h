@@ -14,6 +14,11 @@ const std::string& getWritablePath();
 void setBundlePath(const std::string& path);
 void setWritablePath(const std::string& path);
 
+// Stand-in for the user's caches folder (ends with '/', created on first use):
+// TESSERA_CACHES, else $XDG_CACHE_HOME/tessera/ or ~/.cache/tessera/.
+const std::string& getCachesPath();
+void setCachesPath(const std::string& path);
+
 // Reads "--bundle DIR" and "--writable DIR" from a command line.
 void parseCommandLine(int argc, char** argv);
 

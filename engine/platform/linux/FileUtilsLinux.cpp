@@ -1,5 +1,9 @@
 #include "platform/linux/FileUtilsLinux.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ftw.h>
 #include <new>
 #include <sys/stat.h>
 
@@ -15,6 +19,42 @@ bool pathExists(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+}
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    if (::remove(path) != 0)
+    {
+        log("Fail to remove: %s ", path);
+        return -1;
+    }
+    return 0;
+}
+
+// Creates the folder and its missing parents; errno tells why when it fails.
+bool makePath(const std::string& path)
+{
+    std::string partial;
+    partial.reserve(path.size());
+    for (size_t i = 0; i < path.size(); ++i)
+    {
+        partial.push_back(path[i]);
+        if (path[i] != '/' && i + 1 != path.size())
+            continue;
+        if (partial == "/")
+            continue;
+        if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode))
+    {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -55,6 +95,23 @@ bool FileUtilsLinux::isFileExistInternal(const std::string& filePath) const
     return pathExists(getBundlePath() + filePath);
 }
 
+bool FileUtilsLinux::isDirectoryExistInternal(const std::string& dirPath) const
+{
+    if (dirPath.empty())
+        return false;
+    struct stat st;
+    const std::string path = dirPath[0] == '/' ? dirPath : getBundlePath() + dirPath;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string FileUtilsLinux::fullPathForDirectory(const std::string& dirPath) const
+{
+    std::string path = FileUtils::fullPathForDirectory(dirPath);
+    if (!path.empty() && !isAbsolutePath(path))
+        path = getBundlePath() + path;
+    return path;
+}
+
 std::string FileUtilsLinux::getFullPathForFilenameWithinDirectory(const std::string& directory,
                                                                   const std::string& filename) const
 {
@@ -70,8 +127,7 @@ ValueMap FileUtilsLinux::getValueMapFromFile(const std::string& filename) const
     Data data = getDataFromFile(filename);
     if (data.isNull())
         return ValueMap();
-    return getValueMapFromData(reinterpret_cast<const char*>(data.getBytes()),
-                               static_cast<int>(data.getSize()));
+    return getValueMapFromData(reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()));
 }
 
 ValueMap FileUtilsLinux::getValueMapFromData(const char* filedata, int filesize) const
@@ -79,6 +135,122 @@ ValueMap FileUtilsLinux::getValueMapFromData(const char* filedata, int filesize)
     if (!filedata || filesize <= 0)
         return ValueMap();
     return platform::readPropertyListMap(filedata, static_cast<size_t>(filesize));
+}
+
+ValueVector FileUtilsLinux::getValueVectorFromFile(const std::string& filename) const
+{
+    const std::string fullPath = fullPathForFilename(filename);
+    if (fullPath.empty())
+        return ValueVector();
+    Data data = getRawDataFromFile(fullPath);
+    if (data.isNull())
+        return ValueVector();
+    return platform::readPropertyListVector(reinterpret_cast<const char*>(data.getBytes()),
+                                            static_cast<size_t>(data.getSize()));
+}
+
+bool FileUtilsLinux::writeToFile(const ValueMap& dict, const std::string& fullPath) const
+{
+    return writeValueMapToFile(dict, fullPath);
+}
+
+bool FileUtilsLinux::writeValueMapToFile(const ValueMap& dict, const std::string& fullPath) const
+{
+    // Null values are dropped from what is written, not from the caller's map.
+    ValueMap compacted = dict;
+    valueMapCompact(compacted);
+    std::string xml;
+    if (!platform::propertyListXml(compacted, &xml))
+    {
+        log("tessera: writeValueMapToFile: a value of %s has no property-list form", fullPath.c_str());
+        return false;
+    }
+    if (!platform::writeFileAtomically(getSuitableFOpen(fullPath), xml.data(), xml.size()))
+    {
+        log("tessera: writeValueMapToFile: cannot write %s: %s", fullPath.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool FileUtilsLinux::writeValueVectorToFile(const ValueVector& vecData, const std::string& fullPath) const
+{
+    std::string xml;
+    if (!platform::propertyListXml(vecData, &xml))
+    {
+        log("tessera: writeValueVectorToFile: a value of %s has no property-list form", fullPath.c_str());
+        return false;
+    }
+    if (!platform::writeFileAtomically(getSuitableFOpen(fullPath), xml.data(), xml.size()))
+    {
+        log("tessera: writeValueVectorToFile: cannot write %s: %s", fullPath.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void FileUtilsLinux::valueMapCompact(ValueMap& valueMap) const
+{
+    for (auto it = valueMap.begin(); it != valueMap.end();)
+    {
+        Value& value = it->second;
+        if (value.getType() == Value::Type::MAP)
+            valueMapCompact(value.asValueMap());
+        else if (value.getType() == Value::Type::VECTOR)
+            valueVectorCompact(value.asValueVector());
+        else if (value.isNull())
+        {
+            it = valueMap.erase(it);
+            continue;
+        }
+        ++it;
+    }
+}
+
+void FileUtilsLinux::valueVectorCompact(ValueVector& valueVector) const
+{
+    for (auto it = valueVector.begin(); it != valueVector.end();)
+    {
+        Value& value = *it;
+        if (value.getType() == Value::Type::MAP)
+            valueMapCompact(value.asValueMap());
+        else if (value.getType() == Value::Type::VECTOR)
+            valueVectorCompact(value.asValueVector());
+        else if (value.isNull())
+        {
+            it = valueVector.erase(it);
+            continue;
+        }
+        ++it;
+    }
+}
+
+bool FileUtilsLinux::createDirectory(const std::string& dirPath) const
+{
+    if (isDirectoryExist(dirPath))
+        return true;
+    if (dirPath.empty())
+        errno = ENOENT;
+    else if (makePath(dirPath))
+        return true;
+    log("Fail to create directory \"%s\": %s", dirPath.c_str(), std::strerror(errno));
+    return false;
+}
+
+bool FileUtilsLinux::removeDirectory(const std::string& dirPath) const
+{
+    if (dirPath.empty())
+    {
+        log("Fail to remove directory, path is empty!");
+        return false;
+    }
+    struct stat st;
+    if (::lstat(dirPath.c_str(), &st) != 0)
+    {
+        log("Fail to remove: %s ", dirPath.c_str());
+        return false;
+    }
+    return ::nftw(dirPath.c_str(), removeEntry, 64, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
 } // namespace tessera

@@ -1,0 +1,384 @@
+#include "platform/linux/StandardUserDefaults.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <plist/plist.h>
+
+#include "core/Log.h"
+#include "platform/FileUtils.h"
+#include "platform/linux/AppPaths.h"
+#include "platform/linux/PropertyList.h"
+
+namespace tessera {
+namespace platform {
+
+namespace {
+
+constexpr const char* kFileName = "UserDefault.plist";
+// A settings file is small; anything larger is not ours.
+constexpr std::streamoff kMaxFileSize = 64 * 1024 * 1024;
+
+std::mutex s_instanceMutex;
+StandardUserDefaults* s_instance = nullptr;
+bool s_exitHandlerInstalled = false;
+
+void writeAtExit()
+{
+    std::lock_guard<std::mutex> lock(s_instanceMutex);
+    if (s_instance)
+        s_instance->synchronize();
+}
+
+plist_t readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return nullptr;
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || size > kMaxFileSize)
+    {
+        log("tessera: UserDefault: ignoring %s (%lld bytes)", path.c_str(), static_cast<long long>(size));
+        return nullptr;
+    }
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    in.read(&bytes[0], size);
+    plist_t root = nullptr;
+    if (in)
+        plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    if (!root || plist_get_node_type(root) != PLIST_DICT)
+    {
+        log("tessera: UserDefault: %s is not a settings list; starting empty", path.c_str());
+        if (root)
+            plist_free(root);
+        return nullptr;
+    }
+    return root;
+}
+
+// Where a string's number starts: after white space, a sign and leading zeros as the device's
+// string-to-number conversions skip them.
+const char* skipSpace(const char* s)
+{
+    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r' || *s == '\f' || *s == '\v')
+        ++s;
+    return s;
+}
+
+bool stringBool(const char* s)
+{
+    s = skipSpace(s);
+    if (*s == '+' || *s == '-')
+        ++s;
+    while (*s == '0')
+        ++s;
+    return *s == 'Y' || *s == 'y' || *s == 'T' || *s == 't' || (*s >= '1' && *s <= '9');
+}
+
+int clampToInt(long long v)
+{
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+int realToInt(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= 2147483647.0)
+        return INT_MAX;
+    if (d <= -2147483648.0)
+        return INT_MIN;
+    return static_cast<int>(d);
+}
+
+std::string realText(double d)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof(buf), "%.15g", d);
+    if (std::strtod(buf, nullptr) != d)
+        std::snprintf(buf, sizeof(buf), "%.17g", d);
+    return buf;
+}
+
+// The entry as a number: kind 'b', 'i' or 'r', or 's' for a string, 0 for anything else.
+char numberOf(plist_t node, bool* b, int64_t* i, double* r, std::string* s)
+{
+    if (!node)
+        return 0;
+    switch (plist_get_node_type(node))
+    {
+    case PLIST_BOOLEAN:
+    {
+        uint8_t v = 0;
+        plist_get_bool_val(node, &v);
+        *b = v != 0;
+        return 'b';
+    }
+    case PLIST_UINT:
+    {
+        uint64_t v = 0;
+        plist_get_uint_val(node, &v);
+        *i = static_cast<int64_t>(v);
+        return 'i';
+    }
+    case PLIST_REAL:
+        plist_get_real_val(node, r);
+        return 'r';
+    case PLIST_STRING:
+    {
+        char* text = nullptr;
+        plist_get_string_val(node, &text);
+        s->assign(text ? text : "");
+        std::free(text);
+        return 's';
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+StandardUserDefaults* StandardUserDefaults::standard()
+{
+    std::lock_guard<std::mutex> lock(s_instanceMutex);
+    if (!s_instance)
+    {
+        FileUtils* files = FileUtils::getInstance();
+        const std::string folder = files ? files->getWritablePath() : getWritablePath();
+        s_instance = new StandardUserDefaults(folder + kFileName);
+        if (!s_exitHandlerInstalled)
+        {
+            s_exitHandlerInstalled = true;
+            std::atexit(writeAtExit);
+        }
+    }
+    return s_instance;
+}
+
+void StandardUserDefaults::reset()
+{
+    std::lock_guard<std::mutex> lock(s_instanceMutex);
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+StandardUserDefaults::StandardUserDefaults(std::string path) : _path(std::move(path))
+{
+    _dict = readFile(_path);
+    if (!_dict)
+        _dict = plist_new_dict();
+}
+
+StandardUserDefaults::~StandardUserDefaults()
+{
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        synchronizeLocked();
+    }
+    plist_free(static_cast<plist_t>(_dict));
+}
+
+bool StandardUserDefaults::boolForKey(const std::string& key, bool* out) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    bool b = false;
+    int64_t i = 0;
+    double r = 0;
+    std::string s;
+    switch (numberOf(plist_dict_get_item(static_cast<plist_t>(_dict), key.c_str()), &b, &i, &r, &s))
+    {
+    case 'b':
+        *out = b;
+        return true;
+    case 'i':
+        *out = i != 0;
+        return true;
+    case 'r':
+        *out = r != 0.0;
+        return true;
+    case 's':
+        *out = stringBool(s.c_str());
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool StandardUserDefaults::intForKey(const std::string& key, int* out) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    bool b = false;
+    int64_t i = 0;
+    double r = 0;
+    std::string s;
+    switch (numberOf(plist_dict_get_item(static_cast<plist_t>(_dict), key.c_str()), &b, &i, &r, &s))
+    {
+    case 'b':
+        *out = b ? 1 : 0;
+        return true;
+    case 'i':
+        *out = static_cast<int>(static_cast<uint32_t>(i)); // the low 32 bits, as a 32-bit read does
+        return true;
+    case 'r':
+        *out = realToInt(r);
+        return true;
+    case 's':
+        *out = clampToInt(std::strtoll(skipSpace(s.c_str()), nullptr, 10));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool StandardUserDefaults::floatForKey(const std::string& key, float* out) const
+{
+    double d = 0;
+    if (!doubleForKey(key, &d))
+        return false;
+    *out = static_cast<float>(d);
+    return true;
+}
+
+bool StandardUserDefaults::doubleForKey(const std::string& key, double* out) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    bool b = false;
+    int64_t i = 0;
+    double r = 0;
+    std::string s;
+    switch (numberOf(plist_dict_get_item(static_cast<plist_t>(_dict), key.c_str()), &b, &i, &r, &s))
+    {
+    case 'b':
+        *out = b ? 1.0 : 0.0;
+        return true;
+    case 'i':
+        *out = static_cast<double>(i);
+        return true;
+    case 'r':
+        *out = r;
+        return true;
+    case 's':
+        *out = std::strtod(skipSpace(s.c_str()), nullptr);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool StandardUserDefaults::stringForKey(const std::string& key, std::string* out) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    bool b = false;
+    int64_t i = 0;
+    double r = 0;
+    std::string s;
+    switch (numberOf(plist_dict_get_item(static_cast<plist_t>(_dict), key.c_str()), &b, &i, &r, &s))
+    {
+    case 'b':
+        *out = b ? "1" : "0";
+        return true;
+    case 'i':
+        *out = std::to_string(i);
+        return true;
+    case 'r':
+        *out = realText(r);
+        return true;
+    case 's':
+        *out = std::move(s);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool StandardUserDefaults::dataForKey(const std::string& key, std::string* out) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    plist_t node = plist_dict_get_item(static_cast<plist_t>(_dict), key.c_str());
+    if (!node || plist_get_node_type(node) != PLIST_DATA)
+        return false;
+    char* bytes = nullptr;
+    uint64_t length = 0;
+    plist_get_data_val(node, &bytes, &length);
+    out->assign(bytes ? bytes : "", bytes ? static_cast<size_t>(length) : 0);
+    std::free(bytes);
+    return true;
+}
+
+void StandardUserDefaults::set(const std::string& key, void* node)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    plist_dict_set_item(static_cast<plist_t>(_dict), key.c_str(), static_cast<plist_t>(node));
+    _dirty = true;
+}
+
+void StandardUserDefaults::setBool(const std::string& key, bool value) { set(key, plist_new_bool(value ? 1 : 0)); }
+
+void StandardUserDefaults::setInt(const std::string& key, int value)
+{
+    set(key, plist_new_uint(static_cast<uint64_t>(static_cast<int64_t>(value))));
+}
+
+void StandardUserDefaults::setFloat(const std::string& key, float value)
+{
+    set(key, plist_new_real(static_cast<double>(value)));
+}
+
+void StandardUserDefaults::setDouble(const std::string& key, double value) { set(key, plist_new_real(value)); }
+
+void StandardUserDefaults::setString(const std::string& key, const std::string& value)
+{
+    set(key, plist_new_string(value.c_str()));
+}
+
+void StandardUserDefaults::setData(const std::string& key, const void* bytes, size_t length)
+{
+    set(key, plist_new_data(static_cast<const char*>(bytes), length));
+}
+
+void StandardUserDefaults::removeObjectForKey(const std::string& key)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    plist_t dict = static_cast<plist_t>(_dict);
+    if (plist_dict_get_item(dict, key.c_str()))
+    {
+        plist_dict_remove_item(dict, key.c_str());
+        _dirty = true;
+    }
+}
+
+bool StandardUserDefaults::synchronize()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return synchronizeLocked();
+}
+
+bool StandardUserDefaults::synchronizeLocked()
+{
+    if (!_dirty)
+        return true;
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(static_cast<plist_t>(_dict), &xml, &length);
+    const bool ok = xml && writeFileAtomically(_path, xml, length);
+    std::free(xml);
+    if (ok)
+        _dirty = false;
+    else
+        log("tessera: UserDefault: cannot write %s: %s", _path.c_str(), std::strerror(errno));
+    return ok;
+}
+
+} // namespace platform
+} // namespace tessera
