@@ -7,7 +7,10 @@
 
 #include "core/CArray.h"
 #include "core/DataVisitor.h"
+#include "core/LegacyString.h"
 #include "core/Log.h"
+#include "core/Value.h"
+#include "platform/FileUtils.h"
 
 namespace tessera {
 
@@ -47,6 +50,28 @@ __Array* __Array::createWithCapacity(ssize_t capacity)
 }
 
 __Array* __Array::createWithArray(__Array* otherArray) { return otherArray->clone(); }
+
+__Array* __Array::createWithContentsOfFileThreadSafe(const std::string& fileName)
+{
+    ValueVector values = FileUtils::getInstance()->getValueVectorFromFile(fileName);
+    auto* array = new (std::nothrow) __Array();
+    if (!array || !array->initWithCapacity(static_cast<ssize_t>(values.size())))
+    {
+        delete array;
+        return nullptr;
+    }
+    for (const Value& value : values)
+        array->addObject(__String::create(value.asString()));
+    return array;
+}
+
+__Array* __Array::createWithContentsOfFile(const std::string& fileName)
+{
+    __Array* array = createWithContentsOfFileThreadSafe(fileName);
+    if (array)
+        array->autorelease();
+    return array;
+}
 
 bool __Array::init() { return initWithCapacity(7); }
 

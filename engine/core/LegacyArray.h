@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <sys/types.h>
 
 #include "core/Clonable.h"
@@ -22,6 +24,10 @@ public:
     static __Array* createWithCapacity(ssize_t capacity);
     // A deep copy: clone() of otherArray.
     static __Array* createWithArray(__Array* otherArray);
+    // One __String per element of a property-list array, in order. The thread-safe
+    // form is not autoreleased: the caller owns it.
+    static __Array* createWithContentsOfFile(const std::string& fileName);
+    static __Array* createWithContentsOfFileThreadSafe(const std::string& fileName);
 
     __Array();
     virtual ~__Array();

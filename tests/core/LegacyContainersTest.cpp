@@ -690,3 +690,32 @@ TEST(LegacyDictionary, DestructionReleasesEverything)
     d->release();
     EXPECT_EQ(deaths.size(), 3u);
 }
+
+TEST(LegacyArray, CreateWithContentsOfFileHoldsTheTextOfEachElement)
+{
+    tessera_test::TempDir dir;
+    dir.write("numbers.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<plist version=\"1.0\"><array><integer>1</integer><real>2.5</real>"
+                               "<string>three</string></array></plist>\n");
+    __Array* array = __Array::createWithContentsOfFile(dir.file("numbers.plist"));
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->count(), 3);
+    std::vector<std::string> texts;
+    for (ssize_t i = 0; i < array->count(); ++i)
+    {
+        auto* text = dynamic_cast<__String*>(array->getObjectAtIndex(i));
+        ASSERT_NE(text, nullptr);
+        texts.push_back(text->getCString());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"1", Value(2.5).asString(), "three"}));
+
+    __Array* owned = __Array::createWithContentsOfFileThreadSafe(dir.file("numbers.plist"));
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(owned->getReferenceCount(), 1u);
+    owned->release();
+
+    __Array* missing = __Array::createWithContentsOfFile(dir.file("absent.plist"));
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->count(), 0);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
