@@ -14,7 +14,8 @@ PACKAGES=(
   uthash-dev libplist-dev
   libopenal-dev libsndfile1-dev libcurl4-openssl-dev
   libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libglfw3-dev
-  zip unzip gzip imagemagick libjpeg-turbo-progs
+  zip unzip gzip imagemagick libjpeg-turbo-progs python3
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -10,7 +10,7 @@ namespace tessera {
 
 namespace {
 
-const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Digit values, -1 for bytes outside the alphabet. Built at compile time so that
 // concurrent decoders share read-only tables.

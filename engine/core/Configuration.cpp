@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/Version.h"
 #include "platform/FileUtils.h"
+#include "platform/ImageFormatSupport.h"
 
 namespace tessera {
 
@@ -107,6 +108,14 @@ void Configuration::gatherGPUInfo()
         *flag.field = flag.extension ? checkForGLExtension(flag.extension) : true;
         _valueDict[flag.key] = Value(*flag.field);
     }
+
+    // Image loading runs on loader threads too: it reads these answers from its own copy.
+    ImageFormatSupport imageSupport;
+    imageSupport.pvrtc = supportsPVRTC();
+    imageSupport.atitc = supportsATITC();
+    imageSupport.bgra8888 = supportsBGRA8888();
+    imageSupport.npot = supportsNPOT();
+    setImageFormatSupport(imageSupport);
 }
 
 bool Configuration::checkForGLExtension(const std::string& searchName) const

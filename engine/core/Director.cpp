@@ -1,8 +1,12 @@
 #include "core/Director.h"
 
+#include "core/AutoreleasePool.h"
+#include "core/Configuration.h"
 #include "core/EventDispatcher.h"
+#include "core/Log.h"
 #include "core/Scheduler.h"
 #include "core/math/Vec4.h"
+#include "platform/GLView.h"
 #include "scene/Scene.h"
 
 namespace tessera {
@@ -45,8 +49,37 @@ Director::~Director()
         _scheduler->release();
     if (_eventDispatcher)
         _eventDispatcher->release();
+    if (_openGLView)
+        _openGLView->release();
     if (s_SharedDirector == this)
         s_SharedDirector = nullptr;
+}
+
+void Director::setOpenGLView(GLView* openGLView)
+{
+    if (!openGLView || openGLView == _openGLView)
+        return;
+    Configuration* configuration = Configuration::getInstance();
+    configuration->gatherGPUInfo();
+    log("%s\n", configuration->getInfo().c_str());
+    openGLView->retain();
+    if (_openGLView)
+        _openGLView->release();
+    _openGLView = openGLView;
+    _winSizeInPoints = _openGLView->getDesignResolutionSize();
+    if (_eventDispatcher)
+        _eventDispatcher->setEnabled(true);
+}
+
+// Until the frame loop is complete a pass advances the scheduler and empties
+// the autorelease pool.
+void Director::mainLoop(float dt)
+{
+    if (_invalid)
+        return;
+    if (_scheduler)
+        _scheduler->update(dt);
+    PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 bool Director::init()

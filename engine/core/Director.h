@@ -63,6 +63,12 @@ public:
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     void setEventDispatcher(EventDispatcher* dispatcher);
     GLView* getOpenGLView() { return _openGLView; }
+    // Attaches the view (retained); the window size becomes its design size
+    // and the event dispatcher is enabled.
+    void setOpenGLView(GLView* openGLView);
+
+    // One main-loop pass with the time the display link measured.
+    void mainLoop(float dt);
 
     // Scenes.
     Scene* getRunningScene() { return _runningScene; }

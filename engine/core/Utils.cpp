@@ -9,6 +9,8 @@
 #include "core/Log.h"
 #include "core/MD5.h"
 
+#include "platform/ApplicationProtocol.h"
+
 namespace tessera {
 namespace utils {
 
@@ -90,6 +92,29 @@ std::string getFileMD5Hash(const std::string& filename)
         return std::string();
     }
     return getDataMD5Hash(data);
+}
+
+LanguageType getLanguageTypeByISO2(const char* code)
+{
+    static const struct
+    {
+        char code[3];
+        LanguageType language;
+    } kLanguages[] = {
+        {"zh", LanguageType::CHINESE},    {"fr", LanguageType::FRENCH},     {"it", LanguageType::ITALIAN},
+        {"de", LanguageType::GERMAN},     {"es", LanguageType::SPANISH},    {"nl", LanguageType::DUTCH},
+        {"ru", LanguageType::RUSSIAN},    {"ko", LanguageType::KOREAN},     {"ja", LanguageType::JAPANESE},
+        {"hu", LanguageType::HUNGARIAN},  {"pt", LanguageType::PORTUGUESE}, {"ar", LanguageType::ARABIC},
+        {"nb", LanguageType::NORWEGIAN},  {"pl", LanguageType::POLISH},     {"tr", LanguageType::TURKISH},
+        {"uk", LanguageType::UKRAINIAN},  {"ro", LanguageType::ROMANIAN},   {"bg", LanguageType::BULGARIAN},
+        {"be", LanguageType::BELARUSIAN},
+    };
+    if (!code || !code[0] || !code[1])
+        return LanguageType::ENGLISH;
+    for (const auto& entry : kLanguages)
+        if (code[0] == entry.code[0] && code[1] == entry.code[1])
+            return entry.language;
+    return LanguageType::ENGLISH;
 }
 
 } // namespace utils

@@ -5,8 +5,13 @@
 namespace tessera {
 
 class Data;
+enum class LanguageType;
 
 namespace utils {
+
+// Interface language of an ISO 639-1 code: only the first two characters count,
+// lower case only; anything unknown (English included) is ENGLISH.
+LanguageType getLanguageTypeByISO2(const char* code);
 
 // atof that counts at most 7 digits after the decimal point (values read from
 // text files must come out the same on every platform).

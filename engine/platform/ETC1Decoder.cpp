@@ -97,8 +97,8 @@ int etc1_decode_image(const uint8_t* pIn, uint8_t* pOut, uint32_t width, uint32_
                     }
                     else
                     {
-                        const uint16_t v = static_cast<uint16_t>(((rgb[0] >> 3) << 11) | ((rgb[1] >> 2) << 5) |
-                                                                 (rgb[2] >> 3));
+                        const uint16_t v =
+                            static_cast<uint16_t>(((rgb[0] >> 3) << 11) | ((rgb[1] >> 2) << 5) | (rgb[2] >> 3));
                         q[0] = static_cast<uint8_t>(v);
                         q[1] = static_cast<uint8_t>(v >> 8);
                     }

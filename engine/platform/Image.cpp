@@ -8,7 +8,7 @@
 #include "core/QWAllocator.h"
 #include "core/ZipUtils.h"
 #include "platform/ETC1Decoder.h"
-#include "platform/ImageFileRead.h"
+#include "platform/FileUtils.h"
 #include "platform/TGALoader.h"
 #include "renderer/Texture2DPixelFormatInfo.h"
 
@@ -41,22 +41,20 @@ void Image::releaseBuffers()
 
 bool Image::initWithImageFile(const std::string& path)
 {
-    // The file layer's fullPathForFilename resolves search paths; until it is in place the path is
-    // taken as given.
-    _filePath = path;
-    Data data = readImageFile(_filePath);
-    if (data.isNull())
+    _filePath = FileUtils::getInstance()->fullPathForFilename(path);
+    allocator::ByteBuffer buffer = FileUtils::getInstance()->getBufferFromFile(_filePath);
+    if (buffer.empty())
         return false;
-    return initWithImageData(data.getBytes(), data.getSize());
+    return initWithImageData(buffer.data(), static_cast<ssize_t>(buffer.size()));
 }
 
 bool Image::initWithImageFileThreadSafe(const std::string& fullpath)
 {
     _filePath = fullpath;
-    Data data = readImageFile(_filePath);
-    if (data.isNull())
+    allocator::ByteBuffer buffer = FileUtils::getInstance()->getBufferFromFile(_filePath);
+    if (buffer.empty())
         return false;
-    return initWithImageData(data.getBytes(), data.getSize());
+    return initWithImageData(buffer.data(), static_cast<ssize_t>(buffer.size()));
 }
 
 bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
@@ -191,7 +189,7 @@ bool Image::initWithTGAData(sImageTGA* tgaData)
     _dataLen = static_cast<ssize_t>(_width) * _height * tgaData->pixelDepth / 8;
     _fileType = Format::TGA;
 
-    if (imageFileExtension(_filePath) != ".tga")
+    if (FileUtils::getInstance()->getFileExtension(_filePath) != ".tga")
         log("Image WARNING: the image file suffix is not tga, but parsed as a tga image file. FILE: %s",
             _filePath.c_str());
     return true;

@@ -30,8 +30,7 @@ uint64_t blockLevelSize(uint32_t width, uint32_t height, uint32_t blockSize)
 
 // The levels of a block-compressed mip chain, as DDS and KTX count them: a 0 side becomes 1, both
 // halve after each level, and the chain stops after `count` levels or once both sides reach 0.
-template <typename Visit>
-void forEachBlockLevel(uint32_t width, uint32_t height, int count, Visit visit)
+template <typename Visit> void forEachBlockLevel(uint32_t width, uint32_t height, int count, Visit visit)
 {
     for (int i = 0; i < count && (width || height); ++i)
     {

@@ -32,8 +32,8 @@ struct PVRv2Format
 };
 
 const PVRv2Format kPVRv2Formats[] = {
-    {0x10, PixelFormat::RGBA4444}, {0x11, PixelFormat::RGB5A1}, {0x12, PixelFormat::RGBA8888},
-    {0x13, PixelFormat::RGB565},   {0x15, PixelFormat::RGB888}, {0x16, PixelFormat::I8},
+    {0x10, PixelFormat::RGBA4444}, {0x11, PixelFormat::RGB5A1},  {0x12, PixelFormat::RGBA8888},
+    {0x13, PixelFormat::RGB565},   {0x15, PixelFormat::RGB888},  {0x16, PixelFormat::I8},
     {0x17, PixelFormat::AI88},     {0x18, PixelFormat::PVRTC2A}, {0x19, PixelFormat::PVRTC4A},
     {0x1A, PixelFormat::BGRA8888}, {0x1B, PixelFormat::A8},
 };
@@ -296,7 +296,8 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
     const auto info = table.find(deviceFormat);
     if (info == table.end())
     {
-        log("tessera: WARNING: Unsupported PVR Pixel Format: 0x%016llX. Re-encode it with a OpenGL pixel format "
+        log("tessera: WARNING: Unsupported PVR Pixel Format: 0x%016llX. Re-encode it with a OpenGL pixel "
+            "format "
             "variant",
             static_cast<unsigned long long>(pixelFormat));
         return false;

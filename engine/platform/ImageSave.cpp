@@ -190,8 +190,8 @@ bool Image::saveToFile(const std::string& filename, bool isToRGB)
     std::string lower = filename;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const bool ok = lower.find(".png") != std::string::npos ? saveImageToPNG(filename, isToRGB)
-                                                             : saveImageToJPG(filename);
+    const bool ok =
+        lower.find(".png") != std::string::npos ? saveImageToPNG(filename, isToRGB) : saveImageToJPG(filename);
     if (!ok)
         log("tessera: Image: saveToFile failed to write %s", filename.c_str());
     return ok;

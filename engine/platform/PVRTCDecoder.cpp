@@ -45,8 +45,8 @@ class Decoder
 {
 public:
     Decoder(const uint8_t* data, uint32_t blocksX, uint32_t blocksY, bool twoBit)
-        : _blocksX(blocksX), _blocksY(blocksY), _blockW(twoBit ? 8 : 4), _twoBit(twoBit),
-          _words(static_cast<size_t>(blocksX) * blocksY)
+        : _blocksX(blocksX), _blocksY(blocksY), _blockW(twoBit ? 8 : 4), _blockShift(twoBit ? 3 : 2), _twoBit(twoBit),
+          _words(static_cast<size_t>(blocksX) * blocksY), _colourA(_words.size()), _colourB(_words.size())
     {
         const uint32_t total = blocksX * blocksY;
         for (uint32_t y = 0; y < blocksY; ++y)
@@ -59,12 +59,14 @@ public:
                 if (index < total)
                 {
                     const uint8_t* p = data + static_cast<size_t>(index) * 8;
-                    w.modulation = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
-                                   (uint32_t(p[3]) << 24);
-                    w.colour = uint32_t(p[4]) | (uint32_t(p[5]) << 8) | (uint32_t(p[6]) << 16) |
-                               (uint32_t(p[7]) << 24);
+                    w.modulation =
+                        uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+                    w.colour = uint32_t(p[4]) | (uint32_t(p[5]) << 8) | (uint32_t(p[6]) << 16) | (uint32_t(p[7]) << 24);
                 }
-                _words[static_cast<size_t>(y) * blocksX + x] = w;
+                const size_t at = static_cast<size_t>(y) * blocksX + x;
+                _words[at] = w;
+                _colourA[at] = colourA(w.colour);
+                _colourB[at] = colourB(w.colour);
             }
         }
     }
@@ -75,39 +77,43 @@ public:
     // Pixel (px, py) of the decoded area as packed R,G,B,A bytes.
     void pixel(int px, int py, uint8_t out[4]) const
     {
-        const int halfW = _blockW / 2;
-        const int fx = px - halfW + static_cast<int>(width());
+        // Block sides are powers of two (4 or 8 wide, 4 high): shifts and masks instead of division.
+        const int blocksX = static_cast<int>(_blocksX), blocksY = static_cast<int>(_blocksY);
+        const int fx = px - _blockW / 2 + static_cast<int>(width());
         const int fy = py - 2 + static_cast<int>(height());
-        const int bx0 = (fx / _blockW) % static_cast<int>(_blocksX);
-        const int by0 = (fy / 4) % static_cast<int>(_blocksY);
-        const int dx = fx % _blockW;
-        const int dy = fy % 4;
-        const int bx1 = (bx0 + 1) % static_cast<int>(_blocksX);
-        const int by1 = (by0 + 1) % static_cast<int>(_blocksY);
+        int bx0 = fx >> _blockShift;
+        int by0 = fy >> 2;
+        if (bx0 >= blocksX)
+            bx0 -= blocksX;
+        if (by0 >= blocksY)
+            by0 -= blocksY;
+        const int dx = fx & (_blockW - 1);
+        const int dy = fy & 3;
+        const int bx1 = bx0 + 1 == blocksX ? 0 : bx0 + 1;
+        const int by1 = by0 + 1 == blocksY ? 0 : by0 + 1;
 
-        const Word& p = word(bx0, by0);
-        const Word& q = word(bx1, by0);
-        const Word& r = word(bx0, by1);
-        const Word& s = word(bx1, by1);
+        const size_t p = index(bx0, by0), q = index(bx1, by0), r = index(bx0, by1), s = index(bx1, by1);
         const int wP = (_blockW - dx) * (4 - dy), wQ = dx * (4 - dy), wR = (_blockW - dx) * dy, wS = dx * dy;
 
         uint8_t a[4], b[4];
-        blend(colourA(p.colour), colourA(q.colour), colourA(r.colour), colourA(s.colour), wP, wQ, wR, wS, a);
-        blend(colourB(p.colour), colourB(q.colour), colourB(r.colour), colourB(s.colour), wP, wQ, wR, wS, b);
+        blend(_colourA[p], _colourA[q], _colourA[r], _colourA[s], wP, wQ, wR, wS, a);
+        blend(_colourB[p], _colourB[q], _colourB[r], _colourB[s], wP, wQ, wR, wS, b);
 
         bool punchThrough = false;
         const int weight = modulation(px, py, &punchThrough);
         for (int c = 0; c < 4; ++c)
-            out[c] = static_cast<uint8_t>((a[c] * (8 - weight) + b[c] * weight) / 8);
+            out[c] = static_cast<uint8_t>((a[c] * (8 - weight) + b[c] * weight) >> 3);
         if (punchThrough)
             out[3] = 0;
     }
 
 private:
-    const Word& word(int bx, int by) const { return _words[static_cast<size_t>(by) * _blocksX + bx]; }
+    size_t index(int bx, int by) const { return static_cast<size_t>(by) * _blocksX + bx; }
+    const Word& word(int bx, int by) const { return _words[index(bx, by)]; }
 
     // Bilinear mix of four 5554 colours, widened to 8 bits per channel by bit replication.
-    void blend(Colour p, Colour q, Colour r, Colour s, int wP, int wQ, int wR, int wS, uint8_t out[4]) const
+    void blend(const Colour& p, const Colour& q, const Colour& r, const Colour& s, int wP, int wQ, int wR, int wS,
+               uint8_t out[4]) const
     {
         const int sum[4] = {
             p.r * wP + q.r * wQ + r.r * wR + s.r * wS,
@@ -124,9 +130,8 @@ private:
 
     int modulation(int px, int py, bool* punchThrough) const
     {
-        const int bx = px / _blockW, by = py / 4;
-        const int lx = px % _blockW, ly = py % 4;
-        const Word& w = word(bx, by);
+        const int lx = px & (_blockW - 1), ly = py & 3;
+        const Word& w = word(px >> _blockShift, py >> 2);
         const bool modeFlag = (w.colour & 1) != 0;
 
         if (!_twoBit)
@@ -158,8 +163,8 @@ private:
         const int w = static_cast<int>(width()), h = static_cast<int>(height());
         px = (px % w + w) % w;
         py = (py % h + h) % h;
-        const int lx = px % _blockW, ly = py % 4;
-        const Word& word = this->word(px / _blockW, py / 4);
+        const int lx = px & (_blockW - 1), ly = py & 3;
+        const Word& word = this->word(px >> _blockShift, py >> 2);
         if ((word.colour & 1) == 0)
             return (word.modulation >> (ly * 8 + lx)) & 1 ? 8 : 0;
 
@@ -174,8 +179,11 @@ private:
 
     uint32_t _blocksX, _blocksY;
     int _blockW;
+    int _blockShift;
     bool _twoBit;
     std::vector<Word> _words;
+    // Colours A and B of every block, unpacked once.
+    std::vector<Colour> _colourA, _colourB;
 };
 
 uint32_t blockCount(uint32_t pixels, uint32_t blockPixels)
@@ -219,9 +227,12 @@ int PVRTDecompressPVRTC(const void* pCompressedData, uint32_t width, uint32_t he
 
     const uint32_t decodedW = decoder.width(), decodedH = decoder.height();
     uint8_t* out = pResultImage;
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x, out += 4)
-            decoder.pixel(static_cast<int>(x % decodedW), static_cast<int>(y % decodedH), out);
+    for (uint32_t y = 0, wrappedY = 0; y < height; ++y, wrappedY = wrappedY + 1 == decodedH ? 0 : wrappedY + 1)
+    {
+        for (uint32_t x = 0, wrappedX = 0; x < width;
+             ++x, out += 4, wrappedX = wrappedX + 1 == decodedW ? 0 : wrappedX + 1)
+            decoder.pixel(static_cast<int>(wrappedX), static_cast<int>(wrappedY), out);
+    }
     return static_cast<int>(blocksX * blocksY * 8);
 }
 

@@ -28,10 +28,10 @@ void s3tcColours(const uint8_t* block, bool hasSeparateAlpha, uint32_t colours[4
     else
     {
         // Thirds approximated as 21/64, as the format's reference hardware does.
-        colours[2] = packRGBA(((2 * r[0] + r[1]) * 21) >> 6, ((2 * g[0] + g[1]) * 21) >> 6,
-                              ((2 * b[0] + b[1]) * 21) >> 6, a);
-        colours[3] = packRGBA(((r[0] + 2 * r[1]) * 21) >> 6, ((g[0] + 2 * g[1]) * 21) >> 6,
-                              ((b[0] + 2 * b[1]) * 21) >> 6, a);
+        colours[2] =
+            packRGBA(((2 * r[0] + r[1]) * 21) >> 6, ((2 * g[0] + g[1]) * 21) >> 6, ((2 * b[0] + b[1]) * 21) >> 6, a);
+        colours[3] =
+            packRGBA(((r[0] + 2 * r[1]) * 21) >> 6, ((g[0] + 2 * g[1]) * 21) >> 6, ((b[0] + 2 * b[1]) * 21) >> 6, a);
     }
 }
 
@@ -42,8 +42,7 @@ int s3tcBlockSize(S3TCDecodeFlag decodeFlag) { return decodeFlag == S3TCDecodeFl
 void s3tc_decode(uint8_t* encodeData, uint8_t* decodeData, const int pixelsWidth, const int pixelsHeight,
                  S3TCDecodeFlag decodeFlag)
 {
-    if (decodeFlag != S3TCDecodeFlag::DXT1 && decodeFlag != S3TCDecodeFlag::DXT3 &&
-        decodeFlag != S3TCDecodeFlag::DXT5)
+    if (decodeFlag != S3TCDecodeFlag::DXT1 && decodeFlag != S3TCDecodeFlag::DXT3 && decodeFlag != S3TCDecodeFlag::DXT5)
         return;
     if (!encodeData || !decodeData || pixelsWidth <= 0 || pixelsHeight <= 0)
         return;

@@ -5,7 +5,7 @@
 
 #include "core/Data.h"
 #include "core/QWAllocator.h"
-#include "platform/ImageFileRead.h"
+#include "platform/FileUtils.h"
 
 namespace tessera {
 
@@ -53,10 +53,7 @@ void convert16BitPixels(unsigned char* data, uint64_t pixels, bool hasAlphaBit)
     }
 }
 
-uint64_t imageBytes(const tImageTGA* info)
-{
-    return uint64_t(info->width) * info->height * (info->pixelDepth / 8);
-}
+uint64_t imageBytes(const tImageTGA* info) { return uint64_t(info->width) * info->height * (info->pixelDepth / 8); }
 
 } // namespace
 
@@ -215,8 +212,8 @@ tImageTGA* tgaLoadBuffer(unsigned char* buffer, long size)
     if (!info->imageData)
         return fail(TGA_ERROR_MEMORY);
 
-    const bool loaded = info->type == 10 ? tgaLoadRLEImageData(buffer, bufSize, info)
-                                         : tgaLoadImageData(buffer, bufSize, info);
+    const bool loaded =
+        info->type == 10 ? tgaLoadRLEImageData(buffer, bufSize, info) : tgaLoadImageData(buffer, bufSize, info);
     if (!loaded)
         return fail(TGA_ERROR_READING_FILE);
 
@@ -237,7 +234,7 @@ tImageTGA* tgaLoad(const char* filename)
 {
     if (!filename)
         return nullptr;
-    Data data = readImageFile(filename);
+    Data data = FileUtils::getInstance()->getDataFromFile(filename);
     if (data.isNull())
         return nullptr;
     return tgaLoadBuffer(data.getBytes(), static_cast<long>(data.getSize()));

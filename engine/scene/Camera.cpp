@@ -7,6 +7,7 @@
 
 namespace tessera {
 
+experimental::Viewport Camera::_defaultViewport;
 Camera* Camera::_visitingCamera = nullptr;
 
 Camera* Camera::create()

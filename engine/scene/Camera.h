@@ -1,5 +1,6 @@
 #pragma once
 
+#include "renderer/Viewport.h"
 #include "scene/Node.h"
 
 namespace tessera {
@@ -41,6 +42,11 @@ public:
     // The camera in use for drawing or hit testing, else null.
     static const Camera* getVisitingCamera() { return _visitingCamera; }
     static Camera* _visitingCamera;
+
+    // The view-port cameras draw into when they have none of their own.
+    static void setDefaultViewport(const experimental::Viewport& viewport) { _defaultViewport = viewport; }
+    static const experimental::Viewport& getDefaultViewport() { return _defaultViewport; }
+    static experimental::Viewport _defaultViewport;
 
 protected:
     Camera() = default;

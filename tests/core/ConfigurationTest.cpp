@@ -15,6 +15,7 @@
 #include "core/EventDispatcher.h"
 #include "core/EventListenerCustom.h"
 #include "platform/FileUtils.h"
+#include "platform/ImageFormatSupport.h"
 #include "platform/linux/AppPaths.h"
 #include "support/TempDir.h"
 
@@ -262,6 +263,12 @@ TEST_F(ConfigurationTest, GpuInfoFromACurrentContext)
         EXPECT_EQ(config->checkForGLExtension(flag.second), listed) << flag.second;
     }
     EXPECT_EQ(config->supportsShareableVAO(), extensions.find("GL_OES_vertex_array_object") != std::string::npos);
+    // Image loading (on any thread) sees the same answers.
+    const ImageFormatSupport imageSupport = getImageFormatSupport();
+    EXPECT_EQ(imageSupport.pvrtc, config->supportsPVRTC());
+    EXPECT_EQ(imageSupport.atitc, config->supportsATITC());
+    EXPECT_EQ(imageSupport.bgra8888, config->supportsBGRA8888());
+    EXPECT_TRUE(imageSupport.npot);
     // Fixed answers, whatever the GL lists.
     EXPECT_FALSE(config->supportsS3TC());
     EXPECT_FALSE(config->supportsETC());

@@ -50,9 +50,15 @@ TEST(BlockDecoders, TwiddleInterleavesYFirst)
     {
         uint32_t xSize, ySize, x, y, expected;
     } cases[] = {
-        {2, 2, 0, 1, 1}, {2, 2, 1, 0, 2}, {2, 2, 1, 1, 3}, {4, 4, 3, 3, 15}, {4, 4, 2, 1, 9},
+        {2, 2, 0, 1, 1},
+        {2, 2, 1, 0, 2},
+        {2, 2, 1, 1, 3},
+        {4, 4, 3, 3, 15},
+        {4, 4, 2, 1, 9},
         // Rectangular grids put the longer side's surplus bits on top.
-        {4, 2, 3, 1, 7}, {2, 4, 1, 3, 7}, {8, 2, 6, 0, 12},
+        {4, 2, 3, 1, 7},
+        {2, 4, 1, 3, 7},
+        {8, 2, 6, 0, 12},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TwiddleUV(c.xSize, c.ySize, c.x, c.y), c.expected)

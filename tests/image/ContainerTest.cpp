@@ -252,8 +252,7 @@ TEST(ImageContainers, PKMDecodesETC1)
     Image image;
     const Loaded loaded = loadInto(image, readFixture("etc1.pkm"));
     ASSERT_TRUE(loaded.ok);
-    EXPECT_NE(loaded.log.find("tessera: Hardware ETC1 decoder not present. Using software decoder"),
-              std::string::npos);
+    EXPECT_NE(loaded.log.find("tessera: Hardware ETC1 decoder not present. Using software decoder"), std::string::npos);
     EXPECT_EQ(image.getFileType(), Image::Format::ETC);
     EXPECT_EQ(image.getRenderFormat(), PixelFormat::RGB888);
     EXPECT_EQ(image.getDataLen(), 8 * 4 * 3);
@@ -312,8 +311,7 @@ TEST(ImageContainers, PVRv2PVRTCDecodedOrKept)
     Image image;
     const Loaded loaded = loadInto(image, file);
     ASSERT_TRUE(loaded.ok);
-    EXPECT_NE(loaded.log.find("tessera: Hardware PVR decoder not present. Using software decoder"),
-              std::string::npos);
+    EXPECT_NE(loaded.log.find("tessera: Hardware PVR decoder not present. Using software decoder"), std::string::npos);
     EXPECT_EQ(image.getRenderFormat(), PixelFormat::RGBA8888);
     EXPECT_TRUE(image.isUnpacked());
     ASSERT_EQ(image.getNumberOfMipmaps(), 1);
@@ -410,8 +408,7 @@ TEST(ImageContainers, PVRv3Formats)
     Image etc;
     const Loaded loaded = loadInto(etc, readFixture("etc1_v3.pvr"));
     ASSERT_TRUE(loaded.ok);
-    EXPECT_NE(loaded.log.find("tessera: Hardware ETC1 decoder not present. Using software decoder"),
-              std::string::npos);
+    EXPECT_NE(loaded.log.find("tessera: Hardware ETC1 decoder not present. Using software decoder"), std::string::npos);
     EXPECT_EQ(etc.getRenderFormat(), PixelFormat::RGB888);
     EXPECT_TRUE(etc.isUnpacked());
     EXPECT_EQ(etc.getDataLen(), 4 * 4 * 3);
@@ -448,7 +445,8 @@ TEST(ImageContainers, PVRv3Refusals)
         const char* message;
     } cases[] = {
         {"DXT1", pvr3(7, 4, 4, 1, std::string(8, '\0')),
-         "tessera: WARNING: Unsupported PVR Pixel Format: 0x0000000000000007. Re-encode it with a OpenGL pixel "
+         "tessera: WARNING: Unsupported PVR Pixel Format: 0x0000000000000007. Re-encode it with a OpenGL "
+         "pixel "
          "format variant"},
         {"BGRA8888 without support", pvr3(0x0808080861726762ULL, 2, 2, 1, std::string(16, '\0')),
          "tessera: WARNING: Unsupported PVR Pixel Format: 0x0808080861726762"},

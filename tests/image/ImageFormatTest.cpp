@@ -48,7 +48,7 @@ TEST(ImageFormat, DetectionNeedsTheWholeSignature)
         {"tiff II", std::string("II\x2a\x00\x00", 5), Image::Format::TIFF},
         {"tiff MM", std::string("MM\x00\x2a\x00", 5), Image::Format::TIFF},
         {"tiff 4 bytes", std::string("II\x2a\x00", 4), Image::Format::UNKNOWN},
-        {"webp 13 bytes", withAt(13, 0, "RIFF") .replace(8, 4, "WEBP"), Image::Format::WEBP},
+        {"webp 13 bytes", withAt(13, 0, "RIFF").replace(8, 4, "WEBP"), Image::Format::WEBP},
         {"webp 12 bytes", withAt(12, 0, "RIFF").replace(8, 4, "WEBP"), Image::Format::UNKNOWN},
         {"pvr v2", withAt(52, 44, "PVR!"), Image::Format::PVR},
         {"pvr v2 51 bytes", withAt(51, 44, "PVR!"), Image::Format::UNKNOWN},
@@ -65,8 +65,7 @@ TEST(ImageFormat, DetectionNeedsTheWholeSignature)
         {"ktx 63 bytes", withAt(63, 0, "\xabKTX"), Image::Format::UNKNOWN},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Image::detectFormat(bytesOf(c.bytes), static_cast<ssize_t>(c.bytes.size())), c.expected)
-            << c.what;
+        EXPECT_EQ(Image::detectFormat(bytesOf(c.bytes), static_cast<ssize_t>(c.bytes.size())), c.expected) << c.what;
     EXPECT_EQ(Image::detectFormat(nullptr, 100), Image::Format::UNKNOWN);
 }
 

@@ -42,16 +42,28 @@ TEST(ImagePng, DecodesEachColourType)
         bool premultiplied;
     } cases[] = {
         // Palette plus tRNS becomes RGBA, premultiplied: (c * (a + 1)) >> 8.
-        {"palette_trns.png", PixelFormat::RGBA8888, 3, 2,
-         {255, 0, 0, 255, 0, 128, 0, 128, 0, 0, 0, 0, 16, 32, 48, 255, 50, 25, 12, 64, 255, 0, 0, 255}, true},
-        {"rgba.png", PixelFormat::RGBA8888, 3, 2,
-         {255, 0, 0, 255, 0, 128, 0, 128, 0, 0, 0, 0, 16, 32, 48, 255, 50, 25, 12, 64, 255, 255, 255, 255}, true},
+        {"palette_trns.png",
+         PixelFormat::RGBA8888,
+         3,
+         2,
+         {255, 0, 0, 255, 0, 128, 0, 128, 0, 0, 0, 0, 16, 32, 48, 255, 50, 25, 12, 64, 255, 0, 0, 255},
+         true},
+        {"rgba.png",
+         PixelFormat::RGBA8888,
+         3,
+         2,
+         {255, 0, 0, 255, 0, 128, 0, 128, 0, 0, 0, 0, 16, 32, 48, 255, 50, 25, 12, 64, 255, 255, 255, 255},
+         true},
         {"grey.png", PixelFormat::I8, 3, 2, {0, 64, 128, 192, 255, 17}, false},
         {"grey1.png", PixelFormat::I8, 3, 2, {0, 255, 255, 255, 0, 0}, false},
         {"grey_alpha.png", PixelFormat::AI88, 2, 1, {100, 200, 50, 0}, false},
         // 16-bit samples keep their high byte.
-        {"rgb16.png", PixelFormat::RGB888, 3, 2,
-         {255, 0, 0, 0, 255, 0, 0, 0, 255, 16, 32, 48, 200, 100, 50, 255, 255, 255}, false},
+        {"rgb16.png",
+         PixelFormat::RGB888,
+         3,
+         2,
+         {255, 0, 0, 0, 255, 0, 0, 0, 255, 16, 32, 48, 200, 100, 50, 255, 255, 255},
+         false},
     };
     for (const auto& c : cases)
     {
@@ -78,8 +90,8 @@ TEST(ImagePng, WithoutPremultiplicationPixelsStayAsStoredAndUnmarked)
     load(image, readFixture("palette_trns.png"), &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(bytesAsInts(image.getData(), 24),
-              (std::vector<int>{255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 16, 32, 48, 255, 200, 100, 50, 64, 255,
-                                0, 0, 255}));
+              (std::vector<int>{255, 0,  0,  255, 0,   255, 0,  128, 0,   0, 255, 0,
+                                16,  32, 48, 255, 200, 100, 50, 64,  255, 0, 0,   255}));
     EXPECT_FALSE(image.hasPremultipliedAlpha());
 }
 
@@ -92,8 +104,8 @@ TEST(ImagePng, BrokenFilesFail)
 
     // A 20000 x 20000 header would make us allocate 1.6 GB before reading a pixel.
     std::string ihdr("\x00\x00\x4e\x20\x00\x00\x4e\x20\x08\x06\x00\x00\x00", 13);
-    const std::string huge = signature + pngChunk("IHDR", ihdr) + pngChunk("IDAT", std::string(16, '\0')) +
-                             pngChunk("IEND", "");
+    const std::string huge =
+        signature + pngChunk("IHDR", ihdr) + pngChunk("IDAT", std::string(16, '\0')) + pngChunk("IEND", "");
 
     struct Case
     {

@@ -8,8 +8,8 @@ using PixelFormat = tessera::Texture2DPixelFormat;
 
 TEST(ImageTga, DecodesDepthsAndRunLength)
 {
-    const std::vector<int> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
-                                   16, 32, 48, 255, 200, 100, 50, 64, 255, 255, 255, 255};
+    const std::vector<int> rgba = {255, 0,  0,  255, 0,   255, 0,  128, 0,   0,   255, 0,
+                                   16,  32, 48, 255, 200, 100, 50, 64,  255, 255, 255, 255};
     const std::vector<int> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 16, 32, 48, 200, 100, 50, 255, 255, 255};
     struct Case
     {

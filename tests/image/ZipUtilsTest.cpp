@@ -16,10 +16,10 @@ using tessera::ZipUtils;
 
 namespace {
 
-std::string deflateBytes(const std::string& input, bool gzip)
+std::string deflateBytes(const std::string& input, bool gzip, int level = 9)
 {
     z_stream stream{};
-    deflateInit2(&stream, 9, Z_DEFLATED, gzip ? 31 : 15, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&stream, level, Z_DEFLATED, gzip ? 31 : 15, 8, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&stream, input.size()), '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
     stream.avail_in = static_cast<uInt>(input.size());
@@ -179,13 +179,13 @@ TEST(ZipUtils, RefusesBrokenStreamsAndBombs)
     EXPECT_EQ(inflateWithHint(corrupt, 256).length, 0);
 
     // 60 MiB of zeros packs into a few KiB; inflating stops at the 50 MiB cap.
-    const std::string bomb = deflateBytes(std::string(60 * 1024 * 1024, '\0'), true);
+    const std::string bomb = deflateBytes(std::string(60 * 1024 * 1024, '\0'), true, 1);
     const Inflated refused = inflateWithHint(bomb, 256 * 1024);
     EXPECT_EQ(refused.length, 0);
     EXPECT_NE(refused.log.find("tessera: ZipUtils: Out of memory while decompressing map data!"), std::string::npos);
 
     // Exactly at the cap is still fine.
-    const std::string atCap = deflateBytes(std::string(ZipUtils::MAX_INFLATED_LENGTH, 'x'), false);
+    const std::string atCap = deflateBytes(std::string(ZipUtils::MAX_INFLATED_LENGTH, 'x'), false, 1);
     EXPECT_EQ(inflateWithHint(atCap, 256 * 1024).length, ZipUtils::MAX_INFLATED_LENGTH);
 }
 

@@ -1,0 +1,440 @@
+#include "platform/linux/CCEAGLView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Director.h"
+#include "core/EventDispatcher.h"
+#include "core/EventKeyboard.h"
+#include "core/IMEDispatcher.h"
+#include "core/Log.h"
+#include "platform/GLView.h"
+#include "platform/linux/CCES2Renderer.h"
+#include "platform/linux/CCInputView.h"
+#include "platform/linux/EAGLContext.h"
+#include "platform/linux/GLFWWindow.h"
+#include "platform/linux/Unsupported.h"
+
+namespace tessera {
+
+const char* const kEAGLColorFormatRGBA8 = "EAGLColorFormatRGBA8";
+const char* const kEAGLColorFormatRGB565 = "EAGLColorFormat565";
+
+namespace {
+
+bool s_windowRequested = false;
+Size s_mainScreenSize(960.0f, 640.0f);
+float s_mainScreenScale = 1.0f;
+
+// Views that have moved to a window observe the keyboard notifications.
+std::vector<CCEAGLView*>& keyboardObservers()
+{
+    static std::vector<CCEAGLView*> s_observers;
+    return s_observers;
+}
+
+GLView* directorView() { return Director::getInstance()->getOpenGLView(); }
+
+} // namespace
+
+void CCEAGLView::setWindowRequested(bool requested) { s_windowRequested = requested; }
+
+bool CCEAGLView::isWindowRequested() { return s_windowRequested; }
+
+Rect CCEAGLView::mainScreenBounds() { return Rect(0.0f, 0.0f, s_mainScreenSize.width, s_mainScreenSize.height); }
+
+float CCEAGLView::mainScreenScale() { return s_mainScreenScale; }
+
+void CCEAGLView::setMainScreen(const Size& points, float scale)
+{
+    s_mainScreenSize = points;
+    s_mainScreenScale = scale > 0.0f ? scale : 1.0f;
+}
+
+CCEAGLView* CCEAGLView::viewWithFrame(const Rect& frame)
+{
+    return viewWithFrame(frame, kEAGLColorFormatRGB565, 0, false, nullptr, false, 0);
+}
+
+CCEAGLView* CCEAGLView::viewWithFrame(const Rect& frame, const std::string& pixelFormat)
+{
+    return viewWithFrame(frame, pixelFormat, 0, false, nullptr, false, 0);
+}
+
+CCEAGLView* CCEAGLView::viewWithFrame(const Rect& frame, const std::string& pixelFormat, GLenum depthFormat)
+{
+    return viewWithFrame(frame, pixelFormat, depthFormat, false, nullptr, false, 0);
+}
+
+CCEAGLView* CCEAGLView::viewWithFrame(const Rect& frame, const std::string& pixelFormat, GLenum depthFormat,
+                                      bool preserveBackbuffer, EAGLContext* sharegroup, bool multiSampling,
+                                      unsigned int numberOfSamples)
+{
+    auto* view = new CCEAGLView();
+    if (!view->initWithFrame(frame, pixelFormat, depthFormat, preserveBackbuffer, sharegroup, multiSampling,
+                             numberOfSamples))
+    {
+        delete view;
+        return nullptr;
+    }
+    return view;
+}
+
+bool CCEAGLView::initWithFrame(const Rect& frame, const std::string& pixelFormat, GLenum depthFormat,
+                               bool preserveBackbuffer, EAGLContext* sharegroup, bool multiSampling,
+                               unsigned int numberOfSamples)
+{
+    _frame = frame;
+    _textInputView.reset(new CCInputView(frame));
+    _pixelformat = pixelFormat;
+    _depthFormat = depthFormat;
+    _multiSampling = multiSampling;
+    _requestedSamples = numberOfSamples;
+    _preserveBackbuffer = preserveBackbuffer;
+    if (!setupSurfaceWithSharegroup(sharegroup))
+        return false;
+    _originalRect = _frame;
+    _keyboardShowNotification.reset();
+    _contentScaleFactor = _window ? _window->getContentScale() : mainScreenScale();
+    _needsLayout = true;
+    return true;
+}
+
+GLenum CCEAGLView::convertPixelFormat(const std::string& pixelFormat)
+{
+    return pixelFormat == "EAGLColorFormat565" ? GL_RGB565 : GL_RGBA8_OES;
+}
+
+bool CCEAGLView::setupSurfaceWithSharegroup(EAGLContext* sharegroup)
+{
+    // The back ends in the order tried: a desktop window when one is asked
+    // for and a display answers, else the headless EGL surface.
+    if (s_windowRequested && GLFWWindow::isDisplayAvailable())
+    {
+        GLContextAttrs attrs = GLView::getGLContextAttrs();
+        attrs.multisamplingCount = 0;
+        _window.reset(GLFWWindow::create("tessera", int(_frame.size.width), int(_frame.size.height), attrs));
+        if (_window)
+        {
+            _window->setView(this);
+            // A headless frame buffer keeps its content; a window's may not.
+            if (_preserveBackbuffer)
+                platform::logUnsupportedOnce("a retained back buffer in a window", "each frame must draw everything");
+        }
+    }
+    _renderer = CCES2Renderer::create(_depthFormat, convertPixelFormat(_pixelformat), sharegroup, _multiSampling,
+                                      _requestedSamples, _window.get());
+    if (!_renderer)
+    {
+        tessera::log("OpenGL ES 2.O is required.");
+        return false;
+    }
+    _multiSampling = _renderer->isMultiSampling();
+    _context = _renderer->context();
+    _discardFramebufferSupported = true;
+    checkGLError("setupSurfaceWithSharegroup", __LINE__);
+    return true;
+}
+
+CCEAGLView::~CCEAGLView()
+{
+    auto& observers = keyboardObservers();
+    observers.erase(std::remove(observers.begin(), observers.end(), this), observers.end());
+    _textInputView.reset();
+    delete _renderer;
+    if (_window)
+        _window->setView(nullptr);
+    _window.reset();
+}
+
+void CCEAGLView::setFrame(const Rect& frame)
+{
+    const bool resized = !frame.size.equals(_frame.size);
+    _frame = frame;
+    if (resized)
+        _needsLayout = true;
+}
+
+void CCEAGLView::setContentScaleFactor(float scale)
+{
+    if (scale <= 0.0f)
+        return;
+    _contentScaleFactor = scale;
+    _needsLayout = true;
+}
+
+int CCEAGLView::getWidth() const { return int(float(int(_frame.size.width)) * _contentScaleFactor); }
+
+int CCEAGLView::getHeight() const { return int(float(int(_frame.size.height)) * _contentScaleFactor); }
+
+Vec2 CCEAGLView::convertPointFromViewToSurface(const Vec2& point) const
+{
+    const Rect bounds = getBounds();
+    return Vec2(_size.width * (point.x - bounds.origin.x) / bounds.size.width,
+                _size.height * (point.y - bounds.origin.y) / bounds.size.height);
+}
+
+Rect CCEAGLView::convertRectFromViewToSurface(const Rect& rect) const
+{
+    const Rect bounds = getBounds();
+    return Rect(_size.width * (rect.origin.x - bounds.origin.x) / bounds.size.width,
+                _size.height * (rect.origin.y - bounds.origin.y) / bounds.size.height,
+                rect.size.width * _size.width / bounds.size.width,
+                rect.size.height * _size.height / bounds.size.height);
+}
+
+void CCEAGLView::layoutIfNeeded()
+{
+    if (!_needsLayout)
+        return;
+    _needsLayout = false;
+    layoutSubviews();
+}
+
+void CCEAGLView::layoutSubviews()
+{
+    Director* director = Director::getInstance();
+    if (!director->isValid())
+        return;
+    if (EAGLContext::currentContext() != _context)
+        EAGLContext::setCurrentContext(_context);
+    _renderer->resizeFromLayer(getWidth(), getHeight(), convertPixelFormat(_pixelformat));
+    _size = _renderer->backingSize();
+}
+
+void CCEAGLView::swapBuffers()
+{
+    if (_discardFramebufferSupported && _depthFormat != 0 && glext::hasDiscardFramebuffer())
+    {
+        // A window's own frame buffer names its buffers differently.
+        const GLenum attachment = _window ? GLenum(GL_DEPTH_EXT) : GLenum(GL_DEPTH_ATTACHMENT);
+        glDiscardFramebufferEXT(GL_FRAMEBUFFER, 1, &attachment);
+    }
+    _context->presentRenderbuffer();
+}
+
+int CCEAGLView::collectTouches(const std::vector<UITouch>& touches, intptr_t* ids, float* xs, float* ys, float* forces,
+                               float* maxForces, float scale)
+{
+    int count = 0;
+    for (const UITouch& touch : touches)
+    {
+        if (count >= IOS_MAX_TOUCHES_COUNT)
+        {
+            tessera::log("warning: touches more than 10, should adjust IOS_MAX_TOUCHES_COUNT");
+            break;
+        }
+        ids[count] = touch.id;
+        xs[count] = touch.x * scale;
+        ys[count] = touch.y * scale;
+        if (forces)
+        {
+            forces[count] = touch.force;
+            maxForces[count] = touch.maximumPossibleForce;
+        }
+        ++count;
+    }
+    return count;
+}
+
+void CCEAGLView::touchesBegan(const std::vector<UITouch>& touches)
+{
+    if (_isKeyboardShown)
+        closeKeyboardOpenedByEditBox();
+    intptr_t ids[IOS_MAX_TOUCHES_COUNT] = {};
+    float xs[IOS_MAX_TOUCHES_COUNT] = {};
+    float ys[IOS_MAX_TOUCHES_COUNT] = {};
+    const int count = collectTouches(touches, ids, xs, ys, nullptr, nullptr, _contentScaleFactor);
+    if (GLView* glview = directorView())
+        glview->handleTouchesBegin(count, ids, xs, ys);
+}
+
+void CCEAGLView::touchesMoved(const std::vector<UITouch>& touches)
+{
+    intptr_t ids[IOS_MAX_TOUCHES_COUNT] = {};
+    float xs[IOS_MAX_TOUCHES_COUNT] = {};
+    float ys[IOS_MAX_TOUCHES_COUNT] = {};
+    float fs[IOS_MAX_TOUCHES_COUNT] = {};
+    float ms[IOS_MAX_TOUCHES_COUNT] = {};
+    const int count = collectTouches(touches, ids, xs, ys, fs, ms, _contentScaleFactor);
+    if (GLView* glview = directorView())
+        glview->handleTouchesMove(count, ids, xs, ys, fs, ms);
+}
+
+void CCEAGLView::touchesEnded(const std::vector<UITouch>& touches)
+{
+    intptr_t ids[IOS_MAX_TOUCHES_COUNT] = {};
+    float xs[IOS_MAX_TOUCHES_COUNT] = {};
+    float ys[IOS_MAX_TOUCHES_COUNT] = {};
+    const int count = collectTouches(touches, ids, xs, ys, nullptr, nullptr, _contentScaleFactor);
+    if (GLView* glview = directorView())
+        glview->handleTouchesEnd(count, ids, xs, ys);
+}
+
+void CCEAGLView::touchesCancelled(const std::vector<UITouch>& touches)
+{
+    intptr_t ids[IOS_MAX_TOUCHES_COUNT] = {};
+    float xs[IOS_MAX_TOUCHES_COUNT] = {};
+    float ys[IOS_MAX_TOUCHES_COUNT] = {};
+    const int count = collectTouches(touches, ids, xs, ys, nullptr, nullptr, _contentScaleFactor);
+    if (GLView* glview = directorView())
+        glview->handleTouchesCancel(count, ids, xs, ys);
+}
+
+void CCEAGLView::keyPressed(EventKeyboard::KeyCode keyCode)
+{
+    EventKeyboard event(keyCode, true);
+    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+        dispatcher->dispatchEvent(&event);
+}
+
+void CCEAGLView::keyReleased(EventKeyboard::KeyCode keyCode)
+{
+    EventKeyboard event(keyCode, false);
+    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+        dispatcher->dispatchEvent(&event);
+}
+
+void CCEAGLView::showKeyboard()
+{
+    _textInputView->setSuperview(this);
+    _textInputView->becomeFirstResponder();
+}
+
+void CCEAGLView::hideKeyboard()
+{
+    _textInputView->resignFirstResponder();
+    _textInputView->removeFromSuperview();
+}
+
+void CCEAGLView::didMoveToWindow()
+{
+    auto& observers = keyboardObservers();
+    if (std::find(observers.begin(), observers.end(), this) == observers.end())
+        observers.push_back(this);
+    layoutIfNeeded();
+}
+
+void CCEAGLView::postKeyboardNotification(const UIKeyboardNotification& notification)
+{
+    // A copy: an observer may go away while the notification is delivered.
+    const std::vector<CCEAGLView*> observers = keyboardObservers();
+    for (CCEAGLView* view : observers)
+    {
+        const auto& current = keyboardObservers();
+        if (std::find(current.begin(), current.end(), view) != current.end())
+            view->onUIKeyboardNotification(notification);
+    }
+}
+
+void CCEAGLView::onUIKeyboardNotification(const UIKeyboardNotification& notification)
+{
+    Rect begin = notification.frameBegin;
+    Rect end = notification.frameEnd;
+
+    // Flip to a bottom-left origin (the view is always upright here).
+    const Size viewSize = _frame.size;
+    begin.origin.y = viewSize.height - begin.origin.y - begin.size.height;
+    end.origin.y = viewSize.height - end.origin.y - end.size.height;
+
+    const float scale = _contentScaleFactor;
+    begin = Rect(begin.origin.x * scale, begin.origin.y * scale, begin.size.width * scale, begin.size.height * scale);
+    end = Rect(end.origin.x * scale, end.origin.y * scale, end.size.width * scale, end.size.height * scale);
+
+    // Without a GL view the frames stay in pixels.
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    if (GLView* glview = directorView())
+    {
+        const float offsetY = glview->getViewPortRect().origin.y;
+        if (offsetY < 0.0f)
+        {
+            begin.origin.y += offsetY;
+            begin.size.height -= offsetY;
+            end.size.height -= offsetY;
+        }
+        scaleX = 1.0f / glview->getScaleX();
+        scaleY = 1.0f / glview->getScaleY();
+    }
+    begin =
+        Rect(begin.origin.x * scaleX, begin.origin.y * scaleY, begin.size.width * scaleX, begin.size.height * scaleY);
+    end = Rect(end.origin.x * scaleX, end.origin.y * scaleY, end.size.width * scaleX, end.size.height * scaleY);
+
+    IMEKeyboardNotificationInfo info;
+    info.begin = begin;
+    info.end = end;
+    info.duration = float(notification.animationDuration);
+
+    IMEDispatcher* dispatcher = IMEDispatcher::sharedDispatcher();
+    switch (notification.name)
+    {
+    case UIKeyboardNotification::Name::WillShow:
+        dispatcher->dispatchKeyboardWillShow(info);
+        break;
+    case UIKeyboardNotification::Name::DidShow:
+        _isKeyboardShown = true;
+        dispatcher->dispatchKeyboardDidShow(info);
+        break;
+    case UIKeyboardNotification::Name::WillHide:
+        dispatcher->dispatchKeyboardWillHide(info);
+        break;
+    case UIKeyboardNotification::Name::DidHide:
+        _isKeyboardShown = false;
+        dispatcher->dispatchKeyboardDidHide(info);
+        break;
+    }
+}
+
+void CCEAGLView::doAnimationWhenKeyboardMoveWithDuration(float duration, float distance)
+{
+    (void)duration;
+    platform::logUnsupportedOnce("view animation", "the view's frame moves at once");
+    float dis = std::max(distance, 0.0f);
+    if (GLView* glview = directorView())
+        dis *= glview->getScaleY();
+    dis /= _contentScaleFactor;
+    setFrame(Rect(_originalRect.origin.x, _originalRect.origin.y - dis, _originalRect.size.width,
+                  _originalRect.size.height));
+}
+
+void CCEAGLView::doAnimationWhenAnotherEditBeClicked()
+{
+    if (_keyboardShowNotification)
+    {
+        const UIKeyboardNotification notification = *_keyboardShowNotification;
+        postKeyboardNotification(notification);
+    }
+}
+
+void CCEAGLView::setKeyboardShowNotification(const UIKeyboardNotification* notification)
+{
+    if (notification)
+        _keyboardShowNotification.reset(new UIKeyboardNotification(*notification));
+    else
+        _keyboardShowNotification.reset();
+}
+
+void CCEAGLView::closeKeyboardOpenedByEditBox()
+{
+    for (UITextInputSubview* view : _subviews)
+    {
+        if (view->isFirstResponder())
+        {
+            view->resignFirstResponder();
+            return;
+        }
+    }
+}
+
+void CCEAGLView::addSubview(UITextInputSubview* view)
+{
+    if (view && std::find(_subviews.begin(), _subviews.end(), view) == _subviews.end())
+        _subviews.push_back(view);
+}
+
+void CCEAGLView::removeSubview(UITextInputSubview* view)
+{
+    _subviews.erase(std::remove(_subviews.begin(), _subviews.end(), view), _subviews.end());
+}
+
+} // namespace tessera

@@ -1,0 +1,274 @@
+#include "platform/linux/GLFWWindow.h"
+
+#include <GLFW/glfw3.h>
+
+#include <cstdlib>
+#include <unordered_map>
+
+#include "core/EventKeyboard.h"
+#include "core/Log.h"
+#include "platform/linux/CCDirectorCaller.h"
+#include "platform/linux/CCEAGLView.h"
+#include "platform/linux/CCInputView.h"
+
+namespace tessera {
+
+namespace {
+
+using KeyCode = EventKeyboard::KeyCode;
+
+bool s_initialised = false;
+
+// The one mouse finger's touch id.
+constexpr intptr_t kMouseTouchId = 1;
+
+void onGLFWError(int code, const char* description)
+{
+    tessera::log("tessera: GLFW error 0x%X: %s", code, description ? description : "");
+}
+
+KeyCode toKeyCode(int key)
+{
+    if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z)
+        return KeyCode(int(KeyCode::KEY_A) + (key - GLFW_KEY_A));
+    if (key >= GLFW_KEY_0 && key <= GLFW_KEY_9)
+        return KeyCode(int(KeyCode::KEY_0) + (key - GLFW_KEY_0));
+    if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F12)
+        return KeyCode(int(KeyCode::KEY_F1) + (key - GLFW_KEY_F1));
+    static const std::unordered_map<int, KeyCode> s_keys = {
+        {GLFW_KEY_SPACE, KeyCode::KEY_SPACE},
+        {GLFW_KEY_APOSTROPHE, KeyCode::KEY_APOSTROPHE},
+        {GLFW_KEY_COMMA, KeyCode::KEY_COMMA},
+        {GLFW_KEY_MINUS, KeyCode::KEY_MINUS},
+        {GLFW_KEY_PERIOD, KeyCode::KEY_PERIOD},
+        {GLFW_KEY_SLASH, KeyCode::KEY_SLASH},
+        {GLFW_KEY_SEMICOLON, KeyCode::KEY_SEMICOLON},
+        {GLFW_KEY_EQUAL, KeyCode::KEY_EQUAL},
+        {GLFW_KEY_LEFT_BRACKET, KeyCode::KEY_LEFT_BRACKET},
+        {GLFW_KEY_BACKSLASH, KeyCode::KEY_BACK_SLASH},
+        {GLFW_KEY_RIGHT_BRACKET, KeyCode::KEY_RIGHT_BRACKET},
+        {GLFW_KEY_GRAVE_ACCENT, KeyCode::KEY_GRAVE},
+        {GLFW_KEY_ESCAPE, KeyCode::KEY_ESCAPE},
+        {GLFW_KEY_ENTER, KeyCode::KEY_ENTER},
+        {GLFW_KEY_TAB, KeyCode::KEY_TAB},
+        {GLFW_KEY_BACKSPACE, KeyCode::KEY_BACKSPACE},
+        {GLFW_KEY_INSERT, KeyCode::KEY_INSERT},
+        {GLFW_KEY_DELETE, KeyCode::KEY_DELETE},
+        {GLFW_KEY_RIGHT, KeyCode::KEY_RIGHT_ARROW},
+        {GLFW_KEY_LEFT, KeyCode::KEY_LEFT_ARROW},
+        {GLFW_KEY_DOWN, KeyCode::KEY_DOWN_ARROW},
+        {GLFW_KEY_UP, KeyCode::KEY_UP_ARROW},
+        {GLFW_KEY_PAGE_UP, KeyCode::KEY_PG_UP},
+        {GLFW_KEY_PAGE_DOWN, KeyCode::KEY_PG_DOWN},
+        {GLFW_KEY_HOME, KeyCode::KEY_HOME},
+        {GLFW_KEY_END, KeyCode::KEY_END},
+        {GLFW_KEY_CAPS_LOCK, KeyCode::KEY_CAPS_LOCK},
+        {GLFW_KEY_SCROLL_LOCK, KeyCode::KEY_SCROLL_LOCK},
+        {GLFW_KEY_NUM_LOCK, KeyCode::KEY_NUM_LOCK},
+        {GLFW_KEY_PRINT_SCREEN, KeyCode::KEY_PRINT},
+        {GLFW_KEY_PAUSE, KeyCode::KEY_PAUSE},
+        {GLFW_KEY_KP_DIVIDE, KeyCode::KEY_KP_DIVIDE},
+        {GLFW_KEY_KP_MULTIPLY, KeyCode::KEY_KP_MULTIPLY},
+        {GLFW_KEY_KP_SUBTRACT, KeyCode::KEY_KP_MINUS},
+        {GLFW_KEY_KP_ADD, KeyCode::KEY_KP_PLUS},
+        {GLFW_KEY_KP_ENTER, KeyCode::KEY_KP_ENTER},
+        {GLFW_KEY_LEFT_SHIFT, KeyCode::KEY_LEFT_SHIFT},
+        {GLFW_KEY_LEFT_CONTROL, KeyCode::KEY_LEFT_CTRL},
+        {GLFW_KEY_LEFT_ALT, KeyCode::KEY_LEFT_ALT},
+        {GLFW_KEY_RIGHT_SHIFT, KeyCode::KEY_RIGHT_SHIFT},
+        {GLFW_KEY_RIGHT_CONTROL, KeyCode::KEY_RIGHT_CTRL},
+        {GLFW_KEY_RIGHT_ALT, KeyCode::KEY_RIGHT_ALT},
+        {GLFW_KEY_MENU, KeyCode::KEY_MENU},
+    };
+    auto found = s_keys.find(key);
+    return found == s_keys.end() ? KeyCode::KEY_NONE : found->second;
+}
+
+std::string toUTF8(unsigned int c)
+{
+    std::string out;
+    if (c < 0x80)
+    {
+        out += char(c);
+    }
+    else if (c < 0x800)
+    {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    }
+    else if (c < 0x10000)
+    {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+    else if (c < 0x110000)
+    {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+GLFWWindow* owner(GLFWwindow* window) { return static_cast<GLFWWindow*>(glfwGetWindowUserPointer(window)); }
+
+// The keyboard text view receives text while it is first responder.
+CCInputView* activeInputView(CCEAGLView* view)
+{
+    CCInputView* input = view ? view->getTextInputView() : nullptr;
+    return input && input->getSuperview() && input->isFirstResponder() ? input : nullptr;
+}
+
+} // namespace
+
+bool GLFWWindow::isDisplayAvailable()
+{
+    static int s_available = -1;
+    if (s_available < 0)
+    {
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const bool named = (x11 && *x11) || (wayland && *wayland);
+        glfwSetErrorCallback(onGLFWError);
+        s_available = named && glfwInit() == GLFW_TRUE ? 1 : 0;
+        s_initialised = s_available == 1;
+    }
+    return s_available == 1;
+}
+
+GLFWWindow* GLFWWindow::create(const std::string& title, int width, int height, const GLContextAttrs& attrs)
+{
+    if (!isDisplayAvailable() || width <= 0 || height <= 0)
+        return nullptr;
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
+    glfwWindowHint(GLFW_RED_BITS, attrs.redBits);
+    glfwWindowHint(GLFW_GREEN_BITS, attrs.greenBits);
+    glfwWindowHint(GLFW_BLUE_BITS, attrs.blueBits);
+    glfwWindowHint(GLFW_ALPHA_BITS, attrs.alphaBits);
+    glfwWindowHint(GLFW_DEPTH_BITS, attrs.depthBits);
+    glfwWindowHint(GLFW_STENCIL_BITS, attrs.stencilBits);
+    glfwWindowHint(GLFW_SAMPLES, 0);
+    // A device screen keeps its size; so does the window standing in for it.
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+    GLFWwindow* handle = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
+    if (!handle)
+    {
+        tessera::log("tessera: cannot open a %dx%d window", width, height);
+        return nullptr;
+    }
+    auto* window = new GLFWWindow();
+    window->_window = handle;
+    glfwSetWindowUserPointer(handle, window);
+    glfwSetMouseButtonCallback(handle, onMouseButton);
+    glfwSetCursorPosCallback(handle, onCursorPos);
+    glfwSetCharCallback(handle, onChar);
+    glfwSetKeyCallback(handle, onKey);
+    glfwSetWindowIconifyCallback(handle, onIconify);
+    return window;
+}
+
+GLFWWindow::~GLFWWindow()
+{
+    if (_window)
+        glfwDestroyWindow(_window);
+}
+
+void GLFWWindow::getFramebufferSize(int* width, int* height) const { glfwGetFramebufferSize(_window, width, height); }
+
+float GLFWWindow::getContentScale() const
+{
+    int windowWidth = 0, windowHeight = 0, pixelWidth = 0, pixelHeight = 0;
+    glfwGetWindowSize(_window, &windowWidth, &windowHeight);
+    glfwGetFramebufferSize(_window, &pixelWidth, &pixelHeight);
+    return windowWidth > 0 ? float(pixelWidth) / float(windowWidth) : 1.0f;
+}
+
+bool GLFWWindow::shouldClose() const { return glfwWindowShouldClose(_window) == GLFW_TRUE; }
+
+void GLFWWindow::pollEvents()
+{
+    if (s_initialised)
+        glfwPollEvents();
+}
+
+void GLFWWindow::onMouseButton(GLFWwindow* window, int button, int action, int /*mods*/)
+{
+    GLFWWindow* self = owner(window);
+    if (!self || !self->_view || button != GLFW_MOUSE_BUTTON_LEFT)
+        return;
+    double x = 0, y = 0;
+    glfwGetCursorPos(window, &x, &y);
+    const UITouch touch{kMouseTouchId, float(x), float(y), 0.0f, 0.0f};
+    if (action == GLFW_PRESS)
+    {
+        // The keyboard text view lies over the whole view while attached: a
+        // tap lands on it and closes the keyboard.
+        CCInputView* input = self->_view->getTextInputView();
+        if (input && input->getSuperview())
+        {
+            input->touchesBegan();
+            return;
+        }
+        self->_fingerDown = true;
+        self->_view->touchesBegan({touch});
+    }
+    else if (action == GLFW_RELEASE && self->_fingerDown)
+    {
+        self->_fingerDown = false;
+        self->_view->touchesEnded({touch});
+    }
+}
+
+void GLFWWindow::onCursorPos(GLFWwindow* window, double x, double y)
+{
+    GLFWWindow* self = owner(window);
+    if (self && self->_view && self->_fingerDown)
+        self->_view->touchesMoved({UITouch{kMouseTouchId, float(x), float(y), 0.0f, 0.0f}});
+}
+
+void GLFWWindow::onChar(GLFWwindow* window, unsigned int codepoint)
+{
+    GLFWWindow* self = owner(window);
+    if (CCInputView* input = activeInputView(self ? self->_view : nullptr))
+        input->insertText(toUTF8(codepoint));
+}
+
+void GLFWWindow::onKey(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/)
+{
+    GLFWWindow* self = owner(window);
+    if (!self || !self->_view)
+        return;
+    if (action != GLFW_RELEASE)
+    {
+        if (CCInputView* input = activeInputView(self->_view))
+        {
+            if (key == GLFW_KEY_BACKSPACE)
+                input->deleteBackward();
+            else if (key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER)
+                input->insertText("\n");
+        }
+    }
+    const KeyCode code = toKeyCode(key);
+    if (code == KeyCode::KEY_NONE)
+        return;
+    if (action == GLFW_RELEASE)
+        self->_view->keyReleased(code);
+    else
+        self->_view->keyPressed(code);
+}
+
+void GLFWWindow::onIconify(GLFWwindow* /*window*/, int iconified)
+{
+    if (iconified)
+        CCDirectorCaller::sharedDirectorCaller()->appDidBecomeInactive();
+    else
+        CCDirectorCaller::sharedDirectorCaller()->appDidBecomeActive();
+}
+
+} // namespace tessera
