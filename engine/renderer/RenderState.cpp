@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include <GLES2/gl2.h>
-
 #include "core/Log.h"
+#include "platform/GLHeaders.h"
+#include "renderer/GLStateCache.h"
 
 namespace tessera {
 
@@ -109,10 +109,6 @@ void setCapability(GLenum capability, bool enabled)
     else
         glDisable(capability);
 }
-
-// The blend function goes through one place so that the GL state cache can
-// take it over: it mirrors the pair it sets.
-void applyBlendFunc(GLenum source, GLenum destination) { glBlendFunc(source, destination); }
 
 } // namespace
 
@@ -232,7 +228,9 @@ void RenderState::StateBlock::bindNoRestore()
     }
     if ((_bits & RS_BLEND_FUNC) && (_blendSrc != current->_blendSrc || _blendDst != current->_blendDst))
     {
-        applyBlendFunc(static_cast<GLenum>(_blendSrc), static_cast<GLenum>(_blendDst));
+        // The state cache records the pair (and the blend switch it implies)
+        // in the default block itself.
+        GL::blendFunc(static_cast<GLenum>(_blendSrc), static_cast<GLenum>(_blendDst));
         current->_blendSrc = _blendSrc;
         current->_blendDst = _blendDst;
     }
@@ -286,7 +284,11 @@ void RenderState::StateBlock::restore(uint64_t stateOverrideBits)
     }
     if (pending(RS_BLEND_FUNC))
     {
-        applyBlendFunc(GL_ONE, GL_ZERO);
+        // The cache sends ONE, ZERO as "blending off" and skips it when it
+        // already holds that pair; blending may just have been switched back on
+        // above over an older function, so the function is sent as well.
+        GL::blendFunc(GL_ONE, GL_ZERO);
+        glBlendFunc(GL_ONE, GL_ZERO);
         current->_bits &= ~RS_BLEND_FUNC;
         current->_blendSrc = Blend::ONE;
         current->_blendDst = Blend::ZERO;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "EGLFixture.h"
+#include "GLStateFixture.h"
 #include "core/Properties.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/AppPaths.h"
@@ -124,10 +124,6 @@ TEST_F(MaterialTest, FileWithTwoTechniquesAndInheritanceBindsTheExpectedState)
     EXPECT_TRUE(second->getStateBlock()->isCullFace());
     EXPECT_FALSE(second->getStateBlock()->isDepthWrite()) << "an unknown namespace ends the pass";
 
-    // GL in the engine's defaults first.
-    glEnable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-
     first->bind(first);
     EXPECT_TRUE(enabled(GL_BLEND));
     EXPECT_EQ(integer(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
@@ -153,7 +149,7 @@ TEST_F(MaterialTest, FileWithTwoTechniquesAndInheritanceBindsTheExpectedState)
     EXPECT_FALSE(enabled(GL_DEPTH_TEST));
 
     pass->unbind();
-    EXPECT_TRUE(enabled(GL_BLEND));
+    EXPECT_FALSE(enabled(GL_BLEND)) << "the default function ONE, ZERO goes out as blending off";
     EXPECT_EQ(integer(GL_BLEND_SRC_RGB), GL_ONE);
     EXPECT_EQ(integer(GL_BLEND_DST_RGB), GL_ZERO);
     EXPECT_FALSE(enabled(GL_CULL_FACE));
@@ -161,7 +157,7 @@ TEST_F(MaterialTest, FileWithTwoTechniquesAndInheritanceBindsTheExpectedState)
     EXPECT_EQ(integer(GL_FRONT_FACE), GL_CCW);
     EXPECT_EQ(integer(GL_DEPTH_FUNC), GL_LESS);
     EXPECT_TRUE(enabled(GL_DEPTH_TEST));
-    EXPECT_EQ(Block::_defaultState->getModifiedBits(), 0u);
+    EXPECT_EQ(Block::_defaultState->getModifiedBits(), Block::RS_BLEND);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -173,7 +169,6 @@ TEST_F(MaterialTest, MaterialSwitchesBlendingOffAndBackOn)
                                "    pass p\n    {\n      renderState { depthWrite = true }\n    }\n  }\n}\n");
     Material* material = Material::createWithFilename("m.material");
     ASSERT_NE(material, nullptr);
-    glEnable(GL_BLEND);
     Pass* pass = material->getTechnique()->getPassByIndex(0);
     pass->bind(pass);
     EXPECT_FALSE(enabled(GL_BLEND));
