@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "platform/GLHeaders.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/Texture2D.h"
 
 namespace tessera {
 
@@ -118,8 +119,21 @@ RenderState::RenderState() = default;
 
 RenderState::~RenderState()
 {
+    if (_texture)
+        _texture->release();
     if (_state)
         _state->release();
+}
+
+void RenderState::setTexture(Texture2D* texture)
+{
+    if (_texture == texture)
+        return;
+    if (texture)
+        texture->retain();
+    if (_texture)
+        _texture->release();
+    _texture = texture;
 }
 
 bool RenderState::init(RenderState* parent)
@@ -154,6 +168,9 @@ void RenderState::finalize()
 
 void RenderState::bind(Pass* /*pass*/)
 {
+    if (_texture)
+        GL::bindTexture2D(_texture->getName());
+
     uint64_t stateOverrideBits = _state ? _state->getModifiedBits() : 0;
     for (RenderState* rs = _parent; rs; rs = rs->_parent)
     {
@@ -188,6 +205,7 @@ void RenderState::cloneInto(RenderState* state) const
     if (_state && state->_state)
         _state->cloneInto(state->_state);
     state->_name = _name;
+    state->setTexture(_texture);
     state->_parent = _parent;
 }
 
