@@ -97,6 +97,13 @@ public:
 
     // Window and coordinates.
     const Size& getWinSize() const { return _winSizeInPoints; }
+    // Pixels per point.
+    float getContentScaleFactor() const { return _contentScaleFactor; }
+    void setContentScaleFactor(float scaleFactor) { _contentScaleFactor = scaleFactor; }
+
+    // Statistics display; the texture cache also logs its answers while it is on.
+    bool isDisplayStats() const { return _displayStats; }
+    void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
     Vec2 convertToGL(const Vec2& point);
 
     // Matrix stacks.
@@ -112,6 +119,9 @@ public:
 
 protected:
     friend class GLView;
+    // Textures are stamped with _lastUpdate when retained; the cache measures idle time from it.
+    friend class Texture2D;
+    friend class TextureCache;
 
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
@@ -134,6 +144,8 @@ protected:
     std::vector<Scene*> _sceneStack;
 
     Size _winSizeInPoints;
+    float _contentScaleFactor = 1.0f;
+    bool _displayStats = false;
 };
 
 // Top of the first projection stack times the top of the model-view stack.

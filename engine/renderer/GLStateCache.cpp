@@ -4,6 +4,7 @@
 #include "core/Director.h"
 #include "core/Log.h"
 #include "renderer/RenderState.h"
+#include "renderer/Texture2D.h"
 
 namespace tessera {
 namespace GL {
@@ -95,6 +96,15 @@ void blendFunc(GLenum sfactor, GLenum dfactor)
 }
 
 void bindTexture2D(GLuint textureId) { bindTexture2DN(0, textureId); }
+
+void bindTexture2D(Texture2D* texture)
+{
+    if (!texture)
+        return;
+    bindTexture2DN(0, texture->getName());
+    if (GLuint alphaName = texture->getAlphaTextureName())
+        bindTexture2DN(1, alphaName);
+}
 
 void bindTexture2DN(GLuint textureUnit, GLuint textureId) { bindTextureN(textureUnit, textureId, GL_TEXTURE_2D); }
 

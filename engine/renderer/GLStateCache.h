@@ -5,6 +5,9 @@
 #include "platform/GLHeaders.h"
 
 namespace tessera {
+
+class Texture2D;
+
 namespace GL {
 
 // Vertex attribute flags (bit = attribute location).
@@ -33,6 +36,8 @@ void useProgram(GLuint program);
 void deleteProgram(GLuint program);
 void blendFunc(GLenum sfactor, GLenum dfactor);
 void bindTexture2D(GLuint textureId);
+// The texture's name on unit 0 and, when it has one, its ETC1 alpha texture on unit 1.
+void bindTexture2D(Texture2D* texture);
 void bindTexture2DN(GLuint textureUnit, GLuint textureId);
 void bindTextureN(GLuint textureUnit, GLuint textureId, GLuint textureType = GL_TEXTURE_2D);
 void deleteTexture(GLuint textureId);

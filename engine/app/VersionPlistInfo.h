@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tessera {
+
+// The installed version as the hot-update shell knows it.
+struct VersionPlistInfo
+{
+    std::string version;
+    int32_t patch = 0;
+    std::string versionUrl;
+    std::string reportUrl;
+    bool forShenhe = false;
+    bool forOBB = false;
+};
+
+// The local version record. For now it reads only the version list
+// "res/version.plist" through the file search; the saved settings the hot
+// update keeps come with the hot-update shell.
+VersionPlistInfo getLocalVersion();
+
+} // namespace tessera
