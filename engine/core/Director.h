@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "core/Color.h"
 #include "core/Ref.h"
 #include "core/math/Geometry.h"
 #include "core/math/Mat4.h"
@@ -12,10 +14,16 @@
 namespace tessera {
 
 class ActionManager;
+class Console;
+class EventCustom;
 class EventDispatcher;
 class GLView;
+class LabelAtlas;
+class Node;
+class Renderer;
 class Scene;
 class Scheduler;
+class TextureCache;
 
 enum class MATRIX_STACK_TYPE
 {
@@ -24,11 +32,13 @@ enum class MATRIX_STACK_TYPE
     MATRIX_STACK_TEXTURE,
 };
 
-// The singleton that runs the frames and owns the scheduler, the event
-// dispatcher and the scene stack.
-// This is the part the scheduler and the event system stand on: services,
-// frame-change marking, the scene stack and view-to-GL conversion. The frame
-// loop, projections, the GL view and teardown are still to come.
+// The singleton that runs the frames: each display-link tick advances the
+// scheduler, lets the view poll input, switches to a pending scene, has the
+// running scene queue its draws, renders and presents them and clears the
+// autorelease pool. It owns the scheduler, the action manager, the event
+// dispatcher, the renderer, the texture cache and the console, the scene
+// stack and the matrix stacks nodes are drawn with. Destroying it ends the
+// process. Main thread only.
 class Director : public Ref
 {
 public:
@@ -51,66 +61,150 @@ public:
         DEFAULT = _3D,
     };
 
+    // Created and initialised on first use; the pointer is stored before
+    // init runs, so code called from init may already ask for it.
     static Director* getInstance();
 
     Director();
+    // Releases what it holds and ends the process with exit(0).
     ~Director() override;
     bool init();
 
+    // Services.
     Scheduler* getScheduler() const { return _scheduler; }
     void setScheduler(Scheduler* scheduler);
     ActionManager* getActionManager() const { return _actionManager; }
+    void setActionManager(ActionManager* actionManager);
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     void setEventDispatcher(EventDispatcher* dispatcher);
+    Renderer* getRenderer() const { return _renderer; }
+    Console* getConsole() const { return _console; }
+    TextureCache* getTextureCache() const { return _textureCache; }
+
+    // GL view and window.
     GLView* getOpenGLView() { return _openGLView; }
-    // Attaches the view (retained); the window size becomes its design size
-    // and the event dispatcher is enabled.
+    // Attaches the view (retained): GPU facts are gathered, the window size
+    // becomes its design size, GL defaults and the projection are applied and
+    // the event dispatcher is enabled.
     void setOpenGLView(GLView* openGLView);
+    void setGLDefaultValues();
+    void setAlphaBlending(bool on);
+    void setDepthTest(bool on);
+    void setViewport();
+    void setClearColor(const Color4F& clearColor);
+    Color4F getClearColor() const;
+    Projection getProjection() const { return _projection; }
+    void setProjection(Projection projection);
+    float getContentScaleFactor() const { return _contentScaleFactor; }
+    void setContentScaleFactor(float scaleFactor);
+    const Size& getWinSize() const { return _winSizeInPoints; }
+    Size getWinSizeInPixels() const;
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    Rect getSafeAreaRect() const;
+    float getZEye() const;
+    // View points (origin top left) to GL points and back; both need a view.
+    Vec2 convertToGL(const Vec2& point);
+    Vec2 convertToUI(const Vec2& point);
 
-    // One main-loop pass with the time the display link measured.
+    // Frame loop.
+    // The display link's form: the caller's time is used from now on.
     void mainLoop(float dt);
-
-    // Scenes.
-    Scene* getRunningScene() { return _runningScene; }
-    void runWithScene(Scene* scene);
-    void pushScene(Scene* scene);
-    void replaceScene(Scene* scene);
-    void popToSceneStackLevel(int level);
-    void setNextScene();
-    bool isSendCleanupToScene() { return _sendCleanupToScene; }
-
-    // Animation state (the display link itself is not driven yet).
+    void mainLoop();
+    void drawScene();
     void startAnimation();
     void stopAnimation() { _invalid = true; }
+    void setAnimationInterval(float interval);
+    float getAnimationInterval() const { return _animationInterval; }
+    // Runs the game at 4 Hz without advancing the scheduler; scripts get
+    // "onPausedUpdate" each frame instead.
+    void pause();
+    void resume();
+    bool isPaused() const { return _paused; }
     bool isValid() const { return !_invalid; }
+    float getDeltaTime() const { return _deltaTime; }
+    float getFrameRate() const { return _frameRate; }
+    float getSecondsPerFrame() const { return _secondsPerFrame; }
+    unsigned int getTotalFrames() const { return _totalFrames; }
     bool isNextDeltaTimeZero() const { return _nextDeltaTimeZero; }
     void setNextDeltaTimeZero(bool nextDeltaTimeZero) { _nextDeltaTimeZero = nextDeltaTimeZero; }
+    // Steady-clock time of the previous delta measurement.
+    std::chrono::steady_clock::time_point getLastUpdate() const { return _lastUpdate; }
 
-    // Idle skipping: every visible change marks the frame.
+    // Idle skipping: every visible change marks the frame; a frame with no
+    // mark counts as idle, and from the fourth idle frame on most frames are
+    // skipped (the scheduler still runs).
     void setDirtyDraw()
     {
         ++_dirtyDraw;
         _idleFrames = 0;
     }
     void setDirtyDrawEnable(bool enable) { _dirtyDrawEnabled = enable; }
+    bool isDirtyDrawEnabled() const { return _dirtyDrawEnabled; }
     bool isInDrawSkipping() const { return _dirtyDrawEnabled && _idleFrames > 3; }
 
-    // Window and coordinates.
-    const Size& getWinSize() const { return _winSizeInPoints; }
-    // Pixels per point.
-    float getContentScaleFactor() const { return _contentScaleFactor; }
-    void setContentScaleFactor(float scaleFactor) { _contentScaleFactor = scaleFactor; }
+    // Flags other modules read.
+    void setSkeletonThreadDrawEnabled(bool enabled);
+    bool isSkeletonThreadDrawEnabled() const { return _skeletonThreadDrawEnabled; }
+    void setSkeletonInterval(float interval) { _skeletonInterval = interval; }
+    float getSkeletonInterval() const { return _skeletonInterval; }
+    void setFontAutoScaleDownEnabled(bool enabled) { _fontAutoScaleDownEnabled = enabled; }
+    bool isFontAutoScaleDownEnabled() const { return _fontAutoScaleDownEnabled; }
+    void setHierarchyDebugDraw(bool enabled) { _hierarchyDebugDraw = enabled; }
+    bool isHierarchyDebugDraw() const { return _hierarchyDebugDraw; }
+    // Forgets the view without releasing it: later frames neither poll, draw
+    // the scene nor present.
+    void onCrashDump() { _openGLView = nullptr; }
+    void setLogColor(int /*color*/) {}
 
-    // Statistics display; the texture cache also logs its answers while it is on.
-    bool isDisplayStats() const { return _displayStats; }
+    // Statistics and memory.
     void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
-    Vec2 convertToGL(const Vec2& point);
+    bool isDisplayStats() const { return _displayStats; }
+    std::string getStats();
+    void purgeCachedData();
+    void notifyLuaMemoryWarning();
 
-    // Matrix stacks.
-    void initMatrixStack();
-    void resetMatrixStack();
+    // Scenes.
+    Scene* getRunningScene() { return _runningScene; }
+    void runWithScene(Scene* scene);
+    void pushScene(Scene* scene);
+    void replaceScene(Scene* scene);
+    void popScene();
+    void popToRootScene() { popToSceneStackLevel(1); }
+    void popToSceneStackLevel(int level);
+    void setNextScene();
+    bool isSendCleanupToScene() { return _sendCleanupToScene; }
+    // Scenes on the stack, the running one last.
+    size_t getSceneStackSize() const { return _sceneStack.size(); }
+    Node* getNotificationNode() const { return _notificationNode; }
+    void setNotificationNode(Node* node);
+
+    // Matrix stacks. A type outside the three makes push, pop, load and
+    // multiply do nothing and getMatrix answer from the model-view stack.
+    void pushMatrix(MATRIX_STACK_TYPE type);
+    void pushMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
+    void popMatrix(MATRIX_STACK_TYPE type);
+    void loadIdentityMatrix(MATRIX_STACK_TYPE type);
+    void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
+    void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
     const Mat4& getMatrix(MATRIX_STACK_TYPE type) const;
+    void resetMatrixStack();
+    void initMatrixStack();
+    // Projection stack `index` (one per view); indexes are not checked.
+    void pushProjectionMatrix(size_t index);
+    void popProjectionMatrix(size_t index);
+    void loadProjectionIdentityMatrix(size_t index);
+    void loadProjectionMatrix(const Mat4& mat, size_t index);
+    void multiplyProjectionMatrix(const Mat4& mat, size_t index);
     const Mat4& getProjectionMatrix(size_t index) const;
+    size_t getProjectionMatrixStackSize() const { return _projectionStacks.size(); }
+    void initProjectionMatrixStack(size_t stackCount);
+
+    // Teardown: end and restart are carried out by the next main-loop pass.
+    void end() { _purgeInNextLoop = true; }
+    void restart() { _restartInNextLoop = true; }
+    void reset();
+    void purgeFontFreeType();
 
     // Change counter of the current frame and count of idle frames; nodes may
     // mark the frame inline instead of calling setDirtyDraw.
@@ -123,29 +217,85 @@ protected:
     friend class Texture2D;
     friend class TextureCache;
 
-    Scheduler* _scheduler = nullptr;
-    ActionManager* _actionManager = nullptr;
-    EventDispatcher* _eventDispatcher = nullptr;
-    GLView* _openGLView = nullptr;
+    void purgeDirector();
+    void restartDirector();
+    void setDefaultValues();
+    void calculateDeltaTime();
+    void calculateMPF();
+    void showStats();
+    void createStatsLabel();
+    void initTextureCache();
+    void destroyTextureCache();
+    // Rebuilds the display link for a new interval when the animation runs.
+    void restartAnimationIfValid();
+    void releaseStatsLabels();
+
+    bool _purgeInNextLoop = false;
+    bool _restartInNextLoop = false;
 
     std::vector<Mat4> _modelViewStack;
     std::vector<std::vector<Mat4>> _projectionStacks;
     std::vector<Mat4> _textureStack;
 
-    bool _nextDeltaTimeZero = false;
-    std::chrono::steady_clock::time_point _lastUpdate;
-    std::thread::id _mainThreadId;
-    bool _invalid = false;
-    bool _dirtyDrawEnabled = true;
+    Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
+    EventCustom* _eventProjectionChanged = nullptr;
+    EventCustom* _eventBeforeDraw = nullptr;
+    EventCustom* _eventAfterDraw = nullptr;
+    EventCustom* _eventAfterVisit = nullptr;
+    EventCustom* _eventBeforeUpdate = nullptr;
+    EventCustom* _eventAfterUpdate = nullptr;
+    EventCustom* _eventResetDirector = nullptr;
+    EventCustom* _eventBeforeSetNextScene = nullptr;
+    EventCustom* _eventAfterSetNextScene = nullptr;
+    EventCustom* _eventSkeletonThreadDisabled = nullptr;
+
+    float _deltaTime = 0.0f;
+    bool _deltaTimePassedByCaller = false;
+
+    GLView* _openGLView = nullptr;
+    TextureCache* _textureCache = nullptr;
+
+    float _animationInterval = 0.0f;
+    float _targetFrameRate = 0.0f;
+    float _oldAnimationInterval = 0.0f;
+    float _skeletonInterval = 0.0f;
+
+    bool _displayStats = false;
+    float _frameRate = 0.0f;
+    LabelAtlas* _fpsLabel = nullptr;
+    LabelAtlas* _glCallsLabel = nullptr;
+    LabelAtlas* _glVertsLabel = nullptr;
+    LabelAtlas* _texturesLabel = nullptr;
+    LabelAtlas* _nodesLabel = nullptr;
+    LabelAtlas* _allocsLabel = nullptr;
+    LabelAtlas* _luaLabel = nullptr;
+
+    bool _paused = false;
+    unsigned int _totalFrames = 0;
+    float _secondsPerFrame = 1.0f;
 
     Scene* _runningScene = nullptr;
     Scene* _nextScene = nullptr;
     bool _sendCleanupToScene = false;
     std::vector<Scene*> _sceneStack;
 
+    std::chrono::steady_clock::time_point _lastUpdate;
+    bool _nextDeltaTimeZero = false;
+    Projection _projection = Projection::DEFAULT;
     Size _winSizeInPoints;
     float _contentScaleFactor = 1.0f;
-    bool _displayStats = false;
+    Node* _notificationNode = nullptr;
+    Renderer* _renderer = nullptr;
+    Console* _console = nullptr;
+    bool _statsLabelsOutdated = true;
+    std::thread::id _mainThreadId;
+    bool _invalid = false;
+    bool _fontAutoScaleDownEnabled = false;
+    bool _hierarchyDebugDraw = false;
+    bool _dirtyDrawEnabled = true;
+    bool _skeletonThreadDrawEnabled = false;
 };
 
 // Top of the first projection stack times the top of the model-view stack.

@@ -11,6 +11,7 @@
 #include "core/Touch.h"
 #include "platform/GLHeaders.h"
 #include "scene/Camera.h"
+#include "scene/Scene.h"
 
 namespace tessera {
 
@@ -125,7 +126,10 @@ void GLView::updateDesignResolutionSize()
                           viewPortH);
 
     // The Director's window follows the design size.
-    Director::getInstance()->_winSizeInPoints = getDesignResolutionSize();
+    Director* director = Director::getInstance();
+    director->_winSizeInPoints = getDesignResolutionSize();
+    director->_statsLabelsOutdated = true;
+    director->setProjection(director->getProjection());
 
     glViewport(0, 0, GLsizei(_screenSize.width), GLsizei(_screenSize.height));
 }
@@ -196,6 +200,12 @@ Rect GLView::getScissorRect() const
 }
 
 void GLView::setViewName(const std::string& viewname) { _viewName = viewname; }
+
+void GLView::renderScene(Scene* scene, Renderer* renderer)
+{
+    if (scene && renderer)
+        scene->render(renderer, Mat4::IDENTITY, nullptr);
+}
 
 void GLView::handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[])
 {

@@ -10,6 +10,8 @@
 
 namespace tessera {
 
+class Renderer;
+class Scene;
 class Touch;
 
 enum class ResolutionPolicy : int32_t
@@ -72,6 +74,8 @@ public:
     virtual bool isScissorEnabled();
     virtual Rect getScissorRect() const;
     virtual void setViewName(const std::string& viewname);
+    // Draws the scene with the identity eye transform and no eye projection.
+    void renderScene(Scene* scene, Renderer* renderer);
 
     // ids: platform touch ids; xs, ys: frame pixels from the top left.
     virtual void handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[]);

@@ -6,6 +6,7 @@
 #include "core/Director.h"
 #include "core/EventDispatcher.h"
 #include "core/Scheduler.h"
+#include "scene/Camera.h"
 #include "scene/Scene.h"
 
 namespace tessera {
@@ -331,5 +332,95 @@ void Node::pause()
 }
 
 void Node::update(float) {}
+
+} // namespace tessera
+
+namespace tessera {
+
+void Node::setPosition(const Vec2& position)
+{
+    if (_position == position)
+        return;
+    _position = position;
+    _transformDirty = _transformUpdated = true;
+}
+
+void Node::setScale(float scale) { setScale(scale, scale); }
+
+void Node::setScale(float scaleX, float scaleY)
+{
+    if (_scaleX == scaleX && _scaleY == scaleY)
+        return;
+    _scaleX = scaleX;
+    _scaleY = scaleY;
+    _transformDirty = _transformUpdated = true;
+}
+
+const Mat4& Node::getNodeToParentTransform() const
+{
+    if (_transformDirty)
+    {
+        _transform = Mat4::IDENTITY;
+        _transform.m[0] = _scaleX;
+        _transform.m[5] = _scaleY;
+        _transform.m[12] = _position.x;
+        _transform.m[13] = _position.y;
+        _transformDirty = false;
+        _director->setDirtyDraw();
+    }
+    return _transform;
+}
+
+bool Node::isVisitableByVisitingCamera() const
+{
+    const Camera* camera = Camera::getVisitingCamera();
+    return !camera || (static_cast<unsigned short>(camera->getCameraFlag()) & _cameraMask) != 0;
+}
+
+uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!isVisitableByVisitingCamera())
+        return parentFlags;
+    uint32_t flags = parentFlags;
+    if (_transformUpdated)
+        flags |= VISIT_TRANSFORM_DIRTY;
+    if (flags & VISIT_DIRTY_MASK)
+        _modelViewTransform = parentTransform * getNodeToParentTransform();
+    if (_transformUpdated)
+        _director->setDirtyDraw();
+    _transformUpdated = false;
+    return flags;
+}
+
+void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!_visible)
+        return;
+
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+
+    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+
+    const bool visibleByCamera = isVisitableByVisitingCamera();
+    sortAllChildren();
+    size_t i = 0;
+    for (; i < _children.size() && _children[i]->_localZOrder < 0; ++i)
+        _children[i]->visit(renderer, _modelViewTransform, flags);
+    if (visibleByCamera)
+        draw(renderer, _modelViewTransform, flags);
+    for (; i < _children.size(); ++i)
+        _children[i]->visit(renderer, _modelViewTransform, flags);
+
+    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void Node::visit()
+{
+    visit(_director->getRenderer(), _director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW),
+          VISIT_TRANSFORM_DIRTY);
+}
+
+void Node::draw(Renderer* /*renderer*/, const Mat4& /*transform*/, uint32_t /*flags*/) {}
 
 } // namespace tessera

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "core/Ref.h"
+#include "core/math/Mat4.h"
+#include "core/math/Vec2.h"
 
 namespace tessera {
 
 class Director;
 class EventDispatcher;
+class Renderer;
 class Scene;
 class Scheduler;
 
@@ -23,6 +26,14 @@ class Node : public Ref
 {
 public:
     static const int INVALID_TAG = -1;
+
+    // Flags handed down a visit.
+    enum : uint32_t
+    {
+        VISIT_TRANSFORM_DIRTY = 1,
+        VISIT_CONTENT_SIZE_DIRTY = 2,
+        VISIT_DIRTY_MASK = 3,
+    };
 
     static Node* create();
     static int getAttachedNodeCount();
@@ -70,6 +81,30 @@ public:
     virtual const void* getUserData() const { return _userData; }
     virtual void setUserData(void* userData) { _userData = userData; }
 
+    // Placement. So far: position and uniform-or-separate scale, which the
+    // model-view matrix of a visit is built from; rotation, skew and the
+    // anchor point come with the rest of the scene graph.
+    virtual void setPosition(const Vec2& position);
+    virtual void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
+    virtual const Vec2& getPosition() const { return _position; }
+    virtual void setScale(float scale);
+    virtual void setScale(float scaleX, float scaleY);
+    virtual float getScale() const { return _scaleX; }
+    virtual float getScaleX() const { return _scaleX; }
+    virtual float getScaleY() const { return _scaleY; }
+    virtual const Mat4& getNodeToParentTransform() const;
+
+    // Drawing: the visit walks the tree depth first (children below z 0
+    // first, then the node, then the rest) and asks each node to queue its
+    // render commands; Node itself draws nothing.
+    virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    // With the Director's renderer and current model-view matrix.
+    virtual void visit();
+    virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
+    const Mat4& getModelViewTransform() const { return _modelViewTransform; }
+    // Whether the camera in use (if any) films this node.
+    bool isVisitableByVisitingCamera() const;
+
     virtual void setVisible(bool visible);
     virtual bool isVisible() const { return _visible; }
     unsigned short getCameraMask() const { return _cameraMask; }
@@ -104,6 +139,7 @@ protected:
 
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
+    uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
 
     // Read together these two make the sort key: local z, then order of arrival.
     std::uint32_t _orderOfArrival = 0;
@@ -125,6 +161,14 @@ protected:
     bool _reorderChildDirty = false;
     bool _transitionFinished = false;
     unsigned short _cameraMask = 1;
+
+    Vec2 _position;
+    float _scaleX = 1.0f;
+    float _scaleY = 1.0f;
+    mutable Mat4 _transform;
+    mutable bool _transformDirty = true;
+    bool _transformUpdated = true;
+    Mat4 _modelViewTransform;
 
     static std::uint32_t s_globalOrderOfArrival;
     static int __attachedNodeCount;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "renderer/Renderer.h"
 #include "scene/Camera.h"
 
 namespace tessera {
@@ -37,6 +38,24 @@ const std::vector<Camera*>& Scene::getCameras()
         _cameraOrderDirty = false;
     }
     return _cameras;
+}
+
+void Scene::render(Renderer* renderer, const Mat4& /*eyeTransform*/, const Mat4* /*eyeProjection*/)
+{
+    if (!renderer)
+        return;
+    const Mat4& transform = getNodeToParentTransform();
+    // A camera may leave the stage while the scene is drawn: walk a copy.
+    const std::vector<Camera*> cameras = getCameras();
+    for (Camera* camera : cameras)
+    {
+        if (!camera->isVisible())
+            continue;
+        Camera::_visitingCamera = camera;
+        visit(renderer, transform, 0);
+        renderer->render();
+    }
+    Camera::_visitingCamera = nullptr;
 }
 
 } // namespace tessera

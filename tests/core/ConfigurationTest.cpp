@@ -45,6 +45,9 @@ protected:
         FileUtils::destroyInstance();
         platform::setBundlePath(bundle.path());
         platform::setWritablePath(bundle.path());
+        // Loading a file dispatches through the Director; its start-up lines
+        // must not fall into the captured log.
+        Director::getInstance();
         Configuration::destroyInstance();
         config = Configuration::getInstance();
     }

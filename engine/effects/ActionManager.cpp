@@ -1,0 +1,7 @@
+#include "effects/ActionManager.h"
+
+namespace tessera {
+
+void ActionManager::update(float /*dt*/) { ++_updateCount; }
+
+} // namespace tessera

@@ -1,0 +1,7 @@
+#include "scene/FontFNT.h"
+
+namespace tessera {
+
+void FontFNT::purgeCachedData() {}
+
+} // namespace tessera
