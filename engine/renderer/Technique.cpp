@@ -1,0 +1,69 @@
+#include "renderer/Technique.h"
+
+#include <new>
+
+#include "renderer/Material.h"
+#include "renderer/Pass.h"
+
+namespace tessera {
+
+Technique* Technique::create(Material* parent)
+{
+    auto* technique = new (std::nothrow) Technique();
+    if (technique && technique->init(parent))
+    {
+        technique->autorelease();
+        return technique;
+    }
+    delete technique;
+    return nullptr;
+}
+
+Technique::~Technique()
+{
+    for (Pass* pass : _passes)
+        pass->release();
+}
+
+bool Technique::init(Material* parent) { return RenderState::init(parent); }
+
+Technique* Technique::clone() const
+{
+    auto* technique = new (std::nothrow) Technique();
+    if (!technique || !technique->init(nullptr))
+    {
+        delete technique;
+        return nullptr;
+    }
+    technique->_techniqueName = _techniqueName;
+    RenderState::cloneInto(technique);
+    for (const Pass* pass : _passes)
+    {
+        Pass* copy = pass->clone();
+        if (!copy)
+            continue;
+        copy->setTechnique(technique);
+        technique->addPass(copy);
+    }
+    technique->autorelease();
+    return technique;
+}
+
+void Technique::addPass(Pass* pass)
+{
+    if (!pass)
+        return;
+    pass->retain();
+    _passes.push_back(pass);
+}
+
+Pass* Technique::getPassByIndex(ssize_t index) const
+{
+    if (index < 0 || index >= getPassCount())
+        return nullptr;
+    return _passes[static_cast<size_t>(index)];
+}
+
+void Technique::setMaterial(Material* material) { _parent = material; }
+
+} // namespace tessera
