@@ -14,6 +14,7 @@ namespace tessera {
 class ActionManager;
 class EventDispatcher;
 class GLView;
+class Renderer;
 class Scene;
 class Scheduler;
 
@@ -62,6 +63,7 @@ public:
     ActionManager* getActionManager() const { return _actionManager; }
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     void setEventDispatcher(EventDispatcher* dispatcher);
+    Renderer* getRenderer() const { return _renderer; }
     GLView* getOpenGLView() { return _openGLView; }
     // Attaches the view (retained); the window size becomes its design size
     // and the event dispatcher is enabled.
@@ -97,6 +99,9 @@ public:
 
     // Window and coordinates.
     const Size& getWinSize() const { return _winSizeInPoints; }
+    // The view's answers; zero without a view.
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
     Vec2 convertToGL(const Vec2& point);
 
     // Matrix stacks.
@@ -117,6 +122,7 @@ protected:
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
     GLView* _openGLView = nullptr;
+    Renderer* _renderer = nullptr;
 
     std::vector<Mat4> _modelViewStack;
     std::vector<std::vector<Mat4>> _projectionStacks;
