@@ -142,7 +142,7 @@ void MeshCommand::batchDraw()
         // and buffers feed every pass.
         for (Pass* pass : technique->getPasses())
         {
-            pass->bind(pass);
+            pass->RenderState::bind(pass);
             bindBuffers(true);
             if (_glProgramState)
                 _glProgramState->apply(_mv);

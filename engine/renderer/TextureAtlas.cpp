@@ -443,7 +443,7 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
     }
     else
     {
-        GL::bindTexture2D(0);
+        GL::bindTexture2D(GLuint(0));
     }
 
     const auto count = static_cast<GLsizei>(numberOfQuads * 6);
