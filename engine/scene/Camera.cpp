@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/Director.h"
+#include "platform/GLHeaders.h"
 #include "core/math/Vec4.h"
 #include "scene/Scene.h"
 
@@ -68,6 +69,14 @@ float Camera::getDepthInView(const Mat4& transform) const
 {
     const Mat4& view = getViewMatrix();
     return -(view.m[2] * transform.m[12] + view.m[6] * transform.m[13] + view.m[10] * transform.m[14] + view.m[14]);
+}
+
+void Camera::apply() { applyViewport(); }
+
+void Camera::applyViewport()
+{
+    glViewport(static_cast<GLint>(_defaultViewport._left), static_cast<GLint>(_defaultViewport._bottom),
+               static_cast<GLsizei>(_defaultViewport._width), static_cast<GLsizei>(_defaultViewport._height));
 }
 
 int Camera::getRenderOrder() const { return 127 * 256 + _depth; }

@@ -53,6 +53,11 @@ public:
     // Distance in front of the camera of the transform's translation.
     float getDepthInView(const Mat4& transform) const;
 
+    // Rendering steps around the camera's visit. So far the camera draws into
+    // the default view-port (it has no frame buffer or view-port of its own).
+    void apply();
+    void applyViewport();
+
     void onEnter() override;
     void onExit() override;
 

@@ -2,7 +2,11 @@
 
 #include <new>
 
+#include "core/BlendFunc.h"
 #include "core/Director.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 
 namespace tessera {
@@ -19,6 +23,8 @@ LabelAtlas::~LabelAtlas()
 {
     if (_texture)
         _texture->release();
+    if (_glProgramState)
+        _glProgramState->release();
 }
 
 bool LabelAtlas::initWithString(const std::string& string, Texture2D* texture, int itemWidth, int itemHeight,
@@ -92,6 +98,24 @@ void LabelAtlas::updateAtlasValues()
     }
 }
 
-void LabelAtlas::draw(Renderer* /*renderer*/, const Mat4& /*transform*/, uint32_t /*flags*/) {}
+void LabelAtlas::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    if (!renderer || !_texture || _quads.empty())
+        return;
+    if (!_glProgramState)
+    {
+        // Quads are moved to world space by the renderer; only the projection remains.
+        _glProgramState =
+            GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+        if (!_glProgramState)
+            return;
+        _glProgramState->retain();
+    }
+    const BlendFunc blend =
+        _texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    _quadCommand.init(_globalZOrder, _texture, _glProgramState, blend, _quads.data(),
+                      static_cast<ssize_t>(_quads.size()), transform, flags);
+    renderer->addCommand(&_quadCommand);
+}
 
 } // namespace tessera

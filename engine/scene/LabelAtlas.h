@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "core/VertexTypes.h"
+#include "renderer/QuadCommand.h"
 #include "core/math/Geometry.h"
 #include "scene/Node.h"
 
 namespace tessera {
 
+class GLProgramState;
 class Texture2D;
 
 // A label drawn from a glyph sheet of fixed-size cells, one cell per
@@ -53,6 +55,8 @@ protected:
     bool _ignoreContentScaleFactor = false;
     Size _contentSize;
     std::vector<V3F_C4B_T2F_Quad> _quads;
+    GLProgramState* _glProgramState = nullptr;
+    QuadCommand _quadCommand;
 };
 
 } // namespace tessera

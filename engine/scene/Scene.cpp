@@ -52,6 +52,7 @@ void Scene::render(Renderer* renderer, const Mat4& /*eyeTransform*/, const Mat4*
         if (!camera->isVisible())
             continue;
         Camera::_visitingCamera = camera;
+        camera->apply();
         visit(renderer, transform, 0);
         renderer->render();
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/Log.h"
+#include "platform/GLHeaders.h"
 #include "effects/ActionManager.h"
 #include "scene/Node.h"
 
@@ -340,4 +341,31 @@ TEST_F(DirectorTest, MemoryWarningPurgesAndCallsTheScript)
     EXPECT_EQ(out.rfind("!!! MemoryWarning !!!\n", 0), 0u) << out;
     EXPECT_NE(out.find("TextureCache dumpDebugInfo"), std::string::npos) << "texture report with a view attached";
     EXPECT_EQ(calls, std::vector<std::string>({"memoryWarning"}));
+}
+
+TEST_F(DirectorTest, StatisticsAreDrawnInTheLowerLeftCorner)
+{
+    director->setClearColor(Color4F(0, 0, 0.5f, 1));
+    director->runWithScene(Scene::create());
+    director->setDirtyDrawEnable(false);
+    tick(2);
+    // Counts bright pixels of a window area in the frame just presented.
+    auto litPixels = [](int x, int y, int w, int h) {
+        std::vector<uint8_t> pixels(size_t(w) * h * 4);
+        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        int lit = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            lit += pixels[i] > 128 && pixels[i + 1] > 128 && pixels[i + 2] > 128;
+        return lit;
+    };
+    EXPECT_EQ(litPixels(0, 0, 300, 320), 0) << "nothing drawn without statistics";
+
+    director->setDisplayStats(true);
+    tick(2);
+    // Seven rows of 44 points from the bottom, glyphs 24 points wide.
+    EXPECT_GT(litPixels(0, 0, 300, 320), 500);
+    EXPECT_EQ(litPixels(480, 320, 480, 320), 0) << "only the corner holds statistics";
+    const std::string stats = director->getStats();
+    EXPECT_EQ(stats.find("GL calls:     0"), std::string::npos) << stats;
+    director->setDisplayStats(false);
 }
