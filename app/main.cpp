@@ -1,16 +1,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/Version.h"
+#include "platform/Application.h"
 #include "platform/linux/AppPaths.h"
-#include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEAGLView.h"
 #include "platform/linux/DisplayLink.h"
 #include "platform/linux/GLFWWindow.h"
 #include "platform/linux/GLViewImpl.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -21,7 +23,8 @@ struct Options
 };
 
 // --window asks for a desktop window (used when a display exists);
-// --frames N stops after N frames (headless default: 60, at a fixed 1/60 s).
+// --frames N stops after N frames (headless default: 120, at a fixed 1/60 s;
+// a window runs until it is closed unless N is given).
 Options parseOptions(int argc, char** argv)
 {
     Options options;
@@ -35,6 +38,33 @@ Options parseOptions(int argc, char** argv)
     return options;
 }
 
+// Until the game shell exists: attach the view and run an empty scene with
+// the statistics display.
+class DemoApplication : public tessera::Application
+{
+public:
+    bool applicationDidFinishLaunching() override
+    {
+        using namespace tessera;
+        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+        GLView::setGLContextAttrs(attrs);
+        GLViewImpl* view = GLViewImpl::create("tessera");
+        if (!view)
+        {
+            log("tessera: no OpenGL ES 2.0 view could be opened");
+            return false;
+        }
+        Director* director = Director::getInstance();
+        director->setOpenGLView(view);
+        director->setDisplayStats(true);
+        director->setAnimationInterval(1.0f / 60);
+        director->runWithScene(Scene::create());
+        return true;
+    }
+    void applicationDidEnterBackground() override { tessera::Director::getInstance()->stopAnimation(); }
+    void applicationWillEnterForeground() override { tessera::Director::getInstance()->startAnimation(); }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -44,35 +74,41 @@ int main(int argc, char** argv)
     std::printf("%s\n", tesseraVersion());
     std::fflush(stdout);
     const Options options = parseOptions(argc, argv);
-
     CCEAGLView::setWindowRequested(options.window);
-    GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-    GLView::setGLContextAttrs(attrs);
-    GLViewImpl* view = GLViewImpl::create("tessera");
+
+    DemoApplication app;
+    app.run();
+    Director* director = Director::getInstance();
+    GLView* view = director->getOpenGLView();
     if (!view)
-    {
-        tessera::log("tessera: no OpenGL ES 2.0 view could be opened");
         return 1;
-    }
-    Director::getInstance()->setOpenGLView(view);
     auto* eagl = static_cast<CCEAGLView*>(view->getEAGLView());
-    CCDirectorCaller::sharedDirectorCaller()->setAnimationInterval(1.0 / 60.0);
 
     int frames = 0;
     if (GLFWWindow* window = eagl->getWindow())
     {
-        tessera::log("tessera: window %dx%d", eagl->getWidth(), eagl->getHeight());
+        log("tessera: window %dx%d", eagl->getWidth(), eagl->getHeight());
         DisplayLink::runLoop(
             [&] { return !window->shouldClose() && (options.frames < 0 || frames++ < options.frames); });
     }
     else
     {
         if (options.window)
-            tessera::log("tessera: no display; running headless");
-        tessera::log("tessera: headless %dx%d", eagl->getWidth(), eagl->getHeight());
-        frames = DisplayLink::runFixedStep(options.frames < 0 ? 60 : options.frames, 1.0 / 60.0);
-        tessera::log("tessera: %d frames", frames);
+            log("tessera: no display; running headless");
+        log("tessera: headless %dx%d", eagl->getWidth(), eagl->getHeight());
+        frames = DisplayLink::runFixedStep(options.frames < 0 ? 120 : options.frames, 1.0 / 60.0);
     }
-    view->end();
+
+    std::string stats = director->getStats();
+    for (char& c : stats)
+        if (c == '\n')
+            c = ' ';
+    while (!stats.empty() && stats.back() == ' ')
+        stats.pop_back();
+    log("tessera: %d frames, %u drawn; stats: %s", frames, director->getTotalFrames(), stats.c_str());
+
+    // Ending the Director ends the process (exit 0) at the next pass.
+    director->end();
+    director->mainLoop();
     return 0;
 }
