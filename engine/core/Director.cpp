@@ -2,6 +2,7 @@
 // stacks and teardown. The frame loop is in DirectorLoop.cpp.
 #include "core/Director.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -166,7 +167,14 @@ void Director::setDefaultValues()
 {
     Configuration* conf = Configuration::getInstance();
 
-    const float fps = conf->getValue("tessera.fps", Value(60)).asFloat();
+    float fps = conf->getValue("tessera.fps", Value(60)).asFloat();
+    // The rate may come from a configuration file; a rate that gives no
+    // usable interval falls back to the default.
+    if (!(fps > 0.0f) || !std::isfinite(1.0f / fps))
+    {
+        log("tessera: Director: ignoring frame rate %g, using 60", static_cast<double>(fps));
+        fps = 60.0f;
+    }
     _animationInterval = _oldAnimationInterval = _skeletonInterval = 1.0f / fps;
     _targetFrameRate = 1.0f / _animationInterval;
 
@@ -196,9 +204,6 @@ void Director::setDefaultValues()
 Director::~Director()
 {
     releaseStatsLabels();
-    for (auto* scene : _sceneStack)
-        scene->release();
-    _sceneStack.clear();
     if (_runningScene)
         _runningScene->release();
     if (_notificationNode)

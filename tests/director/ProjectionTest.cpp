@@ -302,14 +302,26 @@ TEST(DirectorFresh, ConfigurationChoosesTheProjectionAtStartUp)
 TEST(DirectorFresh, ConfigurationSetsTheFrameRate)
 {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-    EXPECT_EXIT(
-        {
-            Configuration::getInstance()->setValue("tessera.fps", Value(30));
-            Configuration::getInstance()->setValue("tessera.display_fps", Value(true));
-            Director* director = Director::getInstance();
-            std::fprintf(stderr, "[%.4f %d]", director->getAnimationInterval(), director->isDisplayStats() ? 1 : 0);
-            std::fflush(stderr);
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "^\\[0\\.0333 1\\]$");
+    struct Case
+    {
+        Value fps;
+        const char* expected;
+    };
+    // A rate from a configuration file that gives no interval falls back to 60.
+    for (const Case& c : {Case{Value(30), "0.0333 1"}, Case{Value(0), "0.0167 1"}, Case{Value(-5), "0.0167 1"},
+                          Case{Value("fast"), "0.0167 1"}})
+    {
+        EXPECT_EXIT(
+            {
+                Configuration::getInstance()->setValue("tessera.fps", c.fps);
+                Configuration::getInstance()->setValue("tessera.display_fps", Value(true));
+                Director* director = Director::getInstance();
+                std::fprintf(stderr, "[%.4f %d]", director->getAnimationInterval(),
+                             director->isDisplayStats() ? 1 : 0);
+                std::fflush(stderr);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), std::string("^\\[") + c.expected + "\\]$")
+            << c.fps.asString();
+    }
 }
