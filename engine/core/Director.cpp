@@ -737,8 +737,7 @@ void GLToClipTransform(Mat4* transformOut)
     if (!transformOut)
         return;
     Director* director = Director::getInstance();
-    *transformOut =
-        director->getProjectionMatrix(0) * director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    *transformOut = director->getProjectionMatrix(0) * director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
 // ---------------------------------------------------------------------------

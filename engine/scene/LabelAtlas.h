@@ -25,8 +25,7 @@ public:
 
     // Cells of itemWidth x itemHeight pixels, read left to right and top to
     // bottom; false when there is no texture or the cell size is not positive.
-    bool initWithString(const std::string& string, Texture2D* texture, int itemWidth, int itemHeight,
-                        int startCharMap);
+    bool initWithString(const std::string& string, Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
     // Replaces the text and rebuilds the glyph quads.
     void setString(const std::string& label);
     const std::string& getString() const { return _string; }

@@ -31,7 +31,8 @@ TEST_F(DirectorTest, FirstFrameAfterStartResumeOrRequestHasDeltaZero)
     const Case cases[] = {
         {"startAnimation", [](Director* d) { d->startAnimation(); }},
         {"setNextDeltaTimeZero", [](Director* d) { d->setNextDeltaTimeZero(true); }},
-        {"resume", [](Director* d) {
+        {"resume",
+         [](Director* d) {
              d->pause();
              d->resume();
          }},
@@ -94,8 +95,7 @@ TEST_F(DirectorTest, MarkedChangesAreDrawnEveryFrame)
     // A change marked by an update on every frame keeps every frame drawn.
     Node* node = Node::create();
     node->retain();
-    director->getScheduler()->schedulePerFrame([node](float) { node->setVisible(!node->isVisible()); }, this, 0,
-                                               false);
+    director->getScheduler()->schedulePerFrame([node](float) { node->setVisible(!node->isVisible()); }, this, 0, false);
     EXPECT_EQ(drawPattern(100), std::string(100, '1'));
     director->getScheduler()->unscheduleUpdate(this);
     node->release();
@@ -156,17 +156,23 @@ TEST_F(DirectorTest, EventsOfADrawnFrameComeInOrder)
     // scene-switch events.
     director->runWithScene(JournalScene::create("A", &events));
     tick();
-    const std::vector<std::string> expected = {
-        kBeforeUpdate, kAfterUpdate, kBeforeDraw, "director_before_set_next_scene", "A.enter", "A.enterDone",
-        "director_after_set_next_scene", "director_after_visit", kAfterDraw};
+    const std::vector<std::string> expected = {kBeforeUpdate,
+                                               kAfterUpdate,
+                                               kBeforeDraw,
+                                               "director_before_set_next_scene",
+                                               "A.enter",
+                                               "A.enterDone",
+                                               "director_after_set_next_scene",
+                                               "director_after_visit",
+                                               kAfterDraw};
     EXPECT_EQ(events, expected);
 
     // Without a scene switch, and with no scene at all.
     events.clear();
     director->setDirtyDraw();
     tick();
-    EXPECT_EQ(events, std::vector<std::string>({kBeforeUpdate, kAfterUpdate, kBeforeDraw, "director_after_visit",
-                                                kAfterDraw}));
+    EXPECT_EQ(events,
+              std::vector<std::string>({kBeforeUpdate, kAfterUpdate, kBeforeDraw, "director_after_visit", kAfterDraw}));
     director->popToSceneStackLevel(0);
     events.clear();
     director->setDirtyDraw();

@@ -63,7 +63,7 @@ TEST_F(DirectorTest, ViewAndGLPointsConvertBothWaysInBothProjections)
         Vec2 gl;
     };
     const Case cases[] = {
-        {Vec2(0, 0), Vec2(0, 640)},     {Vec2(0, 640), Vec2(0, 0)},     {Vec2(960, 0), Vec2(960, 640)},
+        {Vec2(0, 0), Vec2(0, 640)},     {Vec2(0, 640), Vec2(0, 0)},       {Vec2(960, 0), Vec2(960, 640)},
         {Vec2(960, 640), Vec2(960, 0)}, {Vec2(480, 320), Vec2(480, 320)}, {Vec2(100, 40), Vec2(100, 600)},
     };
     for (Director::Projection projection : {Director::Projection::_2D, Director::Projection::_3D})
@@ -316,8 +316,7 @@ TEST(DirectorFresh, ConfigurationSetsTheFrameRate)
                 Configuration::getInstance()->setValue("tessera.fps", c.fps);
                 Configuration::getInstance()->setValue("tessera.display_fps", Value(true));
                 Director* director = Director::getInstance();
-                std::fprintf(stderr, "[%.4f %d]", director->getAnimationInterval(),
-                             director->isDisplayStats() ? 1 : 0);
+                std::fprintf(stderr, "[%.4f %d]", director->getAnimationInterval(), director->isDisplayStats() ? 1 : 0);
                 std::fflush(stderr);
                 std::_Exit(0);
             },

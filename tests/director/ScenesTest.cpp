@@ -52,8 +52,7 @@ TEST_F(DirectorTest, PushThenPopBeforeAFrameReentersTheRunningScene)
     director->popScene();
     tick();
     EXPECT_EQ(director->getRunningScene(), a);
-    EXPECT_EQ(journal, Journal({"A.exitStart", "A.exit", "A.cleanup", "A.enter", "A.enterDone"}))
-        << "B never runs";
+    EXPECT_EQ(journal, Journal({"A.exitStart", "A.exit", "A.cleanup", "A.enter", "A.enterDone"})) << "B never runs";
 }
 
 TEST_F(DirectorTest, ReplaceSceneSwapsTheTopAndDropsAPendingScene)

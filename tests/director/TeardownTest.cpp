@@ -140,7 +140,7 @@ TEST_F(TeardownTest, RestartResetsInsteadOfAFrameAndStartsAgain)
             say(director->getRunningScene() ? " running" : " none");
             say(director->isValid() ? " valid" : " stopped");
             say(director->getTextureCache() && !director->getTextureCache()->getTextureForKey("glyphs") ? " new-cache"
-                                                                                                     : " old-cache");
+                                                                                                        : " old-cache");
             say(QWThreadPool::instance ? " pool" : " no-pool");
             for (const std::string& call : calls)
                 say(" [" + call + "]");
