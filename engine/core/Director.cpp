@@ -7,6 +7,7 @@
 #include "core/Scheduler.h"
 #include "core/math/Vec4.h"
 #include "platform/GLView.h"
+#include "renderer/Renderer.h"
 #include "scene/Scene.h"
 
 namespace tessera {
@@ -51,6 +52,7 @@ Director::~Director()
         _eventDispatcher->release();
     if (_openGLView)
         _openGLView->release();
+    delete _renderer;
     if (s_SharedDirector == this)
         s_SharedDirector = nullptr;
 }
@@ -67,6 +69,7 @@ void Director::setOpenGLView(GLView* openGLView)
         _openGLView->release();
     _openGLView = openGLView;
     _winSizeInPoints = _openGLView->getDesignResolutionSize();
+    _renderer->initGLView();
     if (_eventDispatcher)
         _eventDispatcher->setEnabled(true);
 }
@@ -88,9 +91,14 @@ bool Director::init()
     _lastUpdate = std::chrono::steady_clock::now();
     _scheduler = new Scheduler();
     _eventDispatcher = new EventDispatcher();
+    _renderer = new Renderer();
     initMatrixStack();
     return true;
 }
+
+Size Director::getVisibleSize() const { return _openGLView ? _openGLView->getVisibleSize() : Size::ZERO; }
+
+Vec2 Director::getVisibleOrigin() const { return _openGLView ? _openGLView->getVisibleOrigin() : Vec2::ZERO; }
 
 void Director::setScheduler(Scheduler* scheduler)
 {

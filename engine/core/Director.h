@@ -14,6 +14,7 @@ namespace tessera {
 class ActionManager;
 class EventDispatcher;
 class GLView;
+class Renderer;
 class Scene;
 class Scheduler;
 
@@ -62,6 +63,7 @@ public:
     ActionManager* getActionManager() const { return _actionManager; }
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     void setEventDispatcher(EventDispatcher* dispatcher);
+    Renderer* getRenderer() const { return _renderer; }
     GLView* getOpenGLView() { return _openGLView; }
     // Attaches the view (retained); the window size becomes its design size
     // and the event dispatcher is enabled.
@@ -104,6 +106,9 @@ public:
     // Statistics display; the texture cache also logs its answers while it is on.
     bool isDisplayStats() const { return _displayStats; }
     void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
+    // The view's answers; zero without a view.
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
     Vec2 convertToGL(const Vec2& point);
 
     // Matrix stacks.
@@ -127,6 +132,7 @@ protected:
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
     GLView* _openGLView = nullptr;
+    Renderer* _renderer = nullptr;
 
     std::vector<Mat4> _modelViewStack;
     std::vector<std::vector<Mat4>> _projectionStacks;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/math/Mat4.h"
+#include "core/math/Vec2.h"
+#include "core/math/Vec3.h"
 #include "renderer/Viewport.h"
 #include "scene/Node.h"
 
@@ -36,6 +39,20 @@ public:
 
     void setScene(Scene* scene);
 
+    // Matrices. Nodes have no transform yet, so the view stays the identity
+    // until they do; the projection is the identity until one is added.
+    const Mat4& getProjectionMatrix() const { return _projection; }
+    const Mat4& getViewMatrix() const { return _view; }
+    const Mat4& getViewProjectionMatrix() const;
+    // projection = transform x projection.
+    void setAdditionalProjection(const Mat4& transform);
+
+    // Window point (origin bottom left, window size from the director) of a
+    // world point.
+    Vec2 projectGL(const Vec3& src) const;
+    // Distance in front of the camera of the transform's translation.
+    float getDepthInView(const Mat4& transform) const;
+
     void onEnter() override;
     void onExit() override;
 
@@ -53,6 +70,10 @@ protected:
     ~Camera() override;
 
     Scene* _scene = nullptr;
+    Mat4 _projection;
+    Mat4 _view;
+    mutable Mat4 _viewProjection;
+    mutable bool _viewProjectionDirty = true;
     unsigned int _cameraFlag = 1;
     signed char _depth = -1;
 };

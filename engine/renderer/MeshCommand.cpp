@@ -1,0 +1,198 @@
+#include "renderer/MeshCommand.h"
+
+#include <cstring>
+#include <xxhash.h>
+
+#include "core/Configuration.h"
+#include "core/Director.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/Material.h"
+#include "renderer/Pass.h"
+#include "renderer/Renderer.h"
+#include "renderer/Technique.h"
+
+namespace tessera {
+
+MeshCommand::MeshCommand() { _type = Type::MESH; }
+
+MeshCommand::~MeshCommand() { releaseVAO(); }
+
+void MeshCommand::init(float globalZOrder, GLuint textureID, GLProgramState* glProgramState,
+                       RenderState::StateBlock* stateBlock, GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive,
+                       GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags)
+{
+    RenderCommand::init(globalZOrder, mv, flags);
+    if (_vertexBuffer != vertexBuffer || _indexBuffer != indexBuffer || _glProgramState != glProgramState ||
+        _material)
+        releaseVAO();
+    _material = nullptr;
+    _textureID = textureID;
+    _glProgramState = glProgramState;
+    _stateBlock = stateBlock;
+    _vertexBuffer = vertexBuffer;
+    _indexBuffer = indexBuffer;
+    _primitive = primitive;
+    _indexFormat = indexFormat;
+    _indexCount = indexCount;
+    _mv = mv;
+    genMaterialID();
+}
+
+void MeshCommand::init(float globalZOrder, Material* material, GLProgramState* glProgramState, GLuint vertexBuffer,
+                       GLuint indexBuffer, GLenum primitive, GLenum indexFormat, ssize_t indexCount, const Mat4& mv,
+                       uint32_t flags)
+{
+    init(globalZOrder, 0, glProgramState, nullptr, vertexBuffer, indexBuffer, primitive, indexFormat, indexCount, mv,
+         flags);
+    _material = material;
+    genMaterialID();
+}
+
+void MeshCommand::genMaterialID()
+{
+    // Equal ids share one set-up, so the buffers are part of the material.
+    struct
+    {
+        void* glProgramState;
+        void* material;
+        void* stateBlock;
+        uint32_t textureID;
+        uint32_t vertexBuffer;
+        uint32_t indexBuffer;
+        uint32_t padding;
+    } hashMe;
+    std::memset(&hashMe, 0, sizeof(hashMe));
+    hashMe.glProgramState = _glProgramState;
+    hashMe.material = _material;
+    hashMe.stateBlock = _stateBlock;
+    hashMe.textureID = _textureID;
+    hashMe.vertexBuffer = _vertexBuffer;
+    hashMe.indexBuffer = _indexBuffer;
+    _materialID = XXH32(&hashMe, sizeof(hashMe), 0);
+}
+
+void MeshCommand::bindBuffers(bool applyAttributes)
+{
+    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+    if (applyAttributes && _glProgramState)
+        _glProgramState->applyAttributes();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+}
+
+void MeshCommand::preBatchDraw()
+{
+    if (_material)
+        return;
+    if (Configuration::getInstance()->supportsShareableVAO() && _vao == 0)
+        buildVAO();
+    if (_vao)
+        GL::bindVAO(_vao);
+    else
+        bindBuffers(true);
+}
+
+void MeshCommand::buildVAO()
+{
+    if (!_glProgramState || !glGenVertexArraysOES)
+        return;
+    releaseVAO();
+    glGenVertexArraysOES(1, &_vao);
+    GL::bindVAO(_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+    const uint32_t flags = _glProgramState->getVertexAttribsFlags();
+    for (int i = 0; flags >> i; ++i)
+    {
+        if (flags & (1u << i))
+            glEnableVertexAttribArray(static_cast<GLuint>(i));
+    }
+    _glProgramState->applyAttributes(false);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+    GL::bindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void MeshCommand::releaseVAO()
+{
+    if (_vao && glDeleteVertexArraysOES)
+    {
+        glDeleteVertexArraysOES(1, &_vao);
+        _vao = 0;
+        GL::bindVAO(0);
+    }
+}
+
+void MeshCommand::drawElements()
+{
+    glDrawElements(_primitive, static_cast<GLsizei>(_indexCount), _indexFormat, nullptr);
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    renderer->addDrawnBatches(1);
+    renderer->addDrawnVertices(_indexCount);
+}
+
+void MeshCommand::batchDraw()
+{
+    if (_material)
+    {
+        Technique* technique = _material->getTechnique();
+        if (!technique)
+            return;
+        // Passes carry only render state here: the command's program state
+        // and buffers feed every pass.
+        for (Pass* pass : technique->getPasses())
+        {
+            pass->bind(pass);
+            bindBuffers(true);
+            if (_glProgramState)
+                _glProgramState->apply(_mv);
+            drawElements();
+            pass->unbind();
+        }
+        return;
+    }
+    if (_glProgramState)
+        _glProgramState->applyGLProgram(_mv);
+    GL::bindTexture2D(_textureID);
+    if (_stateBlock)
+        _stateBlock->bind();
+    drawElements();
+}
+
+void MeshCommand::postBatchDraw()
+{
+    if (_material)
+        return;
+    if (_vao)
+    {
+        GL::bindVAO(0);
+    }
+    else
+    {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    RenderState::StateBlock::restore(0);
+}
+
+void MeshCommand::execute()
+{
+    bindBuffers(false);
+    if (_material)
+    {
+        batchDraw();
+    }
+    else
+    {
+        if (_glProgramState)
+            _glProgramState->apply(_mv);
+        GL::bindTexture2D(_textureID);
+        if (_stateBlock)
+            _stateBlock->bind();
+        drawElements();
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+} // namespace tessera

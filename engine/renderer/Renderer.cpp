@@ -1,0 +1,769 @@
+#include "renderer/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Configuration.h"
+#include "core/Director.h"
+#include "core/EventCustom.h"
+#include "core/EventDispatcher.h"
+#include "core/Log.h"
+#include "core/math/Geometry.h"
+#include "core/math/Mat4.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/BatchCommand.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/GroupCommand.h"
+#include "renderer/MeshCommand.h"
+#include "renderer/PrimitiveCommand.h"
+#include "renderer/RenderState.h"
+#include "renderer/TrianglesCommand.h"
+#include "scene/Camera.h"
+#include "scene/Scene.h"
+
+namespace tessera {
+
+bool supportsShareableVAO_MapBuffer = false;
+
+namespace {
+
+constexpr int INITIAL_BATCH_CAPACITY = 500;
+
+RenderState::StateBlock* defaultState() { return RenderState::StateBlock::_defaultState; }
+
+void setCapability(GLenum capability, bool enabled)
+{
+    if (enabled)
+        glEnable(capability);
+    else
+        glDisable(capability);
+}
+
+void setDepthTestMirrored(bool enabled)
+{
+    setCapability(GL_DEPTH_TEST, enabled);
+    if (auto* state = defaultState())
+        state->setDepthTest(enabled);
+}
+
+void setDepthWriteMirrored(bool enabled)
+{
+    glDepthMask(enabled ? GL_TRUE : GL_FALSE);
+    if (auto* state = defaultState())
+        state->setDepthWrite(enabled);
+}
+
+void setBlendMirrored(bool enabled)
+{
+    setCapability(GL_BLEND, enabled);
+    if (auto* state = defaultState())
+        state->setBlend(enabled);
+}
+
+void setCullFaceMirrored(bool enabled)
+{
+    setCapability(GL_CULL_FACE, enabled);
+    if (auto* state = defaultState())
+        state->setCullFace(enabled);
+}
+
+// Position, colour and texture coordinates of V3F_C4B_T2F at locations 0, 1, 2.
+void setVertexAttribPointers()
+{
+    const auto stride = static_cast<GLsizei>(sizeof(V3F_C4B_T2F));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
+}
+
+bool byGlobalOrder(const RenderCommand* a, const RenderCommand* b) { return a->getGlobalOrder() < b->getGlobalOrder(); }
+
+bool farFirst(const RenderCommand* a, const RenderCommand* b) { return a->getDepth() > b->getDepth(); }
+
+} // namespace
+
+// --- RenderQueue ------------------------------------------------------------------------
+
+RenderQueue::RenderQueue() = default;
+
+void RenderQueue::push_back(RenderCommand* command)
+{
+    const float z = command->getGlobalOrder();
+    if (z < 0)
+    {
+        _commands[GLOBALZ_NEG].push_back(command);
+    }
+    else if (z > 0)
+    {
+        _commands[GLOBALZ_POS].push_back(command);
+    }
+    else if (command->is3D() && z == 0)
+    {
+        if (command->isTransparent())
+            _commands[TRANSPARENT_3D].push_back(command);
+        else
+            _commands[OPAQUE_3D].push_back(command);
+    }
+    else
+    {
+        // Zero, and an order that is not a number.
+        _commands[GLOBALZ_ZERO].push_back(command);
+    }
+    _used = true;
+}
+
+ssize_t RenderQueue::size() const
+{
+    size_t result = 0;
+    for (const auto& commands : _commands)
+        result += commands.size();
+    return static_cast<ssize_t>(result);
+}
+
+void RenderQueue::sort()
+{
+    if (!_used)
+        return;
+    std::stable_sort(_commands[TRANSPARENT_3D].begin(), _commands[TRANSPARENT_3D].end(), farFirst);
+    std::stable_sort(_commands[GLOBALZ_NEG].begin(), _commands[GLOBALZ_NEG].end(), byGlobalOrder);
+    std::stable_sort(_commands[GLOBALZ_POS].begin(), _commands[GLOBALZ_POS].end(), byGlobalOrder);
+}
+
+RenderCommand* RenderQueue::operator[](ssize_t index) const
+{
+    for (const auto& commands : _commands)
+    {
+        if (index < static_cast<ssize_t>(commands.size()))
+            return commands[static_cast<size_t>(index)];
+        index -= static_cast<ssize_t>(commands.size());
+    }
+    return nullptr;
+}
+
+void RenderQueue::clear()
+{
+    for (auto& commands : _commands)
+        commands.clear();
+}
+
+void RenderQueue::realloc(size_t reserveSize)
+{
+    for (auto& commands : _commands)
+    {
+        commands.clear();
+        commands.reserve(reserveSize);
+    }
+}
+
+void RenderQueue::saveRenderState()
+{
+    _isDepthEnabled = glIsEnabled(GL_DEPTH_TEST) != GL_FALSE;
+    _isCullEnabled = glIsEnabled(GL_CULL_FACE) != GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &_isDepthWrite);
+}
+
+void RenderQueue::restoreRenderState()
+{
+    setCullFaceMirrored(_isCullEnabled);
+    setDepthTestMirrored(_isDepthEnabled);
+    setDepthWriteMirrored(_isDepthWrite != GL_FALSE);
+}
+
+// --- Renderer: set-up ----------------------------------------------------------------------
+
+Renderer::Renderer()
+{
+    _groupCommandManager = new GroupCommandManager(this);
+    _commandGroupStack.push(DEFAULT_RENDER_QUEUE);
+    _renderGroups.emplace_back();
+    _queuedTriangleCommands.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
+
+    _triBatchesToDraw = static_cast<TriBatchToDraw*>(std::malloc(sizeof(TriBatchToDraw) * INITIAL_BATCH_CAPACITY));
+    _triBatchesToDrawCapacity = _triBatchesToDraw ? INITIAL_BATCH_CAPACITY : 0;
+
+    _beforeRenderEvent = new EventCustom("renderer_before_render");
+    _beforeRenderEvent->setUserData(this);
+}
+
+Renderer::~Renderer()
+{
+    _renderGroups.clear();
+    _groupCommandManager->release();
+    if (_buffersVBO[0] || _buffersVBO[1])
+        glDeleteBuffers(2, _buffersVBO);
+    std::free(_triBatchesToDraw);
+    if (_buffersVAO && glDeleteVertexArraysOES)
+    {
+        glDeleteVertexArraysOES(1, &_buffersVAO);
+        GL::bindVAO(0);
+    }
+    _beforeRenderEvent->release();
+}
+
+void Renderer::initGLView()
+{
+    setupBuffer();
+    _useVAOAndMapBuffer = _buffersVAO != 0 && Configuration::getInstance()->supportsMapBuffer();
+    supportsShareableVAO_MapBuffer = _useVAOAndMapBuffer;
+    _glViewAssigned = true;
+}
+
+void Renderer::setupBuffer()
+{
+    if (Configuration::getInstance()->supportsShareableVAO() && glGenVertexArraysOES)
+        setupVBOAndVAO();
+    else
+        setupVBO();
+}
+
+void Renderer::setupVBOAndVAO()
+{
+    glGenVertexArraysOES(1, &_buffersVAO);
+    GL::bindVAO(_buffersVAO);
+
+    glGenBuffers(2, _buffersVBO);
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    setVertexAttribPointers();
+
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_indices), _indices, GL_STATIC_DRAW);
+
+    GL::bindVAO(0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void Renderer::setupVBO() { glGenBuffers(2, _buffersVBO); }
+
+// --- Renderer: queues ------------------------------------------------------------------------
+
+void Renderer::addCommand(RenderCommand* command) { addCommand(command, _commandGroupStack.top()); }
+
+void Renderer::addCommand(RenderCommand* command, int renderQueueID)
+{
+    if (!command || renderQueueID < 0 || renderQueueID >= static_cast<int>(_renderGroups.size()))
+        return;
+    _renderGroups[static_cast<size_t>(renderQueueID)].push_back(command);
+}
+
+void Renderer::pushGroup(int renderQueueID) { _commandGroupStack.push(renderQueueID); }
+
+void Renderer::popGroup()
+{
+    // The default queue stays at the bottom.
+    if (_commandGroupStack.size() > 1)
+        _commandGroupStack.pop();
+}
+
+int Renderer::createRenderQueue()
+{
+    _renderGroups.emplace_back();
+    return static_cast<int>(_renderGroups.size()) - 1;
+}
+
+void Renderer::render()
+{
+    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+        dispatcher->dispatchEvent(_beforeRenderEvent);
+
+    _isRendering = true;
+    if (_glViewAssigned)
+    {
+        for (auto& queue : _renderGroups)
+            queue.sort();
+        visitRenderQueue(_renderGroups[0]);
+    }
+    clean();
+    _isRendering = false;
+}
+
+void Renderer::clean()
+{
+    for (auto& queue : _renderGroups)
+    {
+        if (!queue.isUsed())
+            continue;
+        queue.setUsed(false);
+        queue.clear();
+    }
+    _queuedTriangleCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+    _lastBatchedMeshCommand = nullptr;
+}
+
+void Renderer::clear()
+{
+    glDepthMask(GL_TRUE);
+    glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDepthMask(GL_FALSE);
+    if (auto* state = defaultState())
+        state->setDepthWrite(false);
+}
+
+void Renderer::setDepthTest(bool enable)
+{
+    if (enable)
+    {
+        glClearDepthf(1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        if (auto* state = defaultState())
+        {
+            state->setDepthTest(true);
+            state->setDepthFunction(RenderState::DepthFunction::LEQUAL);
+        }
+    }
+    else
+    {
+        glDisable(GL_DEPTH_TEST);
+        if (auto* state = defaultState())
+            state->setDepthTest(false);
+    }
+    _isDepthTestFor2D = enable;
+}
+
+void Renderer::visitRenderQueue(RenderQueue& queue)
+{
+    queue.saveRenderState();
+
+    for (int group = 0; group < RenderQueue::QUEUE_COUNT; ++group)
+    {
+        auto& commands = queue.getSubQueue(static_cast<RenderQueue::QUEUE_GROUP>(group));
+        if (commands.empty())
+            continue;
+        switch (group)
+        {
+        case RenderQueue::OPAQUE_3D:
+            setDepthTestMirrored(true);
+            setDepthWriteMirrored(true);
+            setBlendMirrored(false);
+            setCullFaceMirrored(true);
+            break;
+        case RenderQueue::TRANSPARENT_3D:
+            setDepthTestMirrored(true);
+            setDepthWriteMirrored(false);
+            setBlendMirrored(true);
+            setCullFaceMirrored(true);
+            break;
+        default:
+            setDepthTestMirrored(_isDepthTestFor2D);
+            setDepthWriteMirrored(_isDepthTestFor2D);
+            setBlendMirrored(true);
+            setCullFaceMirrored(false);
+            break;
+        }
+        // Indexed: a custom command may add to this very list while it runs.
+        for (size_t i = 0; i < commands.size(); ++i)
+            processRenderCommand(commands[i]);
+        flush();
+    }
+
+    queue.restoreRenderState();
+}
+
+void Renderer::processRenderCommand(RenderCommand* command)
+{
+    switch (command->getType())
+    {
+    case RenderCommand::Type::TRIANGLES:
+    {
+        if (_lastBatchedMeshCommand)
+        {
+            _lastBatchedMeshCommand->postBatchDraw();
+            _lastBatchedMeshCommand = nullptr;
+        }
+        auto* cmd = static_cast<TrianglesCommand*>(command);
+        const int vertexCount = cmd->getVertexCount();
+        const int indexCount = cmd->getIndexCount();
+        if (vertexCount < 0 || indexCount < 0 || !cmd->getVertices() || (!cmd->getIndices() && !cmd->needsQuadIndices()))
+            break;
+        if (cmd->needsQuadIndices() || vertexCount > VBO_SIZE || indexCount > INDEX_VBO_SIZE)
+        {
+            drawBatchedTriangles();
+            drawLargeTriangles(cmd);
+            break;
+        }
+        if (_filledVertex + vertexCount > VBO_SIZE || _filledIndex + indexCount > INDEX_VBO_SIZE)
+            drawBatchedTriangles();
+        _queuedTriangleCommands.push_back(cmd);
+        _filledVertex += vertexCount;
+        _filledIndex += indexCount;
+        break;
+    }
+    case RenderCommand::Type::MESH:
+    {
+        flushTriangles();
+        auto* cmd = static_cast<MeshCommand*>(command);
+        if (!cmd->isSkipBatching() && _lastBatchedMeshCommand &&
+            _lastBatchedMeshCommand->getMaterialID() == cmd->getMaterialID())
+        {
+            cmd->batchDraw();
+            break;
+        }
+        if (_lastBatchedMeshCommand)
+        {
+            _lastBatchedMeshCommand->postBatchDraw();
+            _lastBatchedMeshCommand = nullptr;
+        }
+        if (cmd->isSkipBatching())
+        {
+            cmd->execute();
+        }
+        else
+        {
+            cmd->preBatchDraw();
+            cmd->batchDraw();
+            _lastBatchedMeshCommand = cmd;
+        }
+        break;
+    }
+    case RenderCommand::Type::GROUP:
+    {
+        flush();
+        const int queueID = static_cast<GroupCommand*>(command)->getRenderQueueID();
+        if (queueID >= 0 && queueID < static_cast<int>(_renderGroups.size()))
+            visitRenderQueue(_renderGroups[static_cast<size_t>(queueID)]);
+        break;
+    }
+    case RenderCommand::Type::CUSTOM:
+        flush();
+        static_cast<CustomCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::BATCH:
+        flush();
+        static_cast<BatchCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::PRIMITIVE:
+        flush();
+        static_cast<PrimitiveCommand*>(command)->execute();
+        break;
+    default:
+        log("Unknown commands %d in renderQueue", static_cast<int>(command->getType()));
+        break;
+    }
+}
+
+void Renderer::flush()
+{
+    flushTriangles();
+    if (_lastBatchedMeshCommand)
+    {
+        _lastBatchedMeshCommand->postBatchDraw();
+        _lastBatchedMeshCommand = nullptr;
+    }
+}
+
+void Renderer::flushTriangles() { drawBatchedTriangles(); }
+
+// --- Renderer: merged triangles ----------------------------------------------------------------
+
+void Renderer::copyVertices(const TrianglesCommand* cmd, int first, int count)
+{
+    V3F_C4B_T2F* dst = _verts + _filledVertex;
+    std::memcpy(dst, cmd->getVertices() + first, sizeof(V3F_C4B_T2F) * static_cast<size_t>(count));
+    const float* m = cmd->getModelView().m;
+    for (int i = 0; i < count; ++i)
+    {
+        Vec3& p = dst[i].vertices;
+        const float x = p.x;
+        const float y = p.y;
+        const float z = p.z;
+        p.x = m[0] * x + m[4] * y + m[8] * z + m[12];
+        p.y = m[1] * x + m[5] * y + m[9] * z + m[13];
+        p.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+    }
+}
+
+void Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd)
+{
+    const int vertexCount = cmd->getVertexCount();
+    const int indexCount = cmd->getIndexCount();
+    copyVertices(cmd, 0, vertexCount);
+
+    const unsigned short* src = cmd->getIndices();
+    GLushort* dst = _indices + _filledIndex;
+    const auto base = static_cast<GLushort>(_filledVertex);
+    for (int i = 0; i < indexCount; ++i)
+        dst[i] = static_cast<GLushort>(src[i] + base);
+
+    _filledVertex += vertexCount;
+    _filledIndex += indexCount;
+}
+
+bool Renderer::growBatches()
+{
+    const int capacity = std::max(static_cast<int>(_triBatchesToDrawCapacity * 1.4), INITIAL_BATCH_CAPACITY);
+    auto* grown = static_cast<TriBatchToDraw*>(std::realloc(_triBatchesToDraw, sizeof(TriBatchToDraw) * capacity));
+    if (!grown)
+        return false;
+    _triBatchesToDraw = grown;
+    _triBatchesToDrawCapacity = capacity;
+    return true;
+}
+
+void Renderer::drawBatchedTriangles()
+{
+    if (_queuedTriangleCommands.empty())
+        return;
+    if (_triBatchesToDrawCapacity < 1 && !growBatches())
+    {
+        log("tessera: Renderer: not enough memory to draw triangles");
+        _queuedTriangleCommands.clear();
+        _filledVertex = 0;
+        _filledIndex = 0;
+        return;
+    }
+
+    _filledVertex = 0;
+    _filledIndex = 0;
+    _triBatchesToDraw[0] = TriBatchToDraw{nullptr, 0, 0};
+    int batchesTotal = 0;
+    // -1: the next command opens a record of its own.
+    int64_t prevMaterialID = -1;
+    bool firstCommand = true;
+
+    for (TrianglesCommand* cmd : _queuedTriangleCommands)
+    {
+        const auto currentMaterialID = cmd->getMaterialID();
+        const bool batchable = !cmd->isSkipBatching();
+
+        fillVerticesAndIndices(cmd);
+
+        if (batchable && (prevMaterialID == static_cast<int64_t>(currentMaterialID) || firstCommand))
+        {
+            _triBatchesToDraw[batchesTotal].indicesToDraw += cmd->getIndexCount();
+            _triBatchesToDraw[batchesTotal].cmd = cmd;
+        }
+        else
+        {
+            if (!firstCommand)
+            {
+                ++batchesTotal;
+                _triBatchesToDraw[batchesTotal].offset =
+                    _triBatchesToDraw[batchesTotal - 1].offset + _triBatchesToDraw[batchesTotal - 1].indicesToDraw;
+            }
+            _triBatchesToDraw[batchesTotal].cmd = cmd;
+            _triBatchesToDraw[batchesTotal].indicesToDraw = cmd->getIndexCount();
+        }
+        prevMaterialID = batchable ? static_cast<int64_t>(currentMaterialID) : -1;
+
+        // The next command may open a record: make room for it now.
+        if (batchesTotal + 1 >= _triBatchesToDrawCapacity && !growBatches())
+        {
+            log("tessera: Renderer: not enough memory for batches, drawing early");
+            uploadBuffers();
+            drawBatches(batchesTotal + 1);
+            unbindBuffers();
+            _filledVertex = 0;
+            _filledIndex = 0;
+            batchesTotal = 0;
+            _triBatchesToDraw[0] = TriBatchToDraw{nullptr, 0, 0};
+            prevMaterialID = -1;
+            firstCommand = true;
+            continue;
+        }
+        firstCommand = false;
+    }
+
+    if (!firstCommand)
+    {
+        uploadBuffers();
+        drawBatches(batchesTotal + 1);
+        unbindBuffers();
+    }
+
+    _queuedTriangleCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+}
+
+void Renderer::drawLargeTriangles(TrianglesCommand* cmd)
+{
+    auto drawFilled = [this, cmd]() {
+        _triBatchesToDraw[0] = TriBatchToDraw{cmd, _filledIndex, 0};
+        uploadBuffers();
+        drawBatches(1);
+        unbindBuffers();
+        _filledVertex = 0;
+        _filledIndex = 0;
+    };
+    if (_triBatchesToDrawCapacity < 1 && !growBatches())
+        return;
+    _filledVertex = 0;
+    _filledIndex = 0;
+
+    const int vertexCount = cmd->getVertexCount();
+    if (cmd->needsQuadIndices())
+    {
+        // Consecutive quads: as many as the arrays hold per draw, indices
+        // written here in the quad pattern.
+        const int quadCount = vertexCount / 4;
+        for (int first = 0; first < quadCount;)
+        {
+            const int count = std::min(quadCount - first, VBO_SIZE / 4);
+            copyVertices(cmd, first * 4, count * 4);
+            for (int q = 0; q < count; ++q)
+            {
+                const auto v = static_cast<GLushort>(q * 4);
+                GLushort* quad = _indices + q * 6;
+                quad[0] = v;
+                quad[1] = static_cast<GLushort>(v + 1);
+                quad[2] = static_cast<GLushort>(v + 2);
+                quad[3] = static_cast<GLushort>(v + 3);
+                quad[4] = static_cast<GLushort>(v + 2);
+                quad[5] = static_cast<GLushort>(v + 1);
+            }
+            _filledVertex = count * 4;
+            _filledIndex = count * 6;
+            drawFilled();
+            first += count;
+        }
+        return;
+    }
+
+    // Any triangles: runs of whole triangles whose vertices span at most the
+    // vertex array, each run's vertex span copied and its indices rebased.
+    const unsigned short* src = cmd->getIndices();
+    const int indexCount = cmd->getIndexCount();
+    int next = 0;
+    while (next < indexCount)
+    {
+        const int runStart = next;
+        int low = VBO_SIZE;
+        int high = -1;
+        while (next + 3 <= indexCount && next - runStart + 3 <= INDEX_VBO_SIZE)
+        {
+            const int a = src[next];
+            const int b = src[next + 1];
+            const int c = src[next + 2];
+            const int triangleLow = std::min({low, a, b, c});
+            const int triangleHigh = std::max({high, a, b, c});
+            if (triangleHigh >= vertexCount || triangleHigh - triangleLow + 1 > VBO_SIZE)
+                break;
+            low = triangleLow;
+            high = triangleHigh;
+            next += 3;
+        }
+        if (next == runStart)
+        {
+            // A triangle naming a vertex the command does not have.
+            next += 3;
+            continue;
+        }
+        copyVertices(cmd, low, high - low + 1);
+        for (int i = runStart; i < next; ++i)
+            _indices[i - runStart] = static_cast<GLushort>(src[i] - low);
+        _filledVertex = high - low + 1;
+        _filledIndex = next - runStart;
+        drawFilled();
+    }
+}
+
+void Renderer::uploadBuffers()
+{
+    const auto vertexBytes = static_cast<GLsizeiptr>(sizeof(_verts[0]) * static_cast<size_t>(_filledVertex));
+    if (_useVAOAndMapBuffer)
+    {
+        GL::bindVAO(_buffersVAO);
+        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        glBufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_STATIC_DRAW);
+        void* buffer = (vertexBytes > 0 && glMapBufferOES) ? glMapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES) : nullptr;
+        bool uploaded = false;
+        if (buffer)
+        {
+            std::memcpy(buffer, _verts, static_cast<size_t>(vertexBytes));
+            uploaded = glUnmapBufferOES(GL_ARRAY_BUFFER) == GL_TRUE;
+        }
+        if (!uploaded && vertexBytes > 0)
+        {
+            // Mapping failed or the mapped contents were lost: upload plainly.
+            if (!_mapFailureLogged)
+            {
+                _mapFailureLogged = true;
+                log("tessera: Renderer: cannot map the vertex buffer, uploading instead");
+            }
+            while (glGetError() != GL_NO_ERROR)
+            {}
+            glBufferData(GL_ARRAY_BUFFER, vertexBytes, _verts, GL_STATIC_DRAW);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    else
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        glBufferData(GL_ARRAY_BUFFER, vertexBytes, _verts, GL_DYNAMIC_DRAW);
+        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        setVertexAttribPointers();
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(_indices[0]) * static_cast<size_t>(_filledIndex)),
+                 _indices, GL_STATIC_DRAW);
+}
+
+void Renderer::drawBatches(int batchCount)
+{
+    for (int i = 0; i < batchCount; ++i)
+    {
+        const TriBatchToDraw& batch = _triBatchesToDraw[i];
+        if (batch.cmd)
+            batch.cmd->useMaterial();
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indicesToDraw), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<GLvoid*>(sizeof(_indices[0]) * static_cast<size_t>(batch.offset)));
+        _drawnBatches++;
+        _drawnVertices += static_cast<size_t>(batch.indicesToDraw);
+    }
+}
+
+void Renderer::unbindBuffers()
+{
+    if (_useVAOAndMapBuffer)
+    {
+        GL::bindVAO(0);
+    }
+    else
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+}
+
+// --- Renderer: culling ----------------------------------------------------------------------
+
+bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
+{
+    Director* director = Director::getInstance();
+    Scene* scene = director->getRunningScene();
+    const Camera* camera = Camera::getVisitingCamera();
+    if (!scene || scene->getDefaultCamera() != camera)
+        return true;
+
+    Rect visibleRect(director->getVisibleOrigin(), director->getVisibleSize());
+
+    const float hSizeX = size.width / 2;
+    const float hSizeY = size.height / 2;
+    Vec3 v3p(hSizeX, hSizeY, 0);
+    transform.transformPoint(&v3p);
+    const Vec2 v2p = camera->projectGL(v3p);
+
+    const float* m = transform.m;
+    const float wshw = std::max(std::fabs(hSizeX * m[0] + hSizeY * m[4]), std::fabs(hSizeX * m[0] - hSizeY * m[4]));
+    const float wshh = std::max(std::fabs(hSizeX * m[1] + hSizeY * m[5]), std::fabs(hSizeX * m[1] - hSizeY * m[5]));
+
+    visibleRect.origin.x -= wshw;
+    visibleRect.origin.y -= wshh;
+    visibleRect.size.width += wshw * 2;
+    visibleRect.size.height += wshh * 2;
+    return visibleRect.containsPoint(v2p);
+}
+
+} // namespace tessera

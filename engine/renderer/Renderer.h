@@ -1,0 +1,188 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <stack>
+#include <sys/types.h>
+#include <vector>
+
+#include "core/Color.h"
+#include "core/VertexTypes.h"
+#include "platform/GLHeaders.h"
+
+namespace tessera {
+
+class EventCustom;
+class GroupCommandManager;
+class Mat4;
+class MeshCommand;
+class RenderCommand;
+class Size;
+class TrianglesCommand;
+
+// Set by Renderer::initGLView: vertex array objects and buffer mapping are
+// both available, so merged draws map the vertex buffer.
+extern bool supportsShareableVAO_MapBuffer;
+
+// The commands of one render queue, split into five groups drawn in this
+// order: negative global order (sorted), opaque 3D, transparent 3D (far
+// first), zero global order, positive global order (sorted).
+class RenderQueue
+{
+public:
+    enum QUEUE_GROUP
+    {
+        GLOBALZ_NEG = 0,
+        OPAQUE_3D = 1,
+        TRANSPARENT_3D = 2,
+        GLOBALZ_ZERO = 3,
+        GLOBALZ_POS = 4,
+        QUEUE_COUNT = 5,
+    };
+
+    RenderQueue();
+
+    void push_back(RenderCommand* command);
+    ssize_t size() const;
+    // Stable sorts of the transparent 3D, negative and positive groups; nothing
+    // when no command arrived since the last clean.
+    void sort();
+    RenderCommand* operator[](ssize_t index) const;
+    void clear();
+    void realloc(size_t reserveSize);
+    std::vector<RenderCommand*>& getSubQueue(QUEUE_GROUP group) { return _commands[group]; }
+    ssize_t getSubQueueSize(QUEUE_GROUP group) const { return static_cast<ssize_t>(_commands[group].size()); }
+
+    void saveRenderState();
+    void restoreRenderState();
+
+    bool isUsed() const { return _used; }
+    void setUsed(bool used) { _used = used; }
+
+protected:
+    std::vector<RenderCommand*> _commands[QUEUE_COUNT];
+    bool _isCullEnabled = false;
+    bool _isDepthEnabled = false;
+    GLboolean _isDepthWrite = GL_FALSE;
+    bool _used = true;
+};
+
+// Collects the commands nodes submit during a visit, sorts them into a fixed
+// order and draws them, merging consecutive triangles of one material into a
+// single draw over one shared vertex and index buffer. Owned by the director.
+// Main (GL) thread only.
+class Renderer
+{
+public:
+    static constexpr int VBO_SIZE = 65536;
+    static constexpr int INDEX_VBO_SIZE = VBO_SIZE * 6 / 4;
+    static constexpr int BATCH_TRIAGCOMMAND_RESERVED_SIZE = 64;
+    static constexpr int DEFAULT_RENDER_QUEUE = 0;
+
+    Renderer();
+    ~Renderer();
+
+    // Creates the shared buffers; until then render draws nothing.
+    void initGLView();
+
+    // Into the queue on top of the group stack.
+    void addCommand(RenderCommand* command);
+    void addCommand(RenderCommand* command, int renderQueueID);
+    void pushGroup(int renderQueueID);
+    void popGroup();
+    // Appends an empty queue and returns its id.
+    int createRenderQueue();
+
+    // Dispatches "renderer_before_render", draws queue 0 (and the group
+    // queues it names) and forgets everything queued.
+    void render();
+    void clean();
+    // Clears colour and depth.
+    void clear();
+
+    void setClearColor(const Color4F& clearColor) { _clearColor = clearColor; }
+    const Color4F& getClearColor() const { return _clearColor; }
+
+    size_t getDrawnBatches() const { return _drawnBatches; }
+    void addDrawnBatches(size_t number) { _drawnBatches += number; }
+    size_t getDrawnVertices() const { return _drawnVertices; }
+    void addDrawnVertices(size_t number) { _drawnVertices += number; }
+    void clearDrawStats()
+    {
+        _drawnBatches = 0;
+        _drawnVertices = 0;
+    }
+
+    // Depth test and depth writes of the three 2D groups.
+    void setDepthTest(bool enable);
+
+    GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
+    bool isRendering() const { return _isRendering; }
+
+    // False only when the default camera visits and the box of the given size
+    // under the transform lies outside the visible rectangle.
+    bool checkVisibility(const Mat4& transform, const Size& size);
+
+protected:
+    struct TriBatchToDraw
+    {
+        TrianglesCommand* cmd;
+        int indicesToDraw;
+        int offset;
+    };
+
+    void setupBuffer();
+    void setupVBOAndVAO();
+    void setupVBO();
+
+    void visitRenderQueue(RenderQueue& queue);
+    void processRenderCommand(RenderCommand* command);
+    void flush();
+    void flushTriangles();
+    void drawBatchedTriangles();
+    // A triangles command too large for the shared arrays, drawn alone in parts.
+    void drawLargeTriangles(TrianglesCommand* cmd);
+    void fillVerticesAndIndices(const TrianglesCommand* cmd);
+    // Copies vertices [first, first + count) of the command into the array at
+    // the filled count, moved to world space.
+    void copyVertices(const TrianglesCommand* cmd, int first, int count);
+    void uploadBuffers();
+    void drawBatches(int batchCount);
+    void unbindBuffers();
+    bool growBatches();
+
+    Color4F _clearColor = Color4F::BLACK;
+    std::stack<int> _commandGroupStack;
+    // A deque: queues created while a queue is being drawn leave it in place.
+    std::deque<RenderQueue> _renderGroups;
+
+    MeshCommand* _lastBatchedMeshCommand = nullptr;
+    std::vector<TrianglesCommand*> _queuedTriangleCommands;
+
+    V3F_C4B_T2F _verts[VBO_SIZE];
+    GLushort _indices[INDEX_VBO_SIZE];
+
+    GLuint _buffersVAO = 0;
+    GLuint _buffersVBO[2] = {0, 0};
+
+    TriBatchToDraw* _triBatchesToDraw = nullptr;
+    int _triBatchesToDrawCapacity = 0;
+
+    int _filledVertex = 0;
+    int _filledIndex = 0;
+
+    bool _glViewAssigned = false;
+    bool _useVAOAndMapBuffer = false;
+    bool _mapFailureLogged = false;
+
+    size_t _drawnBatches = 0;
+    size_t _drawnVertices = 0;
+    bool _isRendering = false;
+    bool _isDepthTestFor2D = false;
+
+    GroupCommandManager* _groupCommandManager = nullptr;
+    EventCustom* _beforeRenderEvent = nullptr;
+};
+
+} // namespace tessera

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/BlendFunc.h"
+#include "core/math/Mat4.h"
+#include "platform/GLHeaders.h"
+#include "renderer/RenderCommand.h"
+
+namespace tessera {
+
+class GLProgramState;
+class Texture2D;
+struct V3F_C4B_T2F;
+
+// Indexed triangles with one texture, blend function and program state. The
+// renderer merges consecutive commands of equal material id into one draw call,
+// moving their vertices to world space on the CPU.
+class TrianglesCommand : public RenderCommand
+{
+public:
+    // Neither array is owned: the issuing node keeps both alive until the frame
+    // has been rendered.
+    struct Triangles
+    {
+        V3F_C4B_T2F* verts = nullptr;
+        unsigned short* indices = nullptr;
+        int vertCount = 0;
+        int indexCount = 0;
+    };
+
+    TrianglesCommand();
+    ~TrianglesCommand() override;
+
+    void init(float globalOrder, GLuint textureID, GLProgramState* glProgramState, BlendFunc blendType,
+              const Triangles& triangles, const Mat4& mv, uint32_t flags);
+    // As above with the texture's name; takes the texture's alpha texture too.
+    void init(float globalOrder, Texture2D* texture, GLProgramState* glProgramState, BlendFunc blendType,
+              const Triangles& triangles, const Mat4& mv, uint32_t flags);
+
+    // Binds texture(s), blend function and program state for a draw.
+    void useMaterial() const;
+
+    uint32_t getMaterialID() const { return _materialID; }
+    GLuint getTextureID() const { return _textureID; }
+    GLuint getAlphaTextureID() const { return _alphaTextureID; }
+    const Triangles& getTriangles() const { return _triangles; }
+    int getVertexCount() const { return _triangles.vertCount; }
+    int getIndexCount() const { return _triangles.indexCount; }
+    const V3F_C4B_T2F* getVertices() const { return _triangles.verts; }
+    const unsigned short* getIndices() const { return _triangles.indices; }
+    GLProgramState* getGLProgramState() const { return _glProgramState; }
+    BlendFunc getBlendType() const { return _blendType; }
+    const Mat4& getModelView() const { return _mv; }
+    // True for a quad command whose quads outnumber the shared quad indices:
+    // the renderer then writes the quad indices itself instead of reading them.
+    bool needsQuadIndices() const { return _needsQuadIndices; }
+
+protected:
+    void generateMaterialID();
+
+    uint32_t _materialID = 0;
+    GLuint _textureID = 0;
+    GLProgramState* _glProgramState = nullptr;
+    BlendFunc _blendType{1u, 0u};
+    Triangles _triangles;
+    Mat4 _mv;
+    GLuint _alphaTextureID = 0;
+    bool _needsQuadIndices = false;
+};
+
+} // namespace tessera
