@@ -1,15 +1,33 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tessera {
 
+class CustomCommand;
 class Data;
+class EventListenerCustom;
 class Node;
 enum class LanguageType;
 
 namespace utils {
+
+// Reused by every screen capture; sorts after every other command.
+extern CustomCommand s_captureScreenCommand;
+// The pending after-draw listener of a capture, null when none is pending.
+extern EventListenerCustom* s_captureScreenListener;
+
+// Reads the frame back after the next drawn frame and saves it (alpha dropped)
+// to `filename`, relative to the writable folder unless absolute. The callback
+// gets the result and the path on the main thread once the file is written.
+// One capture per frame; a capture while the previous one is still saving
+// fails at once.
+void captureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& filename);
+// The draw-time half of captureScreen.
+void onCaptureScreen(const std::function<void(bool, const std::string&)>& afterCaptured,
+                     const std::string& filename);
 
 // Interface language of an ISO 639-1 code: only the first two characters count,
 // lower case only; anything unknown (English included) is ENGLISH.
