@@ -147,8 +147,7 @@ int main()
         warm->release();
     }
 
-    std::printf("bench_texture_cache: %d PNG files of %d x %d, 4 loader threads, 60 Hz frames\n", kFiles, kSize,
-                kSize);
+    std::printf("bench_texture_cache: %d PNG files of %d x %d, 4 loader threads, 60 Hz frames\n", kFiles, kSize, kSize);
     for (int round = 1; round <= 3; ++round)
     {
         const AsyncResult async = loadAsync(folder);

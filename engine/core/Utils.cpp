@@ -27,7 +27,6 @@ double atof(const char* str)
     return std::atof(buf);
 }
 
-
 double gettime()
 {
     struct timeval now;

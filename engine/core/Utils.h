@@ -26,8 +26,7 @@ extern EventListenerCustom* s_captureScreenListener;
 // fails at once.
 void captureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& filename);
 // The draw-time half of captureScreen.
-void onCaptureScreen(const std::function<void(bool, const std::string&)>& afterCaptured,
-                     const std::string& filename);
+void onCaptureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& filename);
 
 // Interface language of an ISO 639-1 code: only the first two characters count,
 // lower case only; anything unknown (English included) is ENGLISH.

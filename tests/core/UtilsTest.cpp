@@ -52,14 +52,14 @@ TEST(Utils, LanguageOfIsoCodes)
         const char* code;
         LanguageType language;
     } cases[] = {
-        {"en", LanguageType::ENGLISH},    {"zh", LanguageType::CHINESE},     {"zh-Hans", LanguageType::CHINESE},
-        {"fr", LanguageType::FRENCH},     {"it", LanguageType::ITALIAN},     {"de", LanguageType::GERMAN},
-        {"es", LanguageType::SPANISH},    {"nl", LanguageType::DUTCH},       {"ru", LanguageType::RUSSIAN},
-        {"ko", LanguageType::KOREAN},     {"ja", LanguageType::JAPANESE},    {"hu", LanguageType::HUNGARIAN},
-        {"pt", LanguageType::PORTUGUESE}, {"ar", LanguageType::ARABIC},      {"nb", LanguageType::NORWEGIAN},
-        {"pl", LanguageType::POLISH},     {"tr", LanguageType::TURKISH},     {"uk", LanguageType::UKRAINIAN},
-        {"ro", LanguageType::ROMANIAN},   {"bg", LanguageType::BULGARIAN},   {"be", LanguageType::BELARUSIAN},
-        {"xx", LanguageType::ENGLISH},    {"ZH", LanguageType::ENGLISH},     {"z", LanguageType::ENGLISH},
+        {"en", LanguageType::ENGLISH},    {"zh", LanguageType::CHINESE},   {"zh-Hans", LanguageType::CHINESE},
+        {"fr", LanguageType::FRENCH},     {"it", LanguageType::ITALIAN},   {"de", LanguageType::GERMAN},
+        {"es", LanguageType::SPANISH},    {"nl", LanguageType::DUTCH},     {"ru", LanguageType::RUSSIAN},
+        {"ko", LanguageType::KOREAN},     {"ja", LanguageType::JAPANESE},  {"hu", LanguageType::HUNGARIAN},
+        {"pt", LanguageType::PORTUGUESE}, {"ar", LanguageType::ARABIC},    {"nb", LanguageType::NORWEGIAN},
+        {"pl", LanguageType::POLISH},     {"tr", LanguageType::TURKISH},   {"uk", LanguageType::UKRAINIAN},
+        {"ro", LanguageType::ROMANIAN},   {"bg", LanguageType::BULGARIAN}, {"be", LanguageType::BELARUSIAN},
+        {"xx", LanguageType::ENGLISH},    {"ZH", LanguageType::ENGLISH},   {"z", LanguageType::ENGLISH},
         {"", LanguageType::ENGLISH},
     };
     for (const Case& c : cases)

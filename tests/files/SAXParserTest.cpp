@@ -62,9 +62,8 @@ Parsed parseIntrusive(std::string text, size_t length = std::string::npos)
     Recorder recorder(&parser);
     parser.setDelegator(&recorder);
     Parsed result{};
-    result.log = files_test::captureLog([&] {
-        result.ok = parser.parseIntrusive(&text[0], length == std::string::npos ? text.size() : length);
-    });
+    result.log = files_test::captureLog(
+        [&] { result.ok = parser.parseIntrusive(&text[0], length == std::string::npos ? text.size() : length); });
     result.events = recorder.events;
     result.attributeEntries = recorder.attributeEntries;
     return result;
@@ -111,8 +110,8 @@ TEST(SAXParser, BothParsersDeliverTheSameEventsForPlainDocuments)
     }
 
     // The attribute array: pairs and a null; an element without attributes gets just the null.
-    for (const Parsed& parsed : {parseIntrusive("<a x='1' y='2' z='3'><b/></a>"),
-                                 parseDocument("<a x='1' y='2' z='3'><b/></a>")})
+    for (const Parsed& parsed :
+         {parseIntrusive("<a x='1' y='2' z='3'><b/></a>"), parseDocument("<a x='1' y='2' z='3'><b/></a>")})
     {
         ASSERT_EQ(parsed.attributeEntries.size(), 2u);
         EXPECT_EQ(parsed.attributeEntries[0], 7u);
@@ -216,7 +215,8 @@ TEST(SAXParser, InPlaceParserRefuses)
         const Parsed parsed = parseIntrusive(c.text);
         EXPECT_FALSE(parsed.ok) << c.text;
         EXPECT_EQ(parsed.events, c.delivered) << c.text;
-        const std::string line = std::string("tessera: SAXParser: Error parsing xml: ") + c.message + " at " + c.at + "\n";
+        const std::string line =
+            std::string("tessera: SAXParser: Error parsing xml: ") + c.message + " at " + c.at + "\n";
         EXPECT_EQ(parsed.log, line) << c.text;
     }
 }

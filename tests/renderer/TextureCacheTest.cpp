@@ -350,11 +350,15 @@ TEST_F(TextureCacheTest, AnswersNeverReachUnboundCallbacks)
     cache->unbindImageAsync("a.png");
     // Unbound by an earlier callback of the same key, while the key is being answered.
     int calls = 0;
-    cache->addImageAsync("b.png", [&](Texture2D*) {
-        ++calls;
-        cache->unbindImageAsync("shared");
-    }, "shared");
-    cache->addImageAsync("c.png", [&](Texture2D*) { calledB = true; }, "shared");
+    cache->addImageAsync(
+        "b.png",
+        [&](Texture2D*) {
+            ++calls;
+            cache->unbindImageAsync("shared");
+        },
+        "shared");
+    cache->addImageAsync(
+        "c.png", [&](Texture2D*) { calledB = true; }, "shared");
     // unbindAll reaches everything pending.
     bool calledC = false;
     png("d.png");
@@ -368,11 +372,15 @@ TEST_F(TextureCacheTest, AnswersNeverReachUnboundCallbacks)
 
     png("e.png");
     png("f.png");
-    cache->addImageAsync("e.png", [&](Texture2D*) {
-        ++calls;
-        cache->unbindImageAsync("shared2");
-    }, "shared2");
-    cache->addImageAsync("f.png", [&](Texture2D*) { calledB = true; }, "shared2");
+    cache->addImageAsync(
+        "e.png",
+        [&](Texture2D*) {
+            ++calls;
+            cache->unbindImageAsync("shared2");
+        },
+        "shared2");
+    cache->addImageAsync(
+        "f.png", [&](Texture2D*) { calledB = true; }, "shared2");
     ASSERT_TRUE(settle());
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(calledB) << "unbound by the first callback of its key";

@@ -32,9 +32,24 @@ const float kDirections[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {
 void writeTga(const std::string& path, int size, const std::vector<uint8_t>& pixel)
 {
     const bool grey = pixel.size() == 1;
-    std::vector<uint8_t> bytes = {0, 0, uint8_t(grey ? 3 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                  uint8_t(size), uint8_t(size >> 8), uint8_t(size), uint8_t(size >> 8),
-                                  uint8_t(grey ? 8 : 24), 0x20};
+    std::vector<uint8_t> bytes = {0,
+                                  0,
+                                  uint8_t(grey ? 3 : 2),
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  uint8_t(size),
+                                  uint8_t(size >> 8),
+                                  uint8_t(size),
+                                  uint8_t(size >> 8),
+                                  uint8_t(grey ? 8 : 24),
+                                  0x20};
     for (int i = 0; i < size * size; ++i)
     {
         if (grey)
@@ -101,7 +116,7 @@ struct TextureCubeTest : texture_test::GLSuite
     }
 };
 
-const Rgba kFaceColours[6] = {{255, 0, 0, 200}, {0, 255, 0, 255}, {0, 0, 255, 255},
+const Rgba kFaceColours[6] = {{255, 0, 0, 200},   {0, 255, 0, 255},   {0, 0, 255, 255},
                               {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
 
 } // namespace
@@ -166,8 +181,9 @@ TEST_F(TextureCubeTest, GreyAndOddSizedFacesUploadTheirOwnPixels)
     const auto colours = sample(cube);
     for (int i = 0; i < 6; ++i)
     {
-        const Rgba expected = i % 2 == 0 ? Rgba{uint8_t(40 * (i + 1)), uint8_t(40 * (i + 1)), uint8_t(40 * (i + 1)), 255}
-                                         : Rgba{kFaceColours[i][0], kFaceColours[i][1], kFaceColours[i][2], 255};
+        const Rgba expected = i % 2 == 0
+                                  ? Rgba{uint8_t(40 * (i + 1)), uint8_t(40 * (i + 1)), uint8_t(40 * (i + 1)), 255}
+                                  : Rgba{kFaceColours[i][0], kFaceColours[i][1], kFaceColours[i][2], 255};
         EXPECT_EQ(colours[i], expected) << "face " << i;
     }
 }

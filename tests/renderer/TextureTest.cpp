@@ -50,8 +50,7 @@ std::vector<uint8_t> convert(const std::vector<uint8_t>& in, PF from, PF to, PF*
 std::vector<uint8_t> le16(unsigned v) { return {uint8_t(v & 0xFF), uint8_t(v >> 8)}; }
 
 struct TextureTest : texture_test::GLSuite
-{
-};
+{};
 
 } // namespace
 
@@ -62,11 +61,28 @@ TEST(TextureFormats, BitsPerPixelAndByteSizeOfEveryFormat)
         PF format;
         unsigned bpp;
     } cases[] = {
-        {PF::INVALID, 0},  {PF::FROM_IMAGE, 0}, {PF::BGRA8888, 32},  {PF::RGBA8888, 32}, {PF::RGB888, 24},
-        {PF::RGB565, 16},  {PF::A8, 8},         {PF::I8, 8},         {PF::AI88, 16},     {PF::RGBA4444, 16},
-        {PF::RGB5A1, 16},  {PF::PVRTC4, 4},     {PF::PVRTC4A, 4},    {PF::PVRTC2, 2},    {PF::PVRTC2A, 2},
-        {PF::ETC, 0},      {PF::S3TC_DXT1, 0},  {PF::S3TC_DXT3, 0},  {PF::S3TC_DXT5, 0}, {PF::ATC_RGB, 0},
-        {PF::ATC_EXPLICIT_ALPHA, 0},            {PF::ATC_INTERPOLATED_ALPHA, 0},
+        {PF::INVALID, 0},
+        {PF::FROM_IMAGE, 0},
+        {PF::BGRA8888, 32},
+        {PF::RGBA8888, 32},
+        {PF::RGB888, 24},
+        {PF::RGB565, 16},
+        {PF::A8, 8},
+        {PF::I8, 8},
+        {PF::AI88, 16},
+        {PF::RGBA4444, 16},
+        {PF::RGB5A1, 16},
+        {PF::PVRTC4, 4},
+        {PF::PVRTC4A, 4},
+        {PF::PVRTC2, 2},
+        {PF::PVRTC2A, 2},
+        {PF::ETC, 0},
+        {PF::S3TC_DXT1, 0},
+        {PF::S3TC_DXT3, 0},
+        {PF::S3TC_DXT5, 0},
+        {PF::ATC_RGB, 0},
+        {PF::ATC_EXPLICIT_ALPHA, 0},
+        {PF::ATC_INTERPOLATED_ALPHA, 0},
     };
     for (const Case& c : cases)
     {
@@ -84,9 +100,25 @@ TEST(TextureFormats, BitsPerPixelAndByteSizeOfEveryFormat)
 
 TEST(TextureFormats, StringForFormat)
 {
-    const char* names[] = {"RGBA8888", "RGB888", "RGB565", "A8", "I8", "AI88", "RGBA4444", "RGB5A1", "PVRTC4",
-                           "PVRTC4A", "PVRTC2", "PVRTC2A", "ETC", "S3TC_DXT1", "S3TC_DXT3", "S3TC_DXT5", "ATC_RGB",
-                           "ATC_EXPLICIT_ALPHA", "ATC_INTERPOLATED_ALPHA"};
+    const char* names[] = {"RGBA8888",
+                           "RGB888",
+                           "RGB565",
+                           "A8",
+                           "I8",
+                           "AI88",
+                           "RGBA4444",
+                           "RGB5A1",
+                           "PVRTC4",
+                           "PVRTC4A",
+                           "PVRTC2",
+                           "PVRTC2A",
+                           "ETC",
+                           "S3TC_DXT1",
+                           "S3TC_DXT3",
+                           "S3TC_DXT5",
+                           "ATC_RGB",
+                           "ATC_EXPLICIT_ALPHA",
+                           "ATC_INTERPOLATED_ALPHA"};
     for (int value = 2; value <= 20; ++value)
     {
         ProbeTexture texture(PF(value), 1, 1);
@@ -110,8 +142,9 @@ TEST(TextureFormats, Description)
     ProbeTexture texture(PF::RGBA8888, 64, 32);
     texture.setMaxS(0.5f);
     texture.setMaxT(1.0f);
-    EXPECT_EQ(texture.getDescription(),
-              "<Texture2D | Name = 0 | Dimensions = 64 x 32 | Coordinates = (0.50, 1.00) | PixelBits = 32 | Mem = 8 KB>");
+    EXPECT_EQ(
+        texture.getDescription(),
+        "<Texture2D | Name = 0 | Dimensions = 64 x 32 | Coordinates = (0.50, 1.00) | PixelBits = 32 | Mem = 8 KB>");
 }
 
 TEST(TextureConversion, EveryHandledPair)
@@ -227,8 +260,7 @@ TEST(TextureConversion, UnhandledPairsKeepTheInput)
 
 TEST_F(TextureTest, UploadsEveryPlainFormat)
 {
-    const PF formats[] = {PF::RGBA8888, PF::RGB888, PF::RGB565, PF::A8,
-                          PF::I8,       PF::AI88,   PF::RGBA4444, PF::RGB5A1};
+    const PF formats[] = {PF::RGBA8888, PF::RGB888, PF::RGB565, PF::A8, PF::I8, PF::AI88, PF::RGBA4444, PF::RGB5A1};
     for (PF format : formats)
     {
         Texture2D texture;
@@ -244,8 +276,8 @@ TEST_F(TextureTest, UploadsEveryPlainFormat)
         EXPECT_EQ(texture.getMaxT(), 1.0f);
         EXPECT_FALSE(texture.hasMipmaps());
         ASSERT_NE(texture.getGLProgram(), nullptr);
-        EXPECT_EQ(texture.getGLProgram(),
-                  tessera::GLProgramCache::getInstance()->getGLProgram(tessera::GLProgram::SHADER_NAME_POSITION_TEXTURE));
+        EXPECT_EQ(texture.getGLProgram(), tessera::GLProgramCache::getInstance()->getGLProgram(
+                                              tessera::GLProgram::SHADER_NAME_POSITION_TEXTURE));
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << int(format);
     }
 }
@@ -261,7 +293,7 @@ TEST_F(TextureTest, UnpackAlignmentFollowsTheRowLength)
         GLint alignment;
         PF uploaded;
     } cases[] = {
-        {PF::RGB888, 3, 3, PF::RGB565, 2, PF::RGB565},     // 6 bytes per row
+        {PF::RGB888, 3, 3, PF::RGB565, 2, PF::RGB565},         // 6 bytes per row
         {PF::RGBA8888, 4, 1, PF::FROM_IMAGE, 8, PF::RGBA8888}, // 16 bytes
         {PF::RGBA8888, 3, 2, PF::FROM_IMAGE, 4, PF::RGBA8888}, // 12 bytes
         {PF::RGB888, 3, 1, PF::FROM_IMAGE, 1, PF::RGB888},     // 9 bytes
@@ -282,9 +314,8 @@ TEST_F(TextureTest, UnpackAlignmentFollowsTheRowLength)
 
     // Several levels go byte by byte.
     std::vector<uint8_t> level0(4 * 4 * 4, 1), level1(2 * 2 * 4, 2), level2(4, 3);
-    tessera::MipmapInfo levels[3] = {{level0.data(), int(level0.size())},
-                                     {level1.data(), int(level1.size())},
-                                     {level2.data(), int(level2.size())}};
+    tessera::MipmapInfo levels[3] = {
+        {level0.data(), int(level0.size())}, {level1.data(), int(level1.size())}, {level2.data(), int(level2.size())}};
     Texture2D mipmapped;
     ASSERT_TRUE(mipmapped.initWithMipmaps(levels, 3, PF::RGBA8888, 4, 4));
     EXPECT_EQ(glInteger(GL_UNPACK_ALIGNMENT), 1);

@@ -28,10 +28,7 @@ using Clock = std::chrono::steady_clock;
 // times are measured from.
 struct DirectorClock : tessera::Director
 {
-    static void set(Clock::time_point when)
-    {
-        tessera::Director::getInstance()->*(&DirectorClock::_lastUpdate) = when;
-    }
+    static void set(Clock::time_point when) { tessera::Director::getInstance()->*(&DirectorClock::_lastUpdate) = when; }
     static Clock::time_point get() { return tessera::Director::getInstance()->*(&DirectorClock::_lastUpdate); }
 };
 
@@ -104,8 +101,7 @@ protected:
         tessera::Texture2D::setDefaultAlphaPixelFormat(tessera::Texture2D::PixelFormat::FROM_IMAGE);
         tessera::Director::getInstance()->setContentScaleFactor(1.0f);
         while (glGetError() != GL_NO_ERROR)
-        {
-        }
+        {}
     }
     void TearDown() override
     {
