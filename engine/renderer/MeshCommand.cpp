@@ -23,8 +23,7 @@ void MeshCommand::init(float globalZOrder, GLuint textureID, GLProgramState* glP
                        GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags)
 {
     RenderCommand::init(globalZOrder, mv, flags);
-    if (_vertexBuffer != vertexBuffer || _indexBuffer != indexBuffer || _glProgramState != glProgramState ||
-        _material)
+    if (_vertexBuffer != vertexBuffer || _indexBuffer != indexBuffer || _glProgramState != glProgramState || _material)
         releaseVAO();
     _material = nullptr;
     _textureID = textureID;

@@ -21,9 +21,9 @@ public:
     ~MeshCommand() override;
 
     // Drawn with a program state, a texture and an optional state block.
-    void init(float globalZOrder, GLuint textureID, GLProgramState* glProgramState,
-              RenderState::StateBlock* stateBlock, GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive,
-              GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags);
+    void init(float globalZOrder, GLuint textureID, GLProgramState* glProgramState, RenderState::StateBlock* stateBlock,
+              GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive, GLenum indexFormat, ssize_t indexCount,
+              const Mat4& mv, uint32_t flags);
     // Drawn once per pass of the material's current technique; the program
     // state feeds the passes.
     void init(float globalZOrder, Material* material, GLProgramState* glProgramState, GLuint vertexBuffer,

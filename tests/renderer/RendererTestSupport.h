@@ -141,9 +141,6 @@ inline std::string describe(const Pixel& p)
            std::to_string(p[3]) + ")";
 }
 
-inline std::string vaoName(const ::testing::TestParamInfo<bool>& info)
-{
-    return info.param ? "WithVAO" : "WithoutVAO";
-}
+inline std::string vaoName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "WithVAO" : "WithoutVAO"; }
 
 } // namespace render_test
