@@ -248,8 +248,13 @@ void Renderer::addCommand(RenderCommand* command) { addCommand(command, _command
 
 void Renderer::addCommand(RenderCommand* command, int renderQueueID)
 {
-    if (!command || renderQueueID < 0 || renderQueueID >= static_cast<int>(_renderGroups.size()))
+    if (!command)
         return;
+    if (renderQueueID < 0 || renderQueueID >= static_cast<int>(_renderGroups.size()))
+    {
+        log("tessera: Renderer: no render queue %d", renderQueueID);
+        return;
+    }
     _renderGroups[static_cast<size_t>(renderQueueID)].push_back(command);
 }
 
