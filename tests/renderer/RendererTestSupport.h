@@ -80,6 +80,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(context.ok());
+        // Programs cached by earlier tests belong to their contexts.
+        tessera::GLProgramStateCache::destroyInstance();
+        tessera::GLProgramCache::destroyInstance();
         tessera::Configuration::destroyInstance();
         if (useVAO())
         {
