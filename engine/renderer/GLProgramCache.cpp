@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <new>
 
+#include "core/Configuration.h"
+#include "core/Director.h"
+#include "core/EventDispatcher.h"
+#include "core/EventListenerCustom.h"
 #include "core/Log.h"
 #include "renderer/BuiltinShaders.h"
 #include "renderer/GLProgram.h"
@@ -116,10 +120,23 @@ GLProgramCache* GLProgramCache::getInstance()
     if (!s_sharedCache)
     {
         s_sharedCache = new (std::nothrow) GLProgramCache();
-        if (s_sharedCache && !s_sharedCache->init())
+        if (!s_sharedCache)
+            return nullptr;
+        if (!s_sharedCache->init())
         {
             delete s_sharedCache;
             s_sharedCache = nullptr;
+            return nullptr;
+        }
+        auto* listener = EventListenerCustom::create(Configuration::CONFIG_FILE_LOADED, [](EventCustom*) {
+            if (s_sharedCache)
+                s_sharedCache->reloadDefaultGLProgramsRelativeToLights();
+        });
+        if (listener)
+        {
+            listener->retain();
+            s_sharedCache->_configListener = listener;
+            Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, -1);
         }
     }
     return s_sharedCache;
@@ -127,9 +144,19 @@ GLProgramCache* GLProgramCache::getInstance()
 
 void GLProgramCache::destroyInstance()
 {
-    if (s_sharedCache)
-        s_sharedCache->release();
+    if (!s_sharedCache)
+        return;
+    GLProgramCache* cache = s_sharedCache;
     s_sharedCache = nullptr;
+    // The listener must not outlive the cache it reloads.
+    if (cache->_configListener)
+    {
+        if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+            dispatcher->removeEventListener(cache->_configListener);
+        cache->_configListener->release();
+        cache->_configListener = nullptr;
+    }
+    cache->release();
 }
 
 bool GLProgramCache::init()

@@ -7,6 +7,7 @@
 
 namespace tessera {
 
+class EventListenerCustom;
 class GLProgram;
 
 // The process-wide table of programs by key. On first use it compiles the 35
@@ -21,6 +22,8 @@ public:
     GLProgramCache();
     ~GLProgramCache() override;
 
+    // Made on first use, with the built-ins loaded and a listener for
+    // Configuration::CONFIG_FILE_LOADED on the director's event dispatcher.
     static GLProgramCache* getInstance();
     static void destroyInstance();
 
@@ -46,6 +49,9 @@ public:
 
 private:
     std::unordered_map<std::string, GLProgram*> _programs;
+    // Rebuilds the lit programs when a configuration file changes the light
+    // limits; only the shared instance listens.
+    EventListenerCustom* _configListener = nullptr;
 };
 
 } // namespace tessera

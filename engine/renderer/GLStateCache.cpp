@@ -3,6 +3,7 @@
 #include "core/Configuration.h"
 #include "core/Director.h"
 #include "core/Log.h"
+#include "renderer/RenderState.h"
 #include "renderer/Texture2D.h"
 
 namespace tessera {
@@ -74,14 +75,23 @@ void blendFunc(GLenum sfactor, GLenum dfactor)
         return;
     s_blendingSource = sfactor;
     s_blendingDest = dfactor;
+    RenderState::StateBlock* record = RenderState::StateBlock::_defaultState;
     if (sfactor == GL_ONE && dfactor == GL_ZERO)
     {
         glDisable(GL_BLEND);
+        if (record)
+            record->setBlend(false);
     }
     else
     {
         glEnable(GL_BLEND);
         glBlendFunc(sfactor, dfactor);
+        if (record)
+        {
+            record->setBlend(true);
+            record->setBlendSrc(static_cast<RenderState::Blend>(sfactor));
+            record->setBlendDst(static_cast<RenderState::Blend>(dfactor));
+        }
     }
 }
 

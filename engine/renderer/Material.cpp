@@ -6,7 +6,12 @@
 
 #include "core/Log.h"
 #include "core/Properties.h"
+#include "core/math/Mat4.h"
+#include "core/math/Vec2.h"
+#include "core/math/Vec3.h"
+#include "core/math/Vec4.h"
 #include "platform/FileUtils.h"
+#include "renderer/GLProgramState.h"
 #include "renderer/Pass.h"
 #include "renderer/Technique.h"
 
@@ -37,6 +42,30 @@ Material* Material::createWithProperties(Properties* materialProperties)
     }
     delete material;
     return nullptr;
+}
+
+Material* Material::createWithGLStateProgram(GLProgramState* programState)
+{
+    auto* material = new (std::nothrow) Material();
+    if (material && material->initWithGLProgramState(programState))
+    {
+        material->autorelease();
+        return material;
+    }
+    delete material;
+    return nullptr;
+}
+
+bool Material::initWithGLProgramState(GLProgramState* state)
+{
+    if (!RenderState::init(nullptr))
+        return false;
+    Technique* technique = Technique::createWithGLProgramState(this, state);
+    if (!technique)
+        return false;
+    addTechnique(technique);
+    _currentTechnique = technique;
+    return true;
 }
 
 Material::~Material()
@@ -138,10 +167,89 @@ bool Material::parsePass(Technique* technique, Properties* passProperties)
     while (Properties* space = passProperties->getNextNamespace())
     {
         const char* name = space->getNamespace();
-        if (std::strcmp(name, "renderState") == 0)
+        if (std::strcmp(name, "shader") == 0)
+        {
+            if (!parseShader(pass, space))
+                return false;
+        }
+        else if (std::strcmp(name, "renderState") == 0)
+        {
             parseRenderState(pass, space);
-        else if (std::strcmp(name, "shader") != 0)
+        }
+        else
+        {
             break;
+        }
+    }
+    return true;
+}
+
+bool Material::parseShader(Pass* pass, Properties* shaderProperties)
+{
+    const char* vertexShader = shaderProperties->getString("vertexShader");
+    const char* fragmentShader = shaderProperties->getString("fragmentShader");
+    const char* defines = shaderProperties->getString("defines", "");
+    if (!vertexShader || !fragmentShader)
+        return true;
+
+    GLProgramState* programState = GLProgramState::getOrCreateWithShaders(vertexShader, fragmentShader, defines);
+    if (!programState)
+    {
+        log("tessera: Material: shaders '%s' and '%s' could not be built", vertexShader, fragmentShader);
+        return false;
+    }
+    pass->setGLProgramState(programState);
+
+    while (const char* property = shaderProperties->getNextProperty())
+    {
+        if (std::strcmp(property, "vertexShader") != 0 && std::strcmp(property, "fragmentShader") != 0 &&
+            std::strcmp(property, "defines") != 0)
+            parseUniform(programState, shaderProperties, property);
+    }
+    return true;
+}
+
+bool Material::parseUniform(GLProgramState* programState, Properties* properties, const char* uniformName)
+{
+    switch (properties->getType())
+    {
+    case Properties::KIND_NUMBER:
+        programState->setUniformFloat(uniformName, properties->getFloat());
+        break;
+    case Properties::KIND_VECTOR2:
+    {
+        Vec2 value;
+        properties->getVec2(nullptr, &value);
+        programState->setUniformVec2(uniformName, value);
+        break;
+    }
+    case Properties::KIND_VECTOR3:
+    {
+        Vec3 value;
+        properties->getVec3(nullptr, &value);
+        programState->setUniformVec3(uniformName, value);
+        break;
+    }
+    case Properties::KIND_VECTOR4:
+    {
+        Vec4 value;
+        properties->getVec4(nullptr, &value);
+        programState->setUniformVec4(uniformName, value);
+        break;
+    }
+    case Properties::KIND_MATRIX:
+    {
+        Mat4 value;
+        properties->getMat4(nullptr, &value);
+        programState->setUniformMat4(uniformName, value);
+        break;
+    }
+    default:
+    {
+        const char* value = properties->getString();
+        programState->setParameterAutoBinding(uniformName, value ? value : "");
+        break;
+    }
     }
     return true;
 }

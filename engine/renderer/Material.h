@@ -8,6 +8,8 @@
 
 namespace tessera {
 
+class GLProgramState;
+class Node;
 class Pass;
 class Properties;
 class Technique;
@@ -22,6 +24,8 @@ public:
     static Material* createWithFilename(const std::string& path);
     // Reads the given namespace as a material; null when a technique cannot be read.
     static Material* createWithProperties(Properties* materialProperties);
+    // One technique of one pass drawing with the program state.
+    static Material* createWithGLStateProgram(GLProgramState* programState);
 
     // The render state and every technique cloned; the name and the target are not copied.
     virtual Material* clone() const;
@@ -39,20 +43,28 @@ public:
     // The technique of that name becomes current; an unknown name changes nothing.
     void setTechnique(const std::string& techniqueName);
 
+    // The node drawing with the material (not retained).
+    Node* getTarget() const { return _target; }
+    void setTarget(Node* target) { _target = target; }
+
 protected:
     Material() = default;
     ~Material() override;
     bool initWithFile(const std::string& validFilename);
     bool initWithProperties(Properties* materialProperties);
+    bool initWithGLProgramState(GLProgramState* state);
 
     bool parseProperties(Properties* materialProperties);
     bool parseTechnique(Properties* techniqueProperties);
     bool parsePass(Technique* technique, Properties* passProperties);
+    bool parseShader(Pass* pass, Properties* shaderProperties);
+    bool parseUniform(GLProgramState* programState, Properties* properties, const char* uniformName);
     bool parseRenderState(RenderState* renderState, Properties* properties);
 
     std::string _materialName;
     std::vector<Technique*> _techniques;
     Technique* _currentTechnique = nullptr;
+    Node* _target = nullptr;
 };
 
 } // namespace tessera

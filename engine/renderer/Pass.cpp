@@ -2,7 +2,13 @@
 
 #include <new>
 
+#include "core/math/Mat4.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/Material.h"
 #include "renderer/Technique.h"
+#include "renderer/Texture2D.h"
+#include "renderer/VertexAttribBinding.h"
 
 namespace tessera {
 
@@ -18,7 +24,35 @@ Pass* Pass::create(Technique* parent)
     return nullptr;
 }
 
+Pass* Pass::createWithGLProgramState(Technique* parent, GLProgramState* programState)
+{
+    auto* pass = new (std::nothrow) Pass();
+    if (pass && pass->initWithGLProgramState(parent, programState))
+    {
+        pass->autorelease();
+        return pass;
+    }
+    delete pass;
+    return nullptr;
+}
+
+Pass::~Pass()
+{
+    if (_glProgramState)
+        _glProgramState->release();
+    if (_vertexAttribBinding)
+        _vertexAttribBinding->release();
+}
+
 bool Pass::init(Technique* parent) { return RenderState::init(parent); }
+
+bool Pass::initWithGLProgramState(Technique* parent, GLProgramState* programState)
+{
+    if (!RenderState::init(parent))
+        return false;
+    setGLProgramState(programState);
+    return true;
+}
 
 Pass* Pass::clone() const
 {
@@ -29,13 +63,75 @@ Pass* Pass::clone() const
         return nullptr;
     }
     RenderState::cloneInto(pass);
+    if (_glProgramState)
+        pass->setGLProgramState(_glProgramState->clone());
+    pass->setVertexAttribBinding(_vertexAttribBinding);
     pass->autorelease();
     return pass;
 }
 
-void Pass::unbind() { RenderState::StateBlock::restore(0); }
+void Pass::setGLProgramState(GLProgramState* glProgramState)
+{
+    if (_glProgramState == glProgramState)
+        return;
+    if (glProgramState)
+        glProgramState->retain();
+    if (_glProgramState)
+        _glProgramState->release();
+    _glProgramState = glProgramState;
+    _hashDirty = true;
+}
+
+void Pass::setVertexAttribBinding(VertexAttribBinding* binding)
+{
+    if (_vertexAttribBinding == binding)
+        return;
+    if (binding)
+        binding->retain();
+    if (_vertexAttribBinding)
+        _vertexAttribBinding->release();
+    _vertexAttribBinding = binding;
+}
+
+void Pass::bind(const Mat4& modelView, bool bindAttributes)
+{
+    if (bindAttributes && _vertexAttribBinding)
+        _vertexAttribBinding->bind();
+    if (GLProgramState* state = _glProgramState)
+    {
+        state->applyGLProgram(modelView);
+        state->applyUniforms();
+    }
+    RenderState::bind(this);
+}
+
+void Pass::unbind()
+{
+    RenderState::StateBlock::restore(0);
+    if (_vertexAttribBinding)
+        _vertexAttribBinding->unbind();
+}
+
+uint32_t Pass::getHash()
+{
+    // Recomputed on every call: the state block always reports itself dirty.
+    const uint32_t program =
+        _glProgramState && _glProgramState->getGLProgram() ? _glProgramState->getGLProgram()->getProgram() : 0;
+    const uint32_t texture = _texture ? _texture->getName() : 0xFFFFFFFFu;
+    const uint32_t state = _state ? _state->getHash() : 0;
+    _hash = program ^ texture ^ state;
+    _hashDirty = false;
+    return _hash;
+}
 
 Technique* Pass::getTechnique() const { return static_cast<Technique*>(_parent); }
+
+Node* Pass::getTarget() const
+{
+    Technique* technique = getTechnique();
+    Material* material = technique ? static_cast<Material*>(technique->getParent()) : nullptr;
+    return material ? material->getTarget() : nullptr;
+}
 
 void Pass::setTechnique(Technique* technique) { _parent = technique; }
 

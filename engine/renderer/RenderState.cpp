@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include <GLES2/gl2.h>
-
 #include "core/Log.h"
+#include "platform/GLHeaders.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/Texture2D.h"
 
 namespace tessera {
 
@@ -110,10 +111,6 @@ void setCapability(GLenum capability, bool enabled)
         glDisable(capability);
 }
 
-// The blend function goes through one place so that the GL state cache can
-// take it over: it mirrors the pair it sets.
-void applyBlendFunc(GLenum source, GLenum destination) { glBlendFunc(source, destination); }
-
 } // namespace
 
 // --- RenderState -----------------------------------------------------------------------
@@ -122,8 +119,21 @@ RenderState::RenderState() = default;
 
 RenderState::~RenderState()
 {
+    if (_texture)
+        _texture->release();
     if (_state)
         _state->release();
+}
+
+void RenderState::setTexture(Texture2D* texture)
+{
+    if (_texture == texture)
+        return;
+    if (texture)
+        texture->retain();
+    if (_texture)
+        _texture->release();
+    _texture = texture;
 }
 
 bool RenderState::init(RenderState* parent)
@@ -158,6 +168,9 @@ void RenderState::finalize()
 
 void RenderState::bind(Pass* /*pass*/)
 {
+    if (_texture)
+        GL::bindTexture2D(_texture->getName());
+
     uint64_t stateOverrideBits = _state ? _state->getModifiedBits() : 0;
     for (RenderState* rs = _parent; rs; rs = rs->_parent)
     {
@@ -192,6 +205,7 @@ void RenderState::cloneInto(RenderState* state) const
     if (_state && state->_state)
         _state->cloneInto(state->_state);
     state->_name = _name;
+    state->setTexture(_texture);
     state->_parent = _parent;
 }
 
@@ -232,7 +246,9 @@ void RenderState::StateBlock::bindNoRestore()
     }
     if ((_bits & RS_BLEND_FUNC) && (_blendSrc != current->_blendSrc || _blendDst != current->_blendDst))
     {
-        applyBlendFunc(static_cast<GLenum>(_blendSrc), static_cast<GLenum>(_blendDst));
+        // The state cache records the pair (and the blend switch it implies)
+        // in the default block itself.
+        GL::blendFunc(static_cast<GLenum>(_blendSrc), static_cast<GLenum>(_blendDst));
         current->_blendSrc = _blendSrc;
         current->_blendDst = _blendDst;
     }
@@ -286,7 +302,11 @@ void RenderState::StateBlock::restore(uint64_t stateOverrideBits)
     }
     if (pending(RS_BLEND_FUNC))
     {
-        applyBlendFunc(GL_ONE, GL_ZERO);
+        // The cache sends ONE, ZERO as "blending off" and skips it when it
+        // already holds that pair; blending may just have been switched back on
+        // above over an older function, so the function is sent as well.
+        GL::blendFunc(GL_ONE, GL_ZERO);
+        glBlendFunc(GL_ONE, GL_ZERO);
         current->_bits &= ~RS_BLEND_FUNC;
         current->_blendSrc = Blend::ONE;
         current->_blendDst = Blend::ZERO;

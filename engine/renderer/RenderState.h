@@ -8,6 +8,7 @@
 namespace tessera {
 
 class Pass;
+class Texture2D;
 
 // Fixed-function GL state (blending, culling, depth) shared by materials,
 // techniques and passes: a pass draws with its own block over its technique's
@@ -162,6 +163,10 @@ public:
 
     StateBlock* getStateBlock() const { return _state; }
     std::string getName() const { return _name; }
+    // Bound on texture unit 0 when a pass binds; null by default.
+    Texture2D* getTexture() const { return _texture; }
+    // Retains the new texture (Texture2D::retain), releases the old one.
+    void setTexture(Texture2D* texture);
     void setParent(RenderState* parent) { _parent = parent; }
     RenderState* getParent() const { return _parent; }
 
@@ -176,6 +181,7 @@ protected:
     StateBlock* _state = nullptr;
     RenderState* _parent = nullptr;
     std::string _name;
+    Texture2D* _texture = nullptr;
 };
 
 } // namespace tessera

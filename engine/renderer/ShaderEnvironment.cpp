@@ -1,5 +1,7 @@
 #include "renderer/ShaderEnvironment.h"
 
+#include "core/Configuration.h"
+#include "core/Director.h"
 #include "core/math/Mat4.h"
 
 namespace tessera {
@@ -11,21 +13,36 @@ ShaderEnvironment* s_environment = nullptr;
 
 } // namespace
 
-const Mat4& ShaderEnvironment::getModelViewMatrix() const { return Mat4::IDENTITY; }
+const Mat4& ShaderEnvironment::getModelViewMatrix() const
+{
+    return Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
 
 size_t ShaderEnvironment::getProjectionMatrixCount() const { return 1; }
 
-const Mat4& ShaderEnvironment::getProjectionMatrix(size_t) const { return Mat4::IDENTITY; }
+const Mat4& ShaderEnvironment::getProjectionMatrix(size_t index) const
+{
+    return index < getProjectionMatrixCount() ? Director::getInstance()->getProjectionMatrix(index) : Mat4::IDENTITY;
+}
 
 float ShaderEnvironment::getAnimationInterval() const { return 1.0f / 60.0f; }
 
 unsigned int ShaderEnvironment::getTotalFrames() const { return 0; }
 
-int ShaderEnvironment::getMaxSupportDirLightInShader() const { return 1; }
+int ShaderEnvironment::getMaxSupportDirLightInShader() const
+{
+    return Configuration::getInstance()->getMaxSupportDirLightInShader();
+}
 
-int ShaderEnvironment::getMaxSupportPointLightInShader() const { return 1; }
+int ShaderEnvironment::getMaxSupportPointLightInShader() const
+{
+    return Configuration::getInstance()->getMaxSupportPointLightInShader();
+}
 
-int ShaderEnvironment::getMaxSupportSpotLightInShader() const { return 1; }
+int ShaderEnvironment::getMaxSupportSpotLightInShader() const
+{
+    return Configuration::getInstance()->getMaxSupportSpotLightInShader();
+}
 
 ShaderEnvironment* ShaderEnvironment::getInstance() { return s_environment ? s_environment : &s_defaultEnvironment; }
 

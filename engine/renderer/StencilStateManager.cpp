@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/RenderState.h"
 
 namespace tessera {
 
@@ -123,6 +124,8 @@ void StencilStateManager::onBeforeVisit()
     glStencilMask(_mask_layer);
     glGetBooleanv(GL_DEPTH_WRITEMASK, &_currentDepthWriteMask);
     glDepthMask(GL_FALSE);
+    if (RenderState::StateBlock::_defaultState)
+        RenderState::StateBlock::_defaultState->setDepthWrite(false);
 
     glStencilFunc(GL_NEVER, GLint(_mask_layer), _mask_layer);
     glStencilOp(!_inverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
@@ -135,6 +138,8 @@ void StencilStateManager::onBeforeVisit()
 void StencilStateManager::onAfterDrawStencil()
 {
     glDepthMask(_currentDepthWriteMask);
+    if (RenderState::StateBlock::_defaultState)
+        RenderState::StateBlock::_defaultState->setDepthWrite(_currentDepthWriteMask != 0);
     glStencilFunc(GL_EQUAL, GLint(_mask_layer_le), _mask_layer_le);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
 }

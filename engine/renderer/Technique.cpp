@@ -19,6 +19,29 @@ Technique* Technique::create(Material* parent)
     return nullptr;
 }
 
+Technique* Technique::createWithGLProgramState(Material* parent, GLProgramState* state)
+{
+    auto* technique = new (std::nothrow) Technique();
+    if (technique && technique->initWithGLProgramState(parent, state))
+    {
+        technique->autorelease();
+        return technique;
+    }
+    delete technique;
+    return nullptr;
+}
+
+bool Technique::initWithGLProgramState(Material* parent, GLProgramState* state)
+{
+    if (!init(parent))
+        return false;
+    Pass* pass = Pass::createWithGLProgramState(this, state);
+    if (!pass)
+        return false;
+    addPass(pass);
+    return true;
+}
+
 Technique::~Technique()
 {
     for (Pass* pass : _passes)

@@ -8,6 +8,7 @@
 
 namespace tessera {
 
+class GLProgramState;
 class Material;
 class Pass;
 
@@ -16,6 +17,8 @@ class Technique : public RenderState
 {
 public:
     static Technique* create(Material* parent);
+    // A technique of one pass drawing with the program state.
+    static Technique* createWithGLProgramState(Material* parent, GLProgramState* state);
 
     // The name and render state copied, every pass cloned and re-parented; autoreleased.
     Technique* clone() const;
@@ -34,6 +37,7 @@ protected:
     Technique() = default;
     ~Technique() override;
     bool init(Material* parent);
+    bool initWithGLProgramState(Material* parent, GLProgramState* state);
     void setName(const std::string& name) { _techniqueName = name; }
     void setMaterial(Material* material);
 

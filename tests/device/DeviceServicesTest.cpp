@@ -10,6 +10,9 @@
 #include "core/EventDispatcher.h"
 #include "core/EventListenerAcceleration.h"
 #include "platform/Device.h"
+#include "platform/GLView.h"
+#include "platform/linux/CCEAGLView.h"
+#include "platform/linux/GLViewImpl.h"
 #include "platform/linux/AccelerometerDispatcher.h"
 #include "platform/linux/DeviceSettings.h"
 #include "platform/linux/NetworkReachability.h"
@@ -223,6 +226,22 @@ TEST_F(DeviceTest, VibrateAndKeepScreenOnAreLogged)
 
     EXPECT_EQ(captureLog([] { Device::setKeepScreenOn(true); }), "tessera: Device: keep screen on enabled\n");
     EXPECT_TRUE(platform::deviceSettings().keepScreenOn);
+}
+
+TEST_F(DeviceTest, MultipleTouchIsSetOnTheDirectorsView)
+{
+    if (!Director::getInstance()->getOpenGLView())
+        Device::setMultipleTouchEnabled(true); // no view yet: nothing to set
+
+    GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+    GLView::setGLContextAttrs(attrs);
+    GLViewImpl* view = GLViewImpl::createWithRect("device", Rect(0, 0, 32, 32));
+    ASSERT_NE(view, nullptr);
+    Director::getInstance()->setOpenGLView(view);
+    auto* eagl = static_cast<CCEAGLView*>(view->getEAGLView());
+    ASSERT_NE(eagl, nullptr);
+    Device::setMultipleTouchEnabled(false);
+    EXPECT_FALSE(eagl->isMultipleTouchEnabled());
     Device::setMultipleTouchEnabled(true);
-    EXPECT_TRUE(platform::deviceSettings().multipleTouchEnabled);
+    EXPECT_TRUE(eagl->isMultipleTouchEnabled());
 }

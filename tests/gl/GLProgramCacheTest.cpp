@@ -10,10 +10,16 @@
 
 #include "ProgramTestSupport.h"
 #include "core/AutoreleasePool.h"
+#include "core/Configuration.h"
+#include "core/Director.h"
+#include "core/EventDispatcher.h"
+#include "platform/FileUtils.h"
+#include "platform/linux/AppPaths.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
 #include "support/GLTestContext.h"
+#include "support/TempDir.h"
 
 using namespace tessera;
 using program_test::captureLog;
@@ -561,6 +567,51 @@ TEST(GLProgramCacheLights, LitProgramsAreRebuiltInPlaceForNewLimits)
         }
     }
     cache->release();
+}
+
+// The shared cache listens for configuration files: new light limits rebuild
+// the lit programs and nothing else.
+TEST(GLProgramCacheLights, ConfigFileLoadedRebuildsTheLitProgramsOfTheSharedCache)
+{
+    GLTestContext context(8, 8);
+    ASSERT_TRUE(context.ok());
+    tessera_test::TempDir bundle;
+    FileUtils::destroyInstance();
+    platform::setBundlePath(bundle.path());
+    platform::setWritablePath(bundle.path());
+    Configuration::destroyInstance();
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    const bool wasEnabled = dispatcher->isEnabled();
+    dispatcher->setEnabled(true);
+
+    GLProgramCache* cache = nullptr;
+    captureLog([&] { cache = GLProgramCache::getInstance(); });
+    ASSERT_NE(cache, nullptr);
+    GLProgram* lit = cache->getGLProgram("Shader3DPositionBumpedNormalTexture");
+    GLProgram* unlit = cache->getGLProgram("ShaderPositionTextureColor");
+    const GLuint unlitName = unlit->getProgram();
+    ASSERT_EQ(lit->getUniform("u_PointLightSourceColor")->size, 1);
+
+    bundle.write("config.plist",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                 "<key>metadata</key><dict><key>format</key><integer>1</integer></dict>"
+                 "<key>data</key><dict><key>tessera.3d.max_point_light_in_shader</key><integer>2</integer></dict>"
+                 "</dict></plist>\n");
+    const std::string log = captureLog([] { Configuration::getInstance()->loadConfigFile("config.plist"); });
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(cache->getGLProgram("Shader3DPositionBumpedNormalTexture"), lit);
+    EXPECT_EQ(lit->getUniform("u_PointLightSourceColor")->size, 2);
+    EXPECT_EQ(cache->getGLProgram("Shader3DSkinPositionNormalTexture")->getUniform("u_PointLightSourceColor")->size, 2);
+    EXPECT_EQ(unlit->getProgram(), unlitName);
+
+    // A destroyed cache is not reloaded by later files.
+    GLProgramCache::destroyInstance();
+    captureLog([] { Configuration::getInstance()->loadConfigFile("config.plist"); });
+
+    dispatcher->setEnabled(wasEnabled);
+    Configuration::destroyInstance();
+    FileUtils::destroyInstance();
+    PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 TEST(GLProgramCacheContextLoss, ReloadRebuildsEveryBuiltinInANewContext)

@@ -3,8 +3,15 @@
 #include <memory>
 #include <string>
 
-#include "EGLFixture.h"
+#include "GLStateFixture.h"
 #include "core/Properties.h"
+#include "core/math/Mat4.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/Texture2D.h"
+#include "renderer/VertexAttribBinding.h"
+#include "scene/Node.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/AppPaths.h"
 #include "renderer/Material.h"
@@ -71,7 +78,13 @@ const char* kTwoTechniques = "// comment\n"
                              "            renderState { cullFace = true }\n"
                              "            unknown { }\n"
                              "            renderState { depthWrite = true }\n"
+                             "            shader\n"
+                             "            {\n"
+                             "                vertexShader = missing.vert\n"
+                             "                fragmentShader = missing.frag\n"
+                             "            }\n"
                              "        }\n"
+                             "        pass third { }\n"
                              "    }\n"
                              "}\n";
 
@@ -116,19 +129,16 @@ TEST_F(MaterialTest, FileWithTwoTechniquesAndInheritanceBindsTheExpectedState)
     EXPECT_EQ(own->getModifiedBits(), Block::RS_BLEND_FUNC | Block::RS_DEPTH_TEST);
 
     Technique* normal = material->getTechnique();
-    ASSERT_EQ(normal->getPassCount(), 2);
+    ASSERT_EQ(normal->getPassCount(), 3) << "passes after one cut short are still read";
     EXPECT_EQ(normal->getParent(), material);
     Pass* first = normal->getPassByIndex(0);
     Pass* second = normal->getPassByIndex(1);
     EXPECT_EQ(first->getTechnique(), normal);
     EXPECT_TRUE(second->getStateBlock()->isCullFace());
     EXPECT_FALSE(second->getStateBlock()->isDepthWrite()) << "an unknown namespace ends the pass";
+    EXPECT_EQ(second->getGLProgramState(), nullptr) << "so its shader is not read either";
 
-    // GL in the engine's defaults first.
-    glEnable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-
-    first->bind(first);
+    first->bind(Mat4());
     EXPECT_TRUE(enabled(GL_BLEND));
     EXPECT_EQ(integer(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
     EXPECT_EQ(integer(GL_BLEND_DST_RGB), GL_ONE_MINUS_SRC_ALPHA);
@@ -143,7 +153,7 @@ TEST_F(MaterialTest, FileWithTwoTechniquesAndInheritanceBindsTheExpectedState)
     ASSERT_EQ(outline->getName(), "outline");
     ASSERT_EQ(outline->getPassCount(), 1);
     Pass* pass = outline->getPassByIndex(0);
-    pass->bind(pass);
+    pass->bind(Mat4());
     EXPECT_EQ(integer(GL_BLEND_SRC_RGB), GL_SRC_ALPHA) << "the material's state applies to every technique";
     EXPECT_TRUE(enabled(GL_CULL_FACE)) << "from the technique";
     EXPECT_EQ(integer(GL_CULL_FACE_MODE), GL_FRONT);
@@ -153,7 +163,7 @@ TEST_F(MaterialTest, FileWithTwoTechniquesAndInheritanceBindsTheExpectedState)
     EXPECT_FALSE(enabled(GL_DEPTH_TEST));
 
     pass->unbind();
-    EXPECT_TRUE(enabled(GL_BLEND));
+    EXPECT_FALSE(enabled(GL_BLEND)) << "the default function ONE, ZERO goes out as blending off";
     EXPECT_EQ(integer(GL_BLEND_SRC_RGB), GL_ONE);
     EXPECT_EQ(integer(GL_BLEND_DST_RGB), GL_ZERO);
     EXPECT_FALSE(enabled(GL_CULL_FACE));
@@ -161,7 +171,7 @@ TEST_F(MaterialTest, FileWithTwoTechniquesAndInheritanceBindsTheExpectedState)
     EXPECT_EQ(integer(GL_FRONT_FACE), GL_CCW);
     EXPECT_EQ(integer(GL_DEPTH_FUNC), GL_LESS);
     EXPECT_TRUE(enabled(GL_DEPTH_TEST));
-    EXPECT_EQ(Block::_defaultState->getModifiedBits(), 0u);
+    EXPECT_EQ(Block::_defaultState->getModifiedBits(), Block::RS_BLEND);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -173,9 +183,8 @@ TEST_F(MaterialTest, MaterialSwitchesBlendingOffAndBackOn)
                                "    pass p\n    {\n      renderState { depthWrite = true }\n    }\n  }\n}\n");
     Material* material = Material::createWithFilename("m.material");
     ASSERT_NE(material, nullptr);
-    glEnable(GL_BLEND);
     Pass* pass = material->getTechnique()->getPassByIndex(0);
-    pass->bind(pass);
+    pass->bind(Mat4());
     EXPECT_FALSE(enabled(GL_BLEND));
     EXPECT_TRUE(depthMask());
     pass->unbind();
@@ -257,4 +266,209 @@ TEST_F(MaterialTest, CloneCopiesTechniquesAndCurrentButNotTheName)
     // Changing the clone leaves the source alone.
     cloned->getStateBlock()->setDepthFunction(RenderState::DepthFunction::ALWAYS);
     EXPECT_EQ(original->getStateBlock()->getDepthFunction(), RenderState::DepthFunction::LEQUAL);
+}
+
+namespace {
+
+const char* kVertexShader = "attribute vec4 a_position;\n"
+                            "void main() { gl_Position = CC_MVPMatrix * a_position; }\n";
+const char* kFragmentShader = "uniform float u_alpha;\n"
+                              "uniform vec2 u_offset;\n"
+                              "uniform vec3 u_tint3;\n"
+                              "uniform vec4 u_tint;\n"
+                              "uniform mat4 u_matrix;\n"
+                              "uniform float u_time;\n"
+                              "void main()\n"
+                              "{\n"
+                              "#ifdef USE_TINT\n"
+                              "    gl_FragColor = u_tint * u_alpha + vec4(u_offset, u_time, 0.0) + vec4(u_tint3, 0.0)"
+                              " + u_matrix[3];\n"
+                              "#endif\n"
+                              "}\n";
+
+const char* kShaderMaterial = "material lit\n"
+                              "{\n"
+                              "    technique main\n"
+                              "    {\n"
+                              "        pass\n"
+                              "        {\n"
+                              "            shader\n"
+                              "            {\n"
+                              "                vertexShader = shaders/plain.vert\n"
+                              "                fragmentShader = shaders/plain.frag\n"
+                              "                defines = USE_TINT\n"
+                              "                u_alpha = 0.5\n"
+                              "                u_offset = 1,2\n"
+                              "                u_tint3 = 0.1,0.2,0.3\n"
+                              "                u_tint = 1,0,0,1\n"
+                              "                u_matrix = 1,0,0,0,0,1,0,0,0,0,1,0,5,6,7,1\n"
+                              "                u_time = CC_Time\n"
+                              "            }\n"
+                              "            renderState\n"
+                              "            {\n"
+                              "                blend = false\n"
+                              "            }\n"
+                              "        }\n"
+                              "    }\n"
+                              "}\n";
+
+std::vector<float> uniform(GLuint program, const char* name, int count)
+{
+    std::vector<float> values(static_cast<size_t>(count), -1.0f);
+    glGetUniformfv(program, glGetUniformLocation(program, name), values.data());
+    return values;
+}
+
+struct RecordingResolver : GLProgramState::AutoBindingResolver
+{
+    std::vector<std::string> seen;
+    bool resolve(GLProgramState*, Node*, const std::string& uniformName, const std::string& autoBinding) override
+    {
+        seen.push_back(uniformName + "=" + autoBinding);
+        return true;
+    }
+};
+
+// A texture over a 1x1 GL texture made here.
+class TinyTexture : public Texture2D
+{
+public:
+    TinyTexture()
+    {
+        const unsigned char white[4] = {255, 255, 255, 255};
+        glGenTextures(1, &_name);
+        GL::bindTexture2DN(0, _name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        GL::bindTexture2DN(0, 0);
+    }
+};
+
+} // namespace
+
+TEST_F(MaterialTest, ShaderNamespaceBuildsTheProgramAndItsUniforms)
+{
+    bundle.write("shaders/plain.vert", kVertexShader);
+    bundle.write("shaders/plain.frag", kFragmentShader);
+    bundle.write("lit.material", kShaderMaterial);
+    Material* material = Material::createWithFilename("lit.material");
+    ASSERT_NE(material, nullptr);
+    Pass* pass = material->getTechnique()->getPassByIndex(0);
+    GLProgramState* state = pass->getGLProgramState();
+    ASSERT_NE(state, nullptr);
+    const GLuint program = state->getGLProgram()->getProgram();
+    ASSERT_NE(program, 0u);
+
+    pass->bind(Mat4());
+    EXPECT_EQ(integer(GL_CURRENT_PROGRAM), static_cast<GLint>(program));
+    EXPECT_EQ(uniform(program, "u_alpha", 1), std::vector<float>({0.5f}));
+    EXPECT_EQ(uniform(program, "u_offset", 2), std::vector<float>({1.0f, 2.0f}));
+    EXPECT_EQ(uniform(program, "u_tint3", 3), std::vector<float>({0.1f, 0.2f, 0.3f}));
+    EXPECT_EQ(uniform(program, "u_tint", 4), std::vector<float>({1.0f, 0.0f, 0.0f, 1.0f}));
+    const std::vector<float> matrix = uniform(program, "u_matrix", 16);
+    EXPECT_EQ(std::vector<float>(matrix.begin() + 12, matrix.end()), std::vector<float>({5.0f, 6.0f, 7.0f, 1.0f}))
+        << "sixteen values in storage order";
+    EXPECT_FALSE(enabled(GL_BLEND)) << "the pass's render state is bound after the program";
+
+    // A value that is no number or vector is an automatic binding.
+    RecordingResolver resolver;
+    Node* node = Node::create();
+    state->setNodeBinding(node);
+    EXPECT_EQ(resolver.seen, std::vector<std::string>({"u_time=CC_Time"}));
+    state->setNodeBinding(nullptr);
+
+    const uint32_t stateHash = 0x12345678u;
+    EXPECT_EQ(pass->getHash(), program ^ 0xFFFFFFFFu ^ stateHash);
+    auto* texture = new TinyTexture();
+    pass->setTexture(texture);
+    texture->release();
+    EXPECT_EQ(pass->getHash(), program ^ texture->getName() ^ stateHash);
+    GL::bindTexture2DN(0, 0);
+    pass->bind(Mat4());
+    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), static_cast<GLint>(texture->getName())) << "the texture on unit 0";
+
+    // A clone draws with a copy of the program state.
+    Material* copy = material->clone();
+    Pass* copiedPass = copy->getTechnique()->getPassByIndex(0);
+    ASSERT_NE(copiedPass->getGLProgramState(), nullptr);
+    EXPECT_NE(copiedPass->getGLProgramState(), state);
+    EXPECT_EQ(copiedPass->getGLProgramState()->getGLProgram(), state->getGLProgram());
+    EXPECT_EQ(copiedPass->getTexture(), texture) << "the texture is shared";
+    pass->unbind();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(MaterialTest, ATechniqueWhoseShadersDoNotBuildFailsTheMaterial)
+{
+    bundle.write("shaders/plain.vert", kVertexShader);
+    bundle.write("shaders/broken.frag", "void main() { this is not GLSL }\n");
+    struct Case
+    {
+        const char* label;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {"missing shader file", "shaders/absent.frag"},
+        {"shader that does not compile", "shaders/broken.frag"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string text = kShaderMaterial;
+        const std::string from = "shaders/plain.frag";
+        text.replace(text.find(from), from.size(), c.fragment);
+        bundle.write("bad.material", text);
+        Material* material = nullptr;
+        const std::string out = captureLog([&] { material = Material::createWithFilename("bad.material"); });
+        EXPECT_EQ(material, nullptr) << c.label;
+        EXPECT_NE(out.find("technique 'main' could not be read"), std::string::npos) << c.label << "\n" << out;
+    }
+
+    // Without both shader files there is simply no program.
+    bundle.write("noprogram.material", "material m\n{\n  technique t\n  {\n    pass\n    {\n"
+                                       "      shader\n      {\n        vertexShader = shaders/plain.vert\n"
+                                       "      }\n    }\n  }\n}\n");
+    Material* material = Material::createWithFilename("noprogram.material");
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->getTechnique()->getPassByIndex(0)->getGLProgramState(), nullptr);
+}
+
+TEST_F(MaterialTest, MaterialFromAProgramStateAndAttributeBindings)
+{
+    bundle.write("shaders/plain.vert", kVertexShader);
+    bundle.write("shaders/plain.frag", kFragmentShader);
+    GLProgramState* state = GLProgramState::getOrCreateWithShaders("shaders/plain.vert", "shaders/plain.frag", "");
+    ASSERT_NE(state, nullptr);
+    Material* material = Material::createWithGLStateProgram(state);
+    ASSERT_NE(material, nullptr);
+    ASSERT_EQ(material->getTechniqueCount(), 1);
+    ASSERT_NE(material->getTechnique(), nullptr);
+    Pass* pass = material->getTechnique()->getPassByIndex(0);
+    ASSERT_NE(pass, nullptr);
+    EXPECT_EQ(pass->getGLProgramState(), state);
+    EXPECT_EQ(pass->getTechnique(), material->getTechnique());
+
+    VertexAttribBinding* binding = VertexAttribBinding::create();
+    pass->setVertexAttribBinding(binding);
+    EXPECT_EQ(pass->getVertexAttributeBinding(), binding);
+
+    // Without a vertex array object the binding enables exactly its attribute
+    // arrays (none here) and unbinding clears the buffer bindings.
+    GL::enableVertexAttribs(1);
+    pass->bind(Mat4(), false);
+    GLint attribEnabled = -1;
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &attribEnabled);
+    EXPECT_EQ(attribEnabled, GL_TRUE) << "attributes are left alone when not asked for";
+    pass->bind(Mat4());
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &attribEnabled);
+    EXPECT_EQ(attribEnabled, GL_FALSE);
+
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    pass->unbind();
+    EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), 0);
+    glDeleteBuffers(1, &buffer);
+
+    Node* node = Node::create();
+    material->setTarget(node);
+    EXPECT_EQ(pass->getTarget(), node);
 }

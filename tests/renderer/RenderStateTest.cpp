@@ -3,7 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "EGLFixture.h"
+#include "GLStateFixture.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/RenderState.h"
 
 using namespace tessera;
@@ -146,10 +147,6 @@ TEST(StateBlock, CloneIntoCopiesValuesAndBits)
 
 TEST_F(GLStateTest, BindSetsOnlyWhatDiffersAndRestoreReturnsToDefaults)
 {
-    // GL starts in its own defaults; put it in the engine's.
-    glEnable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-
     Block* material = Block::create();
     material->setBlend(false);
     Block* pass = Block::create();
@@ -196,13 +193,44 @@ TEST_F(GLStateTest, BindSetsOnlyWhatDiffersAndRestoreReturnsToDefaults)
     EXPECT_EQ(integer(GL_CULL_FACE_MODE), GL_FRONT);
     EXPECT_EQ(integer(GL_FRONT_FACE), GL_CW);
     EXPECT_FALSE(enabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(enabled(GL_BLEND)) << "the state cache switches blending on for the pair";
     Block::restore(Block::RS_CULL_FACE);
+    EXPECT_FALSE(enabled(GL_BLEND)) << "ONE, ZERO is sent as blending off";
     EXPECT_EQ(integer(GL_BLEND_SRC_RGB), GL_ONE);
     EXPECT_EQ(integer(GL_BLEND_DST_RGB), GL_ZERO);
     EXPECT_TRUE(enabled(GL_CULL_FACE)) << "kept bits are left alone";
     EXPECT_EQ(integer(GL_CULL_FACE_MODE), GL_BACK);
     EXPECT_EQ(integer(GL_FRONT_FACE), GL_CCW);
     EXPECT_TRUE(enabled(GL_DEPTH_TEST));
-    EXPECT_EQ(Block::_defaultState->getModifiedBits(), Block::RS_CULL_FACE);
+    EXPECT_EQ(Block::_defaultState->getModifiedBits(), Block::RS_CULL_FACE | Block::RS_BLEND)
+        << "the record follows the cache: blending off";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Whatever sets blending through the state cache is mirrored in the default
+// block, and restoring from there leaves no blending behind.
+TEST_F(GLStateTest, StateCacheBlendingIsRecordedAndRestoredSoundly)
+{
+    Block* alpha = Block::create();
+    alpha->setBlendSrc(RenderState::Blend::SRC_ALPHA);
+    alpha->setBlendDst(RenderState::Blend::ONE_MINUS_SRC_ALPHA);
+    alpha->bind();
+    EXPECT_EQ(Block::_defaultState->getBlendSrc(), RenderState::Blend::SRC_ALPHA);
+
+    // A draw without blending in between.
+    GL::blendFunc(GL_ONE, GL_ZERO);
+    EXPECT_FALSE(enabled(GL_BLEND));
+    EXPECT_FALSE(Block::_defaultState->isBlend());
+
+    Block::restore(0);
+    const bool noBlending =
+        !enabled(GL_BLEND) || (integer(GL_BLEND_SRC_RGB) == GL_ONE && integer(GL_BLEND_DST_RGB) == GL_ZERO);
+    EXPECT_TRUE(noBlending) << "restoring must not switch the old alpha blending back on";
+    GL::blendFunc(GL_ONE, GL_ZERO);
+    EXPECT_TRUE(!enabled(GL_BLEND) || integer(GL_BLEND_SRC_RGB) == GL_ONE);
+
+    GL::blendFunc(GL_SRC_ALPHA, GL_ONE);
+    EXPECT_TRUE(enabled(GL_BLEND));
+    EXPECT_EQ(Block::_defaultState->getBlendDst(), RenderState::Blend::ONE);
+    EXPECT_EQ(Block::_defaultState->getModifiedBits(), Block::RS_BLEND_FUNC);
 }

@@ -151,7 +151,8 @@ TEST_F(AsyncTaskPoolTest, DestroyInstanceDropsQueuedTasksAfterTheRunningOnesFini
     auto* pool = AsyncTaskPool::getInstance();
     pool->enqueue(0, [&] {
         started = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Long enough that destroyInstance has stopped the queue before this ends, even on a loaded machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         finished = true;
         ++ran;
     });

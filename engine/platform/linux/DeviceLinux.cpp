@@ -1,6 +1,9 @@
 #include "platform/Device.h"
 
+#include "core/Director.h"
 #include "core/Log.h"
+#include "platform/GLView.h"
+#include "platform/linux/CCEAGLView.h"
 #include "platform/linux/AccelerometerDispatcher.h"
 #include "platform/linux/DeviceSettings.h"
 #include "platform/linux/NetworkReachability.h"
@@ -65,6 +68,13 @@ int Device::getNetworkType()
     return kTypes[status];
 }
 
-void Device::setMultipleTouchEnabled(bool enabled) { platform::deviceSettings().multipleTouchEnabled = enabled; }
+void Device::setMultipleTouchEnabled(bool enabled)
+{
+    GLView* view = Director::getInstance()->getOpenGLView();
+    if (!view)
+        return;
+    if (auto* eaglview = static_cast<CCEAGLView*>(view->getEAGLView()))
+        eaglview->setMultipleTouchEnabled(enabled);
+}
 
 } // namespace tessera

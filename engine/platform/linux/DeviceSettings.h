@@ -42,9 +42,8 @@ struct DeviceSettings
     std::string model = "iPhone";
     int orientation = ORIENTATION_PORTRAIT;
 
-    // What the device-side calls set; nothing else reads them here.
+    // What Device::setKeepScreenOn asked for; there is no screen saver to hold off.
     bool keepScreenOn = false;
-    bool multipleTouchEnabled = false;
 };
 
 // Loaded on first use.
