@@ -20,7 +20,12 @@ VersionPlistInfo getLocalVersion()
 {
     VersionPlistInfo info;
     FileUtils* fileUtils = FileUtils::getInstance();
-    if (!fileUtils->isFileExist("res/version.plist"))
+    // A bundle without the list (tools, tests) is not worth a missing-file notice.
+    const bool notify = fileUtils->isPopupNotify();
+    fileUtils->setPopupNotify(false);
+    const bool exists = fileUtils->isFileExist("res/version.plist");
+    fileUtils->setPopupNotify(notify);
+    if (!exists)
         return info;
     const ValueMap list = fileUtils->getValueMapFromFile("res/version.plist");
     info.version = entry(list, "app_version").asString();

@@ -1,15 +1,16 @@
 #include "core/Utils.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
+#include <sys/time.h>
 
 #include "core/Data.h"
 #include "core/Log.h"
 #include "core/MD5.h"
 
 #include "platform/ApplicationProtocol.h"
+#include "platform/FileUtils.h"
+#include "scene/Node.h"
 
 namespace tessera {
 namespace utils {
@@ -26,31 +27,45 @@ double atof(const char* str)
     return std::atof(buf);
 }
 
-namespace {
-
-// Plain read of the whole file; to be replaced by the file layer's typed read.
-bool readWholeFile(const std::string& path, Data* out)
+double gettime()
 {
-    FILE* fp = std::fopen(path.c_str(), "rb");
-    if (!fp)
-        return false;
-    struct stat st;
-    bool ok = fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode);
-    if (ok && st.st_size > 0)
-    {
-        const size_t size = static_cast<size_t>(st.st_size);
-        auto* bytes = static_cast<unsigned char*>(std::malloc(size));
-        ok = bytes && std::fread(bytes, 1, size, fp) == size;
-        if (ok)
-            out->fastSet(bytes, static_cast<ssize_t>(size));
-        else
-            std::free(bytes);
-    }
-    std::fclose(fp);
-    return ok;
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_usec) / 1000000.0;
 }
 
-} // namespace
+int64_t getTimeInMilliseconds()
+{
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_usec / 1000;
+}
+
+Node* findChild(Node* node, const std::string& name)
+{
+    if (node == nullptr || name.empty())
+        return nullptr;
+    for (Node* child : node->getChildren())
+        if (child->getName() == name)
+            return child;
+    for (Node* child : node->getChildren())
+        if (Node* found = findChild(child, name))
+            return found;
+    return nullptr;
+}
+
+Node* findChild(Node* node, int tag)
+{
+    if (node == nullptr || tag == Node::INVALID_TAG)
+        return nullptr;
+    for (Node* child : node->getChildren())
+        if (child->getTag() == tag)
+            return child;
+    for (Node* child : node->getChildren())
+        if (Node* found = findChild(child, tag))
+            return found;
+    return nullptr;
+}
 
 std::string getDataMD5Hash(const Data& data)
 {
@@ -85,13 +100,7 @@ std::string getDataMD5Hash(const Data& data)
 
 std::string getFileMD5Hash(const std::string& filename)
 {
-    Data data;
-    if (!readWholeFile(filename, &data))
-    {
-        log("getFileMD5Hash: cannot read %s", filename.c_str());
-        return std::string();
-    }
-    return getDataMD5Hash(data);
+    return getDataMD5Hash(FileUtils::getInstance()->getDataFromFile(filename));
 }
 
 LanguageType getLanguageTypeByISO2(const char* code)

@@ -1,13 +1,32 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tessera {
 
+class CustomCommand;
 class Data;
+class EventListenerCustom;
+class Node;
 enum class LanguageType;
 
 namespace utils {
+
+// Reused by every screen capture; sorts after every other command.
+extern CustomCommand s_captureScreenCommand;
+// The pending after-draw listener of a capture, null when none is pending.
+extern EventListenerCustom* s_captureScreenListener;
+
+// Reads the frame back after the next drawn frame and saves it (alpha dropped)
+// to `filename`, relative to the writable folder unless absolute. The callback
+// gets the result and the path on the main thread once the file is written.
+// One capture per frame; a capture while the previous one is still saving
+// fails at once.
+void captureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& filename);
+// The draw-time half of captureScreen.
+void onCaptureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& filename);
 
 // Interface language of an ISO 639-1 code: only the first two characters count,
 // lower case only; anything unknown (English included) is ENGLISH.
@@ -17,9 +36,21 @@ LanguageType getLanguageTypeByISO2(const char* code);
 // text files must come out the same on every platform).
 double atof(const char* str);
 
+// Seconds since the epoch, with microseconds.
+double gettime();
+// Milliseconds since the epoch.
+int64_t getTimeInMilliseconds();
+
+// The first node of that name (or tag) under `node`, depth first: each node's
+// own children before their subtrees. Null for a null node, an empty name or
+// the tag -1.
+Node* findChild(Node* node, const std::string& name);
+Node* findChild(Node* node, int tag);
+
 // MD5 of the bytes as 32 lower-case hexadecimal digits; empty for a null Data.
 std::string getDataMD5Hash(const Data& data);
-// MD5 of the file's contents, the same way; empty when it cannot be read or is empty.
+// MD5 of the file's contents (packed files unpacked), the same way; empty when
+// it cannot be read or is empty.
 std::string getFileMD5Hash(const std::string& filename);
 
 } // namespace utils

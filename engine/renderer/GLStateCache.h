@@ -38,6 +38,8 @@ void blendFunc(GLenum sfactor, GLenum dfactor);
 void bindTexture2D(GLuint textureId);
 // The texture's name on unit 0 and, when it has one, its ETC1 alpha texture on unit 1.
 void bindTexture2D(Texture2D* texture);
+// Keeps a literal name (bindTexture2D(0)) from being taken for a null texture.
+inline void bindTexture2D(int textureId) { bindTexture2D(static_cast<GLuint>(textureId)); }
 void bindTexture2DN(GLuint textureUnit, GLuint textureId);
 void bindTextureN(GLuint textureUnit, GLuint textureId, GLuint textureType = GL_TEXTURE_2D);
 void deleteTexture(GLuint textureId);

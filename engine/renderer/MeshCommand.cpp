@@ -23,8 +23,7 @@ void MeshCommand::init(float globalZOrder, GLuint textureID, GLProgramState* glP
                        GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags)
 {
     RenderCommand::init(globalZOrder, mv, flags);
-    if (_vertexBuffer != vertexBuffer || _indexBuffer != indexBuffer || _glProgramState != glProgramState ||
-        _material)
+    if (_vertexBuffer != vertexBuffer || _indexBuffer != indexBuffer || _glProgramState != glProgramState || _material)
         releaseVAO();
     _material = nullptr;
     _textureID = textureID;
@@ -39,12 +38,10 @@ void MeshCommand::init(float globalZOrder, GLuint textureID, GLProgramState* glP
     genMaterialID();
 }
 
-void MeshCommand::init(float globalZOrder, Material* material, GLProgramState* glProgramState, GLuint vertexBuffer,
-                       GLuint indexBuffer, GLenum primitive, GLenum indexFormat, ssize_t indexCount, const Mat4& mv,
-                       uint32_t flags)
+void MeshCommand::init(float globalZOrder, Material* material, GLuint vertexBuffer, GLuint indexBuffer,
+                       GLenum primitive, GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags)
 {
-    init(globalZOrder, 0, glProgramState, nullptr, vertexBuffer, indexBuffer, primitive, indexFormat, indexCount, mv,
-         flags);
+    init(globalZOrder, 0, nullptr, nullptr, vertexBuffer, indexBuffer, primitive, indexFormat, indexCount, mv, flags);
     _material = material;
     genMaterialID();
 }
@@ -72,10 +69,10 @@ void MeshCommand::genMaterialID()
     _materialID = XXH32(&hashMe, sizeof(hashMe), 0);
 }
 
-void MeshCommand::bindBuffers(bool applyAttributes)
+void MeshCommand::bindBuffers()
 {
     glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-    if (applyAttributes && _glProgramState)
+    if (_glProgramState)
         _glProgramState->applyAttributes();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
 }
@@ -89,24 +86,32 @@ void MeshCommand::preBatchDraw()
     if (_vao)
         GL::bindVAO(_vao);
     else
-        bindBuffers(true);
+        bindBuffers();
 }
 
 void MeshCommand::buildVAO()
 {
-    if (!_glProgramState || !glGenVertexArraysOES)
+    // A material's first pass feeds the attributes when there is one.
+    GLProgramState* programState = _glProgramState;
+    if (_material)
+    {
+        Technique* technique = _material->getTechnique();
+        if (technique && !technique->getPasses().empty())
+            programState = technique->getPasses().front()->getGLProgramState();
+    }
+    if (!programState || !glGenVertexArraysOES)
         return;
     releaseVAO();
     glGenVertexArraysOES(1, &_vao);
     GL::bindVAO(_vao);
     glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-    const uint32_t flags = _glProgramState->getVertexAttribsFlags();
+    const uint32_t flags = programState->getVertexAttribsFlags();
     for (int i = 0; flags >> i; ++i)
     {
         if (flags & (1u << i))
             glEnableVertexAttribArray(static_cast<GLuint>(i));
     }
-    _glProgramState->applyAttributes(false);
+    programState->applyAttributes(false);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
     GL::bindVAO(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -131,24 +136,24 @@ void MeshCommand::drawElements()
     renderer->addDrawnVertices(_indexCount);
 }
 
+void MeshCommand::drawPasses(bool bindAttributes)
+{
+    Technique* technique = _material->getTechnique();
+    if (!technique)
+        return;
+    for (Pass* pass : technique->getPasses())
+    {
+        pass->bind(_mv, bindAttributes);
+        drawElements();
+        pass->unbind();
+    }
+}
+
 void MeshCommand::batchDraw()
 {
     if (_material)
     {
-        Technique* technique = _material->getTechnique();
-        if (!technique)
-            return;
-        // Passes carry only render state here: the command's program state
-        // and buffers feed every pass.
-        for (Pass* pass : technique->getPasses())
-        {
-            pass->RenderState::bind(pass);
-            bindBuffers(true);
-            if (_glProgramState)
-                _glProgramState->apply(_mv);
-            drawElements();
-            pass->unbind();
-        }
+        drawPasses(true);
         return;
     }
     if (_glProgramState)
@@ -177,10 +182,11 @@ void MeshCommand::postBatchDraw()
 
 void MeshCommand::execute()
 {
-    bindBuffers(false);
+    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
     if (_material)
     {
-        batchDraw();
+        drawPasses(true);
     }
     else
     {

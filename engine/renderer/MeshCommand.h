@@ -21,14 +21,13 @@ public:
     ~MeshCommand() override;
 
     // Drawn with a program state, a texture and an optional state block.
-    void init(float globalZOrder, GLuint textureID, GLProgramState* glProgramState,
-              RenderState::StateBlock* stateBlock, GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive,
+    void init(float globalZOrder, GLuint textureID, GLProgramState* glProgramState, RenderState::StateBlock* stateBlock,
+              GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive, GLenum indexFormat, ssize_t indexCount,
+              const Mat4& mv, uint32_t flags);
+    // Drawn once per pass of the material's current technique; each pass binds
+    // its own program state and attributes.
+    void init(float globalZOrder, Material* material, GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive,
               GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags);
-    // Drawn once per pass of the material's current technique; the program
-    // state feeds the passes.
-    void init(float globalZOrder, Material* material, GLProgramState* glProgramState, GLuint vertexBuffer,
-              GLuint indexBuffer, GLenum primitive, GLenum indexFormat, ssize_t indexCount, const Mat4& mv,
-              uint32_t flags);
 
     uint32_t getMaterialID() const { return _materialID; }
 
@@ -43,7 +42,8 @@ protected:
     void releaseVAO();
     void genMaterialID();
     void drawElements();
-    void bindBuffers(bool applyAttributes);
+    void bindBuffers();
+    void drawPasses(bool bindAttributes);
 
     uint32_t _materialID = 0;
     GLuint _vao = 0;

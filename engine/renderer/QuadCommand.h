@@ -20,8 +20,8 @@ public:
     QuadCommand();
     ~QuadCommand() override;
 
-    void init(float globalOrder, GLuint textureID, GLProgramState* shader, BlendFunc blendType,
-              V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& mv, uint32_t flags);
+    void init(float globalOrder, GLuint textureID, GLProgramState* shader, BlendFunc blendType, V3F_C4B_T2F_Quad* quads,
+              ssize_t quadCount, const Mat4& mv, uint32_t flags);
     void init(float globalOrder, Texture2D* texture, GLProgramState* shader, BlendFunc blendType,
               V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& mv, uint32_t flags);
 

@@ -73,8 +73,7 @@ void setCullFaceMirrored(bool enabled)
 void setVertexAttribPointers()
 {
     const auto stride = static_cast<GLsizei>(sizeof(V3F_C4B_T2F));
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
     glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
@@ -249,8 +248,13 @@ void Renderer::addCommand(RenderCommand* command) { addCommand(command, _command
 
 void Renderer::addCommand(RenderCommand* command, int renderQueueID)
 {
-    if (!command || renderQueueID < 0 || renderQueueID >= static_cast<int>(_renderGroups.size()))
+    if (!command)
         return;
+    if (renderQueueID < 0 || renderQueueID >= static_cast<int>(_renderGroups.size()))
+    {
+        log("tessera: Renderer: no render queue %d", renderQueueID);
+        return;
+    }
     _renderGroups[static_cast<size_t>(renderQueueID)].push_back(command);
 }
 
@@ -385,7 +389,8 @@ void Renderer::processRenderCommand(RenderCommand* command)
         auto* cmd = static_cast<TrianglesCommand*>(command);
         const int vertexCount = cmd->getVertexCount();
         const int indexCount = cmd->getIndexCount();
-        if (vertexCount < 0 || indexCount < 0 || !cmd->getVertices() || (!cmd->getIndices() && !cmd->needsQuadIndices()))
+        if (vertexCount < 0 || indexCount < 0 || !cmd->getVertices() ||
+            (!cmd->getIndices() && !cmd->needsQuadIndices()))
             break;
         if (cmd->needsQuadIndices() || vertexCount > VBO_SIZE || indexCount > INDEX_VBO_SIZE)
         {
@@ -677,7 +682,8 @@ void Renderer::uploadBuffers()
         GL::bindVAO(_buffersVAO);
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
         glBufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_STATIC_DRAW);
-        void* buffer = (vertexBytes > 0 && glMapBufferOES) ? glMapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES) : nullptr;
+        void* buffer =
+            (vertexBytes > 0 && glMapBufferOES) ? glMapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES) : nullptr;
         bool uploaded = false;
         if (buffer)
         {
@@ -706,8 +712,9 @@ void Renderer::uploadBuffers()
         setVertexAttribPointers();
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(_indices[0]) * static_cast<size_t>(_filledIndex)),
-                 _indices, GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(sizeof(_indices[0]) * static_cast<size_t>(_filledIndex)), _indices,
+                 GL_STATIC_DRAW);
 }
 
 void Renderer::drawBatches(int batchCount)

@@ -84,17 +84,14 @@ void Texture2D::setGLProgram(GLProgram* program)
     _shaderProgram = program;
 }
 
-Size Texture2D::getContentSize() const
-{
-    return _contentSize / Director::getInstance()->getContentScaleFactor();
-}
+Size Texture2D::getContentSize() const { return _contentSize / Director::getInstance()->getContentScaleFactor(); }
 
 // ---------------------------------------------------------------------------------------------
 // Uploads
 // ---------------------------------------------------------------------------------------------
 
-bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide,
-                             int pixelsHigh, const Size& /*contentSize*/, bool preMultipliedAlpha)
+bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide, int pixelsHigh,
+                             const Size& /*contentSize*/, bool preMultipliedAlpha)
 {
     MipmapInfo mipmap;
     mipmap.address = static_cast<unsigned char*>(const_cast<void*>(data));
@@ -235,9 +232,9 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format)
     const int maxTextureSize = Configuration::getInstance()->getMaxTextureSize();
     if (imageWidth > maxTextureSize || imageHeight > maxTextureSize)
     {
-        log("tessera: WARNING: Image (%u x %u) is bigger than the supported %u x %u",
-            static_cast<unsigned>(imageWidth), static_cast<unsigned>(imageHeight),
-            static_cast<unsigned>(maxTextureSize), static_cast<unsigned>(maxTextureSize));
+        log("tessera: WARNING: Image (%u x %u) is bigger than the supported %u x %u", static_cast<unsigned>(imageWidth),
+            static_cast<unsigned>(imageHeight), static_cast<unsigned>(maxTextureSize),
+            static_cast<unsigned>(maxTextureSize));
         return false;
     }
     return uploadImage(image, format);
@@ -329,9 +326,24 @@ void Texture2D::generateMipmap()
 const char* Texture2D::getStringForFormat() const
 {
     static const char* const kNames[] = {
-        "RGBA8888", "RGB888",    "RGB565",    "A8",        "I8",      "AI88",
-        "RGBA4444", "RGB5A1",    "PVRTC4",    "PVRTC4A",   "PVRTC2",  "PVRTC2A",
-        "ETC",      "S3TC_DXT1", "S3TC_DXT3", "S3TC_DXT5", "ATC_RGB", "ATC_EXPLICIT_ALPHA",
+        "RGBA8888",
+        "RGB888",
+        "RGB565",
+        "A8",
+        "I8",
+        "AI88",
+        "RGBA4444",
+        "RGB5A1",
+        "PVRTC4",
+        "PVRTC4A",
+        "PVRTC2",
+        "PVRTC2A",
+        "ETC",
+        "S3TC_DXT1",
+        "S3TC_DXT3",
+        "S3TC_DXT5",
+        "ATC_RGB",
+        "ATC_EXPLICIT_ALPHA",
         "ATC_INTERPOLATED_ALPHA",
     };
     const long value = static_cast<long>(_pixelFormat);

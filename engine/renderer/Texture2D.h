@@ -69,8 +69,8 @@ public:
     // One level of pixels; the content size is not used.
     bool initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide, int pixelsHigh,
                       const Size& contentSize, bool preMultipliedAlpha = false);
-    bool initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat pixelFormat, int pixelsWide,
-                         int pixelsHigh, bool preMultipliedAlpha = false);
+    bool initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat pixelFormat, int pixelsWide, int pixelsHigh,
+                         bool preMultipliedAlpha = false);
     // Replaces a sub-rectangle of level 0 in the texture's own format.
     bool updateWithData(const void* data, int offsetX, int offsetY, int width, int height);
 

@@ -243,8 +243,7 @@ PixelFormat Texture2D::convertRGB888ToFormat(const unsigned char* data, ssize_t 
 PixelFormat Texture2D::convertRGBA8888ToFormat(const unsigned char* data, ssize_t dataLen, PixelFormat format,
                                                unsigned char** outData, ssize_t* outDataLen)
 {
-    return convertFrom<Source::RGBA8888>("RGBA8888", PixelFormat::RGBA8888, data, dataLen, format, outData,
-                                         outDataLen);
+    return convertFrom<Source::RGBA8888>("RGBA8888", PixelFormat::RGBA8888, data, dataLen, format, outData, outDataLen);
 }
 
 PixelFormat Texture2D::convertDataToFormat(const unsigned char* data, ssize_t dataLen, PixelFormat originFormat,

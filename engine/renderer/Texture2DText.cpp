@@ -72,8 +72,8 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
     int width = 0;
     int height = 0;
     bool premultiplied = false;
-    Data pixels = Device::getTextureDataForText(text, definition, static_cast<Device::TextAlign>(align), width,
-                                                height, premultiplied);
+    Data pixels = Device::getTextureDataForText(text, definition, static_cast<Device::TextAlign>(align), width, height,
+                                                premultiplied);
     if (pixels.isNull())
         return false;
 
@@ -85,8 +85,8 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
     PixelFormat pixelFormat = PixelFormat::RGBA8888;
     const PixelFormat wanted = getDefaultAlphaPixelFormat();
     if (wanted != PixelFormat::FROM_IMAGE && wanted != PixelFormat::RGBA8888)
-        pixelFormat = convertDataToFormat(pixels.getBytes(), outDataLen, PixelFormat::RGBA8888, wanted, &outData,
-                                          &outDataLen);
+        pixelFormat =
+            convertDataToFormat(pixels.getBytes(), outDataLen, PixelFormat::RGBA8888, wanted, &outData, &outDataLen);
 
     const bool uploaded = initWithData(outData, outDataLen, pixelFormat, width, height,
                                        Size(static_cast<float>(width), static_cast<float>(height)), false);

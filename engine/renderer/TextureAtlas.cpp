@@ -26,8 +26,7 @@ size_t quadBytes(ssize_t count) { return QUAD_BYTES * static_cast<size_t>(count)
 void setVertexAttribPointers()
 {
     const auto stride = static_cast<GLsizei>(sizeof(V3F_C4B_T2F));
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
     glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,

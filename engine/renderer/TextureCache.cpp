@@ -43,8 +43,7 @@ std::string TextureCache::getETC1AlphaFileSuffix()
 TextureCache::AsyncStruct::AsyncStruct(const std::string& fn, const std::function<void(Texture2D*)>& f,
                                        const std::string& key)
     : filename(fn), callback(f), callbackKey(key), pixelFormat(Texture2D::getDefaultAlphaPixelFormat())
-{
-}
+{}
 
 TextureCache::AsyncStruct::~AsyncStruct()
 {
@@ -631,7 +630,8 @@ unsigned int TextureCache::removeTextures(int count, const std::function<bool(Te
 
 unsigned int TextureCache::removeUnusedTextures(int count)
 {
-    return removeTextures(count, [](Texture2D*) { return true; }, "tessera: TextureCache: removing unused texture: %s");
+    return removeTextures(
+        count, [](Texture2D*) { return true; }, "tessera: TextureCache: removing unused texture: %s");
 }
 
 unsigned int TextureCache::removeLongTimeUnusedTextures(int count, float seconds)
@@ -639,8 +639,9 @@ unsigned int TextureCache::removeLongTimeUnusedTextures(int count, float seconds
     return removeLongTimeUnusedTexturesWithCallback(nullptr, count, seconds);
 }
 
-unsigned int TextureCache::removeLongTimeUnusedTexturesWithCallback(
-    const std::function<bool(float, Texture2D*)>& callback, int count, float seconds)
+unsigned int
+TextureCache::removeLongTimeUnusedTexturesWithCallback(const std::function<bool(float, Texture2D*)>& callback,
+                                                       int count, float seconds)
 {
     const auto lastUpdate = Director::getInstance()->_lastUpdate;
     return removeTextures(
@@ -682,16 +683,15 @@ std::string TextureCache::getCachedTextureInfo() const
     {
         Texture2D* texture = entry.second;
         const uint32_t bpp = texture->getBitsPerPixelForFormat();
-        const uint32_t bits = bpp * static_cast<uint32_t>(texture->getPixelsWide()) *
-                              static_cast<uint32_t>(texture->getPixelsHigh());
+        const uint32_t bits =
+            bpp * static_cast<uint32_t>(texture->getPixelsWide()) * static_cast<uint32_t>(texture->getPixelsHigh());
         totalBytes += bits / 8;
         const std::string rawPath = fileUtils->getRawPathInRepoCache(entry.first);
-        std::snprintf(line, sizeof(line) - 1, "\"%s\" rc=%lu id=%lu %lu x %lu @ %ld bpp => %lu KB\n",
-                      rawPath.c_str(), static_cast<unsigned long>(texture->getReferenceCount()),
-                      static_cast<unsigned long>(texture->getName()),
-                      static_cast<unsigned long>(texture->getPixelsWide()),
-                      static_cast<unsigned long>(texture->getPixelsHigh()), static_cast<long>(bpp),
-                      static_cast<unsigned long>(bits >> 13));
+        std::snprintf(
+            line, sizeof(line) - 1, "\"%s\" rc=%lu id=%lu %lu x %lu @ %ld bpp => %lu KB\n", rawPath.c_str(),
+            static_cast<unsigned long>(texture->getReferenceCount()), static_cast<unsigned long>(texture->getName()),
+            static_cast<unsigned long>(texture->getPixelsWide()), static_cast<unsigned long>(texture->getPixelsHigh()),
+            static_cast<long>(bpp), static_cast<unsigned long>(bits >> 13));
         info += line;
     }
     std::snprintf(line, sizeof(line) - 1, "TextureCache dumpDebugInfo: %ld textures, for %lu KB (%.2f MB)\n",

@@ -113,8 +113,7 @@ protected:
     void loadImage();
     void unbindRequests(std::vector<AsyncStruct*>& requests, size_t from);
     void unscheduleDrain();
-    unsigned int removeTextures(int count, const std::function<bool(Texture2D*)>& shouldRemove,
-                                const char* message);
+    unsigned int removeTextures(int count, const std::function<bool(Texture2D*)>& shouldRemove, const char* message);
     // Drops every request not yet answered; their callbacks are never called.
     void dropPendingRequests();
 

@@ -50,9 +50,8 @@ bool getImageData(Image* image, FacePixels* face)
         return false;
     face->alpha = image->hasAlpha();
     const PixelFormat wanted = face->alpha ? PixelFormat::RGBA8888 : PixelFormat::RGB888;
-    const PixelFormat got = Texture2D::convertDataToFormat(image->getData(), image->getDataLen(),
-                                                           image->getRenderFormat(), wanted, &face->data,
-                                                           &face->length);
+    const PixelFormat got = Texture2D::convertDataToFormat(
+        image->getData(), image->getDataLen(), image->getRenderFormat(), wanted, &face->data, &face->length);
     face->owned = face->data != image->getData();
     const ssize_t needed = static_cast<ssize_t>(image->getWidth()) * image->getHeight() * (face->alpha ? 4 : 3);
     return got == wanted && face->length >= needed;

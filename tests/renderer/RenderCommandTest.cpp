@@ -122,8 +122,9 @@ TEST(TrianglesCommand, IndexCountIsCutToWholeTriangles)
     V3F_C4B_T2F verts[8];
     unsigned short indices[8] = {};
     TrianglesCommand command;
-    const std::string log = captureLog(
-        [&] { command.init(0, 1u, nullptr, BlendFunc::DISABLE, {verts, indices, 8, 8}, Mat4::IDENTITY, 0); });
+    const std::string log = captureLog([&] {
+        command.init(0, 1u, nullptr, BlendFunc::DISABLE, {verts, indices, 8, 8}, Mat4::IDENTITY, 0);
+    });
     EXPECT_EQ(command.getIndexCount(), 6);
     EXPECT_NE(log.find("Resize indexCount from 8 to 6, size must be multiple times of 3"), std::string::npos) << log;
 }
@@ -200,8 +201,8 @@ protected:
 TEST_F(QuadCommandIndices, FirstQuadGrowsTheSharedArrayToItsFloor)
 {
     QuadCommand command;
-    const std::string log = captureLog(
-        [&] { command.init(0, 1u, nullptr, BlendFunc::DISABLE, quads.data(), 1, Mat4::IDENTITY, 0); });
+    const std::string log =
+        captureLog([&] { command.init(0, 1u, nullptr, BlendFunc::DISABLE, quads.data(), 1, Mat4::IDENTITY, 0); });
     EXPECT_EQ(QuadCommand::getSharedIndexCapacity(), 2560);
     EXPECT_NE(log.find("tessera: QuadCommand: resizing index size from [-1] to [2560]"), std::string::npos) << log;
     expectQuadPattern(426);
@@ -219,8 +220,8 @@ TEST_F(QuadCommandIndices, GrowthIsCappedAndLaterCommandsOnlyRewrite)
     expectQuadPattern(65536 / 6);
 
     QuadCommand second;
-    const std::string log = captureLog(
-        [&] { second.init(0, 1u, nullptr, BlendFunc::DISABLE, quads.data(), 2, Mat4::IDENTITY, 0); });
+    const std::string log =
+        captureLog([&] { second.init(0, 1u, nullptr, BlendFunc::DISABLE, quads.data(), 2, Mat4::IDENTITY, 0); });
     EXPECT_EQ(log, "") << "a later command rewrites the indices without growing them";
     EXPECT_EQ(QuadCommand::getSharedIndexCapacity(), 65536);
 }
@@ -228,8 +229,8 @@ TEST_F(QuadCommandIndices, GrowthIsCappedAndLaterCommandsOnlyRewrite)
 TEST_F(QuadCommandIndices, MoreQuadsThanTheSharedIndicesCoverAreLeftToTheRenderer)
 {
     QuadCommand command;
-    std::string log = captureLog(
-        [&] { command.init(0, 1u, nullptr, BlendFunc::DISABLE, quads.data(), 12000, Mat4::IDENTITY, 0); });
+    std::string log =
+        captureLog([&] { command.init(0, 1u, nullptr, BlendFunc::DISABLE, quads.data(), 12000, Mat4::IDENTITY, 0); });
     EXPECT_EQ(QuadCommand::getSharedIndexCapacity(), 65536);
     EXPECT_TRUE(command.needsQuadIndices()) << "12000 quads need 72000 indices";
     EXPECT_EQ(countOf(log, "resizing index size"), 1);

@@ -246,9 +246,7 @@ TEST_P(RendererTest, QuadCommandsBeyondTheSharedIndicesAreDrawnWhole)
         quads.front() = cellQuad(0, 0);
         quads.back() = cellQuad(3, 3);
         QuadCommand command;
-        captureLog([&] {
-            command.init(0, red, state, BlendFunc::DISABLE, quads.data(), c.quads, Mat4::IDENTITY, 0);
-        });
+        captureLog([&] { command.init(0, red, state, BlendFunc::DISABLE, quads.data(), c.quads, Mat4::IDENTITY, 0); });
         EXPECT_TRUE(command.needsQuadIndices());
         renderer->addCommand(&command);
         renderer->render();
@@ -367,8 +365,11 @@ TEST_P(RendererTest, GroupsAreDrawnInTheirOrderWithTheirGLState)
 
         ASSERT_EQ(order, (std::vector<std::string>{"negative", "opaque 3D", "transparent 3D", "zero", "positive"}));
         const Seen expected[] = {
-            {depthFor2D, depthFor2D, true, false}, {true, true, false, true}, {true, false, true, true},
-            {depthFor2D, depthFor2D, true, false}, {depthFor2D, depthFor2D, true, false},
+            {depthFor2D, depthFor2D, true, false},
+            {true, true, false, true},
+            {true, false, true, true},
+            {depthFor2D, depthFor2D, true, false},
+            {depthFor2D, depthFor2D, true, false},
         };
         for (size_t i = 0; i < order.size(); ++i)
         {
@@ -484,8 +485,8 @@ TEST_P(RendererTest, MeshCommandsOfOneMaterialShareTheirSetUp)
     {
         Mat4 mv;
         mv.m[12] = 0.5f * i;
-        meshes[i].init(0, blue->getName(), meshState, nullptr, buffers[0], buffers[1], GL_TRIANGLES,
-                       GL_UNSIGNED_SHORT, 6, mv, 0);
+        meshes[i].init(0, blue->getName(), meshState, nullptr, buffers[0], buffers[1], GL_TRIANGLES, GL_UNSIGNED_SHORT,
+                       6, mv, 0);
     }
     meshes[2].setSkipBatching(true);
     EXPECT_EQ(meshes[0].getMaterialID(), meshes[1].getMaterialID());
@@ -497,9 +498,10 @@ TEST_P(RendererTest, MeshCommandsOfOneMaterialShareTheirSetUp)
     check.func = [&] { glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &boundAfter); };
     Renderer* statistics = Director::getInstance()->getRenderer();
     const size_t meshBatches = statistics->getDrawnBatches();
-    for (RenderCommand* command : {static_cast<RenderCommand*>(&meshes[0]), static_cast<RenderCommand*>(&meshes[1]),
-                                   static_cast<RenderCommand*>(&meshes[2]),
-                                   static_cast<RenderCommand*>(&triangles.command), static_cast<RenderCommand*>(&check)})
+    for (RenderCommand* command :
+         {static_cast<RenderCommand*>(&meshes[0]), static_cast<RenderCommand*>(&meshes[1]),
+          static_cast<RenderCommand*>(&meshes[2]), static_cast<RenderCommand*>(&triangles.command),
+          static_cast<RenderCommand*>(&check)})
         renderer->addCommand(command);
     renderer->render();
 
@@ -579,12 +581,9 @@ TEST(RenderQueue, PlacesCommandsByOrderAndSortsOnlyWhenUsed)
         RenderQueue::QUEUE_GROUP group;
     };
     const Case cases[] = {
-        {-0.5f, false, true, RenderQueue::GLOBALZ_NEG},
-        {-2.0f, true, true, RenderQueue::GLOBALZ_NEG},
-        {0.0f, true, false, RenderQueue::OPAQUE_3D},
-        {0.0f, true, true, RenderQueue::TRANSPARENT_3D},
-        {0.0f, false, true, RenderQueue::GLOBALZ_ZERO},
-        {std::nanf(""), true, true, RenderQueue::GLOBALZ_ZERO},
+        {-0.5f, false, true, RenderQueue::GLOBALZ_NEG}, {-2.0f, true, true, RenderQueue::GLOBALZ_NEG},
+        {0.0f, true, false, RenderQueue::OPAQUE_3D},    {0.0f, true, true, RenderQueue::TRANSPARENT_3D},
+        {0.0f, false, true, RenderQueue::GLOBALZ_ZERO}, {std::nanf(""), true, true, RenderQueue::GLOBALZ_ZERO},
         {3.0f, true, false, RenderQueue::GLOBALZ_POS},
     };
     for (const Case& c : cases)

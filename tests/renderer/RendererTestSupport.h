@@ -80,7 +80,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(context.ok());
-        // Programs cached by earlier tests belong to their (dead) contexts.
+        // Programs cached by earlier tests belong to their contexts.
         tessera::GLProgramStateCache::destroyInstance();
         tessera::GLProgramCache::destroyInstance();
         tessera::Configuration::destroyInstance();
@@ -144,9 +144,6 @@ inline std::string describe(const Pixel& p)
            std::to_string(p[3]) + ")";
 }
 
-inline std::string vaoName(const ::testing::TestParamInfo<bool>& info)
-{
-    return info.param ? "WithVAO" : "WithoutVAO";
-}
+inline std::string vaoName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "WithVAO" : "WithoutVAO"; }
 
 } // namespace render_test
