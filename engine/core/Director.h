@@ -204,6 +204,12 @@ public:
     void end() { _purgeInNextLoop = true; }
     void restart() { _restartInNextLoop = true; }
     void reset();
+    // Reset, end the view and destroy the Director (which ends the process).
+    void purgeDirector();
+    // Reset and start again with the scheduler, texture cache and animation.
+    void restartDirector();
+    // Stops the texture loaders and releases the cache.
+    void destroyTextureCache();
     void purgeFontFreeType();
 
     // Change counter of the current frame and count of idle frames; nodes may
@@ -217,15 +223,12 @@ protected:
     friend class Texture2D;
     friend class TextureCache;
 
-    void purgeDirector();
-    void restartDirector();
     void setDefaultValues();
     void calculateDeltaTime();
     void calculateMPF();
     void showStats();
     void createStatsLabel();
     void initTextureCache();
-    void destroyTextureCache();
     // Rebuilds the display link for a new interval when the animation runs.
     void restartAnimationIfValid();
     void releaseStatsLabels();

@@ -1,6 +1,7 @@
 #include "DirectorFixture.h"
 
 #include "effects/TransitionScene.h"
+#include "platform/linux/CCEAGLView.h"
 #include "scene/Node.h"
 
 using namespace director_test;
@@ -194,4 +195,34 @@ TEST_F(DirectorTest, NotificationNodeLivesBesideTheScenes)
     EXPECT_FALSE(node->isRunning());
     EXPECT_EQ(node->getReferenceCount(), 1u) << "released by the Director";
     node->release();
+}
+
+TEST_F(DirectorTest, AResizedSurfaceShowsAFrameAtOnce)
+{
+    auto* eagl = static_cast<CCEAGLView*>(s_view->getEAGLView());
+    director->runWithScene(Scene::create());
+    settleIdle();
+    tick(5);
+    ASSERT_TRUE(director->isInDrawSkipping());
+
+    struct Case
+    {
+        bool valid;
+        unsigned drawn;
+    };
+    // While the animation is stopped a layout neither resizes nor draws.
+    for (const Case& c : {Case{false, 0}, Case{true, 1}})
+    {
+        if (!c.valid)
+            director->stopAnimation();
+        const unsigned frames = director->getTotalFrames();
+        eagl->setFrame(Rect(0, 0, 480, 320));
+        eagl->layoutIfNeeded();
+        EXPECT_EQ(director->getTotalFrames(), frames + c.drawn) << c.valid;
+        EXPECT_TRUE(eagl->getSurfaceSize().equals(c.valid ? Size(480, 320) : Size(960, 640))) << c.valid;
+        eagl->setFrame(Rect(0, 0, 960, 640));
+        director->startAnimation();
+        eagl->layoutIfNeeded();
+    }
+    EXPECT_TRUE(eagl->getSurfaceSize().equals(Size(960, 640)));
 }

@@ -1,5 +1,8 @@
 #include "platform/linux/CCEAGLView.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +24,9 @@ const char* const kEAGLColorFormatRGBA8 = "EAGLColorFormatRGBA8";
 const char* const kEAGLColorFormatRGB565 = "EAGLColorFormat565";
 
 namespace {
+
+// The process's first thread, the one the run loop and the frames run on.
+bool isMainThread() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid(); }
 
 bool s_windowRequested = false;
 Size s_mainScreenSize(960.0f, 640.0f);
@@ -200,6 +206,9 @@ void CCEAGLView::layoutSubviews()
         EAGLContext::setCurrentContext(_context);
     _renderer->resizeFromLayer(getWidth(), getHeight(), convertPixelFormat(_pixelformat));
     _size = _renderer->backingSize();
+    // The resized surface shows a frame at once rather than at the next tick.
+    if (isMainThread())
+        director->drawScene();
 }
 
 void CCEAGLView::swapBuffers()
