@@ -67,6 +67,51 @@ Node* findChild(Node* node, int tag)
     return nullptr;
 }
 
+std::vector<Node*> findChildren(const Node& node, const std::string& name)
+{
+    std::vector<Node*> vec;
+    node.enumerateChildren(name, [&vec](Node* nodeFound) {
+        vec.push_back(nodeFound);
+        return false;
+    });
+    return vec;
+}
+
+Rect getCascadeBoundingBox(Node* node)
+{
+    Rect cbb;
+    if (!node)
+        return cbb;
+    bool merge = false;
+    for (Node* child : node->getChildren())
+    {
+        if (!child || !child->isVisible())
+            continue;
+        const Rect box = getCascadeBoundingBox(child);
+        if (box.size.width <= 0 || box.size.height <= 0)
+            continue;
+        if (merge)
+            cbb.merge(box);
+        else
+        {
+            cbb = box;
+            merge = true;
+        }
+    }
+
+    const Size& contentSize = node->getContentSize();
+    if (contentSize.width > 0 && contentSize.height > 0)
+    {
+        const Rect box = RectApplyAffineTransform(Rect(0, 0, contentSize.width, contentSize.height),
+                                                  node->getNodeToWorldAffineTransform());
+        if (merge)
+            cbb.merge(box);
+        else
+            cbb = box;
+    }
+    return cbb;
+}
+
 std::string getDataMD5Hash(const Data& data)
 {
     if (data.isNull())

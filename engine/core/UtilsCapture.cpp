@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -15,9 +16,13 @@
 #include "platform/Image.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/Renderer.h"
+#include "scene/Node.h"
+#include "scene/RenderTexture.h"
+#include "scene/Sprite.h"
 
 // Screen capture: a custom command run after everything else of a frame reads the
-// frame buffer back; the file is written on the task pool's I/O thread.
+// frame buffer back; the file is written on the task pool's I/O thread. Node
+// capture: the node is drawn into a render texture and rendered at once.
 
 namespace tessera {
 namespace utils {
@@ -108,6 +113,111 @@ void onCaptureScreen(const std::function<void(bool, const std::string&)>& afterC
             succeedSaveToFile = image->saveToFile(outputFile);
             image->release();
         });
+}
+
+namespace {
+
+// Depth 24 / stencil 8, packed.
+constexpr GLuint kDepthStencilFormat = GL_DEPTH24_STENCIL8_OES;
+
+// Where the node goes so that its content's bottom-left corner is the texture's origin.
+Vec2 anchorOffset(Node* node, const Size& size)
+{
+    const Vec2 anchor = node->isIgnoreAnchorPointForPosition() ? Vec2::ZERO : node->getAnchorPoint();
+    return Vec2(size.width * anchor.x, size.height * anchor.y);
+}
+
+} // namespace
+
+Image* captureNode(Node* startNode, float scale)
+{
+    if (!startNode)
+        return nullptr;
+    Director* director = Director::getInstance();
+    const Size size = startNode->getContentSize();
+    director->setNextDeltaTimeZero(true);
+
+    RenderTexture* finalRtx = nullptr;
+    RenderTexture* rtx = RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height),
+                                               Texture2DPixelFormat::RGBA8888, kDepthStencilFormat);
+    if (!rtx)
+    {
+        log("tessera: captureNode: cannot make a render texture of %.0f x %.0f", size.width, size.height);
+        return nullptr;
+    }
+
+    const Vec2 savedPos = startNode->getPosition();
+    startNode->setPosition(anchorOffset(startNode, size));
+    rtx->begin();
+    startNode->visit();
+    rtx->end();
+    startNode->setPosition(savedPos);
+
+    if (std::fabs(scale - 1.0f) < 1e-6f)
+    {
+        finalRtx = rtx;
+    }
+    else
+    {
+        Sprite* sprite = Sprite::createWithTexture(rtx->getSprite()->getTexture(), Rect(0, 0, size.width, size.height));
+        finalRtx = RenderTexture::create(static_cast<int>(size.width * scale), static_cast<int>(size.height * scale),
+                                         Texture2DPixelFormat::RGBA8888, kDepthStencilFormat);
+        if (!sprite || !finalRtx)
+        {
+            log("tessera: captureNode: cannot scale the capture by %.3f", scale);
+            director->getRenderer()->render();
+            return nullptr;
+        }
+        sprite->setAnchorPoint(Vec2(0, 0));
+        sprite->setFlippedY(true);
+        sprite->setScale(scale);
+        finalRtx->begin();
+        sprite->visit();
+        finalRtx->end();
+    }
+
+    director->getRenderer()->render();
+    return finalRtx->newImage();
+}
+
+Sprite* captureNodeSprite(Node* startNode, Texture2DPixelFormat format, float scale, float x, float y)
+{
+    if (!startNode)
+        return nullptr;
+    Director* director = Director::getInstance();
+    const Size size = startNode->getContentSize();
+    director->setNextDeltaTimeZero(true);
+
+    RenderTexture* rtx = RenderTexture::create(static_cast<int>(size.width * scale),
+                                               static_cast<int>(size.height * scale), format, kDepthStencilFormat);
+    if (!rtx)
+    {
+        log("tessera: captureNodeSprite: cannot make a render texture of %.0f x %.0f", size.width * scale,
+            size.height * scale);
+        return nullptr;
+    }
+
+    const Vec2 savedPos = startNode->getPosition();
+    // Both factors come back, also after a capture at scale 1 of a scaled node.
+    const float savedScaleX = startNode->getScaleX();
+    const float savedScaleY = startNode->getScaleY();
+    const Vec2 offset = anchorOffset(startNode, size);
+    startNode->setScale(scale);
+    startNode->setPosition(Vec2((x + offset.x) * scale, (y + offset.y) * scale));
+    rtx->begin();
+    startNode->visit();
+    rtx->end();
+    startNode->setPosition(savedPos);
+    startNode->setScale(savedScaleX, savedScaleY);
+
+    director->getRenderer()->render();
+    Sprite* sprite = Sprite::createWithTexture(rtx->getSprite()->getTexture());
+    if (sprite)
+    {
+        sprite->setAnchorPoint(Vec2(0, 0));
+        sprite->setFlippedY(true);
+    }
+    return sprite;
 }
 
 } // namespace utils

@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <memory>
+#include <strings.h>
 #include <new>
 
+#include "core/Director.h"
 #include "core/Log.h"
 #include "core/Properties.h"
 #include "core/math/Mat4.h"
@@ -14,6 +16,8 @@
 #include "renderer/GLProgramState.h"
 #include "renderer/Pass.h"
 #include "renderer/Technique.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
 
 namespace tessera {
 
@@ -206,6 +210,75 @@ bool Material::parseShader(Pass* pass, Properties* shaderProperties)
             std::strcmp(property, "defines") != 0)
             parseUniform(programState, shaderProperties, property);
     }
+    while (Properties* space = shaderProperties->getNextNamespace())
+    {
+        if (std::strcmp(space->getNamespace(), "sampler") == 0)
+            parseSampler(programState, space);
+    }
+    return true;
+}
+
+namespace {
+
+struct GLName
+{
+    const char* name;
+    GLuint value;
+};
+
+// The GL constant of that name (case ignored), or `fallback` after logging `message`.
+GLuint parseGLName(const char* value, const GLName* names, size_t count, const char* message, GLuint fallback)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (strcasecmp(value, names[i].name) == 0)
+            return names[i].value;
+    log(message, value);
+    return fallback;
+}
+
+} // namespace
+
+bool Material::parseSampler(GLProgramState* programState, Properties* samplerProperties)
+{
+    static const GLName kWraps[] = {{"REPEAT", GL_REPEAT}, {"CLAMP_TO_EDGE", GL_CLAMP_TO_EDGE}};
+    static const GLName kMinFilters[] = {
+        {"NEAREST", GL_NEAREST},
+        {"LINEAR", GL_LINEAR},
+        {"NEAREST_MIPMAP_NEAREST", GL_NEAREST_MIPMAP_NEAREST},
+        {"LINEAR_MIPMAP_NEAREST", GL_LINEAR_MIPMAP_NEAREST},
+        {"NEAREST_MIPMAP_LINEAR", GL_NEAREST_MIPMAP_LINEAR},
+        {"LINEAR_MIPMAP_LINEAR", GL_LINEAR_MIPMAP_LINEAR},
+    };
+    static const GLName kMagFilters[] = {{"NEAREST", GL_NEAREST}, {"LINEAR", GL_LINEAR}};
+    constexpr size_t kWrapCount = sizeof(kWraps) / sizeof(kWraps[0]);
+
+    const char* path = samplerProperties->getString("path");
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* texture = path && cache ? cache->addImage(path) : nullptr;
+    if (!texture)
+    {
+        log("Invalid filepath");
+        return false;
+    }
+
+    // An option that names nothing known keeps that option's default.
+    Texture2D::TexParams params;
+    const bool mipmap = strcasecmp(samplerProperties->getString("mipmap", "false"), "true") == 0;
+    if (mipmap)
+        texture->generateMipmap();
+    const GLuint defaultMinFilter = mipmap ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR;
+    params.wrapS = parseGLName(samplerProperties->getString("wrapS", "CLAMP_TO_EDGE"), kWraps, kWrapCount,
+                               "Invalid wrapS: %s", GL_CLAMP_TO_EDGE);
+    params.wrapT = parseGLName(samplerProperties->getString("wrapT", "CLAMP_TO_EDGE"), kWraps, kWrapCount,
+                               "Invalid wrapT: %s", GL_CLAMP_TO_EDGE);
+    const char* minFilter = samplerProperties->getString("minFilter");
+    params.minFilter = minFilter ? parseGLName(minFilter, kMinFilters, sizeof(kMinFilters) / sizeof(kMinFilters[0]),
+                                               "Invalid minFilter: %s", defaultMinFilter)
+                                 : defaultMinFilter;
+    params.magFilter = parseGLName(samplerProperties->getString("magFilter", "LINEAR"), kMagFilters,
+                                   sizeof(kMagFilters) / sizeof(kMagFilters[0]), "Invalid magFilter: %s", GL_LINEAR);
+    texture->setTexParameters(params);
+    programState->setUniformTexture(samplerProperties->getId(), texture);
     return true;
 }
 

@@ -59,6 +59,9 @@ protected:
     bool parsePass(Technique* technique, Properties* passProperties);
     bool parseShader(Pass* pass, Properties* shaderProperties);
     bool parseUniform(GLProgramState* programState, Properties* properties, const char* uniformName);
+    // A texture bound to the uniform named by the namespace id, with its
+    // filtering and wrapping; skipped (logged) when the image does not load.
+    bool parseSampler(GLProgramState* programState, Properties* samplerProperties);
     bool parseRenderState(RenderState* renderState, Properties* properties);
 
     std::string _materialName;

@@ -9,6 +9,7 @@
 #include "renderer/Technique.h"
 #include "renderer/Texture2D.h"
 #include "renderer/VertexAttribBinding.h"
+#include "scene/Node.h"
 
 namespace tessera {
 
@@ -97,7 +98,13 @@ void Pass::bind(const Mat4& modelView, bool bindAttributes)
 {
     if (bindAttributes && _vertexAttribBinding)
         _vertexAttribBinding->bind();
-    if (GLProgramState* state = _glProgramState)
+    GLProgramState* state = _glProgramState;
+    if (!state)
+    {
+        Node* target = getTarget();
+        state = target ? target->getGLProgramState() : nullptr;
+    }
+    if (state)
     {
         state->applyGLProgram(modelView);
         state->applyUniforms();

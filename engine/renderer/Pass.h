@@ -34,8 +34,7 @@ public:
     // Binds the attribute binding (when asked), applies the program with the
     // model-view matrix and its uniforms, then the render state. Without a
     // program state of its own, the pass draws with the material's target
-    // node's program state once nodes carry one; with neither, no program is
-    // applied.
+    // node's program state; with neither, no program is applied.
     void bind(const Mat4& modelView, bool bindAttributes = true);
     // Every state back to the defaults, then the attribute binding unbound.
     void unbind();

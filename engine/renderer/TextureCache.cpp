@@ -11,6 +11,8 @@
 #include "core/StringUtils.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
+#include "scene/FontAtlasCache.h"
+#include "scene/NinePatchImageParser.h"
 
 namespace tessera {
 
@@ -175,6 +177,7 @@ Texture2D* TextureCache::addImage(const std::string& path)
                     alphaImage->release();
             }
         }
+        parseNinePatchImage(image, texture, path);
     }
     else
     {
@@ -345,6 +348,7 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/)
             texture = new (std::nothrow) Texture2D();
             if (texture && texture->initWithImage(response->image, response->pixelFormat))
             {
+                parseNinePatchImage(response->image, texture, response->filename);
                 _textures.emplace(response->filename, texture);
                 texture->retain();
                 texture->autorelease();
@@ -655,6 +659,15 @@ TextureCache::removeLongTimeUnusedTexturesWithCallback(const std::function<bool(
         "tessera: TextureCache: removing long time unused texture: %s");
 }
 
+void TextureCache::parseNinePatchImage(Image* image, Texture2D* texture, const std::string& path)
+{
+    if (!image || !texture || !NinePatchImageParser::isNinePatchImage(path))
+        return;
+    const NinePatchImageParser parser(
+        image, Rect(0, 0, static_cast<float>(image->getWidth()), static_cast<float>(image->getHeight())), false);
+    texture->addSpriteFrameCapInset(nullptr, parser.parseCapInset());
+}
+
 Texture2D* TextureCache::get404Texture()
 {
     if (!s_404Texture)
@@ -712,6 +725,10 @@ float TextureCache::getCachedTextureMemSize() const
     }
     return static_cast<float>(totalBytes / 1048576.0);
 }
+
+std::string TextureCache::getCachedFontTextureInfo() const { return FontAtlasCache::getCachedTextureInfo(); }
+
+float TextureCache::getCachedFontTextureMemSize() const { return FontAtlasCache::getCachedTextureMemSize(); }
 
 std::vector<std::string> TextureCache::getCachedTextureKeys() const
 {

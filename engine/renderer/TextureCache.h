@@ -75,9 +75,16 @@ public:
     std::string getCachedTextureInfo() const;
     float getCachedTextureMemSize() const;
     std::vector<std::string> getCachedTextureKeys() const;
+    // The font atlas cache's reports.
+    std::string getCachedFontTextureInfo() const;
+    float getCachedFontTextureMemSize() const;
 
     // The placeholder "res/img/placeholder.png", kept for the life of the process.
     Texture2D* get404Texture();
+
+    // When the path ends in ".9.png", the guide lines of the image become the
+    // texture's cap insets (for the whole texture).
+    void parseNinePatchImage(Image* image, Texture2D* texture, const std::string& path);
 
     // Stops the loader threads; requests still queued are never answered.
     void waitForQuit();

@@ -23,8 +23,6 @@ LabelAtlas::~LabelAtlas()
 {
     if (_texture)
         _texture->release();
-    if (_glProgramState)
-        _glProgramState->release();
 }
 
 bool LabelAtlas::initWithString(const std::string& string, Texture2D* texture, int itemWidth, int itemHeight,
@@ -54,7 +52,7 @@ void LabelAtlas::setString(const std::string& label)
         return;
     _string = label;
     updateAtlasValues();
-    _contentSize = Size(static_cast<float>(_string.size() * _itemWidth), static_cast<float>(_itemHeight));
+    setContentSize(Size(static_cast<float>(_string.size() * _itemWidth), static_cast<float>(_itemHeight)));
     _director->setDirtyDraw();
 }
 
@@ -105,11 +103,10 @@ void LabelAtlas::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     if (!_glProgramState)
     {
         // Quads are moved to world space by the renderer; only the projection remains.
-        _glProgramState =
-            GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+        setGLProgramState(
+            GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
         if (!_glProgramState)
             return;
-        _glProgramState->retain();
     }
     const BlendFunc blend =
         _texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;

@@ -35,7 +35,6 @@ public:
 
     Texture2D* getTexture() const { return _texture; }
     const std::vector<V3F_C4B_T2F_Quad>& getQuads() const { return _quads; }
-    const Size& getContentSize() const { return _contentSize; }
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
@@ -52,9 +51,7 @@ protected:
     int _itemsPerColumn = 0;
     int _mapStartChar = 0;
     bool _ignoreContentScaleFactor = false;
-    Size _contentSize;
     std::vector<V3F_C4B_T2F_Quad> _quads;
-    GLProgramState* _glProgramState = nullptr;
     QuadCommand _quadCommand;
 };
 

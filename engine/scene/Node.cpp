@@ -1,11 +1,15 @@
 #include "scene/Node.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cfloat>
 #include <new>
+#include <regex>
 
 #include "core/Director.h"
 #include "core/EventDispatcher.h"
 #include "core/Scheduler.h"
+#include "renderer/GLProgramState.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 
@@ -27,6 +31,8 @@ Node::Node()
 
 Node::~Node()
 {
+    if (_glProgramState)
+        _glProgramState->release();
     for (auto* child : _children)
         child->_parent = nullptr;
 
@@ -205,6 +211,111 @@ Scene* Node::getScene() const
     return dynamic_cast<Scene*>(const_cast<Node*>(root));
 }
 
+void Node::setParent(Node* parent)
+{
+    _parent = parent;
+    _transformUpdated = _transformDirty = true;
+}
+
+void Node::setName(const std::string& name)
+{
+    _name = name;
+    _nameHash = std::hash<std::string>()(name);
+}
+
+Node* Node::getChildByTag(int tag) const
+{
+    for (Node* child : _children)
+        if (child && child->_tag == tag)
+            return child;
+    return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const
+{
+    const size_t hash = std::hash<std::string>()(name);
+    for (Node* child : _children)
+        if (child && child->_nameHash == hash && child->_name == name)
+            return child;
+    return nullptr;
+}
+
+bool Node::enumerateChildren(const std::string& name, const std::function<bool(Node*)>& callback) const
+{
+    const size_t length = name.length();
+    size_t start = 0;
+    size_t count = length;
+    bool searchRecursively = false;
+    if (length > 2 && name[0] == '/' && name[1] == '/')
+    {
+        searchRecursively = true;
+        start = 2;
+        count -= 2;
+    }
+    bool searchFromParent = false;
+    if (length > 3 && name.compare(length - 3, 3, "/..") == 0)
+    {
+        searchFromParent = true;
+        count -= 3;
+    }
+    std::string pattern = name.substr(start, count);
+    if (searchFromParent)
+        pattern = "[[:alnum:]]+/" + pattern;
+
+    if (searchRecursively)
+        return doEnumerateRecursive(this, pattern, callback);
+    return doEnumerate(pattern, callback);
+}
+
+bool Node::doEnumerateRecursive(const Node* node, const std::string& name,
+                                const std::function<bool(Node*)>& callback) const
+{
+    if (node->doEnumerate(name, callback))
+        return true;
+    for (const Node* child : node->_children)
+        if (child && doEnumerateRecursive(child, name, callback))
+            return true;
+    return false;
+}
+
+bool Node::doEnumerate(std::string name, const std::function<bool(Node*)>& callback) const
+{
+    const size_t slash = name.find('/');
+    std::string rest;
+    const bool needRecursive = slash != std::string::npos;
+    if (needRecursive)
+    {
+        rest = name.substr(slash + 1);
+        name.resize(slash);
+    }
+
+    // A pattern that is no valid expression names nothing.
+    std::regex head;
+    try
+    {
+        head.assign(name, std::regex::ECMAScript);
+    }
+    catch (const std::regex_error&)
+    {
+        return false;
+    }
+    for (Node* child : _children)
+    {
+        if (!child || !std::regex_match(child->_name, head))
+            continue;
+        if (!needRecursive)
+        {
+            if (callback(child))
+                return true;
+        }
+        else if (child->doEnumerate(rest, callback))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Node::setVisible(bool visible)
 {
     if (visible != _visible)
@@ -333,6 +444,29 @@ void Node::pause()
 
 void Node::update(float) {}
 
+void Node::setGLProgramState(GLProgramState* glProgramState)
+{
+    if (glProgramState == _glProgramState)
+        return;
+    if (_glProgramState)
+        _glProgramState->release();
+    _glProgramState = glProgramState;
+    if (_glProgramState)
+    {
+        _glProgramState->retain();
+        _glProgramState->setNodeBinding(this);
+    }
+}
+
+void Node::setGLProgram(GLProgram* glProgram)
+{
+    if (_glProgramState && _glProgramState->getGLProgram() == glProgram)
+        return;
+    setGLProgramState(glProgram ? GLProgramState::getOrCreateWithGLProgram(glProgram) : nullptr);
+}
+
+GLProgram* Node::getGLProgram() const { return _glProgramState ? _glProgramState->getGLProgram() : nullptr; }
+
 } // namespace tessera
 
 namespace tessera {
@@ -356,19 +490,94 @@ void Node::setScale(float scaleX, float scaleY)
     _transformDirty = _transformUpdated = true;
 }
 
+void Node::setAnchorPoint(const Vec2& point)
+{
+    if (point.fuzzyEquals(_anchorPoint, FLT_EPSILON))
+        return;
+    _anchorPoint = point;
+    _anchorPointInPoints.set(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
+    _transformDirty = _transformUpdated = true;
+}
+
+void Node::setContentSize(const Size& size)
+{
+    if (std::fabs(size.width - _contentSize.width) <= FLT_EPSILON &&
+        std::fabs(size.height - _contentSize.height) <= FLT_EPSILON)
+        return;
+    _contentSize = size;
+    _anchorPointInPoints.set(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
+    _contentSizeDirty = true;
+    _transformDirty = _transformUpdated = true;
+}
+
+void Node::setIgnoreAnchorPointForPosition(bool ignore)
+{
+    if (ignore == _ignoreAnchorPointForPosition)
+        return;
+    _ignoreAnchorPointForPosition = ignore;
+    _transformDirty = _transformUpdated = true;
+}
+
 const Mat4& Node::getNodeToParentTransform() const
 {
     if (_transformDirty)
     {
+        float x = _position.x;
+        float y = _position.y;
+        if (_ignoreAnchorPointForPosition)
+        {
+            x += _anchorPointInPoints.x;
+            y += _anchorPointInPoints.y;
+        }
         _transform = Mat4::IDENTITY;
         _transform.m[0] = _scaleX;
         _transform.m[5] = _scaleY;
-        _transform.m[12] = _position.x;
-        _transform.m[13] = _position.y;
+        _transform.m[12] = x;
+        _transform.m[13] = y;
+        if (_anchorPointInPoints.x != 0.0f || _anchorPointInPoints.y != 0.0f)
+        {
+            const Mat4& m = _transform;
+            _transform.m[12] += -_anchorPointInPoints.x * m.m[0] - _anchorPointInPoints.y * m.m[4];
+            _transform.m[13] += -_anchorPointInPoints.x * m.m[1] - _anchorPointInPoints.y * m.m[5];
+            _transform.m[14] += -_anchorPointInPoints.x * m.m[2] - _anchorPointInPoints.y * m.m[6];
+        }
         _transformDirty = false;
         _director->setDirtyDraw();
     }
     return _transform;
+}
+
+Mat4 Node::getNodeToParentTransform(Node* ancestor) const
+{
+    Mat4 transform = getNodeToParentTransform();
+    for (const Node* parent = _parent; parent && parent != ancestor; parent = parent->getParent())
+        transform = parent->getNodeToParentTransform() * transform;
+    return transform;
+}
+
+AffineTransform Node::getNodeToParentAffineTransform() const
+{
+    AffineTransform affine;
+    GLToCGAffine(getNodeToParentTransform().m, &affine);
+    return affine;
+}
+
+AffineTransform Node::getNodeToParentAffineTransform(Node* ancestor) const
+{
+    AffineTransform affine = getNodeToParentAffineTransform();
+    for (const Node* parent = _parent; parent && parent != ancestor; parent = parent->getParent())
+        affine = AffineTransformConcat(affine, parent->getNodeToParentAffineTransform());
+    return affine;
+}
+
+Mat4 Node::getNodeToWorldTransform() const { return getNodeToParentTransform(nullptr); }
+
+AffineTransform Node::getNodeToWorldAffineTransform() const { return getNodeToParentAffineTransform(nullptr); }
+
+Rect Node::getBoundingBox() const
+{
+    return RectApplyAffineTransform(Rect(0, 0, _contentSize.width, _contentSize.height),
+                                    getNodeToParentAffineTransform());
 }
 
 bool Node::isVisitableByVisitingCamera() const
@@ -384,11 +593,14 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     uint32_t flags = parentFlags;
     if (_transformUpdated)
         flags |= VISIT_TRANSFORM_DIRTY;
+    if (_contentSizeDirty)
+        flags |= VISIT_CONTENT_SIZE_DIRTY;
     if (flags & VISIT_DIRTY_MASK)
         _modelViewTransform = parentTransform * getNodeToParentTransform();
-    if (_transformUpdated)
+    if (_transformUpdated || _contentSizeDirty)
         _director->setDirtyDraw();
     _transformUpdated = false;
+    _contentSizeDirty = false;
     return flags;
 }
 

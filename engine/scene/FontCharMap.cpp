@@ -1,0 +1,73 @@
+#include "scene/FontCharMap.h"
+
+#include <new>
+
+#include "core/Director.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+#include "scene/FontAtlas.h"
+
+namespace tessera {
+
+FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
+{
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* texture = cache ? cache->addImage(charMapFile) : nullptr;
+    if (!texture)
+        return nullptr;
+    return create(texture, itemWidth, itemHeight, startCharMap);
+}
+
+FontCharMap* FontCharMap::create(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
+{
+    auto* font = new (std::nothrow) FontCharMap(texture, itemWidth, itemHeight, startCharMap);
+    if (font)
+        font->autorelease();
+    return font;
+}
+
+int* FontCharMap::getHorizontalKerningForTextUTF32(const std::u32string& /*text*/, int& /*outNumLetters*/) const
+{
+    return nullptr;
+}
+
+FontAtlas* FontCharMap::createFontAtlas()
+{
+    if (!_texture)
+        return nullptr;
+    auto* atlas = new (std::nothrow) FontAtlas(*this);
+    if (!atlas)
+        return nullptr;
+
+    const Size& size = _texture->getContentSizeInPixels();
+    atlas->setLineHeight(static_cast<float>(_itemHeight));
+
+    const float factor = Director::getInstance()->getContentScaleFactor();
+    FontLetterDefinition letter;
+    letter.textureID = 0;
+    letter.offsetX = 0.0f;
+    letter.offsetY = 0.0f;
+    letter.validDefinition = true;
+    letter.width = _itemWidth / factor;
+    letter.height = _itemHeight / factor;
+    letter.xAdvance = _itemWidth;
+
+    // A cell size of zero or less defines nothing.
+    const int rows = _itemHeight > 0 ? static_cast<int>(size.height / _itemHeight) : 0;
+    const int columns = _itemWidth > 0 ? static_cast<int>(size.width / _itemWidth) : 0;
+    char32_t code = static_cast<char32_t>(_mapStartChar);
+    for (int row = 0; row < rows; ++row)
+    {
+        for (int col = 0; col < columns; ++col)
+        {
+            letter.U = _itemWidth * col / factor;
+            letter.V = _itemHeight * row / factor;
+            atlas->addLetterDefinition(code, letter);
+            ++code;
+        }
+    }
+    atlas->addTexture(_texture, 0);
+    return atlas;
+}
+
+} // namespace tessera
