@@ -90,13 +90,12 @@ std::string FontAtlasCache::getCachedTextureInfo()
             const uint32_t bits =
                 bpp * static_cast<uint32_t>(texture->getPixelsWide()) * static_cast<uint32_t>(texture->getPixelsHigh());
             atlasBytes += bits / 8;
-            std::snprintf(line, sizeof(line), "%s[%ld] rc=%lu id=%lu %lu x %lu @ %ld bpp => %lu KB\n",
-                          entry.first.c_str(), static_cast<long>(page.first),
-                          static_cast<unsigned long>(texture->getReferenceCount()),
-                          static_cast<unsigned long>(texture->getName()),
-                          static_cast<unsigned long>(texture->getPixelsWide()),
-                          static_cast<unsigned long>(texture->getPixelsHigh()), static_cast<long>(bpp),
-                          static_cast<unsigned long>(bits >> 13));
+            std::snprintf(
+                line, sizeof(line), "%s[%ld] rc=%lu id=%lu %lu x %lu @ %ld bpp => %lu KB\n", entry.first.c_str(),
+                static_cast<long>(page.first), static_cast<unsigned long>(texture->getReferenceCount()),
+                static_cast<unsigned long>(texture->getName()), static_cast<unsigned long>(texture->getPixelsWide()),
+                static_cast<unsigned long>(texture->getPixelsHigh()), static_cast<long>(bpp),
+                static_cast<unsigned long>(bits >> 13));
             info += line;
             ++totalTextures;
         }

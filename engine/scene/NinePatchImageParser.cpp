@@ -9,7 +9,8 @@ namespace tessera {
 bool NinePatchImageParser::isNinePatchImage(const std::string& filepath)
 {
     static const std::string suffix = ".9.png";
-    return filepath.length() >= 7 && filepath.compare(filepath.length() - suffix.length(), suffix.length(), suffix) == 0;
+    return filepath.length() >= 7 &&
+           filepath.compare(filepath.length() - suffix.length(), suffix.length(), suffix) == 0;
 }
 
 NinePatchImageParser::NinePatchImageParser(Image* image, const Rect& frame, bool rotated)

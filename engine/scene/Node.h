@@ -84,8 +84,8 @@ public:
     // Calls `callback` on every node the pattern names until it returns true
     // (and then returns true). The pattern is a path of whole-name regular
     // expressions separated by '/', e.g. "a/b[0-9]"; a leading "//" searches
-    // from every node of the subtree, a trailing "/.." names the parents of
-    // the matches.
+    // from every node of the subtree; "x/.." looks for x one level further
+    // down, under any child with an alphanumeric name.
     virtual bool enumerateChildren(const std::string& name, const std::function<bool(Node*)>& callback) const;
 
     // Identity.

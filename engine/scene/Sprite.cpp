@@ -94,8 +94,8 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 void Sprite::setTexture(Texture2D* texture)
 {
     if (!_glProgramState)
-        setGLProgramState(
-            GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, texture));
+        setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(
+            GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, texture));
 
     if (!texture)
     {

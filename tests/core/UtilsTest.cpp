@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/Utils.h"
 #include "platform/ApplicationProtocol.h"
@@ -112,4 +113,102 @@ TEST(Utils, FindChildDepthFirst)
     EXPECT_EQ(utils::findChild(root, Node::INVALID_TAG), nullptr);
     EXPECT_EQ(utils::findChild(nullptr, "x"), nullptr);
     EXPECT_EQ(utils::findChild(nullptr, 2), nullptr);
+}
+
+namespace {
+
+// root -> a -> a1 ("leaf")
+//           -> b2 ("b2")
+//      -> b1 -> leaf ("leaf")
+//      -> leaf
+Node* namedTree(std::vector<Node*>& nodes)
+{
+    const char* names[] = {"root", "a", "leaf", "b2", "b1", "leaf", "leaf"};
+    for (const char* name : names)
+    {
+        nodes.push_back(Node::create());
+        nodes.back()->setName(name);
+    }
+    nodes[1]->addChild(nodes[2]);
+    nodes[1]->addChild(nodes[3]);
+    nodes[4]->addChild(nodes[5]);
+    nodes[0]->addChild(nodes[1]);
+    nodes[0]->addChild(nodes[4]);
+    nodes[0]->addChild(nodes[6]);
+    return nodes[0];
+}
+
+} // namespace
+
+TEST(Utils, FindChildrenByNamePattern)
+{
+    std::vector<Node*> n;
+    Node* root = namedTree(n);
+    struct Case
+    {
+        const char* pattern;
+        std::vector<Node*> expected;
+    };
+    const Case cases[] = {
+        {"leaf", {n[6]}},               // direct children only
+        {"//leaf", {n[6], n[2], n[5]}}, // every depth, a node's own children before its subtrees
+        {"a/leaf", {n[2]}},             // a path
+        {"b[0-9]", {n[4]}},             // whole-name regular expression
+        {"b", {}},                      // not a prefix match
+        {"//b[0-9]", {n[4], n[3]}},     // recursive expression
+        {"[ab].*/leaf", {n[2], n[5]}},  // expression in a path
+        {"leaf/..", {n[2], n[5]}},      // one more level under any alphanumeric name
+        {"//", {}},                     // two slashes alone are a name, not the recursive prefix
+        {"[", {}},                      // no valid expression names nothing
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utils::findChildren(*root, c.pattern), c.expected) << c.pattern;
+
+    // The search stops when the callback says so.
+    int calls = 0;
+    EXPECT_TRUE(root->enumerateChildren("//leaf", [&](Node*) { return ++calls == 2; }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(root->getChildByName("b1"), n[4]);
+    EXPECT_EQ(root->getChildByName("b2"), nullptr) << "direct children only";
+}
+
+TEST(Utils, CascadeBoundingBoxInWorldCoordinates)
+{
+    // root (no size) -> a: 10 x 20 at (5, 5), scale 2          -> world (5, 5, 20, 40)
+    //                -> hidden: 1000 x 1000                     -> ignored with its subtree
+    //                -> c (no size) at (0, 50) -> d: 4 x 4 at (100, 0), anchor (0.5, 0.5)
+    //                                                           -> world (98, 48, 4, 4)
+    Node* root = Node::create();
+    Node* a = Node::create();
+    a->setContentSize(Size(10, 20));
+    a->setPosition(5, 5);
+    a->setScale(2);
+    Node* hidden = Node::create();
+    hidden->setContentSize(Size(1000, 1000));
+    hidden->setVisible(false);
+    hidden->addChild(Node::create());
+    Node* c = Node::create();
+    c->setPosition(0, 50);
+    Node* d = Node::create();
+    d->setContentSize(Size(4, 4));
+    d->setAnchorPoint(Vec2(0.5f, 0.5f));
+    d->setPosition(100, 0);
+    c->addChild(d);
+    root->addChild(a);
+    root->addChild(hidden);
+    root->addChild(c);
+
+    const Rect box = utils::getCascadeBoundingBox(root);
+    EXPECT_TRUE(box.equals(Rect(5, 5, 97, 47)))
+        << box.origin.x << ", " << box.origin.y << ", " << box.size.width << ", " << box.size.height;
+    const Rect ofD = utils::getCascadeBoundingBox(d);
+    EXPECT_TRUE(ofD.equals(Rect(98, 48, 4, 4)));
+
+    // Nothing with a size: the empty rectangle.
+    Node* bare = Node::create();
+    bare->addChild(Node::create());
+    EXPECT_TRUE(utils::getCascadeBoundingBox(bare).equals(Rect::ZERO));
+    EXPECT_TRUE(utils::getCascadeBoundingBox(hidden).equals(Rect(0, 0, 1000, 1000))) << "its own content counts";
+    EXPECT_TRUE(utils::getCascadeBoundingBox(nullptr).equals(Rect::ZERO));
 }

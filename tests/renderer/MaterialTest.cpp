@@ -2,14 +2,21 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GLStateFixture.h"
+#include "core/Configuration.h"
+#include "core/Director.h"
 #include "core/Properties.h"
 #include "core/math/Mat4.h"
 #include "renderer/GLProgram.h"
+#include "platform/Image.h"
+#include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
+#include "renderer/GLProgramStateCache.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
 #include "renderer/VertexAttribBinding.h"
 #include "scene/Node.h"
 #include "platform/FileUtils.h"
@@ -471,4 +478,215 @@ TEST_F(MaterialTest, MaterialFromAProgramStateAndAttributeBindings)
     Node* node = Node::create();
     material->setTarget(node);
     EXPECT_EQ(pass->getTarget(), node);
+}
+
+namespace {
+
+const char* kTexturedFragmentShader = "uniform sampler2D u_texture;\n"
+                                      "void main() { gl_FragColor = texture2D(u_texture, vec2(0.5)); }\n";
+
+// A material whose one pass samples u_texture with the given sampler body.
+std::string texturedMaterial(const std::string& samplerBody)
+{
+    return "material textured\n{\n  technique main\n  {\n    pass\n    {\n      shader\n      {\n"
+           "        vertexShader = shaders/plain.vert\n"
+           "        fragmentShader = shaders/textured.frag\n"
+           "        sampler u_texture\n        {\n" +
+           samplerBody + "        }\n      }\n    }\n  }\n}\n";
+}
+
+struct TexParams
+{
+    GLint minFilter, magFilter, wrapS, wrapT;
+};
+
+TexParams texParamsOf(Texture2D* texture)
+{
+    TexParams params{};
+    GL::bindTexture2D(texture->getName());
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &params.minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &params.magFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &params.wrapS);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &params.wrapT);
+    return params;
+}
+
+// Programs cached under earlier GL contexts are not valid in this one.
+void dropProgramCaches()
+{
+    GLProgramStateCache::destroyInstance();
+    GLProgramCache::destroyInstance();
+}
+
+struct MaterialSamplerTest : MaterialTest
+{
+    void SetUp() override
+    {
+        MaterialTest::SetUp();
+        dropProgramCaches();
+        // Texture limits come from this context.
+        Configuration::destroyInstance();
+        Configuration::getInstance()->gatherGPUInfo();
+        bundle.write("shaders/plain.vert", kVertexShader);
+        bundle.write("shaders/plain.frag", kFragmentShader);
+        bundle.write("shaders/textured.frag", kTexturedFragmentShader);
+        // A 4 x 4 opaque image, power of two so mipmaps can be made.
+        const std::vector<unsigned char> rgba(4 * 4 * 4, 200);
+        auto* image = new Image();
+        ASSERT_TRUE(image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), 4, 4, 8));
+        ASSERT_TRUE(image->saveToFile(bundle.file("tile.png"), false));
+        image->release();
+    }
+    void TearDown() override
+    {
+        Director::getInstance()->getTextureCache()->removeTextureForKey("tile.png");
+        dropProgramCaches();
+        Configuration::destroyInstance();
+        MaterialTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(MaterialSamplerTest, SamplerBindsTheTextureWithItsParameters)
+{
+    bundle.write("textured.material", texturedMaterial("          path = tile.png\n"
+                                                       "          mipmap = TRUE\n"
+                                                       "          wrapS = repeat\n"
+                                                       "          wrapT = CLAMP_TO_EDGE\n"
+                                                       "          minFilter = nearest_mipmap_linear\n"
+                                                       "          magFilter = NEAREST\n"));
+    Material* material = Material::createWithFilename("textured.material");
+    ASSERT_NE(material, nullptr);
+    Texture2D* texture = Director::getInstance()->getTextureCache()->getTextureForKey("tile.png");
+    ASSERT_NE(texture, nullptr) << "loaded through the texture cache";
+    EXPECT_TRUE(texture->hasMipmaps());
+    const TexParams params = texParamsOf(texture);
+    EXPECT_EQ(params.minFilter, GL_NEAREST_MIPMAP_LINEAR);
+    EXPECT_EQ(params.magFilter, GL_NEAREST);
+    EXPECT_EQ(params.wrapS, GL_REPEAT);
+    EXPECT_EQ(params.wrapT, GL_CLAMP_TO_EDGE);
+
+    // Binding the pass puts the texture on the unit the sampler reads.
+    Pass* pass = material->getTechnique()->getPassByIndex(0);
+    ASSERT_NE(pass->getGLProgramState(), nullptr);
+    const GLuint program = pass->getGLProgramState()->getGLProgram()->getProgram();
+    GL::bindTexture2DN(0, 0);
+    pass->bind(Mat4());
+    GLint unit = -1;
+    glGetUniformiv(program, glGetUniformLocation(program, "u_texture"), &unit);
+    ASSERT_GE(unit, 0);
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), static_cast<GLint>(texture->getName()));
+    glActiveTexture(GL_TEXTURE0);
+    pass->unbind();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Without mipmaps the default minimum filter is linear.
+    bundle.write("plain.material", texturedMaterial("          path = tile.png\n"));
+    ASSERT_NE(Material::createWithFilename("plain.material"), nullptr);
+    const TexParams defaults = texParamsOf(texture);
+    EXPECT_EQ(defaults.minFilter, GL_LINEAR);
+    EXPECT_EQ(defaults.magFilter, GL_LINEAR);
+    EXPECT_EQ(defaults.wrapS, GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(defaults.wrapT, GL_CLAMP_TO_EDGE);
+}
+
+TEST_F(MaterialSamplerTest, BadSamplerOptionsAreLoggedAndKeepTheirDefaults)
+{
+    struct Case
+    {
+        const char* option;
+        const char* message;
+        GLint TexParams::*param;
+        GLint expected;
+    };
+    const Case cases[] = {
+        {"wrapS = MIRRORED_REPEAT", "Invalid wrapS: MIRRORED_REPEAT", &TexParams::wrapS, GL_CLAMP_TO_EDGE},
+        {"wrapT = sideways", "Invalid wrapT: sideways", &TexParams::wrapT, GL_CLAMP_TO_EDGE},
+        {"minFilter = smooth", "Invalid minFilter: smooth", &TexParams::minFilter, GL_LINEAR},
+        {"magFilter = LINEAR_MIPMAP_LINEAR", "Invalid magFilter: LINEAR_MIPMAP_LINEAR", &TexParams::magFilter,
+         GL_LINEAR},
+    };
+    for (const Case& c : cases)
+    {
+        // Start from other values so the default is seen to be set.
+        bundle.write("set.material", texturedMaterial("          path = tile.png\n          wrapS = REPEAT\n"
+                                                      "          wrapT = REPEAT\n          minFilter = NEAREST\n"
+                                                      "          magFilter = NEAREST\n"));
+        ASSERT_NE(Material::createWithFilename("set.material"), nullptr);
+        bundle.write("bad.material",
+                     texturedMaterial(std::string("          path = tile.png\n          ") + c.option + "\n"));
+        Material* material = nullptr;
+        const std::string out = captureLog([&] { material = Material::createWithFilename("bad.material"); });
+        ASSERT_NE(material, nullptr) << c.option;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.option << "\n" << out;
+        Texture2D* texture = Director::getInstance()->getTextureCache()->getTextureForKey("tile.png");
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texParamsOf(texture).*c.param, c.expected) << c.option;
+    }
+
+    // A sampler whose image does not load is skipped; the material stands.
+    for (const char* body : {"          path = missing.png\n", "          mipmap = true\n"})
+    {
+        bundle.write("nofile.material", texturedMaterial(body));
+        Material* material = nullptr;
+        const std::string out = captureLog([&] { material = Material::createWithFilename("nofile.material"); });
+        ASSERT_NE(material, nullptr) << body;
+        EXPECT_NE(out.find("Invalid filepath"), std::string::npos) << body << out;
+        EXPECT_NE(material->getTechnique()->getPassByIndex(0)->getGLProgramState(), nullptr);
+    }
+}
+
+TEST_F(MaterialSamplerTest, APassWithoutProgramStateDrawsWithItsTargetNodes)
+{
+    bundle.write("stateless.material", "material m\n{\n  technique t\n  {\n    pass\n    {\n"
+                                       "      renderState { blend = false }\n    }\n  }\n}\n");
+    Material* material = Material::createWithFilename("stateless.material");
+    ASSERT_NE(material, nullptr);
+    Pass* pass = material->getTechnique()->getPassByIndex(0);
+    ASSERT_EQ(pass->getGLProgramState(), nullptr);
+
+    // Without a target nothing is applied, but the render state is.
+    GL::useProgram(0);
+    pass->bind(Mat4());
+    EXPECT_EQ(integer(GL_CURRENT_PROGRAM), 0);
+    EXPECT_FALSE(enabled(GL_BLEND));
+    pass->unbind();
+
+    GLProgramState* nodeState = GLProgramState::getOrCreateWithShaders("shaders/plain.vert", "shaders/plain.frag", "");
+    ASSERT_NE(nodeState, nullptr);
+    Node* node = Node::create();
+    EXPECT_EQ(node->getGLProgramState(), nullptr);
+    const unsigned int before = nodeState->getReferenceCount();
+    node->setGLProgramState(nodeState);
+    EXPECT_EQ(node->getGLProgramState(), nodeState);
+    EXPECT_EQ(nodeState->getReferenceCount(), before + 1) << "the node holds its program state";
+    material->setTarget(node);
+    pass->bind(Mat4());
+    EXPECT_EQ(integer(GL_CURRENT_PROGRAM), static_cast<GLint>(nodeState->getGLProgram()->getProgram()));
+    pass->unbind();
+
+    // setGLProgram takes the program's shared state.
+    GLProgramState* textured =
+        GLProgramState::getOrCreateWithShaders("shaders/plain.vert", "shaders/textured.frag", "");
+    ASSERT_NE(textured, nullptr);
+    node->setGLProgram(textured->getGLProgram());
+    ASSERT_NE(node->getGLProgramState(), nullptr);
+    EXPECT_EQ(node->getGLProgram(), textured->getGLProgram());
+    EXPECT_EQ(nodeState->getReferenceCount(), before) << "the old state is given back";
+    pass->bind(Mat4());
+    EXPECT_EQ(integer(GL_CURRENT_PROGRAM), static_cast<GLint>(textured->getGLProgram()->getProgram()));
+    pass->unbind();
+
+    // A pass with a program state of its own keeps it.
+    bundle.write("lit.material", kShaderMaterial);
+    Material* lit = Material::createWithFilename("lit.material");
+    ASSERT_NE(lit, nullptr);
+    lit->setTarget(node);
+    Pass* litPass = lit->getTechnique()->getPassByIndex(0);
+    litPass->bind(Mat4());
+    EXPECT_EQ(integer(GL_CURRENT_PROGRAM),
+              static_cast<GLint>(litPass->getGLProgramState()->getGLProgram()->getProgram()));
+    litPass->unbind();
 }
