@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "core/Log.h"
+#include "platform/linux/AppPaths.h"
 
 namespace tessera {
 
@@ -131,36 +132,7 @@ bool FileUtils::writeDataToFile(const Data& data, const std::string& fullPath) c
 
 bool FileUtils::createDirectory(const std::string& path) const
 {
-    if (isDirectoryExist(path))
-        return true;
-
-    // Components keep their separator; what follows the last one is a component of its own.
-    std::vector<std::string> components;
-    size_t start = 0;
-    for (size_t i = 0; i < path.size(); ++i)
-    {
-        if (path[i] == '/' || path[i] == '\\')
-        {
-            components.push_back(path.substr(start, i + 1 - start));
-            start = i + 1;
-        }
-    }
-    if (start < path.size())
-        components.push_back(path.substr(start));
-
-    std::string prefix;
-    for (const std::string& component : components)
-    {
-        prefix += component;
-        if (DIR* dir = ::opendir(prefix.c_str()))
-        {
-            ::closedir(dir);
-            continue;
-        }
-        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
+    return isDirectoryExist(path) || platform::makeDirectories(path, 0777);
 }
 
 bool FileUtils::removeDirectory(const std::string& path) const

@@ -1,7 +1,9 @@
 // Typed reads and writes, directories, sizes, listings and ZIP entries.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sys/stat.h>
 
@@ -105,6 +107,9 @@ TEST_F(FilesTest, CreateAndRemoveDirectories)
     // A file in the way.
     std::string out = captureLog([&] { EXPECT_FALSE(fu->createDirectory(writable.file("a/g.txt/x"))); });
     EXPECT_EQ(out.rfind("Fail to create directory \"" + writable.file("a/g.txt/x") + "\": ", 0), 0u) << out;
+    // A file at the path itself: the reason given is that it is not a folder.
+    out = captureLog([&] { EXPECT_FALSE(fu->createDirectory(writable.file("a/g.txt"))); });
+    EXPECT_NE(out.find(std::strerror(ENOTDIR)), std::string::npos) << out;
 
     EXPECT_TRUE(fu->removeDirectory(writable.file("a/")));
     EXPECT_FALSE(exists(writable.file("a")));

@@ -121,7 +121,7 @@ void parseCommandLine(int argc, char** argv)
     }
 }
 
-bool makeDirectories(const std::string& path)
+bool makeDirectories(const std::string& path, mode_t mode)
 {
     if (path.empty())
         return false;
@@ -134,12 +134,19 @@ bool makeDirectories(const std::string& path)
         {
             if (partial == "/")
                 continue;
-            if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
+            if (mkdir(partial.c_str(), mode) != 0 && errno != EEXIST)
                 return false;
         }
     }
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode))
+    {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 namespace tessera {
 namespace platform {
@@ -22,8 +23,9 @@ void setCachesPath(const std::string& path);
 // Reads "--bundle DIR" and "--writable DIR" from a command line.
 void parseCommandLine(int argc, char** argv);
 
-// Creates a folder and its parents; true when it exists afterwards.
-bool makeDirectories(const std::string& path);
+// Creates a folder and its parents (`mode` for each one made); true when it exists
+// afterwards. On failure errno tells why (ENOTDIR when something else stands at `path`).
+bool makeDirectories(const std::string& path, mode_t mode = 0755);
 
 } // namespace platform
 } // namespace tessera

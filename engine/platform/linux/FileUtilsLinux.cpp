@@ -31,32 +31,6 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*)
     return 0;
 }
 
-// Creates the folder and its missing parents; errno tells why when it fails.
-bool makePath(const std::string& path)
-{
-    std::string partial;
-    partial.reserve(path.size());
-    for (size_t i = 0; i < path.size(); ++i)
-    {
-        partial.push_back(path[i]);
-        if (path[i] != '/' && i + 1 != path.size())
-            continue;
-        if (partial == "/")
-            continue;
-        if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST)
-            return false;
-    }
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    if (!S_ISDIR(st.st_mode))
-    {
-        errno = ENOTDIR;
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 FileUtils* FileUtils::getInstance()
@@ -231,7 +205,7 @@ bool FileUtilsLinux::createDirectory(const std::string& dirPath) const
         return true;
     if (dirPath.empty())
         errno = ENOENT;
-    else if (makePath(dirPath))
+    else if (platform::makeDirectories(dirPath, 0777))
         return true;
     log("Fail to create directory \"%s\": %s", dirPath.c_str(), std::strerror(errno));
     return false;
