@@ -22,6 +22,37 @@ namespace {
 constexpr size_t kMaxPath = 4096;
 constexpr size_t kMaxName = 256;
 
+// Calls visit(path, name, isDirectory) for each entry of the folder in the system's order, "."
+// and ".." included; a folder's path ends with '/'. The listing ends at a path or name that is
+// too long or an entry that cannot be examined.
+template <typename Visit> void forEachEntry(const std::string& fullPath, Visit visit)
+{
+    if (fullPath.size() >= kMaxPath)
+        return;
+    std::string directory = fullPath;
+    if (directory.size() > 1 && (directory.back() == '/' || directory.back() == '\\'))
+        directory.pop_back();
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir)
+        return;
+
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const size_t nameLength = std::strlen(entry->d_name);
+        std::string path = directory + "/" + entry->d_name;
+        if (path.size() >= kMaxPath || nameLength >= kMaxName)
+            break;
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0)
+            break;
+        const bool isDirectory = S_ISDIR(st.st_mode);
+        if (isDirectory)
+            path.push_back('/');
+        visit(std::move(path), entry->d_name, isDirectory);
+    }
+    ::closedir(dir);
+}
+
 int removeEntry(const char* path, const struct stat*, int, struct FTW*)
 {
     if (::remove(path) != 0)
@@ -177,30 +208,9 @@ std::vector<std::string> FileUtils::listFiles(const std::string& dirPath) const
 {
     std::vector<std::string> files;
     const std::string fullPath = fullPathForDirectory(dirPath);
-    if (fullPath.empty() || !isDirectoryExist(fullPath) || fullPath.size() >= kMaxPath)
+    if (fullPath.empty() || !isDirectoryExist(fullPath))
         return files;
-
-    std::string directory = fullPath;
-    if (directory.size() > 1 && (directory.back() == '/' || directory.back() == '\\'))
-        directory.pop_back();
-    DIR* dir = ::opendir(directory.c_str());
-    if (!dir)
-        return files;
-
-    while (const dirent* entry = ::readdir(dir))
-    {
-        const size_t nameLength = std::strlen(entry->d_name);
-        std::string path = directory + "/" + entry->d_name;
-        if (path.size() >= kMaxPath || nameLength >= kMaxName)
-            break;
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0)
-            break;
-        if (S_ISDIR(st.st_mode))
-            path.push_back('/');
-        files.push_back(std::move(path));
-    }
-    ::closedir(dir);
+    forEachEntry(fullPath, [&](std::string path, const char*, bool) { files.push_back(std::move(path)); });
     return files;
 }
 
@@ -209,39 +219,15 @@ void FileUtils::listFilesRecursively(const std::string& dirPath, std::vector<std
     if (!files)
         return;
     const std::string fullPath = fullPathForDirectory(dirPath);
-    if (fullPath.empty() || !isDirectoryExist(fullPath) || fullPath.size() >= kMaxPath)
+    if (fullPath.empty() || !isDirectoryExist(fullPath))
         return;
-
-    std::string directory = fullPath;
-    if (directory.size() > 1 && (directory.back() == '/' || directory.back() == '\\'))
-        directory.pop_back();
-    DIR* dir = ::opendir(directory.c_str());
-    if (!dir)
-        return;
-
-    while (const dirent* entry = ::readdir(dir))
-    {
-        const size_t nameLength = std::strlen(entry->d_name);
-        std::string path = directory + "/" + entry->d_name;
-        if (path.size() >= kMaxPath || nameLength >= kMaxName)
-            break;
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0)
-            break;
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        if (S_ISDIR(st.st_mode))
-        {
-            path.push_back('/');
-            files->push_back(path);
+    forEachEntry(fullPath, [&](std::string path, const char* name, bool isDirectory) {
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            return;
+        files->push_back(path);
+        if (isDirectory)
             listFilesRecursively(path, files);
-        }
-        else
-        {
-            files->push_back(std::move(path));
-        }
-    }
-    ::closedir(dir);
+    });
 }
 
 } // namespace tessera
