@@ -123,11 +123,6 @@ ValueVector FileUtilsLinux::getValueVectorFromFile(const std::string& filename) 
                                             static_cast<size_t>(data.getSize()));
 }
 
-bool FileUtilsLinux::writeToFile(const ValueMap& dict, const std::string& fullPath) const
-{
-    return writeValueMapToFile(dict, fullPath);
-}
-
 bool FileUtilsLinux::writeValueMapToFile(const ValueMap& dict, const std::string& fullPath) const
 {
     // Null values are dropped from what is written, not from the caller's map.

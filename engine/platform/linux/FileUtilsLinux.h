@@ -25,7 +25,6 @@ public:
     ValueMap getValueMapFromFile(const std::string& filename) const override;
     ValueMap getValueMapFromData(const char* filedata, int filesize) const override;
     ValueVector getValueVectorFromFile(const std::string& filename) const override;
-    bool writeToFile(const ValueMap& dict, const std::string& fullPath) const override;
     bool writeValueMapToFile(const ValueMap& dict, const std::string& fullPath) const override;
     bool writeValueVectorToFile(const ValueVector& vecData, const std::string& fullPath) const override;
     void valueMapCompact(ValueMap& valueMap) const override;
