@@ -3,8 +3,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <plist/plist.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "core/Utils.h"
 #include "platform/linux/AppPaths.h"
 #include "platform/linux/CCDirectorCaller.h"
+#include "platform/linux/PropertyList.h"
 
 extern char** environ;
 
@@ -98,23 +97,11 @@ std::string Application::getVersion()
     const std::streamsize length = file.gcount();
     if (length <= 0 || length > kMaxInfoList)
         return std::string();
-    plist_t root = nullptr;
-    plist_from_memory(bytes.data(), uint32_t(length), &root);
-    if (!root)
+    const ValueMap info = platform::readPropertyListMap(bytes.data(), size_t(length));
+    const auto version = info.find("CFBundleShortVersionString");
+    if (version == info.end() || version->second.getType() != Value::Type::STRING)
         return std::string();
-    std::string version;
-    plist_t item =
-        plist_get_node_type(root) == PLIST_DICT ? plist_dict_get_item(root, "CFBundleShortVersionString") : nullptr;
-    if (item && plist_get_node_type(item) == PLIST_STRING)
-    {
-        char* value = nullptr;
-        plist_get_string_val(item, &value);
-        if (value)
-            version = value;
-        std::free(value);
-    }
-    plist_free(root);
-    return version;
+    return version->second.asString();
 }
 
 namespace {

@@ -122,6 +122,41 @@ plist_t doubleNode(double d)
     return plist_new_real(d);
 }
 
+plist_t convertValue(const Value& value);
+
+// Null when an element has no property-list form.
+plist_t arrayNode(const ValueVector& vector)
+{
+    plist_t array = plist_new_array();
+    for (const Value& element : vector)
+    {
+        plist_t item = convertValue(element);
+        if (!item)
+        {
+            plist_free(array);
+            return nullptr;
+        }
+        plist_array_append_item(array, item);
+    }
+    return array;
+}
+
+plist_t dictNode(const ValueMap& map)
+{
+    plist_t dict = plist_new_dict();
+    for (const auto& entry : map)
+    {
+        plist_t item = convertValue(entry.second);
+        if (!item)
+        {
+            plist_free(dict);
+            return nullptr;
+        }
+        plist_dict_set_item(dict, entry.first.c_str(), item);
+    }
+    return dict;
+}
+
 plist_t convertValue(const Value& value)
 {
     switch (value.getType())
@@ -140,35 +175,9 @@ plist_t convertValue(const Value& value)
     case Value::Type::STRING:
         return plist_new_string(value.asString().c_str());
     case Value::Type::VECTOR:
-    {
-        plist_t array = plist_new_array();
-        for (const Value& element : value.asValueVector())
-        {
-            plist_t item = convertValue(element);
-            if (!item)
-            {
-                plist_free(array);
-                return nullptr;
-            }
-            plist_array_append_item(array, item);
-        }
-        return array;
-    }
+        return arrayNode(value.asValueVector());
     case Value::Type::MAP:
-    {
-        plist_t dict = plist_new_dict();
-        for (const auto& entry : value.asValueMap())
-        {
-            plist_t item = convertValue(entry.second);
-            if (!item)
-            {
-                plist_free(dict);
-                return nullptr;
-            }
-            plist_dict_set_item(dict, entry.first.c_str(), item);
-        }
-        return dict;
-    }
+        return dictNode(value.asValueMap());
     default:
         return nullptr;
     }
@@ -241,37 +250,9 @@ ValueVector readPropertyListVector(const char* bytes, size_t length)
     return vector;
 }
 
-bool propertyListXml(const ValueMap& map, std::string* xml)
-{
-    plist_t dict = plist_new_dict();
-    for (const auto& entry : map)
-    {
-        plist_t item = convertValue(entry.second);
-        if (!item)
-        {
-            plist_free(dict);
-            return false;
-        }
-        plist_dict_set_item(dict, entry.first.c_str(), item);
-    }
-    return toXml(dict, xml);
-}
+bool propertyListXml(const ValueMap& map, std::string* xml) { return toXml(dictNode(map), xml); }
 
-bool propertyListXml(const ValueVector& vector, std::string* xml)
-{
-    plist_t array = plist_new_array();
-    for (const Value& element : vector)
-    {
-        plist_t item = convertValue(element);
-        if (!item)
-        {
-            plist_free(array);
-            return false;
-        }
-        plist_array_append_item(array, item);
-    }
-    return toXml(array, xml);
-}
+bool propertyListXml(const ValueVector& vector, std::string* xml) { return toXml(arrayNode(vector), xml); }
 
 bool writeFileAtomically(const std::string& path, const void* bytes, size_t length)
 {
