@@ -41,11 +41,7 @@ void Image::releaseBuffers()
 
 bool Image::initWithImageFile(const std::string& path)
 {
-    _filePath = FileUtils::getInstance()->fullPathForFilename(path);
-    allocator::ByteBuffer buffer = FileUtils::getInstance()->getBufferFromFile(_filePath);
-    if (buffer.empty())
-        return false;
-    return initWithImageData(buffer.data(), static_cast<ssize_t>(buffer.size()));
+    return initWithImageFileThreadSafe(FileUtils::getInstance()->fullPathForFilename(path));
 }
 
 bool Image::initWithImageFileThreadSafe(const std::string& fullpath)
@@ -195,24 +191,18 @@ bool Image::initWithTGAData(sImageTGA* tgaData)
     return true;
 }
 
-bool Image::initWithRawData(const unsigned char* data, ssize_t /*dataLen*/, int width, int height,
-                            int /*bitsPerComponent*/, bool preMulti)
+bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height, int bitsPerComponent,
+                            bool preMulti)
 {
     if (!data || width <= 0 || height <= 0)
         return false;
-    releaseBuffers();
-    _width = width;
-    _height = height;
-    _hasPremultipliedAlpha = preMulti;
-    _renderFormat = PixelFormat::RGBA8888;
-    _fileType = Format::RAW_DATA;
-    const ssize_t length = static_cast<ssize_t>(width) * height * 4;
-    _data = static_cast<unsigned char*>(ccMalloc(static_cast<size_t>(length)));
-    if (!_data)
+    // Copied before the old buffers go: `data` may be this image's own pixels.
+    const size_t length = static_cast<size_t>(width) * height * 4;
+    auto* copy = static_cast<unsigned char*>(ccMalloc(length));
+    if (!copy)
         return false;
-    _dataLen = length;
-    std::memcpy(_data, data, static_cast<size_t>(length));
-    return true;
+    std::memcpy(copy, data, length);
+    return initWithRawDataNoCopy(copy, dataLen, width, height, bitsPerComponent, preMulti);
 }
 
 bool Image::initWithRawDataNoCopy(unsigned char* data, ssize_t /*dataLen*/, int width, int height,

@@ -109,6 +109,15 @@ TEST(ImageFormat, RawDataIsRGBA8888OfTheGivenSize)
     EXPECT_EQ(copy.getBitPerPixel(), 32);
     EXPECT_TRUE(copy.hasAlpha());
     EXPECT_FALSE(copy.isCompressed());
+    // Made again, smaller, from its own pixels: they are read before the old buffer goes.
+    unsigned char large[8 * 8 * 4];
+    for (size_t i = 0; i < sizeof(large); ++i)
+        large[i] = static_cast<unsigned char>(i);
+    Image remade;
+    ASSERT_TRUE(remade.initWithRawData(large, sizeof(large), 8, 8, 8));
+    ASSERT_TRUE(remade.initWithRawData(remade.getData(), 16, 2, 2, 8));
+    EXPECT_EQ(remade.getWidth(), 2);
+    EXPECT_EQ(bytesAsInts(remade.getData(), 16), bytesAsInts(large, 16));
 
     auto* owned = static_cast<unsigned char*>(ccMalloc(8));
     std::memcpy(owned, pixels, 8);
