@@ -9,6 +9,7 @@
 #include "core/ZipUtils.h"
 #include "platform/ETC1Decoder.h"
 #include "platform/FileUtils.h"
+#include "platform/ImageLoaderSupport.h"
 #include "platform/TGALoader.h"
 #include "renderer/Texture2DPixelFormatInfo.h"
 
@@ -259,24 +260,27 @@ void Image::premultiplyAlpha()
     _hasPremultipliedAlpha = true;
 }
 
+void imageloader::unpremultiplyPixels(unsigned char* rgba, size_t pixels)
+{
+    for (size_t i = 0; i < pixels; ++i)
+    {
+        unsigned char* p = rgba + i * 4;
+        const unsigned a = p[3];
+        if (a == 0)
+            continue;
+        for (int c = 0; c < 3; ++c)
+        {
+            const float v = std::ceil(p[c] * 255.0f / static_cast<float>(a));
+            p[c] = static_cast<unsigned char>(std::min(255.0f, std::max(0.0f, v)));
+        }
+    }
+}
+
 void Image::reversePremultipliedAlpha()
 {
     const ssize_t pixels = static_cast<ssize_t>(_width) * _height;
     if (_data && _dataLen >= pixels * 4)
-    {
-        for (ssize_t i = 0; i < pixels; ++i)
-        {
-            unsigned char* p = _data + i * 4;
-            const unsigned a = p[3];
-            if (a == 0)
-                continue;
-            for (int c = 0; c < 3; ++c)
-            {
-                const float v = std::ceil(p[c] * 255.0f / static_cast<float>(a));
-                p[c] = static_cast<unsigned char>(std::min(255.0f, std::max(0.0f, v)));
-            }
-        }
-    }
+        imageloader::unpremultiplyPixels(_data, static_cast<size_t>(pixels));
     _hasPremultipliedAlpha = false;
 }
 

@@ -1,23 +1,22 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "platform/BlockDecoderCommon.h"
+#include "platform/Image.h"
 #include "renderer/Texture2DPixelFormat.h"
 
-// Helpers shared by the container loaders (ImagePVR.cpp, ImageCompressed.cpp); internal to platform/.
+// Helpers shared by the Image sources (Image*.cpp); internal to platform/.
 namespace tessera {
 namespace imageloader {
 
-// Width or height past which a container header is not believed (Image::MAX_DECODED_DIMENSION): no
-// GPU takes a wider texture, and it keeps every level length within int.
-constexpr uint32_t kMaxContainerDimension = 16384;
+// Width or height past which a container header is not believed: no GPU takes a wider texture,
+// and it keeps every level length within int.
+constexpr uint32_t kMaxContainerDimension = Image::MAX_DECODED_DIMENSION;
 
-inline uint32_t readLE32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-inline uint64_t readLE64(const unsigned char* p) { return uint64_t(readLE32(p)) | (uint64_t(readLE32(p + 4)) << 32); }
+using blockdecode::readLE32;
+using blockdecode::readLE64;
 
 inline bool validDimensions(uint32_t width, uint32_t height)
 {
@@ -26,6 +25,10 @@ inline bool validDimensions(uint32_t width, uint32_t height)
 
 // The format the device takes for what the file holds.
 Texture2DPixelFormat getDevicePixelFormat(Texture2DPixelFormat format);
+
+// Divides premultiplied RGBA pixels back to straight alpha (ceil(c * 255 / a), capped at 255);
+// pixels with alpha 0 stay as they are.
+void unpremultiplyPixels(unsigned char* rgba, size_t pixels);
 
 } // namespace imageloader
 } // namespace tessera

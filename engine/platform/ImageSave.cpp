@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <png.h>
 
 #include "core/Log.h"
+#include "platform/ImageLoaderSupport.h"
 
 namespace tessera {
 
@@ -213,14 +213,7 @@ bool Image::saveImageToPNG(const std::string& filePath, bool isToRGB)
     else if (withAlpha && _hasPremultipliedAlpha)
     {
         converted.assign(_data, _data + pixels * 4);
-        for (size_t i = 0; i < pixels; ++i)
-        {
-            unsigned char* p = &converted[i * 4];
-            if (p[3] == 0)
-                continue;
-            for (int c = 0; c < 3; ++c)
-                p[c] = static_cast<unsigned char>(std::min(255.0f, std::ceil(p[c] * 255.0f / p[3])));
-        }
+        imageloader::unpremultiplyPixels(converted.data(), pixels);
         pixelsOut = converted.data();
     }
 
