@@ -9,6 +9,7 @@
 namespace tessera {
 
 struct sImageTGA;
+struct PVRLevelWalk;
 
 // Decoded pixels handed from file decoding to textures: data and length, size, a texture pixel format,
 // up to MIPMAP_MAX levels, the premultiplied-alpha flag and the file type. Buffers come from ccMalloc.
@@ -102,6 +103,8 @@ protected:
     bool initWithS3TCData(const unsigned char* data, ssize_t dataLen);
     bool initWithATITCData(const unsigned char* data, ssize_t dataLen);
     bool initWithTGAData(sImageTGA* tgaData);
+    // The level walk of both PVR versions (ImagePVR.cpp).
+    bool loadPVRLevels(const PVRLevelWalk& walk, const unsigned char* payload, ssize_t payloadLength);
 
     bool saveImageToPNG(const std::string& filePath, bool isToRGB);
     bool saveImageToJPG(const std::string& filePath);

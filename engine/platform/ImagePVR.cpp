@@ -126,22 +126,124 @@ bool Image::initWithPVRData(const unsigned char* data, ssize_t dataLen)
     return initWithPVRv2Data(data, dataLen) || initWithPVRv3Data(data, dataLen);
 }
 
-// Walks the levels of a PVR payload. Levels the device takes as stored point into one copy of the
-// payload; PVRTC without hardware support and ETC1 are decoded level by level into buffers of their
-// own. Every level must lie inside the payload (a compressed level uploaded as stored may be cut at its
-// end, the upload being given its length).
-namespace {
-
-struct PVRWalk
+// How the levels of a PVR payload are walked.
+struct PVRLevelWalk
 {
     PixelFormat fileFormat;
     int deviceBitsPerPixel;
     bool decodePVRTC;
     bool decodeETC;
     bool compressedAsStored;
+    uint32_t width;
+    uint32_t height;
+    // Version 3 names its level count; version 2 walks until its data length is used up.
+    bool countedLevels;
+    uint32_t levelCount;
+    // Bytes of the payload the levels may use.
+    uint64_t walkLength;
 };
 
-} // namespace
+// Levels the device takes as stored point into one copy of the payload; PVRTC without hardware
+// support and ETC1 are decoded level by level into buffers of their own. Every level must lie inside
+// the walked bytes (a compressed level uploaded as stored may be cut at its end, the upload being
+// given its length).
+bool Image::loadPVRLevels(const PVRLevelWalk& walk, const unsigned char* source, ssize_t payloadLength)
+{
+    const bool decoding = walk.decodePVRTC || walk.decodeETC;
+    auto* payload = static_cast<unsigned char*>(ccMalloc(payloadLength > 0 ? size_t(payloadLength) : 1));
+    if (!payload)
+        return false;
+    std::memcpy(payload, source, static_cast<size_t>(payloadLength));
+    if (!decoding)
+    {
+        _data = payload;
+        _dataLen = payloadLength;
+    }
+
+    bool ok = true;
+    uint32_t width = walk.width;
+    uint32_t height = walk.height;
+    uint64_t offset = 0;
+    for (uint32_t level = 0; walk.countedLevels ? level < walk.levelCount : offset < walk.walkLength; ++level)
+    {
+        if (_numberOfMipmaps >= MIPMAP_MAX)
+        {
+            log("tessera: WARNING: PVR file holds more than %d mipmap levels", MIPMAP_MAX);
+            ok = false;
+            break;
+        }
+        const LevelLayout layout = levelLayout(walk.fileFormat, width, height, walk.deviceBitsPerPixel);
+        const uint64_t size = levelSize(layout);
+        const uint64_t packet = offset < walk.walkLength ? std::min(size, walk.walkLength - offset) : 0;
+
+        uint64_t needed = 1;
+        if (walk.decodePVRTC)
+        {
+            log("tessera: Hardware PVR decoder not present. Using software decoder");
+            needed = size;
+        }
+        else if (walk.decodeETC)
+        {
+            log("tessera: Hardware ETC1 decoder not present. Using software decoder");
+            needed = etc1_data_size(width, height);
+        }
+        else if (!walk.compressedAsStored)
+        {
+            needed = uint64_t(width) * height * layout.bitsPerPixel / 8;
+        }
+        if (packet < needed)
+        {
+            log("tessera: WARNING: PVR level %u is cut short", level);
+            ok = false;
+            break;
+        }
+
+        if (decoding)
+        {
+            const int bytesPerPixel = walk.decodeETC ? 3 : 4;
+            const size_t decodedLength = size_t(width) * height * bytesPerPixel;
+            auto* decoded = static_cast<unsigned char*>(ccMalloc(decodedLength));
+            if (!decoded)
+            {
+                ok = false;
+                break;
+            }
+            _unpack = true;
+            _mipmaps[_numberOfMipmaps].address = decoded;
+            _mipmaps[_numberOfMipmaps].len = static_cast<int>(decodedLength);
+            ++_numberOfMipmaps;
+            if (walk.decodeETC)
+            {
+                if (etc1_decode_image(payload + offset, decoded, width, height, 3, width * 3) != 0)
+                {
+                    ok = false;
+                    break;
+                }
+            }
+            else
+            {
+                PVRTDecompressPVRTC(payload + offset, width, height, decoded, isPVRTC2(walk.fileFormat));
+            }
+        }
+        else
+        {
+            _mipmaps[_numberOfMipmaps].address = payload + offset;
+            _mipmaps[_numberOfMipmaps].len = static_cast<int>(packet);
+            ++_numberOfMipmaps;
+        }
+        offset += packet;
+        width = std::max(width >> 1, 1u);
+        height = std::max(height >> 1, 1u);
+    }
+
+    if (decoding)
+    {
+        ccFree(payload);
+        _data = _numberOfMipmaps > 0 ? _mipmaps[0].address : nullptr;
+        _dataLen = _numberOfMipmaps > 0 ? _mipmaps[0].len : 0;
+    }
+    return ok;
+}
 
 bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
 {
@@ -155,8 +257,8 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
     if (flags & kPVRv2FlipFlag)
         log("tessera: WARNING: Image is flipped. Regenerate it using PVRTexTool");
 
-    uint32_t width = readLE32(data + 8);
-    uint32_t height = readLE32(data + 4);
+    const uint32_t width = readLE32(data + 8);
+    const uint32_t height = readLE32(data + 4);
     const ImageFormatSupport support = getImageFormatSupport();
     if (!support.npot && (!isPOT(width) || !isPOT(height)))
     {
@@ -197,79 +299,17 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
     const ssize_t payloadLength = dataLen - kPVRHeaderLength;
     // The header's data length is not trusted past the bytes that are there.
     const uint64_t walkLength = std::min<uint64_t>(readLE32(data + 20), static_cast<uint64_t>(payloadLength));
-
-    const PVRWalk walk{entry->format, info->second.bpp, isPVRTC(entry->format) && !support.pvrtc, false,
-                       isPVRTC(entry->format) && support.pvrtc};
-
-    auto* payload = static_cast<unsigned char*>(ccMalloc(payloadLength > 0 ? size_t(payloadLength) : 1));
-    if (!payload)
-        return false;
-    std::memcpy(payload, data + kPVRHeaderLength, static_cast<size_t>(payloadLength));
-    if (!walk.decodePVRTC)
-    {
-        _data = payload;
-        _dataLen = payloadLength;
-    }
-
-    bool ok = true;
-    uint64_t offset = 0;
-    while (ok && offset < walkLength)
-    {
-        if (_numberOfMipmaps >= MIPMAP_MAX)
-        {
-            log("tessera: WARNING: PVR file holds more than %d mipmap levels", MIPMAP_MAX);
-            ok = false;
-            break;
-        }
-        const LevelLayout layout = levelLayout(walk.fileFormat, width, height, walk.deviceBitsPerPixel);
-        const uint64_t size = levelSize(layout);
-        const uint64_t packet = std::min(size, walkLength - offset);
-        if (walk.decodePVRTC)
-        {
-            log("tessera: Hardware PVR decoder not present. Using software decoder");
-            if (packet < size)
-            {
-                log("tessera: WARNING: PVR level %d is cut short", _numberOfMipmaps);
-                ok = false;
-                break;
-            }
-            const size_t decodedLength = size_t(width) * height * 4;
-            auto* decoded = static_cast<unsigned char*>(ccMalloc(decodedLength));
-            if (!decoded)
-            {
-                ok = false;
-                break;
-            }
-            _unpack = true;
-            PVRTDecompressPVRTC(payload + offset, width, height, decoded, isPVRTC2(walk.fileFormat));
-            _mipmaps[_numberOfMipmaps].address = decoded;
-            _mipmaps[_numberOfMipmaps].len = static_cast<int>(decodedLength);
-        }
-        else
-        {
-            const uint64_t needed = walk.compressedAsStored ? 1 : uint64_t(width) * height * layout.bitsPerPixel / 8;
-            if (packet < needed)
-            {
-                log("tessera: WARNING: PVR level %d is cut short", _numberOfMipmaps);
-                ok = false;
-                break;
-            }
-            _mipmaps[_numberOfMipmaps].address = payload + offset;
-            _mipmaps[_numberOfMipmaps].len = static_cast<int>(packet);
-        }
-        ++_numberOfMipmaps;
-        offset += packet;
-        width = std::max(width >> 1, 1u);
-        height = std::max(height >> 1, 1u);
-    }
-
-    if (walk.decodePVRTC)
-    {
-        ccFree(payload);
-        _data = _numberOfMipmaps > 0 ? _mipmaps[0].address : nullptr;
-        _dataLen = _numberOfMipmaps > 0 ? _mipmaps[0].len : 0;
-    }
-    return ok;
+    const PVRLevelWalk walk{entry->format,
+                            info->second.bpp,
+                            isPVRTC(entry->format) && !support.pvrtc,
+                            false,
+                            isPVRTC(entry->format) && support.pvrtc,
+                            width,
+                            height,
+                            false,
+                            0,
+                            walkLength};
+    return loadPVRLevels(walk, data + kPVRHeaderLength, payloadLength);
 }
 
 bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
@@ -307,8 +347,8 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
     if (readLE32(data + 4) & kPVRv3PremultipliedFlag)
         _hasPremultipliedAlpha = true;
 
-    uint32_t width = readLE32(data + 28);
-    uint32_t height = readLE32(data + 24);
+    const uint32_t width = readLE32(data + 28);
+    const uint32_t height = readLE32(data + 24);
     if (!validDimensions(width, height))
     {
         log("tessera: WARNING: PVR image size %ux%u is not supported", width, height);
@@ -329,90 +369,17 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
         return false;
     }
 
-    const PVRWalk walk{entry->format, info->second.bpp, isPVRTC(entry->format) && !support.pvrtc,
-                       entry->format == PixelFormat::ETC, isPVRTC(entry->format) && support.pvrtc};
-    const bool decoding = walk.decodePVRTC || walk.decodeETC;
-
-    auto* payload = static_cast<unsigned char*>(ccMalloc(payloadLength > 0 ? size_t(payloadLength) : 1));
-    if (!payload)
-        return false;
-    std::memcpy(payload, data + kPVRHeaderLength + metadataLength, static_cast<size_t>(payloadLength));
-    if (!decoding)
-    {
-        _data = payload;
-        _dataLen = payloadLength;
-    }
-
-    bool ok = true;
-    uint64_t offset = 0;
-    const uint64_t available = static_cast<uint64_t>(payloadLength);
-    for (uint32_t level = 0; level < mipmapCount; ++level)
-    {
-        const LevelLayout layout = levelLayout(walk.fileFormat, width, height, walk.deviceBitsPerPixel);
-        const uint64_t size = levelSize(layout);
-        const uint64_t packet = offset < available ? std::min(size, available - offset) : 0;
-
-        uint64_t needed = 1;
-        if (walk.decodePVRTC)
-            needed = size;
-        else if (walk.decodeETC)
-            needed = etc1_data_size(width, height);
-        else if (!walk.compressedAsStored)
-            needed = uint64_t(width) * height * layout.bitsPerPixel / 8;
-        if (packet < needed)
-        {
-            log("tessera: WARNING: PVR level %u is cut short", level);
-            ok = false;
-            break;
-        }
-
-        if (decoding)
-        {
-            const int bytesPerPixel = walk.decodeETC ? 3 : 4;
-            const size_t decodedLength = size_t(width) * height * bytesPerPixel;
-            auto* decoded = static_cast<unsigned char*>(ccMalloc(decodedLength));
-            if (!decoded)
-            {
-                ok = false;
-                break;
-            }
-            _unpack = true;
-            _mipmaps[_numberOfMipmaps].address = decoded;
-            _mipmaps[_numberOfMipmaps].len = static_cast<int>(decodedLength);
-            ++_numberOfMipmaps;
-            if (walk.decodeETC)
-            {
-                log("tessera: Hardware ETC1 decoder not present. Using software decoder");
-                if (etc1_decode_image(payload + offset, decoded, width, height, 3, width * 3) != 0)
-                {
-                    ok = false;
-                    break;
-                }
-            }
-            else
-            {
-                log("tessera: Hardware PVR decoder not present. Using software decoder");
-                PVRTDecompressPVRTC(payload + offset, width, height, decoded, isPVRTC2(walk.fileFormat));
-            }
-        }
-        else
-        {
-            _mipmaps[_numberOfMipmaps].address = payload + offset;
-            _mipmaps[_numberOfMipmaps].len = static_cast<int>(packet);
-            ++_numberOfMipmaps;
-        }
-        offset += packet;
-        width = std::max(width >> 1, 1u);
-        height = std::max(height >> 1, 1u);
-    }
-
-    if (decoding)
-    {
-        ccFree(payload);
-        _data = _numberOfMipmaps > 0 ? _mipmaps[0].address : nullptr;
-        _dataLen = _numberOfMipmaps > 0 ? _mipmaps[0].len : 0;
-    }
-    return ok;
+    const PVRLevelWalk walk{entry->format,
+                            info->second.bpp,
+                            isPVRTC(entry->format) && !support.pvrtc,
+                            entry->format == PixelFormat::ETC,
+                            isPVRTC(entry->format) && support.pvrtc,
+                            width,
+                            height,
+                            true,
+                            mipmapCount,
+                            static_cast<uint64_t>(payloadLength)};
+    return loadPVRLevels(walk, data + kPVRHeaderLength + metadataLength, payloadLength);
 }
 
 } // namespace tessera
