@@ -72,6 +72,30 @@ void deleteNode(tinyxml2::XMLDocument* doc, tinyxml2::XMLElement* node)
     doc->SaveFile(UserDefault::getXMLFilePath().c_str());
 }
 
+// A key the older file still holds with text: `parse` converts the text into *value (false leaves
+// the element in the file), the setter stores it in the user defaults, which are flushed, and the
+// element goes. True when *value came from the file.
+template <typename T, typename Parse, typename Setter>
+bool migrateForRead(UserDefault* self, const char* key, T* value, Parse parse, Setter set)
+{
+    tinyxml2::XMLElement* node = nullptr;
+    auto doc = openXMLForKey(key, &node);
+    if (!node)
+        return false;
+    const char* text = node->GetText();
+    if (!text)
+    {
+        deleteNode(doc.get(), node);
+        return false;
+    }
+    if (!parse(text, value))
+        return false;
+    (self->*set)(key, *value);
+    self->flush();
+    deleteNode(doc.get(), node);
+    return true;
+}
+
 // Drops the key from the older file before the user defaults take a new value.
 void migrateForWrite(const char* key)
 {
@@ -120,21 +144,13 @@ const std::string& UserDefault::getXMLFilePath()
 
 bool UserDefault::getBoolForKey(const char* key, bool defaultValue)
 {
-    tinyxml2::XMLElement* node = nullptr;
-    auto doc = openXMLForKey(key, &node);
-    if (node)
-    {
-        if (const char* text = node->GetText())
-        {
-            const bool ret = std::strcmp(text, "true") == 0;
-            setBoolForKey(key, ret);
-            flush();
-            deleteNode(doc.get(), node);
-            return ret;
-        }
-        deleteNode(doc.get(), node);
-    }
+    auto parse = [](const char* text, bool* out) {
+        *out = std::strcmp(text, "true") == 0;
+        return true;
+    };
     bool value = defaultValue;
+    if (migrateForRead(this, key, &value, parse, &UserDefault::setBoolForKey))
+        return value;
     if (key)
         store().boolForKey(key, &value);
     return value;
@@ -142,21 +158,13 @@ bool UserDefault::getBoolForKey(const char* key, bool defaultValue)
 
 int UserDefault::getIntegerForKey(const char* key, int defaultValue)
 {
-    tinyxml2::XMLElement* node = nullptr;
-    auto doc = openXMLForKey(key, &node);
-    if (node)
-    {
-        if (const char* text = node->GetText())
-        {
-            const int ret = std::atoi(text);
-            setIntegerForKey(key, ret);
-            flush();
-            deleteNode(doc.get(), node);
-            return ret;
-        }
-        deleteNode(doc.get(), node);
-    }
+    auto parse = [](const char* text, int* out) {
+        *out = std::atoi(text);
+        return true;
+    };
     int value = defaultValue;
+    if (migrateForRead(this, key, &value, parse, &UserDefault::setIntegerForKey))
+        return value;
     if (key)
         store().intForKey(key, &value);
     return value;
@@ -164,21 +172,13 @@ int UserDefault::getIntegerForKey(const char* key, int defaultValue)
 
 float UserDefault::getFloatForKey(const char* key, float defaultValue)
 {
-    tinyxml2::XMLElement* node = nullptr;
-    auto doc = openXMLForKey(key, &node);
-    if (node)
-    {
-        if (const char* text = node->GetText())
-        {
-            const float ret = static_cast<float>(utils::atof(text));
-            setFloatForKey(key, ret);
-            flush();
-            deleteNode(doc.get(), node);
-            return ret;
-        }
-        deleteNode(doc.get(), node);
-    }
+    auto parse = [](const char* text, float* out) {
+        *out = static_cast<float>(utils::atof(text));
+        return true;
+    };
     float value = defaultValue;
+    if (migrateForRead(this, key, &value, parse, &UserDefault::setFloatForKey))
+        return value;
     if (key)
         store().floatForKey(key, &value);
     return value;
@@ -186,21 +186,13 @@ float UserDefault::getFloatForKey(const char* key, float defaultValue)
 
 double UserDefault::getDoubleForKey(const char* key, double defaultValue)
 {
-    tinyxml2::XMLElement* node = nullptr;
-    auto doc = openXMLForKey(key, &node);
-    if (node)
-    {
-        if (const char* text = node->GetText())
-        {
-            const double ret = utils::atof(text);
-            setDoubleForKey(key, ret);
-            flush();
-            deleteNode(doc.get(), node);
-            return ret;
-        }
-        deleteNode(doc.get(), node);
-    }
+    auto parse = [](const char* text, double* out) {
+        *out = utils::atof(text);
+        return true;
+    };
     double value = defaultValue;
+    if (migrateForRead(this, key, &value, parse, &UserDefault::setDoubleForKey))
+        return value;
     if (key)
         store().doubleForKey(key, &value);
     return value;
@@ -208,21 +200,13 @@ double UserDefault::getDoubleForKey(const char* key, double defaultValue)
 
 std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue)
 {
-    tinyxml2::XMLElement* node = nullptr;
-    auto doc = openXMLForKey(key, &node);
-    if (node)
-    {
-        if (const char* text = node->GetText())
-        {
-            std::string ret = text;
-            setStringForKey(key, ret);
-            flush();
-            deleteNode(doc.get(), node);
-            return ret;
-        }
-        deleteNode(doc.get(), node);
-    }
+    auto parse = [](const char* text, std::string* out) {
+        out->assign(text);
+        return true;
+    };
     std::string value;
+    if (migrateForRead(this, key, &value, parse, &UserDefault::setStringForKey))
+        return value;
     if (key && store().stringForKey(key, &value))
         return value;
     return defaultValue;
@@ -230,38 +214,27 @@ std::string UserDefault::getStringForKey(const char* key, const std::string& def
 
 Data UserDefault::getDataForKey(const char* key, const Data& defaultValue)
 {
-    tinyxml2::XMLElement* node = nullptr;
-    auto doc = openXMLForKey(key, &node);
-    if (node)
-    {
-        if (const char* text = node->GetText())
+    auto parse = [](const char* text, Data* out) {
+        unsigned char* decoded = nullptr;
+        const int length = base64Decode(reinterpret_cast<const unsigned char*>(text),
+                                        static_cast<unsigned int>(std::strlen(text)), &decoded);
+        if (!decoded || length <= 0)
         {
-            unsigned char* decoded = nullptr;
-            const int length = base64Decode(reinterpret_cast<const unsigned char*>(text),
-                                            static_cast<unsigned int>(std::strlen(text)), &decoded);
-            if (decoded && length > 0)
-            {
-                Data ret;
-                ret.fastSet(decoded, length);
-                setDataForKey(key, ret);
-                flush();
-                deleteNode(doc.get(), node);
-                return ret;
-            }
             // Text that decodes to nothing stays in the file.
             ccFree(decoded);
+            return false;
         }
-        else
-        {
-            deleteNode(doc.get(), node);
-        }
-    }
+        out->fastSet(decoded, length);
+        return true;
+    };
+    Data value;
+    if (migrateForRead(this, key, &value, parse, &UserDefault::setDataForKey))
+        return value;
     std::string bytes;
     if (key && store().dataForKey(key, &bytes))
     {
-        Data ret;
-        ret.copy(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<ssize_t>(bytes.size()));
-        return ret;
+        value.copy(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<ssize_t>(bytes.size()));
+        return value;
     }
     return defaultValue;
 }
