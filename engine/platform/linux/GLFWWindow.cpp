@@ -7,6 +7,7 @@
 
 #include "core/EventKeyboard.h"
 #include "core/Log.h"
+#include "core/StringUtils.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEAGLView.h"
 #include "platform/linux/CCInputView.h"
@@ -82,34 +83,6 @@ KeyCode toKeyCode(int key)
     };
     auto found = s_keys.find(key);
     return found == s_keys.end() ? KeyCode::KEY_NONE : found->second;
-}
-
-std::string toUTF8(unsigned int c)
-{
-    std::string out;
-    if (c < 0x80)
-    {
-        out += char(c);
-    }
-    else if (c < 0x800)
-    {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    }
-    else if (c < 0x10000)
-    {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-    else if (c < 0x110000)
-    {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-    return out;
 }
 
 GLFWWindow* owner(GLFWwindow* window) { return static_cast<GLFWWindow*>(glfwGetWindowUserPointer(window)); }
@@ -235,8 +208,10 @@ void GLFWWindow::onCursorPos(GLFWwindow* window, double x, double y)
 void GLFWWindow::onChar(GLFWwindow* window, unsigned int codepoint)
 {
     GLFWWindow* self = owner(window);
-    if (CCInputView* input = activeInputView(self ? self->_view : nullptr))
-        input->insertText(toUTF8(codepoint));
+    CCInputView* input = activeInputView(self ? self->_view : nullptr);
+    std::string text;
+    if (input && StringUtils::UTF32ToUTF8(std::u32string(1, char32_t(codepoint)), text))
+        input->insertText(text);
 }
 
 void GLFWWindow::onKey(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/)

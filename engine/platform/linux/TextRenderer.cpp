@@ -36,17 +36,6 @@ bool isBreakingSpace(char32_t ch)
 
 bool isDrawnChar(char32_t ch) { return ch >= 0x20 && ch != 0x7F; }
 
-std::string lowerExtension(const std::string& name)
-{
-    const size_t slash = name.find_last_of('/');
-    const size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return std::string();
-    std::string ext = name.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
-
 // "fonts/Marker Felt.ttf" -> "Marker Felt".
 std::string fontStem(const std::string& name)
 {
@@ -284,10 +273,10 @@ TextRenderer::FontHandle TextRenderer::fontWithName(const std::string& name)
         return it->second;
 
     FontHandle handle = kNoFont;
-    const std::string ext = lowerExtension(name);
+    FileUtils* files = FileUtils::getInstance();
+    const std::string ext = files->getFileExtension(name);
     if (ext == ".ttf" || ext == ".otf" || ext == ".ttc")
     {
-        FileUtils* files = FileUtils::getInstance();
         if (files->isFileExist(name))
             handle = _impl->openBundleFile(files->fullPathForFilename(name));
     }
