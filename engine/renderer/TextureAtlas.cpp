@@ -407,15 +407,9 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
     }
 
     if (_texture)
-    {
-        GL::bindTexture2D(_texture->getName());
-        if (const GLuint alpha = _texture->getAlphaTextureName())
-            GL::bindTexture2DN(1, alpha);
-    }
+        GL::bindTexture2D(_texture);
     else
-    {
         GL::bindTexture2D(GLuint(0));
-    }
 
     const auto count = static_cast<GLsizei>(numberOfQuads * 6);
     const auto* offset = reinterpret_cast<const GLvoid*>(QUAD_INDEX_BYTES * static_cast<size_t>(start));
