@@ -140,15 +140,6 @@ void RenderQueue::clear()
         commands.clear();
 }
 
-void RenderQueue::realloc(size_t reserveSize)
-{
-    for (auto& commands : _commands)
-    {
-        commands.clear();
-        commands.reserve(reserveSize);
-    }
-}
-
 void RenderQueue::saveRenderState()
 {
     _isDepthEnabled = glIsEnabled(GL_DEPTH_TEST) != GL_FALSE;
