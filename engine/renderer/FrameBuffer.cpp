@@ -49,7 +49,7 @@ RenderTargetRenderBuffer* RenderTargetRenderBuffer::create(unsigned int width, u
     return nullptr;
 }
 
-bool RenderTargetRenderBuffer::init(unsigned int width, unsigned int height)
+bool RenderTargetBase::initRenderBuffer(GLenum format, unsigned int width, unsigned int height, GLuint* buffer)
 {
     if (!validSize(width, height))
     {
@@ -59,8 +59,13 @@ bool RenderTargetRenderBuffer::init(unsigned int width, unsigned int height)
     _type = Type::RenderBuffer;
     _width = width;
     _height = height;
-    _colorBuffer = makeRenderBuffer(GL_RGBA8_OES, width, height);
-    return _colorBuffer != 0;
+    *buffer = makeRenderBuffer(format, width, height);
+    return *buffer != 0;
+}
+
+bool RenderTargetRenderBuffer::init(unsigned int width, unsigned int height)
+{
+    return initRenderBuffer(GL_RGBA8_OES, width, height, &_colorBuffer);
 }
 
 RenderTargetRenderBuffer::~RenderTargetRenderBuffer()
@@ -83,16 +88,7 @@ RenderTargetDepthStencil* RenderTargetDepthStencil::create(unsigned int width, u
 
 bool RenderTargetDepthStencil::init(unsigned int width, unsigned int height)
 {
-    if (!validSize(width, height))
-    {
-        tessera::log("tessera: render target size %ux%u is not valid", width, height);
-        return false;
-    }
-    _type = Type::RenderBuffer;
-    _width = width;
-    _height = height;
-    _depthStencilBuffer = makeRenderBuffer(GL_DEPTH24_STENCIL8_OES, width, height);
-    return _depthStencilBuffer != 0;
+    return initRenderBuffer(GL_DEPTH24_STENCIL8_OES, width, height, &_depthStencilBuffer);
 }
 
 RenderTargetDepthStencil::~RenderTargetDepthStencil()

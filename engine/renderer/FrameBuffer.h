@@ -33,6 +33,8 @@ public:
 protected:
     RenderTargetBase() = default;
     ~RenderTargetBase() override = default;
+    // Checks the size, then makes a render buffer of the format into `buffer`.
+    bool initRenderBuffer(GLenum format, unsigned int width, unsigned int height, GLuint* buffer);
 
     Type _type = Type::RenderBuffer;
     unsigned int _width = 0;

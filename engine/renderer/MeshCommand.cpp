@@ -14,7 +14,12 @@
 
 namespace tessera {
 
-MeshCommand::MeshCommand() { _type = Type::MESH; }
+MeshCommand::MeshCommand()
+{
+    _type = Type::MESH;
+    // The id always matches the fields, so init only rehashes what changed.
+    genMaterialID();
+}
 
 MeshCommand::~MeshCommand() { releaseVAO(); }
 
@@ -22,10 +27,28 @@ void MeshCommand::init(float globalZOrder, GLuint textureID, GLProgramState* glP
                        RenderState::StateBlock* stateBlock, GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive,
                        GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags)
 {
+    initDraw(globalZOrder, nullptr, textureID, glProgramState, stateBlock, vertexBuffer, indexBuffer, primitive,
+             indexFormat, indexCount, mv, flags);
+}
+
+void MeshCommand::init(float globalZOrder, Material* material, GLuint vertexBuffer, GLuint indexBuffer,
+                       GLenum primitive, GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags)
+{
+    initDraw(globalZOrder, material, 0, nullptr, nullptr, vertexBuffer, indexBuffer, primitive, indexFormat, indexCount,
+             mv, flags);
+}
+
+void MeshCommand::initDraw(float globalZOrder, Material* material, GLuint textureID, GLProgramState* glProgramState,
+                           RenderState::StateBlock* stateBlock, GLuint vertexBuffer, GLuint indexBuffer,
+                           GLenum primitive, GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags)
+{
     RenderCommand::init(globalZOrder, mv, flags);
+    // The VAO holds the buffers and the program state's attributes.
     if (_vertexBuffer != vertexBuffer || _indexBuffer != indexBuffer || _glProgramState != glProgramState || _material)
         releaseVAO();
-    _material = nullptr;
+    const bool changed = _material != material || _glProgramState != glProgramState || _stateBlock != stateBlock ||
+                         _textureID != textureID || _vertexBuffer != vertexBuffer || _indexBuffer != indexBuffer;
+    _material = material;
     _textureID = textureID;
     _glProgramState = glProgramState;
     _stateBlock = stateBlock;
@@ -35,15 +58,8 @@ void MeshCommand::init(float globalZOrder, GLuint textureID, GLProgramState* glP
     _indexFormat = indexFormat;
     _indexCount = indexCount;
     _mv = mv;
-    genMaterialID();
-}
-
-void MeshCommand::init(float globalZOrder, Material* material, GLuint vertexBuffer, GLuint indexBuffer,
-                       GLenum primitive, GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags)
-{
-    init(globalZOrder, 0, nullptr, nullptr, vertexBuffer, indexBuffer, primitive, indexFormat, indexCount, mv, flags);
-    _material = material;
-    genMaterialID();
+    if (changed)
+        genMaterialID();
 }
 
 void MeshCommand::genMaterialID()

@@ -40,6 +40,10 @@ public:
 protected:
     void buildVAO();
     void releaseVAO();
+    // Both forms of init; the material id is rehashed only when one of its inputs changed.
+    void initDraw(float globalZOrder, Material* material, GLuint textureID, GLProgramState* glProgramState,
+                  RenderState::StateBlock* stateBlock, GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive,
+                  GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags);
     void genMaterialID();
     void drawElements();
     void bindBuffers();

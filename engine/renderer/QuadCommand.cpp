@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "core/VertexTypes.h"
+#include "renderer/QuadBuffers.h"
 #include "renderer/Texture2D.h"
 
 namespace tessera {
@@ -75,17 +76,7 @@ void QuadCommand::reIndex(int indices)
         indices = capacity;
     }
 
-    for (int i = 0; i < __indexCapacity / 6; ++i)
-    {
-        const auto first = static_cast<unsigned short>(i * 4);
-        unsigned short* quad = __indices + i * 6;
-        quad[0] = first;
-        quad[1] = static_cast<unsigned short>(first + 1);
-        quad[2] = static_cast<unsigned short>(first + 2);
-        quad[3] = static_cast<unsigned short>(first + 3);
-        quad[4] = static_cast<unsigned short>(first + 2);
-        quad[5] = static_cast<unsigned short>(first + 1);
-    }
+    fillQuadIndices(__indices, __indexCapacity / 6);
 
     _indexSize = std::max(indices, requested);
 }

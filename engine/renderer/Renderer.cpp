@@ -18,6 +18,7 @@
 #include "renderer/GroupCommand.h"
 #include "renderer/MeshCommand.h"
 #include "renderer/PrimitiveCommand.h"
+#include "renderer/QuadBuffers.h"
 #include "renderer/RenderState.h"
 #include "renderer/TrianglesCommand.h"
 #include "scene/Camera.h"
@@ -67,17 +68,6 @@ void setCullFaceMirrored(bool enabled)
     setCapability(GL_CULL_FACE, enabled);
     if (auto* state = defaultState())
         state->setCullFace(enabled);
-}
-
-// Position, colour and texture coordinates of V3F_C4B_T2F at locations 0, 1, 2.
-void setVertexAttribPointers()
-{
-    const auto stride = static_cast<GLsizei>(sizeof(V3F_C4B_T2F));
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
 }
 
 bool byGlobalOrder(const RenderCommand* a, const RenderCommand* b) { return a->getGlobalOrder() < b->getGlobalOrder(); }
@@ -148,15 +138,6 @@ void RenderQueue::clear()
 {
     for (auto& commands : _commands)
         commands.clear();
-}
-
-void RenderQueue::realloc(size_t reserveSize)
-{
-    for (auto& commands : _commands)
-    {
-        commands.clear();
-        commands.reserve(reserveSize);
-    }
 }
 
 void RenderQueue::saveRenderState()
@@ -230,7 +211,7 @@ void Renderer::setupVBOAndVAO()
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
-    setVertexAttribPointers();
+    setV3F_C4B_T2FAttribPointers();
 
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_indices), _indices, GL_STATIC_DRAW);
@@ -617,17 +598,7 @@ void Renderer::drawLargeTriangles(TrianglesCommand* cmd)
         {
             const int count = std::min(quadCount - first, VBO_SIZE / 4);
             copyVertices(cmd, first * 4, count * 4);
-            for (int q = 0; q < count; ++q)
-            {
-                const auto v = static_cast<GLushort>(q * 4);
-                GLushort* quad = _indices + q * 6;
-                quad[0] = v;
-                quad[1] = static_cast<GLushort>(v + 1);
-                quad[2] = static_cast<GLushort>(v + 2);
-                quad[3] = static_cast<GLushort>(v + 3);
-                quad[4] = static_cast<GLushort>(v + 2);
-                quad[5] = static_cast<GLushort>(v + 1);
-            }
+            fillQuadIndices(_indices, count);
             _filledVertex = count * 4;
             _filledIndex = count * 6;
             drawFilled();
@@ -682,24 +653,13 @@ void Renderer::uploadBuffers()
         GL::bindVAO(_buffersVAO);
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
         glBufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_STATIC_DRAW);
-        void* buffer =
-            (vertexBytes > 0 && glMapBufferOES) ? glMapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES) : nullptr;
-        bool uploaded = false;
-        if (buffer)
+        if (!copyThroughMapping(GL_ARRAY_BUFFER, _verts, static_cast<size_t>(vertexBytes)))
         {
-            std::memcpy(buffer, _verts, static_cast<size_t>(vertexBytes));
-            uploaded = glUnmapBufferOES(GL_ARRAY_BUFFER) == GL_TRUE;
-        }
-        if (!uploaded && vertexBytes > 0)
-        {
-            // Mapping failed or the mapped contents were lost: upload plainly.
             if (!_mapFailureLogged)
             {
                 _mapFailureLogged = true;
                 log("tessera: Renderer: cannot map the vertex buffer, uploading instead");
             }
-            while (glGetError() != GL_NO_ERROR)
-            {}
             glBufferData(GL_ARRAY_BUFFER, vertexBytes, _verts, GL_STATIC_DRAW);
         }
         glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -709,7 +669,7 @@ void Renderer::uploadBuffers()
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
         glBufferData(GL_ARRAY_BUFFER, vertexBytes, _verts, GL_DYNAMIC_DRAW);
         GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        setVertexAttribPointers();
+        setV3F_C4B_T2FAttribPointers();
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,

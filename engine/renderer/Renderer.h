@@ -50,7 +50,6 @@ public:
     void sort();
     RenderCommand* operator[](ssize_t index) const;
     void clear();
-    void realloc(size_t reserveSize);
     std::vector<RenderCommand*>& getSubQueue(QUEUE_GROUP group) { return _commands[group]; }
     ssize_t getSubQueueSize(QUEUE_GROUP group) const { return static_cast<ssize_t>(_commands[group].size()); }
 

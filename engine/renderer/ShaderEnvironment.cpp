@@ -18,16 +18,19 @@ const Mat4& ShaderEnvironment::getModelViewMatrix() const
     return Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
-size_t ShaderEnvironment::getProjectionMatrixCount() const { return 1; }
+size_t ShaderEnvironment::getProjectionMatrixCount() const
+{
+    return Director::getInstance()->getProjectionMatrixStackSize();
+}
 
 const Mat4& ShaderEnvironment::getProjectionMatrix(size_t index) const
 {
     return index < getProjectionMatrixCount() ? Director::getInstance()->getProjectionMatrix(index) : Mat4::IDENTITY;
 }
 
-float ShaderEnvironment::getAnimationInterval() const { return 1.0f / 60.0f; }
+float ShaderEnvironment::getAnimationInterval() const { return Director::getInstance()->getAnimationInterval(); }
 
-unsigned int ShaderEnvironment::getTotalFrames() const { return 0; }
+unsigned int ShaderEnvironment::getTotalFrames() const { return Director::getInstance()->getTotalFrames(); }
 
 int ShaderEnvironment::getMaxSupportDirLightInShader() const
 {

@@ -9,10 +9,7 @@ class Mat4;
 // What shader programs read from outside the renderer: the director's matrix
 // stacks and frame clock behind the built-in uniforms, and the configuration's
 // light limits baked into the lit programs. The default environment asks the
-// Director (top of the model-view stack and of the first projection stack) and
-// the Configuration; the Director does not count its projection stacks or
-// frames yet, so it answers one stack and time 0 (interval 1/60, frame 0) for
-// those. Tests install their own. Main (GL) thread only.
+// Director and the Configuration; tests install their own. Main (GL) thread only.
 class ShaderEnvironment
 {
 public:

@@ -1,59 +1,18 @@
 #include "renderer/StencilStateManager.h"
 
+#include "core/Director.h"
 #include "core/Log.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/RenderState.h"
+#include "renderer/Renderer.h"
 
 namespace tessera {
 
 GLint StencilStateManager::s_layer = -1;
 
 namespace {
-
-// The quad only has to cover the target: with the stencil function "never" it
-// writes no colour. Until the program cache is there it has a program of its
-// own, made once per context.
-GLuint quadProgram(GLint* colorLocation)
-{
-    static unsigned long s_serial = 0;
-    static GLuint s_program = 0;
-    static GLint s_colorLocation = -1;
-    const unsigned long serial = glext::currentContextSerial();
-    if (s_program == 0 || s_serial != serial)
-    {
-        static const char* vertexSource = "attribute vec4 a_position;\n"
-                                          "void main() { gl_Position = a_position; }\n";
-        static const char* fragmentSource = "precision lowp float;\n"
-                                            "uniform vec4 u_color;\n"
-                                            "void main() { gl_FragColor = u_color; }\n";
-        GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
-        glShaderSource(vertex, 1, &vertexSource, nullptr);
-        glCompileShader(vertex);
-        GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
-        glShaderSource(fragment, 1, &fragmentSource, nullptr);
-        glCompileShader(fragment);
-        GLuint program = glCreateProgram();
-        glAttachShader(program, vertex);
-        glAttachShader(program, fragment);
-        glBindAttribLocation(program, 0, "a_position");
-        glLinkProgram(program);
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
-        GLint linked = GL_FALSE;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (!linked)
-        {
-            tessera::log("tessera: stencil clear program failed to link");
-            glDeleteProgram(program);
-            program = 0;
-        }
-        s_program = program;
-        s_serial = serial;
-        s_colorLocation = program ? glGetUniformLocation(program, "u_color") : -1;
-    }
-    *colorLocation = s_colorLocation;
-    return s_program;
-}
 
 GLint stencilBits()
 {
@@ -64,19 +23,40 @@ GLint stencilBits()
 
 } // namespace
 
+// With the stencil function "never" the quad writes no colour; it only has to
+// cover the whole target, so both matrices are identity while it draws.
 void StencilStateManager::drawFullScreenQuadClearStencil()
 {
-    GLint colorLocation = -1;
-    const GLuint program = quadProgram(&colorLocation);
-    if (program == 0)
-        return;
-    GL::useProgram(program);
-    glUniform4f(colorLocation, 1.0f, 1.0f, 1.0f, 1.0f);
-    static const GLfloat vertices[] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, vertices);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    Director* director = Director::getInstance();
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    GLProgram* program = cache ? cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR) : nullptr;
+    if (program)
+    {
+        const GLint colorLocation = program->getUniformLocation("u_color");
+        program->use();
+        program->setUniformsForBuiltins();
+        static const GLfloat color[] = {1.0f, 1.0f, 1.0f, 1.0f};
+        program->setUniformLocationWith4fv(colorLocation, color, 1);
+
+        static const GLfloat vertices[] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);
+        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, vertices);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        if (Renderer* renderer = director->getRenderer())
+        {
+            renderer->addDrawnBatches(1);
+            renderer->addDrawnVertices(4);
+        }
+    }
+
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
 void StencilStateManager::onBeforeVisit()

@@ -86,22 +86,12 @@ inline void store16(uint8_t* out, unsigned value)
     std::memcpy(out, &word, sizeof(word));
 }
 
-int targetBytes(PixelFormat format)
+// Bytes of one pixel of a target format; every target the loops write has a table row.
+size_t targetBytes(PixelFormat format)
 {
-    switch (format)
-    {
-    case PixelFormat::RGBA8888:
-        return 4;
-    case PixelFormat::RGB888:
-        return 3;
-    case PixelFormat::RGB565:
-    case PixelFormat::RGBA4444:
-    case PixelFormat::RGB5A1:
-    case PixelFormat::AI88:
-        return 2;
-    default:
-        return 1;
-    }
+    const auto& table = Texture2D::getPixelFormatInfoMap();
+    auto row = table.find(format);
+    return row == table.end() ? 0 : static_cast<size_t>(row->second.bpp / 8);
 }
 
 template <Source S, PixelFormat D> void convertPixels(const uint8_t* in, size_t pixels, uint8_t* out)
@@ -206,7 +196,7 @@ PixelFormat convertFrom(const char* sourceName, PixelFormat sourceFormat, const 
 
     // Whole source pixels only: a trailing partial pixel is ignored.
     const size_t pixels = dataLen > 0 ? static_cast<size_t>(dataLen) / SourceTraits<S>::bytes : 0;
-    const size_t length = pixels * static_cast<size_t>(targetBytes(format));
+    const size_t length = pixels * targetBytes(format);
     auto* out = static_cast<unsigned char*>(std::malloc(length > 0 ? length : 1));
     if (!out)
     {

@@ -11,6 +11,7 @@
 #include "core/QWAllocator.h"
 #include "core/VertexTypes.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/QuadBuffers.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 
@@ -22,16 +23,6 @@ constexpr size_t QUAD_BYTES = sizeof(V3F_C4B_T2F_Quad);
 constexpr size_t QUAD_INDEX_BYTES = 6 * sizeof(GLushort);
 
 size_t quadBytes(ssize_t count) { return QUAD_BYTES * static_cast<size_t>(count); }
-
-void setVertexAttribPointers()
-{
-    const auto stride = static_cast<GLsizei>(sizeof(V3F_C4B_T2F));
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
-}
 
 bool useVAO() { return Configuration::getInstance()->supportsShareableVAO() && glGenVertexArraysOES; }
 
@@ -108,19 +99,8 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity)
 
 void TextureAtlas::setupIndices()
 {
-    if (!_indices)
-        return;
-    for (ssize_t i = 0; i < _capacity; ++i)
-    {
-        const auto first = static_cast<GLushort>(i * 4);
-        GLushort* quad = _indices + i * 6;
-        quad[0] = first;
-        quad[1] = static_cast<GLushort>(first + 1);
-        quad[2] = static_cast<GLushort>(first + 2);
-        quad[3] = static_cast<GLushort>(first + 3);
-        quad[4] = static_cast<GLushort>(first + 2);
-        quad[5] = static_cast<GLushort>(first + 1);
-    }
+    if (_indices)
+        fillQuadIndices(_indices, _capacity);
 }
 
 void TextureAtlas::setupVBOandVAO()
@@ -134,7 +114,7 @@ void TextureAtlas::setupVBOandVAO()
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
-    setVertexAttribPointers();
+    setV3F_C4B_T2FAttribPointers();
 
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(QUAD_INDEX_BYTES * static_cast<size_t>(_capacity)),
@@ -408,16 +388,8 @@ void TextureAtlas::uploadDirtyQuads(bool orphanAndMap)
     if (orphanAndMap)
     {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadBytes(_capacity)), nullptr, GL_DYNAMIC_DRAW);
-        void* buffer = (usedBytes > 0 && glMapBufferOES) ? glMapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES) : nullptr;
-        if (buffer)
-        {
-            std::memcpy(buffer, _quads, static_cast<size_t>(usedBytes));
-            if (glUnmapBufferOES(GL_ARRAY_BUFFER) == GL_TRUE)
-                return;
-        }
-        // Mapping failed or its contents were lost: upload plainly.
-        while (glGetError() != GL_NO_ERROR)
-        {}
+        if (copyThroughMapping(GL_ARRAY_BUFFER, _quads, static_cast<size_t>(usedBytes)))
+            return;
     }
     if (usedBytes > 0)
         glBufferSubData(GL_ARRAY_BUFFER, 0, usedBytes, _quads);
@@ -435,15 +407,9 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
     }
 
     if (_texture)
-    {
-        GL::bindTexture2D(_texture->getName());
-        if (const GLuint alpha = _texture->getAlphaTextureName())
-            GL::bindTexture2DN(1, alpha);
-    }
+        GL::bindTexture2D(_texture);
     else
-    {
         GL::bindTexture2D(GLuint(0));
-    }
 
     const auto count = static_cast<GLsizei>(numberOfQuads * 6);
     const auto* offset = reinterpret_cast<const GLvoid*>(QUAD_INDEX_BYTES * static_cast<size_t>(start));
@@ -470,7 +436,7 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
             _dirty = false;
         }
         GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        setVertexAttribPointers();
+        setV3F_C4B_T2FAttribPointers();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
         glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, offset);
         glBindBuffer(GL_ARRAY_BUFFER, 0);

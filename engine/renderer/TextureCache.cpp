@@ -696,15 +696,14 @@ std::string TextureCache::getCachedTextureInfo() const
     {
         Texture2D* texture = entry.second;
         const uint32_t bpp = texture->getBitsPerPixelForFormat();
-        const uint32_t bits =
-            bpp * static_cast<uint32_t>(texture->getPixelsWide()) * static_cast<uint32_t>(texture->getPixelsHigh());
-        totalBytes += bits / 8;
+        const uint32_t bytes = texture->getPixelsByteSize();
+        totalBytes += bytes;
         const std::string rawPath = fileUtils->getRawPathInRepoCache(entry.first);
         std::snprintf(
             line, sizeof(line) - 1, "\"%s\" rc=%lu id=%lu %lu x %lu @ %ld bpp => %lu KB\n", rawPath.c_str(),
             static_cast<unsigned long>(texture->getReferenceCount()), static_cast<unsigned long>(texture->getName()),
             static_cast<unsigned long>(texture->getPixelsWide()), static_cast<unsigned long>(texture->getPixelsHigh()),
-            static_cast<long>(bpp), static_cast<unsigned long>(bits >> 13));
+            static_cast<long>(bpp), static_cast<unsigned long>(bytes >> 10));
         info += line;
     }
     std::snprintf(line, sizeof(line) - 1, "TextureCache dumpDebugInfo: %ld textures, for %lu KB (%.2f MB)\n",
@@ -718,11 +717,7 @@ float TextureCache::getCachedTextureMemSize() const
 {
     uint32_t totalBytes = 0;
     for (const auto& entry : _textures)
-    {
-        Texture2D* texture = entry.second;
-        totalBytes += texture->getBitsPerPixelForFormat() * static_cast<uint32_t>(texture->getPixelsWide()) *
-                      static_cast<uint32_t>(texture->getPixelsHigh()) / 8;
-    }
+        totalBytes += entry.second->getPixelsByteSize();
     return static_cast<float>(totalBytes / 1048576.0);
 }
 

@@ -34,7 +34,7 @@ struct FacePixels
     unsigned char* data = nullptr;
     ssize_t length = 0;
     bool owned = false;
-    bool alpha = false;
+    Texture2D::PixelFormat format = Texture2D::PixelFormat::RGB888;
 
     ~FacePixels()
     {
@@ -48,13 +48,13 @@ bool getImageData(Image* image, FacePixels* face)
     using PixelFormat = Texture2D::PixelFormat;
     if (image->isCompressed() || image->getNumberOfMipmaps() > 1)
         return false;
-    face->alpha = image->hasAlpha();
-    const PixelFormat wanted = face->alpha ? PixelFormat::RGBA8888 : PixelFormat::RGB888;
+    face->format = image->hasAlpha() ? PixelFormat::RGBA8888 : PixelFormat::RGB888;
     const PixelFormat got = Texture2D::convertDataToFormat(
-        image->getData(), image->getDataLen(), image->getRenderFormat(), wanted, &face->data, &face->length);
+        image->getData(), image->getDataLen(), image->getRenderFormat(), face->format, &face->data, &face->length);
     face->owned = face->data != image->getData();
-    const ssize_t needed = static_cast<ssize_t>(image->getWidth()) * image->getHeight() * (face->alpha ? 4 : 3);
-    return got == wanted && face->length >= needed;
+    const int bytesPerPixel = Texture2D::getPixelFormatInfoMap().at(face->format).bpp / 8;
+    const ssize_t needed = static_cast<ssize_t>(image->getWidth()) * image->getHeight() * bytesPerPixel;
+    return got == face->format && face->length >= needed;
 }
 
 } // namespace
@@ -112,9 +112,9 @@ bool TextureCube::init(const std::string& positive_x, const std::string& negativ
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         for (int i = 0; i < 6; ++i)
         {
-            const GLenum format = faces[i].alpha ? GL_RGBA : GL_RGB;
-            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, static_cast<GLint>(format), images[i]->getWidth(),
-                         images[i]->getHeight(), 0, format, GL_UNSIGNED_BYTE, faces[i].data);
+            const Texture2D::PixelFormatInfo& info = Texture2D::getPixelFormatInfoMap().at(faces[i].format);
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, static_cast<GLint>(info.internalFormat),
+                         images[i]->getWidth(), images[i]->getHeight(), 0, info.format, info.type, faces[i].data);
         }
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

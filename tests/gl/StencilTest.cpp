@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "support/GLTestContext.h"
+#include "core/Director.h"
+#include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/Renderer.h"
 #include "renderer/StencilStateManager.h"
 
 using namespace tessera;
@@ -32,12 +35,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(context.ok());
+        // The clearing quad draws with a cached program: it must be this context's.
+        GLProgramCache::destroyInstance();
         program = GLTestContext::buildProgram(kVertex, kFragment);
         ASSERT_NE(program, 0u);
         glClearColor(0, 0, 0, 1);
         glClearStencil(0);
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
+    void TearDown() override { GLProgramCache::destroyInstance(); }
     // The 40 pixels of a row: '#' where red was drawn, '.' elsewhere.
     std::string row()
     {
@@ -53,6 +59,9 @@ TEST_F(StencilTest, NestedLevelsUseOneBitEachAndClipToTheirIntersection)
     StencilStateManager outer;
     StencilStateManager inner;
     EXPECT_EQ(StencilStateManager::s_layer, -1);
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    ASSERT_NE(renderer, nullptr);
+    renderer->clearDrawStats();
 
     outer.onBeforeVisit();
     EXPECT_EQ(outer.getMaskLayer(), 1u);
@@ -70,6 +79,9 @@ TEST_F(StencilTest, NestedLevelsUseOneBitEachAndClipToTheirIntersection)
     EXPECT_EQ(StencilStateManager::s_layer, 0);
     outer.onAfterVisit();
     EXPECT_EQ(StencilStateManager::s_layer, -1);
+    // Each level's clearing quad counts as one draw of 4 vertices.
+    EXPECT_EQ(renderer->getDrawnBatches(), 2u);
+    EXPECT_EQ(renderer->getDrawnVertices(), 8u);
 
     // Stencil shapes draw no colour; the content shows only where both clip.
     EXPECT_EQ(row(), std::string(10, '.') + std::string(20, '#') + std::string(10, '.'));

@@ -1,0 +1,49 @@
+#include "renderer/QuadBuffers.h"
+
+#include <cstring>
+
+#include "core/VertexTypes.h"
+
+namespace tessera {
+
+void fillQuadIndices(GLushort* indices, ssize_t quadCount)
+{
+    for (ssize_t i = 0; i < quadCount; ++i)
+    {
+        const auto first = static_cast<GLushort>(i * 4);
+        GLushort* quad = indices + i * 6;
+        quad[0] = first;
+        quad[1] = static_cast<GLushort>(first + 1);
+        quad[2] = static_cast<GLushort>(first + 2);
+        quad[3] = static_cast<GLushort>(first + 3);
+        quad[4] = static_cast<GLushort>(first + 2);
+        quad[5] = static_cast<GLushort>(first + 1);
+    }
+}
+
+void setV3F_C4B_T2FAttribPointers()
+{
+    const auto stride = static_cast<GLsizei>(sizeof(V3F_C4B_T2F));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
+}
+
+bool copyThroughMapping(GLenum target, const void* data, size_t bytes)
+{
+    if (bytes == 0)
+        return true;
+    if (void* buffer = glMapBufferOES ? glMapBufferOES(target, GL_WRITE_ONLY_OES) : nullptr)
+    {
+        std::memcpy(buffer, data, bytes);
+        if (glUnmapBufferOES(target) == GL_TRUE)
+            return true;
+    }
+    while (glGetError() != GL_NO_ERROR)
+    {}
+    return false;
+}
+
+} // namespace tessera
