@@ -27,7 +27,8 @@ namespace {
 
 const std::string invalidListenerID = "__invalid";
 
-EventListener::ListenerID getListenerID(Event* event)
+// By reference: the ids are statics and the custom event's name outlives its dispatch.
+const EventListener::ListenerID& getListenerID(Event* event)
 {
     switch (event->getType())
     {
@@ -835,7 +836,7 @@ void EventDispatcher::dispatchEvent(Event* event)
         return;
     }
 
-    const EventListener::ListenerID listenerID = getListenerID(event);
+    const EventListener::ListenerID& listenerID = getListenerID(event);
     EventListenerVector* listeners = getListeners(listenerID);
     if (!listeners)
         return;
