@@ -233,6 +233,45 @@ TEST_F(DispatcherTest, FixedPrioritiesAroundSceneGraphListenersAndStopping)
     EXPECT_EQ(touchOrder(&log), (std::vector<std::string>{"-5", "stopper"}));
 }
 
+TEST_F(DispatcherTest, OtherEventsWalkTheSameOrderAndStopWhereTheyAreStopped)
+{
+    struct Case
+    {
+        const char* stopper;
+        std::vector<std::string> reached;
+    };
+    const Case cases[] = {
+        {"", {"-1", "scene", "+1", "+2"}},
+        {"-1", {"-1"}},
+        {"scene", {"-1", "scene"}},
+        {"+1", {"-1", "scene", "+1"}},
+    };
+    Node* node = addNode(scene, "node");
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> log;
+        const std::string stopper = c.stopper;
+        auto add = [&](const std::string& name, int priority) {
+            auto* listener = EventListenerCustom::create("walk", [&log, name, stopper](EventCustom* event) {
+                log.push_back(name);
+                if (name == stopper)
+                    event->stopPropagation();
+            });
+            if (priority == 0)
+                dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
+            else
+                dispatcher->addEventListenerWithFixedPriority(listener, priority);
+        };
+        add("+2", 2);
+        add("scene", 0);
+        add("+1", 1);
+        add("-1", -1);
+        dispatcher->dispatchCustomEvent("walk");
+        EXPECT_EQ(log, c.reached) << "stopped by '" << c.stopper << "'";
+        dispatcher->removeCustomEventListeners("walk");
+    }
+}
+
 TEST_F(DispatcherTest, FixedPriorityZeroIsRefused)
 {
     std::vector<std::string> log;
