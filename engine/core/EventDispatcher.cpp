@@ -896,29 +896,22 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
                             listener->onTouchMoved(touch, event);
                         break;
                     case EventTouch::EventCode::ENDED:
-                        if (listener->onTouchEnded)
-                        {
-                            listener->onTouchEnded(touch, event);
-                            if (listener->isRegistered())
-                                forget();
-                        }
-                        else
-                        {
-                            forget();
-                        }
-                        break;
                     case EventTouch::EventCode::CANCELLED:
-                        if (listener->onTouchCancelled)
-                        {
-                            listener->onTouchCancelled(touch, event);
-                            if (listener->isRegistered())
-                                forget();
-                        }
-                        else
+                    {
+                        // The touch leaves the claimed list, unless the callback removed the listener.
+                        const auto& onTouchOver = eventCode == EventTouch::EventCode::ENDED
+                                                      ? listener->onTouchEnded
+                                                      : listener->onTouchCancelled;
+                        if (!onTouchOver)
                         {
                             forget();
+                            break;
                         }
+                        onTouchOver(touch, event);
+                        if (listener->isRegistered())
+                            forget();
                         break;
+                    }
                     default:
                         break;
                     }

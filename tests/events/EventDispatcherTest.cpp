@@ -383,6 +383,56 @@ TEST_F(DispatcherTest, OneByOneClaimsAndSwallowing)
     EXPECT_EQ(allAtOnce.back(), (std::vector<int>{0}));
 }
 
+TEST_F(DispatcherTest, EndingOrCancellingATouchEndsItsClaim)
+{
+    using Code = EventTouch::EventCode;
+    struct Case
+    {
+        const char* what;
+        Code code;
+        bool callback;
+        bool removeInCallback;
+        bool stillClaimed;
+    };
+    const Case cases[] = {
+        {"ended", Code::ENDED, true, false, false},
+        {"ended without a callback", Code::ENDED, false, false, false},
+        {"ended by a callback that removes its listener", Code::ENDED, true, true, true},
+        {"cancelled", Code::CANCELLED, true, false, false},
+        {"cancelled without a callback", Code::CANCELLED, false, false, false},
+        {"cancelled by a callback that removes its listener", Code::CANCELLED, true, true, true},
+    };
+    Node* node = addNode(scene, "node");
+    for (const Case& c : cases)
+    {
+        int calls = 0;
+        auto* listener = EventListenerTouchOneByOne::create();
+        listener->retain(); // looked at after its removal
+        listener->onTouchBegan = [](Touch*, Event*) { return true; };
+        if (c.callback)
+        {
+            auto over = [&, listener](Touch*, Event*) {
+                ++calls;
+                if (c.removeInCallback)
+                    dispatcher->removeEventListener(listener);
+            };
+            (c.code == Code::ENDED ? listener->onTouchEnded : listener->onTouchCancelled) = over;
+        }
+        dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
+        Touch finger;
+        finger.setTouchInfo(0, 0, 0);
+        touch(Code::BEGAN, {&finger});
+        ASSERT_EQ(listener->getClaimedTouches().size(), 1u) << c.what;
+
+        touch(c.code, {&finger});
+        EXPECT_EQ(calls, c.callback ? 1 : 0) << c.what;
+        EXPECT_EQ(listener->getClaimedTouches().size(), c.stillClaimed ? 1u : 0u) << c.what;
+        dispatcher->removeEventListener(listener);
+        frameEnd();
+        listener->release();
+    }
+}
+
 TEST_F(DispatcherTest, TouchMarksAChangeEvenWithoutListeners)
 {
     director->_dirtyDraw = 0;
