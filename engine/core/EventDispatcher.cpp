@@ -27,7 +27,8 @@ namespace {
 
 const std::string invalidListenerID = "__invalid";
 
-EventListener::ListenerID getListenerID(Event* event)
+// By reference: the ids are statics and the custom event's name outlives its dispatch.
+const EventListener::ListenerID& getListenerID(Event* event)
 {
     switch (event->getType())
     {
@@ -683,30 +684,35 @@ void EventDispatcher::cleanToRemovedListeners()
 // ---------------------------------------------------------------------------
 // Dispatching
 
+bool EventDispatcher::dispatchToFixedListeners(EventListenerVector* listeners, size_t& i, bool belowZero,
+                                               const std::function<bool(EventListener*)>& onEvent)
+{
+    std::vector<EventListener*>* fixed = listeners->getFixedPriorityListeners();
+    if (!fixed)
+        return false;
+    // Below 0 the bound is read again after every call; above it, the size taken before the walk.
+    const size_t size = fixed->size();
+    for (; belowZero ? static_cast<ssize_t>(i) < listeners->getGt0Index() : i < size; ++i)
+    {
+        // Lists are read afresh after every call: a callback may change them.
+        fixed = listeners->getFixedPriorityListeners();
+        if (!fixed || i >= fixed->size())
+            break;
+        EventListener* l = (*fixed)[i];
+        if (isCallable(l) && onEvent(l))
+            return true;
+    }
+    return false;
+}
+
 void EventDispatcher::dispatchEventToListeners(EventListenerVector* listeners,
                                                const std::function<bool(EventListener*)>& onEvent)
 {
-    bool shouldStopPropagation = false;
     size_t i = 0;
+    if (dispatchToFixedListeners(listeners, i, true, onEvent))
+        return;
 
-    // Lists are read afresh after every call: a callback may change them.
-    if (listeners->getFixedPriorityListeners())
-    {
-        for (; static_cast<ssize_t>(i) < listeners->getGt0Index(); ++i)
-        {
-            std::vector<EventListener*>* fixed = listeners->getFixedPriorityListeners();
-            if (!fixed || i >= fixed->size())
-                break;
-            EventListener* l = (*fixed)[i];
-            if (isCallable(l) && onEvent(l))
-            {
-                shouldStopPropagation = true;
-                break;
-            }
-        }
-    }
-
-    if (!shouldStopPropagation && listeners->getSceneGraphPriorityListeners())
+    if (listeners->getSceneGraphPriorityListeners())
     {
         const size_t end = listeners->getSceneGraphPriorityListeners()->size();
         for (size_t j = 0; j < end; ++j)
@@ -716,49 +722,18 @@ void EventDispatcher::dispatchEventToListeners(EventListenerVector* listeners,
                 break;
             EventListener* l = (*sceneGraph)[j];
             if (isCallable(l) && onEvent(l))
-            {
-                shouldStopPropagation = true;
-                break;
-            }
+                return;
         }
     }
 
-    if (!shouldStopPropagation && listeners->getFixedPriorityListeners())
-    {
-        const size_t size = listeners->getFixedPriorityListeners()->size();
-        for (; i < size; ++i)
-        {
-            std::vector<EventListener*>* fixed = listeners->getFixedPriorityListeners();
-            if (!fixed || i >= fixed->size())
-                break;
-            EventListener* l = (*fixed)[i];
-            if (isCallable(l) && onEvent(l))
-                break;
-        }
-    }
+    dispatchToFixedListeners(listeners, i, false, onEvent);
 }
 
 void EventDispatcher::dispatchTouchEventToListeners(EventListenerVector* listeners,
                                                     const std::function<bool(EventListener*)>& onEvent)
 {
-    bool shouldStopPropagation = false;
     size_t i = 0;
-
-    if (listeners->getFixedPriorityListeners())
-    {
-        for (; static_cast<ssize_t>(i) < listeners->getGt0Index(); ++i)
-        {
-            std::vector<EventListener*>* fixed = listeners->getFixedPriorityListeners();
-            if (!fixed || i >= fixed->size())
-                break;
-            EventListener* l = (*fixed)[i];
-            if (isCallable(l) && onEvent(l))
-            {
-                shouldStopPropagation = true;
-                break;
-            }
-        }
-    }
+    bool shouldStopPropagation = dispatchToFixedListeners(listeners, i, true, onEvent);
 
     Scene* scene = Director::getInstance()->getRunningScene();
     if (scene && listeners->getSceneGraphPriorityListeners())
@@ -803,19 +778,8 @@ void EventDispatcher::dispatchTouchEventToListeners(EventListenerVector* listene
         }
     }
 
-    if (!shouldStopPropagation && listeners->getFixedPriorityListeners())
-    {
-        const size_t size = listeners->getFixedPriorityListeners()->size();
-        for (; i < size; ++i)
-        {
-            std::vector<EventListener*>* fixed = listeners->getFixedPriorityListeners();
-            if (!fixed || i >= fixed->size())
-                break;
-            EventListener* l = (*fixed)[i];
-            if (isCallable(l) && onEvent(l))
-                break;
-        }
-    }
+    if (!shouldStopPropagation)
+        dispatchToFixedListeners(listeners, i, false, onEvent);
 }
 
 void EventDispatcher::dispatchEvent(Event* event)
@@ -835,7 +799,7 @@ void EventDispatcher::dispatchEvent(Event* event)
         return;
     }
 
-    const EventListener::ListenerID listenerID = getListenerID(event);
+    const EventListener::ListenerID& listenerID = getListenerID(event);
     EventListenerVector* listeners = getListeners(listenerID);
     if (!listeners)
         return;
@@ -932,29 +896,22 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
                             listener->onTouchMoved(touch, event);
                         break;
                     case EventTouch::EventCode::ENDED:
-                        if (listener->onTouchEnded)
-                        {
-                            listener->onTouchEnded(touch, event);
-                            if (listener->isRegistered())
-                                forget();
-                        }
-                        else
-                        {
-                            forget();
-                        }
-                        break;
                     case EventTouch::EventCode::CANCELLED:
-                        if (listener->onTouchCancelled)
-                        {
-                            listener->onTouchCancelled(touch, event);
-                            if (listener->isRegistered())
-                                forget();
-                        }
-                        else
+                    {
+                        // The touch leaves the claimed list, unless the callback removed the listener.
+                        const auto& onTouchOver = eventCode == EventTouch::EventCode::ENDED
+                                                      ? listener->onTouchEnded
+                                                      : listener->onTouchCancelled;
+                        if (!onTouchOver)
                         {
                             forget();
+                            break;
                         }
+                        onTouchOver(touch, event);
+                        if (listener->isRegistered())
+                            forget();
                         break;
+                    }
                     default:
                         break;
                     }

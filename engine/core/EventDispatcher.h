@@ -113,6 +113,10 @@ protected:
     void associateNodeAndEventListener(Node* node, EventListener* listener);
     void dissociateNodeAndEventListener(Node* node, EventListener* listener);
     void dispatchEventToListeners(EventListenerVector* listeners, const std::function<bool(EventListener*)>& onEvent);
+    // The fixed listeners from position i: those below 0 (belowZero), or the
+    // rest. True when one stopped the event; i is left where the walk ended.
+    bool dispatchToFixedListeners(EventListenerVector* listeners, size_t& i, bool belowZero,
+                                  const std::function<bool(EventListener*)>& onEvent);
     void dispatchTouchEventToListeners(EventListenerVector* listeners,
                                        const std::function<bool(EventListener*)>& onEvent);
     void setDirty(const EventListener::ListenerID& listenerID, DirtyFlag flag);

@@ -36,16 +36,6 @@ EventListenerAcceleration* EventListenerAcceleration::create(const std::function
 
 bool EventListenerAcceleration::checkAvailable() { return true; }
 
-EventListenerAcceleration* EventListenerAcceleration::clone()
-{
-    auto* ret = new (std::nothrow) EventListenerAcceleration();
-    if (ret && ret->init(onAccelerationEvent))
-    {
-        ret->autorelease();
-        return ret;
-    }
-    delete ret;
-    return nullptr;
-}
+EventListenerAcceleration* EventListenerAcceleration::clone() { return create(onAccelerationEvent); }
 
 } // namespace tessera

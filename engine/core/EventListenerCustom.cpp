@@ -31,16 +31,6 @@ EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
 
 bool EventListenerCustom::checkAvailable() { return EventListener::checkAvailable() && _onCustomEvent != nullptr; }
 
-EventListenerCustom* EventListenerCustom::clone()
-{
-    auto* ret = new (std::nothrow) EventListenerCustom();
-    if (ret && ret->init(_listenerID, _onCustomEvent))
-    {
-        ret->autorelease();
-        return ret;
-    }
-    delete ret;
-    return nullptr;
-}
+EventListenerCustom* EventListenerCustom::clone() { return create(_listenerID, _onCustomEvent); }
 
 } // namespace tessera

@@ -34,15 +34,10 @@ bool EventListenerFocus::checkAvailable() { return onFocusChanged != nullptr; }
 
 EventListenerFocus* EventListenerFocus::clone()
 {
-    auto* ret = new (std::nothrow) EventListenerFocus();
-    if (ret && ret->init())
-    {
-        ret->autorelease();
+    EventListenerFocus* ret = create();
+    if (ret)
         ret->onFocusChanged = onFocusChanged;
-        return ret;
-    }
-    delete ret;
-    return nullptr;
+    return ret;
 }
 
 } // namespace tessera

@@ -39,16 +39,13 @@ bool EventListenerKeyboard::checkAvailable() { return onKeyPressed != nullptr ||
 
 EventListenerKeyboard* EventListenerKeyboard::clone()
 {
-    auto* ret = new (std::nothrow) EventListenerKeyboard();
-    if (ret && ret->init())
+    EventListenerKeyboard* ret = create();
+    if (ret)
     {
-        ret->autorelease();
         ret->onKeyPressed = onKeyPressed;
         ret->onKeyReleased = onKeyReleased;
-        return ret;
     }
-    delete ret;
-    return nullptr;
+    return ret;
 }
 
 } // namespace tessera

@@ -53,18 +53,15 @@ bool EventListenerMouse::checkAvailable() { return true; }
 
 EventListenerMouse* EventListenerMouse::clone()
 {
-    auto* ret = new (std::nothrow) EventListenerMouse();
-    if (ret && ret->init())
+    EventListenerMouse* ret = create();
+    if (ret)
     {
-        ret->autorelease();
         ret->onMouseDown = onMouseDown;
         ret->onMouseUp = onMouseUp;
         ret->onMouseMove = onMouseMove;
         ret->onMouseScroll = onMouseScroll;
-        return ret;
     }
-    delete ret;
-    return nullptr;
+    return ret;
 }
 
 } // namespace tessera

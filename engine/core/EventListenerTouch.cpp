@@ -25,20 +25,17 @@ bool EventListenerTouchOneByOne::checkAvailable() { return onTouchBegan != nullp
 
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::clone()
 {
-    auto* ret = new (std::nothrow) EventListenerTouchOneByOne();
-    if (ret && ret->init())
+    EventListenerTouchOneByOne* ret = create();
+    if (ret)
     {
-        ret->autorelease();
         ret->onTouchBegan = onTouchBegan;
         ret->onTouchMoved = onTouchMoved;
         ret->onTouchEnded = onTouchEnded;
         ret->onTouchCancelled = onTouchCancelled;
         ret->_claimedTouches = _claimedTouches;
         ret->_needSwallow = _needSwallow;
-        return ret;
     }
-    delete ret;
-    return nullptr;
+    return ret;
 }
 
 bool EventListenerTouchAllAtOnce::init() { return EventListener::init(Type::TOUCH_ALL_AT_ONCE, LISTENER_ID, nullptr); }
@@ -63,18 +60,15 @@ bool EventListenerTouchAllAtOnce::checkAvailable()
 
 EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::clone()
 {
-    auto* ret = new (std::nothrow) EventListenerTouchAllAtOnce();
-    if (ret && ret->init())
+    EventListenerTouchAllAtOnce* ret = create();
+    if (ret)
     {
-        ret->autorelease();
         ret->onTouchesBegan = onTouchesBegan;
         ret->onTouchesMoved = onTouchesMoved;
         ret->onTouchesEnded = onTouchesEnded;
         ret->onTouchesCancelled = onTouchesCancelled;
-        return ret;
     }
-    delete ret;
-    return nullptr;
+    return ret;
 }
 
 } // namespace tessera

@@ -45,10 +45,12 @@ void Scene::render(Renderer* renderer, const Mat4& /*eyeTransform*/, const Mat4*
     if (!renderer)
         return;
     const Mat4& transform = getNodeToParentTransform();
-    // A camera may leave the stage while the scene is drawn: walk a copy.
-    const std::vector<Camera*> cameras = getCameras();
-    for (Camera* camera : cameras)
+    // By index, read afresh: a camera may leave the stage while the scene is
+    // drawn, and copying the list each frame would cost an allocation.
+    const std::vector<Camera*>& cameras = getCameras();
+    for (size_t i = 0; i < cameras.size(); ++i)
     {
+        Camera* camera = cameras[i];
         if (!camera->isVisible())
             continue;
         Camera::_visitingCamera = camera;

@@ -233,6 +233,45 @@ TEST_F(DispatcherTest, FixedPrioritiesAroundSceneGraphListenersAndStopping)
     EXPECT_EQ(touchOrder(&log), (std::vector<std::string>{"-5", "stopper"}));
 }
 
+TEST_F(DispatcherTest, OtherEventsWalkTheSameOrderAndStopWhereTheyAreStopped)
+{
+    struct Case
+    {
+        const char* stopper;
+        std::vector<std::string> reached;
+    };
+    const Case cases[] = {
+        {"", {"-1", "scene", "+1", "+2"}},
+        {"-1", {"-1"}},
+        {"scene", {"-1", "scene"}},
+        {"+1", {"-1", "scene", "+1"}},
+    };
+    Node* node = addNode(scene, "node");
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> log;
+        const std::string stopper = c.stopper;
+        auto add = [&](const std::string& name, int priority) {
+            auto* listener = EventListenerCustom::create("walk", [&log, name, stopper](EventCustom* event) {
+                log.push_back(name);
+                if (name == stopper)
+                    event->stopPropagation();
+            });
+            if (priority == 0)
+                dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
+            else
+                dispatcher->addEventListenerWithFixedPriority(listener, priority);
+        };
+        add("+2", 2);
+        add("scene", 0);
+        add("+1", 1);
+        add("-1", -1);
+        dispatcher->dispatchCustomEvent("walk");
+        EXPECT_EQ(log, c.reached) << "stopped by '" << c.stopper << "'";
+        dispatcher->removeCustomEventListeners("walk");
+    }
+}
+
 TEST_F(DispatcherTest, FixedPriorityZeroIsRefused)
 {
     std::vector<std::string> log;
@@ -342,6 +381,56 @@ TEST_F(DispatcherTest, OneByOneClaimsAndSwallowing)
     touch(EventTouch::EventCode::BEGAN, {&t0, &t1});
     EXPECT_EQ(log, (std::vector<std::string>{"claimer began 0", "after began 0", "claimer began 1"}));
     EXPECT_EQ(allAtOnce.back(), (std::vector<int>{0}));
+}
+
+TEST_F(DispatcherTest, EndingOrCancellingATouchEndsItsClaim)
+{
+    using Code = EventTouch::EventCode;
+    struct Case
+    {
+        const char* what;
+        Code code;
+        bool callback;
+        bool removeInCallback;
+        bool stillClaimed;
+    };
+    const Case cases[] = {
+        {"ended", Code::ENDED, true, false, false},
+        {"ended without a callback", Code::ENDED, false, false, false},
+        {"ended by a callback that removes its listener", Code::ENDED, true, true, true},
+        {"cancelled", Code::CANCELLED, true, false, false},
+        {"cancelled without a callback", Code::CANCELLED, false, false, false},
+        {"cancelled by a callback that removes its listener", Code::CANCELLED, true, true, true},
+    };
+    Node* node = addNode(scene, "node");
+    for (const Case& c : cases)
+    {
+        int calls = 0;
+        auto* listener = EventListenerTouchOneByOne::create();
+        listener->retain(); // looked at after its removal
+        listener->onTouchBegan = [](Touch*, Event*) { return true; };
+        if (c.callback)
+        {
+            auto over = [&, listener](Touch*, Event*) {
+                ++calls;
+                if (c.removeInCallback)
+                    dispatcher->removeEventListener(listener);
+            };
+            (c.code == Code::ENDED ? listener->onTouchEnded : listener->onTouchCancelled) = over;
+        }
+        dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
+        Touch finger;
+        finger.setTouchInfo(0, 0, 0);
+        touch(Code::BEGAN, {&finger});
+        ASSERT_EQ(listener->getClaimedTouches().size(), 1u) << c.what;
+
+        touch(c.code, {&finger});
+        EXPECT_EQ(calls, c.callback ? 1 : 0) << c.what;
+        EXPECT_EQ(listener->getClaimedTouches().size(), c.stillClaimed ? 1u : 0u) << c.what;
+        dispatcher->removeEventListener(listener);
+        frameEnd();
+        listener->release();
+    }
 }
 
 TEST_F(DispatcherTest, TouchMarksAChangeEvenWithoutListeners)

@@ -122,6 +122,31 @@ TEST(EventListeners, CloneCopiesCallbacksClaimsAndSwallowing)
     ASSERT_TRUE(keyboardCopy->onKeyPressed);
     keyboardCopy->onKeyPressed(EventKeyboard::KeyCode::KEY_A, nullptr);
     EXPECT_EQ(keys, 1);
+
+    // The other kinds: a clone of the same kind carrying the callback.
+    int others = 0;
+    auto* mouse = EventListenerMouse::create();
+    mouse->onMouseScroll = [&](EventMouse*) { ++others; };
+    auto* mouseCopy = mouse->clone();
+    ASSERT_TRUE(mouseCopy && mouseCopy->onMouseScroll);
+    mouseCopy->onMouseScroll(nullptr);
+    auto* focus = EventListenerFocus::create();
+    focus->onFocusChanged = [&](ui::Widget*, ui::Widget*) { ++others; };
+    auto* focusCopy = focus->clone();
+    ASSERT_TRUE(focusCopy && focusCopy->onFocusChanged);
+    focusCopy->onFocusChanged(nullptr, nullptr);
+    auto* allAtOnce = EventListenerTouchAllAtOnce::create();
+    allAtOnce->onTouchesEnded = [&](const std::vector<Touch*>&, Event*) { ++others; };
+    auto* allAtOnceCopy = allAtOnce->clone();
+    ASSERT_TRUE(allAtOnceCopy && allAtOnceCopy->onTouchesEnded);
+    allAtOnceCopy->onTouchesEnded({}, nullptr);
+    EXPECT_EQ(others, 3);
+    auto* acceleration = EventListenerAcceleration::create([](Acceleration*, Event*) {});
+    EventListener* accelerationCopy = acceleration->clone();
+    ASSERT_NE(accelerationCopy, nullptr);
+    EXPECT_NE(accelerationCopy, acceleration);
+    EXPECT_EQ(accelerationCopy->getType(), EventListener::Type::ACCELERATION);
+    EXPECT_EQ(accelerationCopy->getListenerID(), EventListenerAcceleration::LISTENER_ID);
     clearPool();
 }
 
