@@ -498,22 +498,11 @@ void Properties::mergeWith(const Properties* overrides)
     rewind();
 }
 
+// The copy already re-parents its subtree; a clone is that copy without a parent.
 Properties* Properties::clone() const
 {
-    Properties* p = new Properties();
-    p->_namespace = _namespace;
-    p->_id = _id;
-    p->_parentID = _parentID;
-    p->_properties = _properties;
-    if (_dirPath)
-        p->_dirPath.reset(new std::string(*_dirPath));
-    p->_namespaces.reserve(_namespaces.size());
-    for (const Properties* child : _namespaces)
-    {
-        Properties* c = child->clone();
-        c->_parent = p;
-        p->_namespaces.push_back(c);
-    }
+    Properties* p = new Properties(*this);
+    p->_parent = nullptr;
     return p;
 }
 
