@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/XXTEA.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/AppPaths.h"
 #include "qwpack/QwPack.h"

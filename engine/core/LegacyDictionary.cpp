@@ -11,6 +11,28 @@
 
 namespace tessera {
 
+namespace {
+
+// The replacing half of both setObject forms, given what the key look-up found.
+template <typename Key> void storeObject(__Dictionary* dict, DictElement* element, Ref* object, const Key& key)
+{
+    if (element == nullptr)
+    {
+        dict->setObjectUnSafe(object, key);
+        return;
+    }
+    if (element->getObject() == object)
+        return;
+    // Keep the old object alive until the new one is stored: it may own object.
+    Ref* old = element->getObject();
+    old->retain();
+    dict->removeObjectForElememt(element);
+    dict->setObjectUnSafe(object, key);
+    old->release();
+}
+
+} // namespace
+
 DictElement::DictElement(const std::string& key, Ref* object) : _strKey(key), _intKey(0), _object(object), hh() {}
 
 DictElement::DictElement(intptr_t key, Ref* object) : _intKey(key), _object(object), hh() {}
@@ -72,19 +94,7 @@ void __Dictionary::setObject(Ref* pObject, const std::string& key)
 
     DictElement* element = nullptr;
     HASH_FIND(hh, _elements, key.c_str(), static_cast<unsigned>(key.length()), element);
-    if (element == nullptr)
-    {
-        setObjectUnSafe(pObject, key);
-    }
-    else if (element->_object != pObject)
-    {
-        // Keep the old object alive until the new one is stored: it may own pObject.
-        Ref* old = element->_object;
-        old->retain();
-        removeObjectForElememt(element);
-        setObjectUnSafe(pObject, key);
-        old->release();
-    }
+    storeObject(this, element, pObject, key);
 }
 
 void __Dictionary::setObject(Ref* pObject, intptr_t key)
@@ -94,18 +104,7 @@ void __Dictionary::setObject(Ref* pObject, intptr_t key)
 
     DictElement* element = nullptr;
     HASH_FIND(hh, _elements, &key, sizeof(key), element);
-    if (element == nullptr)
-    {
-        setObjectUnSafe(pObject, key);
-    }
-    else if (element->_object != pObject)
-    {
-        Ref* old = element->_object;
-        old->retain();
-        removeObjectForElememt(element);
-        setObjectUnSafe(pObject, key);
-        old->release();
-    }
+    storeObject(this, element, pObject, key);
 }
 
 void __Dictionary::setObjectUnSafe(Ref* pObject, const std::string& key)

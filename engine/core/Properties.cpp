@@ -6,6 +6,7 @@
 
 #include "core/Data.h"
 #include "core/Log.h"
+#include "core/StringUtils.h"
 #include "core/math/Mat4.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Vec2.h"
@@ -96,16 +97,7 @@ bool isNumber(const char* text)
 
 void warn(const char* function, const std::string& message) { log("%s : %s", function, message.c_str()); }
 
-template <typename... Args> std::string format(const char* fmt, Args... args)
-{
-    const int n = std::snprintf(nullptr, 0, fmt, args...);
-    if (n <= 0)
-        return std::string();
-    std::string out(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(&out[0], out.size(), fmt, args...);
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
+using StringUtils::format;
 
 // A namespace header: "word", "word id", "word id : parentId", each maybe with '{'.
 // The id skips leading ':' and '{' and ends at the next of them; the parent id
@@ -498,22 +490,11 @@ void Properties::mergeWith(const Properties* overrides)
     rewind();
 }
 
+// The copy already re-parents its subtree; a clone is that copy without a parent.
 Properties* Properties::clone() const
 {
-    Properties* p = new Properties();
-    p->_namespace = _namespace;
-    p->_id = _id;
-    p->_parentID = _parentID;
-    p->_properties = _properties;
-    if (_dirPath)
-        p->_dirPath.reset(new std::string(*_dirPath));
-    p->_namespaces.reserve(_namespaces.size());
-    for (const Properties* child : _namespaces)
-    {
-        Properties* c = child->clone();
-        c->_parent = p;
-        p->_namespaces.push_back(c);
-    }
+    Properties* p = new Properties(*this);
+    p->_parent = nullptr;
     return p;
 }
 

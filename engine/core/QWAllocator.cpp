@@ -776,17 +776,40 @@ void* growSmallBlock(void* ptr, size_t size)
     return block;
 }
 
+// Moves a buddy block that has outgrown its order to a bigger buddy block, else to
+// the system heap (noChunk) or the chunk arena. The old block stays valid on failure.
+void* growBuddyBlock(void* ptr, size_t size, bool noChunk)
+{
+    const size_t capacity = qwBuddyAllocatorGlobal.capacity(ptr);
+    if (capacity >= size)
+        return ptr;
+    void* block = qwBuddyAllocatorGlobal.allocate(size, noChunk);
+    if (!block && !noChunk)
+        block = qwAllocatorGlobal.allocate(size);
+    if (!block)
+        return nullptr;
+    std::memcpy(block, ptr, capacity);
+    qwBuddyAllocatorGlobal.deallocate(ptr);
+    return block;
+}
+
+// The small-class step of both allocating entry points: null when the size is
+// above the classes or they cannot serve it.
+inline void* allocateSmall(size_t size)
+{
+    if (size > SmallAllocator::kMaxSize)
+        return nullptr;
+    if (void* block = tessera::allocator::takeCached(&qwSmallAllocatorGlobal, SmallAllocator::classForSize(size)))
+        return block;
+    return qwSmallAllocatorGlobal.allocate(size);
+}
+
 } // namespace
 
 void* ccMalloc(size_t size)
 {
-    if (size <= SmallAllocator::kMaxSize)
-    {
-        if (void* block = tessera::allocator::takeCached(&qwSmallAllocatorGlobal, SmallAllocator::classForSize(size)))
-            return block;
-        if (void* block = qwSmallAllocatorGlobal.allocate(size))
-            return block;
-    }
+    if (void* block = allocateSmall(size))
+        return block;
     if (void* block = qwBuddyAllocatorGlobal.allocate(size, false))
         return block;
     return qwAllocatorGlobal.allocate(size);
@@ -811,19 +834,7 @@ void* ccRealloc(void* ptr, size_t size)
     if (qwSmallAllocatorGlobal.contains(ptr))
         return growSmallBlock(ptr, size);
     if (qwBuddyAllocatorGlobal.contains(ptr))
-    {
-        const size_t capacity = qwBuddyAllocatorGlobal.capacity(ptr);
-        if (capacity >= size)
-            return ptr;
-        void* block = qwBuddyAllocatorGlobal.allocate(size, false);
-        if (!block)
-            block = qwAllocatorGlobal.allocate(size);
-        if (!block)
-            return nullptr;
-        std::memcpy(block, ptr, capacity);
-        qwBuddyAllocatorGlobal.deallocate(ptr);
-        return block;
-    }
+        return growBuddyBlock(ptr, size, false);
     if (qwAllocatorGlobal.contains(ptr))
     {
         const size_t capacity = qwAllocatorGlobal.capacity(ptr);
@@ -856,13 +867,8 @@ void ccFree(void* ptr)
 
 void* ccMallocNoChunk(size_t size)
 {
-    if (size <= SmallAllocator::kMaxSize)
-    {
-        if (void* block = tessera::allocator::takeCached(&qwSmallAllocatorGlobal, SmallAllocator::classForSize(size)))
-            return block;
-        if (void* block = qwSmallAllocatorGlobal.allocate(size))
-            return block;
-    }
+    if (void* block = allocateSmall(size))
+        return block;
     return qwBuddyAllocatorGlobal.allocate(size, true);
 }
 
@@ -871,16 +877,6 @@ void* ccReallocNoChunk(void* ptr, size_t size)
     if (qwSmallAllocatorGlobal.contains(ptr))
         return growSmallBlock(ptr, size);
     if (qwBuddyAllocatorGlobal.contains(ptr))
-    {
-        const size_t capacity = qwBuddyAllocatorGlobal.capacity(ptr);
-        if (capacity >= size)
-            return ptr;
-        void* block = qwBuddyAllocatorGlobal.allocate(size, true);
-        if (!block)
-            return nullptr;
-        std::memcpy(block, ptr, capacity);
-        qwBuddyAllocatorGlobal.deallocate(ptr);
-        return block;
-    }
+        return growBuddyBlock(ptr, size, true);
     return std::realloc(ptr, size);
 }

@@ -9,8 +9,6 @@ namespace {
 uint32_t s_objectCount = 0;
 }
 
-uint32_t& refObjectCounter() { return s_objectCount; }
-
 // Loader threads create objects too (decoded images): the id counter is bumped atomically.
 Ref::Ref() : _referenceCount(1), _objectID(__atomic_add_fetch(&s_objectCount, 1, __ATOMIC_RELAXED)), _luaID(0) {}
 

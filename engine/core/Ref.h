@@ -25,7 +25,4 @@ public:
     int32_t _luaID;
 };
 
-// Object-id counter shared by every Ref; exposed for tests and the script host.
-uint32_t& refObjectCounter();
-
 } // namespace tessera

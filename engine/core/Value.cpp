@@ -124,13 +124,7 @@ Value& Value::operator=(const std::string& v)
     return *this;
 }
 
-Value& Value::operator=(const ValueVector& v)
-{
-    ValueVector copy(v);
-    reset(Type::VECTOR);
-    *_field.vectorVal = std::move(copy);
-    return *this;
-}
+Value& Value::operator=(const ValueVector& v) { return *this = ValueVector(v); }
 
 Value& Value::operator=(ValueVector&& v)
 {
@@ -140,13 +134,7 @@ Value& Value::operator=(ValueVector&& v)
     return *this;
 }
 
-Value& Value::operator=(const ValueMap& v)
-{
-    ValueMap copy(v);
-    reset(Type::MAP);
-    *_field.mapVal = std::move(copy);
-    return *this;
-}
+Value& Value::operator=(const ValueMap& v) { return *this = ValueMap(v); }
 
 Value& Value::operator=(ValueMap&& v)
 {
@@ -156,13 +144,7 @@ Value& Value::operator=(ValueMap&& v)
     return *this;
 }
 
-Value& Value::operator=(const ValueMapIntKey& v)
-{
-    ValueMapIntKey copy(v);
-    reset(Type::INT_KEY_MAP);
-    *_field.intKeyMapVal = std::move(copy);
-    return *this;
-}
+Value& Value::operator=(const ValueMapIntKey& v) { return *this = ValueMapIntKey(v); }
 
 Value& Value::operator=(ValueMapIntKey&& v)
 {

@@ -14,8 +14,35 @@ inline uint32_t mx(uint32_t sum, uint32_t y, uint32_t z, uint32_t p, uint32_t e,
     return (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((sum ^ y) + (k[(p & 3) ^ e] ^ z));
 }
 
-void encryptWords(uint32_t* v, uint32_t n, const uint32_t k[4])
+void fixKey(const unsigned char* key, uint32_t keyLength, uint32_t words[4])
 {
+    unsigned char fixed[16] = {0};
+    if (key)
+        std::memcpy(fixed, key, keyLength < 16 ? keyLength : 16);
+    for (int i = 0; i < 4; ++i)
+        words[i] = uint32_t(fixed[4 * i]) | (uint32_t(fixed[4 * i + 1]) << 8) | (uint32_t(fixed[4 * i + 2]) << 16) |
+                   (uint32_t(fixed[4 * i + 3]) << 24);
+}
+
+// Blocks hold little-endian words; the cipher works on them in host order. The
+// same swap goes both ways.
+inline void swapToHostOrder(uint32_t* words, size_t count)
+{
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    for (size_t i = 0; i < count; ++i)
+        words[i] = __builtin_bswap32(words[i]);
+#else
+    (void)words;
+    (void)count;
+#endif
+}
+
+} // namespace
+
+void xxteaEncryptWords(uint32_t* v, uint32_t n, const uint32_t k[4])
+{
+    if (n < 2)
+        return;
     uint32_t z = v[n - 1], y, sum = 0;
     for (uint32_t rounds = 6 + 52 / n; rounds > 0; --rounds)
     {
@@ -32,8 +59,10 @@ void encryptWords(uint32_t* v, uint32_t n, const uint32_t k[4])
     }
 }
 
-void decryptWords(uint32_t* v, uint32_t n, const uint32_t k[4])
+void xxteaDecryptWords(uint32_t* v, uint32_t n, const uint32_t k[4])
 {
+    if (n < 2)
+        return;
     const uint32_t rounds = 6 + 52 / n;
     uint32_t y = v[0], z, sum = rounds * kDelta;
     while (sum != 0)
@@ -51,45 +80,6 @@ void decryptWords(uint32_t* v, uint32_t n, const uint32_t k[4])
     }
 }
 
-void fixKey(const unsigned char* key, uint32_t keyLength, uint32_t words[4])
-{
-    unsigned char fixed[16] = {0};
-    if (key)
-        std::memcpy(fixed, key, keyLength < 16 ? keyLength : 16);
-    for (int i = 0; i < 4; ++i)
-        words[i] = uint32_t(fixed[4 * i]) | (uint32_t(fixed[4 * i + 1]) << 8) | (uint32_t(fixed[4 * i + 2]) << 16) |
-                   (uint32_t(fixed[4 * i + 3]) << 24);
-}
-
-// The bytes as little-endian words, the last one zero-padded, in `words` zeroed words.
-uint32_t* pack(const unsigned char* data, uint32_t length, size_t words)
-{
-    auto* v = static_cast<uint32_t*>(std::calloc(words, sizeof(uint32_t)));
-    if (!v)
-        return nullptr;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (length)
-        std::memcpy(v, data, length);
-#else
-    for (uint32_t i = 0; i < length; ++i)
-        v[i >> 2] |= uint32_t(data[i]) << ((i & 3) << 3);
-#endif
-    return v;
-}
-
-void unpack(const uint32_t* v, size_t bytes, unsigned char* out)
-{
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (bytes)
-        std::memcpy(out, v, bytes);
-#else
-    for (size_t i = 0; i < bytes; ++i)
-        out[i] = static_cast<unsigned char>(v[i >> 2] >> ((i & 3) << 3));
-#endif
-}
-
-} // namespace
-
 unsigned char* xxtea_encrypt(const unsigned char* data, uint32_t data_len, const unsigned char* key,
                              uint32_t key_len, uint32_t* ret_length)
 {
@@ -103,56 +93,65 @@ unsigned char* xxtea_encrypt(const unsigned char* data, uint32_t data_len, const
 
     uint32_t k[4];
     fixKey(key, key_len, k);
-    uint32_t* v = pack(data, data_len, static_cast<size_t>(n));
-    if (!v)
-        return nullptr;
-    v[n - 1] = data_len;
-    if (n >= 2)
-        encryptWords(v, static_cast<uint32_t>(n), k);
-
+    // Encrypted in place in the block handed back, one byte more for the closing zero.
     const size_t bytes = static_cast<size_t>(n) * 4;
-    auto* result = static_cast<unsigned char*>(std::malloc(bytes + 1));
-    if (result)
-    {
-        unpack(v, bytes, result);
-        result[bytes] = 0;
-        *ret_length = static_cast<uint32_t>(bytes);
-    }
-    std::free(v);
+    auto* words = static_cast<uint32_t*>(std::malloc(bytes + 1));
+    if (!words)
+        return nullptr;
+    if (n >= 2)
+        words[n - 2] = 0;
+    if (data_len)
+        std::memcpy(words, data, data_len);
+    swapToHostOrder(words, static_cast<size_t>(n) - 1);
+    words[n - 1] = data_len;
+    xxteaEncryptWords(words, static_cast<uint32_t>(n), k);
+    swapToHostOrder(words, static_cast<size_t>(n));
+
+    auto* result = reinterpret_cast<unsigned char*>(words);
+    result[bytes] = 0;
+    *ret_length = static_cast<uint32_t>(bytes);
     return result;
 }
 
-unsigned char* xxtea_decrypt(const unsigned char* data, uint32_t data_len, const unsigned char* key,
-                             uint32_t key_len, uint32_t* ret_length)
+unsigned char* xxteaDecryptBlock(const unsigned char* data, uint32_t dataLength, const unsigned char* key,
+                                 uint32_t keyLength, void* (*allocate)(size_t), void (*release)(void*),
+                                 uint32_t* outLength)
 {
-    *ret_length = 0;
-    const uint64_t n = (uint64_t(data_len) + 3) / 4;
+    *outLength = 0;
+    const uint64_t n = (uint64_t(dataLength) + 3) / 4;
     // One word is only the length: nothing was ever encrypted into it.
     if (!data || n < 2)
         return nullptr;
 
     uint32_t k[4];
-    fixKey(key, key_len, k);
-    uint32_t* v = pack(data, data_len, static_cast<size_t>(n));
-    if (!v)
+    fixKey(key, keyLength, k);
+    // Decrypted in place in the block handed back, so the plain text costs one copy;
+    // the plain length is at most 4n - 4, leaving room for the closing zero.
+    auto* words = static_cast<uint32_t*>(allocate(static_cast<size_t>(n) * 4));
+    if (!words)
         return nullptr;
-    decryptWords(v, static_cast<uint32_t>(n), k);
+    words[n - 1] = 0;
+    std::memcpy(words, data, dataLength);
+    swapToHostOrder(words, static_cast<size_t>(n));
+    xxteaDecryptWords(words, static_cast<uint32_t>(n), k);
 
-    const uint64_t m = v[n - 1];
-    const uint64_t total = n * 4;
-    unsigned char* result = nullptr;
-    if (m + 7 >= total && m + 4 <= total)
+    const uint64_t m = words[n - 1];
+    if (m + 7 < n * 4 || m + 4 > n * 4)
     {
-        result = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(m) + 1));
-        if (result)
-        {
-            unpack(v, static_cast<size_t>(m), result);
-            result[m] = 0;
-            *ret_length = static_cast<uint32_t>(m);
-        }
+        release(words);
+        return nullptr;
     }
-    std::free(v);
-    return result;
+    swapToHostOrder(words, static_cast<size_t>(n));
+    auto* plain = reinterpret_cast<unsigned char*>(words);
+    plain[m] = 0;
+    *outLength = static_cast<uint32_t>(m);
+    return plain;
+}
+
+unsigned char* xxtea_decrypt(const unsigned char* data, uint32_t data_len, const unsigned char* key,
+                             uint32_t key_len, uint32_t* ret_length)
+{
+    return xxteaDecryptBlock(data, data_len, key, key_len, std::malloc, std::free, ret_length);
 }
 
 } // namespace tessera

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tessera {
@@ -12,5 +13,17 @@ unsigned char* xxtea_encrypt(const unsigned char* data, uint32_t data_len, const
                              uint32_t key_len, uint32_t* ret_length);
 unsigned char* xxtea_decrypt(const unsigned char* data, uint32_t data_len, const unsigned char* key,
                              uint32_t key_len, uint32_t* ret_length);
+
+// xxtea_decrypt with the result block taken from `allocate` (and handed back to
+// `release` when the length word does not fit): the script host's copy serves
+// its callers from the engine allocator.
+unsigned char* xxteaDecryptBlock(const unsigned char* data, uint32_t dataLength, const unsigned char* key,
+                                 uint32_t keyLength, void* (*allocate)(size_t), void (*release)(void*),
+                                 uint32_t* outLength);
+
+// The bare cipher over `count` words in place, 6 + 52 / count rounds; nothing
+// happens below two words.
+void xxteaEncryptWords(uint32_t* words, uint32_t count, const uint32_t key[4]);
+void xxteaDecryptWords(uint32_t* words, uint32_t count, const uint32_t key[4]);
 
 } // namespace tessera

@@ -7,6 +7,7 @@
 
 #include "core/Log.h"
 #include "core/QWAllocator.h"
+#include "core/XXTEA.h"
 
 namespace tessera {
 
@@ -275,28 +276,11 @@ void ZipUtils::decodeEncodedPvr(unsigned char* data, ssize_t wordCount)
     std::lock_guard<std::mutex> lock(keyMutex());
     if (!s_bEncryptionKeyIsValid)
     {
-        // Six rounds of the corrected block TEA over a zero block, keyed by the four parts. Starting
-        // from zero every time makes the stream depend on the current key alone, not on the keys
-        // used before it.
-        constexpr uint32_t kDelta = 0x9E3779B9u;
-        uint32_t* v = s_uEncryptionKey;
-        std::memset(v, 0, sizeof(s_uEncryptionKey));
-        const uint32_t* key = s_uEncryptedPvrKeyParts;
-        uint32_t sum = 0;
-        uint32_t z = v[kKeyWords - 1];
-        for (int round = 0; round < 6; ++round)
-        {
-            sum += kDelta;
-            const uint32_t e = (sum >> 2) & 3;
-            for (int p = 0; p < kKeyWords; ++p)
-            {
-                const uint32_t y = v[(p + 1) % kKeyWords];
-                const uint32_t mx =
-                    (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((sum ^ y) + (key[(p & 3) ^ e] ^ z));
-                v[p] += mx;
-                z = v[p];
-            }
-        }
+        // The XXTEA encryption of a zero block, keyed by the four parts: over 1024 words that is
+        // six rounds. Starting from zero every time makes the stream depend on the current key
+        // alone, not on the keys used before it.
+        std::memset(s_uEncryptionKey, 0, sizeof(s_uEncryptionKey));
+        xxteaEncryptWords(s_uEncryptionKey, kKeyWords, s_uEncryptedPvrKeyParts);
         s_bEncryptionKeyIsValid = true;
     }
 

@@ -11,10 +11,3 @@
 // key or damaged data). A key shorter than 16 bytes is zero-padded; a longer one is cut.
 unsigned char* qw_xxtea_decrypt(const unsigned char* data, uint32_t dataLength, const unsigned char* key,
                                 uint32_t keyLength, uint32_t* outLength);
-
-namespace tessera {
-
-// The bare cipher: decrypts `count` words in place (nothing happens below two words).
-void xxteaDecryptWords(uint32_t* words, uint32_t count, const uint32_t key[4]);
-
-} // namespace tessera
