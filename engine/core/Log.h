@@ -12,6 +12,20 @@ void log(const char* format, ...)
 #endif
     ;
 
+// Log-and-return for checks of outside input: when `cond` holds, logs one line
+// (printf-style, naming what was refused) and returns `value` from the caller.
+#define TS_RETURN_IF(cond, value, ...)                                                                                 \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (cond)                                                                                                      \
+        {                                                                                                              \
+            ::tessera::log(__VA_ARGS__);                                                                               \
+            return value;                                                                                              \
+        }                                                                                                              \
+    } while (0)
+// The same for functions that return nothing.
+#define TS_RETURN_VOID_IF(cond, ...) TS_RETURN_IF(cond, , __VA_ARGS__)
+
 namespace logging {
 
 // Opens the debug log file anew (truncating it); an earlier one is closed.

@@ -25,4 +25,23 @@ public:
     int32_t _luaID;
 };
 
+// The create pattern: `object` comes from `new (std::nothrow) T`; it is
+// initialised by `init(object)` (by default `object->init()`) and returned
+// autoreleased, or deleted when allocation or initialisation failed.
+template <typename T, typename Init> T* createWith(T* object, Init&& init)
+{
+    if (object && init(object))
+    {
+        object->autorelease();
+        return object;
+    }
+    delete static_cast<Ref*>(object); // destructors of derived classes are often protected
+    return nullptr;
+}
+
+template <typename T> T* createWith(T* object)
+{
+    return createWith(object, [](T* created) { return created->init(); });
+}
+
 } // namespace tessera

@@ -18,40 +18,17 @@ namespace tessera {
 
 const char* const Sprite::CC_2x2_WHITE_IMAGE_KEY = "/cc_2x2_white_image";
 
-Sprite* Sprite::create()
-{
-    auto* sprite = new (std::nothrow) Sprite();
-    if (sprite && sprite->init())
-    {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
-}
+Sprite* Sprite::create() { return createWith(new (std::nothrow) Sprite()); }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture)
 {
-    auto* sprite = new (std::nothrow) Sprite();
-    if (sprite && sprite->initWithTexture(texture))
-    {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+    return createWith(new (std::nothrow) Sprite(), [&](Sprite* sprite) { return sprite->initWithTexture(texture); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 {
-    auto* sprite = new (std::nothrow) Sprite();
-    if (sprite && sprite->initWithTexture(texture, rect, rotated))
-    {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+    return createWith(new (std::nothrow) Sprite(),
+                      [&](Sprite* sprite) { return sprite->initWithTexture(texture, rect, rotated); });
 }
 
 Sprite::~Sprite()

@@ -14,8 +14,7 @@ struct Probe : Ref
 {
     explicit Probe(std::vector<int>* log = nullptr, int tag = 0, Ref* autoreleaseOnDeath = nullptr)
         : log(log), tag(tag), autoreleaseOnDeath(autoreleaseOnDeath)
-    {
-    }
+    {}
     ~Probe() override
     {
         if (log)
@@ -136,4 +135,24 @@ TEST(Ref, DestructorTellsScriptEngineOnlyForScriptObjects)
     orphan->_luaID = 9;
     orphan->release();
     EXPECT_EQ(removed.size(), 1u);
+}
+
+TEST(Ref, CreateWithAutoreleasesOnSuccessAndDeletesOnFailure)
+{
+    struct Initialised : Probe
+    {
+        using Probe::Probe;
+        bool init() { return tag > 0; }
+    };
+    std::vector<int> deaths;
+    Initialised* made = createWith(new Initialised(&deaths, 1));
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(deaths.empty());
+    EXPECT_EQ(createWith(new Initialised(&deaths, -1)), nullptr) << "init() failed: the object is deleted";
+    EXPECT_EQ(deaths, std::vector<int>{-1});
+    EXPECT_EQ(createWith(new Initialised(&deaths, 2), [](Initialised*) { return false; }), nullptr);
+    EXPECT_EQ(deaths, (std::vector<int>{-1, 2}));
+    EXPECT_EQ(createWith<Initialised>(nullptr), nullptr) << "a failed allocation is passed through";
+    clearPool();
+    EXPECT_EQ(deaths, (std::vector<int>{-1, 2, 1})) << "the created object was autoreleased";
 }
