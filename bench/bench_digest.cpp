@@ -14,8 +14,7 @@
 #include "core/QWAllocator.h"
 #include "core/XXTEA.h"
 
-namespace
-{
+namespace {
 
 volatile unsigned s_sink;
 
@@ -42,16 +41,17 @@ int main(int argc, char** argv)
 {
     size_t size = 8u << 20;
     double seconds = 0.5;
-    if (argc > 1) size = std::strtoul(argv[1], nullptr, 10);
-    if (argc > 2) seconds = std::atof(argv[2]);
+    if (argc > 1)
+        size = std::strtoul(argv[1], nullptr, 10);
+    if (argc > 2)
+        seconds = std::atof(argv[2]);
 
     std::vector<unsigned char> input(size);
     std::mt19937 random(1);
     for (auto& b : input)
         b = static_cast<unsigned char>(random());
     std::vector<unsigned char> copy(size);
-    const unsigned char key[16] = {'t', 'e', 's', 's', 'e', 'r', 'a', '-',
-                                   'b', 'e', 'n', 'c', 'h', 'k', 'e', 'y'};
+    const unsigned char key[16] = {'t', 'e', 's', 's', 'e', 'r', 'a', '-', 'b', 'e', 'n', 'c', 'h', 'k', 'e', 'y'};
 
     char* encoded = nullptr;
     const int encodedLength = tessera::base64Encode(input.data(), static_cast<unsigned>(size), &encoded);
@@ -66,14 +66,12 @@ int main(int argc, char** argv)
     };
     const Row rows[] = {
         {"memcpy",
-         [&]
-         {
+         [&] {
              std::memcpy(copy.data(), input.data(), size);
              s_sink = copy[size / 2];
          }},
         {"md5 (md5_append)",
-         [&]
-         {
+         [&] {
              tessera::md5_state_t state;
              unsigned char digest[16];
              tessera::md5_init(&state);
@@ -82,41 +80,35 @@ int main(int argc, char** argv)
              s_sink = digest[0];
          }},
         {"md5 (CCCrypto::MD5)",
-         [&]
-         {
+         [&] {
              unsigned char digest[16];
              tessera::CCCrypto::MD5(input.data(), static_cast<int>(size), digest);
              s_sink = digest[0];
          }},
         {"base64 encode",
-         [&]
-         {
+         [&] {
              char* out = nullptr;
              tessera::base64Encode(input.data(), static_cast<unsigned>(size), &out);
              s_sink = static_cast<unsigned>(out[0]);
              ccFree(out);
          }},
         {"base64 decode",
-         [&]
-         {
+         [&] {
              unsigned char* out = nullptr;
-             tessera::base64Decode(reinterpret_cast<unsigned char*>(encoded),
-                                   static_cast<unsigned>(encodedLength), &out);
+             tessera::base64Decode(reinterpret_cast<unsigned char*>(encoded), static_cast<unsigned>(encodedLength),
+                                   &out);
              s_sink = out[0];
              ccFree(out);
          }},
         {"xxtea encrypt",
-         [&]
-         {
+         [&] {
              uint32_t length = 0;
-             unsigned char* out =
-                 tessera::xxtea_encrypt(input.data(), static_cast<uint32_t>(size), key, 16, &length);
+             unsigned char* out = tessera::xxtea_encrypt(input.data(), static_cast<uint32_t>(size), key, 16, &length);
              s_sink = out[0];
              ccFree(out);
          }},
         {"xxtea decrypt",
-         [&]
-         {
+         [&] {
              uint32_t length = 0;
              unsigned char* out = tessera::xxtea_decrypt(encrypted, encryptedLength, key, 16, &length);
              s_sink = out[0];
@@ -124,15 +116,15 @@ int main(int argc, char** argv)
          }},
     };
 
-    std::printf(
-        "bench_digest: buffer %zu bytes, >= %.2f s per row (base64 decode reads the %d-byte encoded text; "
-        "MB/s counts the plain bytes)\n",
-        size, seconds, encodedLength);
+    std::printf("bench_digest: buffer %zu bytes, >= %.2f s per row (base64 decode reads the %d-byte encoded text; "
+                "MB/s counts the plain bytes)\n",
+                size, seconds, encodedLength);
     double memcpyRate = 0;
     for (const auto& row : rows)
     {
         const double rate = measure(size, seconds, row.op);
-        if (memcpyRate == 0) memcpyRate = rate;
+        if (memcpyRate == 0)
+            memcpyRate = rate;
         std::printf("%-22s %10.1f MB/s   %6.2f%% of memcpy\n", row.name, rate, 100.0 * rate / memcpyRate);
     }
     ccFree(encoded);

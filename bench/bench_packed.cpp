@@ -42,8 +42,7 @@ std::string makeContents(size_t size)
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
-        s += "local v" + std::to_string(x % 1000) + " = node:getChild(" + std::to_string((x >> 10) % 50) +
-             ")\n";
+        s += "local v" + std::to_string(x % 1000) + " = node:getChild(" + std::to_string((x >> 10) % 50) + ")\n";
         s.push_back(static_cast<char>('a' + (x >> 20) % 26));
     }
     s.resize(size);
@@ -118,8 +117,7 @@ void runSize(FileUtils* fu, const std::string& folder, size_t size, const char* 
     {
         writeFile(folder + f.name, f.bytes);
         const Data check = fu->getDataFromFile(f.name);
-        if (static_cast<size_t>(check.getSize()) != size ||
-            std::memcmp(check.getBytes(), plain.data(), size) != 0)
+        if (static_cast<size_t>(check.getSize()) != size || std::memcmp(check.getBytes(), plain.data(), size) != 0)
         {
             std::printf("bench_packed: %s read back wrong\n", f.name.c_str());
             std::exit(1);
@@ -129,8 +127,8 @@ void runSize(FileUtils* fu, const std::string& folder, size_t size, const char* 
     // Bare codecs on the same bytes.
     std::vector<char> lz4Out(size);
     auto lz4 = [&] {
-        g_sink += static_cast<size_t>(LZ4_decompress_safe(
-            block.data(), lz4Out.data(), static_cast<int>(block.size()), static_cast<int>(size)));
+        g_sink += static_cast<size_t>(
+            LZ4_decompress_safe(block.data(), lz4Out.data(), static_cast<int>(block.size()), static_cast<int>(size)));
     };
     unsigned char fileKeyBytes[16];
     for (int i = 0; i < 16; ++i)
@@ -190,8 +188,8 @@ void runSize(FileUtils* fu, const std::string& folder, size_t size, const char* 
         const double unpack = reader - raw;
         const double overhead = (unpack - codec) / codec * 100.0;
         std::printf("  %-6s %12.1f %12.1f %12.1f %12.1f %9.1f%%%s\n", f.mode, mbPerSecond(size, reader),
-                    mbPerSecond(f.bytes.size(), raw), mbPerSecond(size, codec), mbPerSecond(size, unpack),
-                    overhead, overhead < 10.0 ? "" : "  (over 10%)");
+                    mbPerSecond(f.bytes.size(), raw), mbPerSecond(size, codec), mbPerSecond(size, unpack), overhead,
+                    overhead < 10.0 ? "" : "  (over 10%)");
     }
 }
 
@@ -210,8 +208,7 @@ int main()
     FileUtils* fu = FileUtils::getInstance();
 
     std::printf("bench_packed: getDataFromFile of the same contents stored plain, 'z', 'e' and '!'\n");
-    std::printf(
-        "  unpack = reader - raw read of the same file; overhead = (unpack - bare codec) / bare codec\n");
+    std::printf("  unpack = reader - raw read of the same file; overhead = (unpack - bare codec) / bare codec\n");
     runSize(fu, folder, 4u << 20, "4MiB");
     runSize(fu, folder, 64u << 10, "64KiB");
 

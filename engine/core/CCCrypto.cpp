@@ -51,7 +51,8 @@ unsigned char* CCCrypto::encryptXXTEA(const unsigned char* plaintext, int plaint
                                       int keyLength, int* resultLength)
 {
     uint32_t length = 0;
-    unsigned char* result = xxtea_encrypt(plaintext, nonNegative(plaintextLength), key, nonNegative(keyLength), &length);
+    unsigned char* result =
+        xxtea_encrypt(plaintext, nonNegative(plaintextLength), key, nonNegative(keyLength), &length);
     // Near INT_MAX the length word pushes the result past what an int can report.
     if (length > static_cast<uint32_t>(INT_MAX))
     {
@@ -63,8 +64,8 @@ unsigned char* CCCrypto::encryptXXTEA(const unsigned char* plaintext, int plaint
     return result;
 }
 
-unsigned char* CCCrypto::decryptXXTEA(const unsigned char* ciphertext, int ciphertextLength,
-                                      const unsigned char* key, int keyLength, int* resultLength)
+unsigned char* CCCrypto::decryptXXTEA(const unsigned char* ciphertext, int ciphertextLength, const unsigned char* key,
+                                      int keyLength, int* resultLength)
 {
     uint32_t length = 0;
     unsigned char* result =

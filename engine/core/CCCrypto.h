@@ -22,8 +22,8 @@ public:
     // ccFree; decryption gives null and a result length of 0 for data it cannot open.
     static unsigned char* encryptXXTEA(const unsigned char* plaintext, int plaintextLength, const unsigned char* key,
                                        int keyLength, int* resultLength);
-    static unsigned char* decryptXXTEA(const unsigned char* ciphertext, int ciphertextLength,
-                                       const unsigned char* key, int keyLength, int* resultLength);
+    static unsigned char* decryptXXTEA(const unsigned char* ciphertext, int ciphertextLength, const unsigned char* key,
+                                       int keyLength, int* resultLength);
 };
 
 } // namespace tessera

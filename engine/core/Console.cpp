@@ -112,22 +112,19 @@ const std::string Console::Utility::_prompt("> ");
 
 std::string& Console::Utility::ltrim(std::string& s)
 {
-    s.erase(s.begin(),
-            std::find_if(s.begin(), s.end(), [](unsigned char c) { return !std::isspace(c); }));
+    s.erase(s.begin(), std::find_if(s.begin(), s.end(), [](unsigned char c) { return !std::isspace(c); }));
     return s;
 }
 
 std::string& Console::Utility::rtrim(std::string& s)
 {
-    s.erase(std::find_if(s.rbegin(), s.rend(), [](unsigned char c) { return !std::isspace(c); }).base(),
-            s.end());
+    s.erase(std::find_if(s.rbegin(), s.rend(), [](unsigned char c) { return !std::isspace(c); }).base(), s.end());
     return s;
 }
 
 std::string& Console::Utility::trim(std::string& s) { return ltrim(rtrim(s)); }
 
-std::vector<std::string>& Console::Utility::split(const std::string& s, char delim,
-                                                   std::vector<std::string>& elems)
+std::vector<std::string>& Console::Utility::split(const std::string& s, char delim, std::vector<std::string>& elems)
 {
     size_t start = 0;
     while (start < s.size())
@@ -182,8 +179,7 @@ Console::Command::Command(const std::string& name, const std::string& help) : _n
 
 Console::Command::Command(const std::string& name, const std::string& help, const Callback& callback)
     : _name(name), _help(help), _callback(callback)
-{
-}
+{}
 
 Console::Command::Command(const Command& other) { *this = other; }
 
@@ -552,8 +548,7 @@ void Console::discardLine(int fd)
 {
     char c;
     while (readByte(fd, &c) == 1 && c != '\n')
-    {
-    }
+    {}
 }
 
 bool Console::parseCommand(int fd)

@@ -18,8 +18,7 @@ const char trailingBytesForUTF8[256] = {
 };
 
 // The marker bits left in the sum of a sequence of n + 1 bytes.
-const UTF32 offsetsFromUTF8[6] = {0x00000000UL, 0x00003080UL, 0x000E2080UL,
-                                  0x03C82080UL, 0xFA082080UL, 0x82082080UL};
+const UTF32 offsetsFromUTF8[6] = {0x00000000UL, 0x00003080UL, 0x000E2080UL, 0x03C82080UL, 0xFA082080UL, 0x82082080UL};
 
 const UTF8 firstByteMark[7] = {0x00, 0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
 

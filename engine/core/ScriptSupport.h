@@ -51,8 +51,7 @@ struct SchedulerScriptData
     void* node;
     SchedulerScriptData(int inHandler, float inElapse, void* inNode = nullptr)
         : handler(inHandler), elapse(inElapse), node(inNode)
-    {
-    }
+    {}
 };
 
 struct TouchScriptData
@@ -63,8 +62,7 @@ struct TouchScriptData
     Event* event;
     TouchScriptData(int inActionType, void* inNativeObject, Touch* inTouch, Event* evt)
         : actionType(inActionType), nativeObject(inNativeObject), touch(inTouch), event(evt)
-    {
-    }
+    {}
 };
 
 struct TouchesScriptData
@@ -75,8 +73,7 @@ struct TouchesScriptData
     Event* event;
     TouchesScriptData(int inActionType, void* inNativeObject, const std::vector<Touch*>& inTouches, Event* evt)
         : actionType(inActionType), nativeObject(inNativeObject), touches(inTouches), event(evt)
-    {
-    }
+    {}
 };
 
 struct KeypadScriptData
@@ -102,8 +99,7 @@ struct ActionObjectScriptData
     void* param;
     ActionObjectScriptData(void* inObject, int* inEventType, void* inParam)
         : nativeObject(inObject), eventType(inEventType), param(inParam)
-    {
-    }
+    {}
 };
 
 struct ScriptEvent

@@ -15,8 +15,7 @@ namespace {
 // glibc reports formatting errors whatever the room, so growth after errors is bounded.
 constexpr size_t kMaxErrorGrowth = 1024 * 1024;
 
-template <typename T>
-std::string streamed(T value)
+template <typename T> std::string streamed(T value)
 {
     std::ostringstream stream;
     stream << value;
@@ -117,14 +116,14 @@ bool isUnicodeSpace(char32_t ch)
 
 bool isCJKUnicode(char32_t ch)
 {
-    return (ch >= 0x4E00 && ch <= 0x9FBF)     // CJK unified ideographs
-           || (ch >= 0x2E80 && ch <= 0x2FDF)  // radicals, Kangxi radicals
-           || (ch >= 0x2FF0 && ch <= 0x30FF)  // description characters, punctuation, kana
-           || (ch >= 0x3100 && ch <= 0x31BF)  // bopomofo, Hangul compatibility jamo, kanbun
-           || (ch >= 0xAC00 && ch <= 0xD7AF)  // Hangul syllables
-           || (ch >= 0xF900 && ch <= 0xFAFF)  // compatibility ideographs
-           || (ch >= 0xFE30 && ch <= 0xFE4F)  // compatibility forms
-           || (ch >= 0x31C0 && ch <= 0x4DFF)  // strokes, katakana extension, extension A
+    return (ch >= 0x4E00 && ch <= 0x9FBF)       // CJK unified ideographs
+           || (ch >= 0x2E80 && ch <= 0x2FDF)    // radicals, Kangxi radicals
+           || (ch >= 0x2FF0 && ch <= 0x30FF)    // description characters, punctuation, kana
+           || (ch >= 0x3100 && ch <= 0x31BF)    // bopomofo, Hangul compatibility jamo, kanbun
+           || (ch >= 0xAC00 && ch <= 0xD7AF)    // Hangul syllables
+           || (ch >= 0xF900 && ch <= 0xFAFF)    // compatibility ideographs
+           || (ch >= 0xFE30 && ch <= 0xFE4F)    // compatibility forms
+           || (ch >= 0x31C0 && ch <= 0x4DFF)    // strokes, katakana extension, extension A
            || (ch >= 0x1F004 && ch <= 0x1F682); // game tiles and pictographs
 }
 

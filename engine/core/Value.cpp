@@ -15,12 +15,32 @@ const ValueMapIntKey ValueMapIntKeyNull;
 const Value Value::Null;
 
 Value::Value() : _type(Type::NONE) { _field.doubleVal = 0; }
-Value::Value(unsigned char v) : _type(Type::BYTE) { _field.doubleVal = 0; _field.byteVal = v; }
-Value::Value(int v) : _type(Type::INTEGER) { _field.doubleVal = 0; _field.intVal = v; }
-Value::Value(unsigned int v) : _type(Type::UNSIGNED) { _field.doubleVal = 0; _field.unsignedVal = v; }
-Value::Value(float v) : _type(Type::FLOAT) { _field.doubleVal = 0; _field.floatVal = v; }
+Value::Value(unsigned char v) : _type(Type::BYTE)
+{
+    _field.doubleVal = 0;
+    _field.byteVal = v;
+}
+Value::Value(int v) : _type(Type::INTEGER)
+{
+    _field.doubleVal = 0;
+    _field.intVal = v;
+}
+Value::Value(unsigned int v) : _type(Type::UNSIGNED)
+{
+    _field.doubleVal = 0;
+    _field.unsignedVal = v;
+}
+Value::Value(float v) : _type(Type::FLOAT)
+{
+    _field.doubleVal = 0;
+    _field.floatVal = v;
+}
 Value::Value(double v) : _type(Type::DOUBLE) { _field.doubleVal = v; }
-Value::Value(bool v) : _type(Type::BOOLEAN) { _field.doubleVal = 0; _field.boolVal = v; }
+Value::Value(bool v) : _type(Type::BOOLEAN)
+{
+    _field.doubleVal = 0;
+    _field.boolVal = v;
+}
 Value::Value(const char* v) : _type(Type::STRING) { _field.strVal = new std::string(v ? v : ""); }
 Value::Value(const std::string& v) : _type(Type::STRING) { _field.strVal = new std::string(v); }
 Value::Value(const ValueVector& v) : _type(Type::VECTOR) { _field.vectorVal = new ValueVector(v); }
@@ -28,10 +48,7 @@ Value::Value(ValueVector&& v) : _type(Type::VECTOR) { _field.vectorVal = new Val
 Value::Value(const ValueMap& v) : _type(Type::MAP) { _field.mapVal = new ValueMap(v); }
 Value::Value(ValueMap&& v) : _type(Type::MAP) { _field.mapVal = new ValueMap(std::move(v)); }
 Value::Value(const ValueMapIntKey& v) : _type(Type::INT_KEY_MAP) { _field.intKeyMapVal = new ValueMapIntKey(v); }
-Value::Value(ValueMapIntKey&& v) : _type(Type::INT_KEY_MAP)
-{
-    _field.intKeyMapVal = new ValueMapIntKey(std::move(v));
-}
+Value::Value(ValueMapIntKey&& v) : _type(Type::INT_KEY_MAP) { _field.intKeyMapVal = new ValueMapIntKey(std::move(v)); }
 
 Value::Value(const Value& other) : _type(Type::NONE)
 {
@@ -88,16 +105,16 @@ Value& Value::operator=(Value&& other) noexcept
     return *this;
 }
 
-#define TESSERA_VALUE_SCALAR_ASSIGN(CType, TYPE, member)                                                   \
-    Value& Value::operator=(CType v)                                                                        \
-    {                                                                                                       \
-        if (_type != Type::TYPE)                                                                            \
-        {                                                                                                   \
-            clear();                                                                                        \
-            _type = Type::TYPE;                                                                             \
-        }                                                                                                   \
-        _field.member = v;                                                                                  \
-        return *this;                                                                                       \
+#define TESSERA_VALUE_SCALAR_ASSIGN(CType, TYPE, member)                                                               \
+    Value& Value::operator=(CType v)                                                                                   \
+    {                                                                                                                  \
+        if (_type != Type::TYPE)                                                                                       \
+        {                                                                                                              \
+            clear();                                                                                                   \
+            _type = Type::TYPE;                                                                                        \
+        }                                                                                                              \
+        _field.member = v;                                                                                             \
+        return *this;                                                                                                  \
     }
 
 TESSERA_VALUE_SCALAR_ASSIGN(unsigned char, BYTE, byteVal)
@@ -261,10 +278,7 @@ unsigned int truncToUnsigned(double d)
 
 } // namespace
 
-unsigned char Value::asByte() const
-{
-    return static_cast<unsigned char>(asInt() & 0xFF);
-}
+unsigned char Value::asByte() const { return static_cast<unsigned char>(asInt() & 0xFF); }
 
 int Value::asInt() const
 {

@@ -80,8 +80,8 @@ void xxteaDecryptWords(uint32_t* v, uint32_t n, const uint32_t k[4])
     }
 }
 
-unsigned char* xxtea_encrypt(const unsigned char* data, uint32_t data_len, const unsigned char* key,
-                             uint32_t key_len, uint32_t* ret_length)
+unsigned char* xxtea_encrypt(const unsigned char* data, uint32_t data_len, const unsigned char* key, uint32_t key_len,
+                             uint32_t* ret_length)
 {
     *ret_length = 0;
     if (!data && data_len > 0)
@@ -148,8 +148,8 @@ unsigned char* xxteaDecryptBlock(const unsigned char* data, uint32_t dataLength,
     return plain;
 }
 
-unsigned char* xxtea_decrypt(const unsigned char* data, uint32_t data_len, const unsigned char* key,
-                             uint32_t key_len, uint32_t* ret_length)
+unsigned char* xxtea_decrypt(const unsigned char* data, uint32_t data_len, const unsigned char* key, uint32_t key_len,
+                             uint32_t* ret_length)
 {
     return xxteaDecryptBlock(data, data_len, key, key_len, std::malloc, std::free, ret_length);
 }

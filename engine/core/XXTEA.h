@@ -9,10 +9,10 @@ namespace tessera {
 // extra last word. Keys are 16 bytes: shorter ones are zero-padded, longer ones
 // cut. Results come from the system heap, with one zero byte after them, and are
 // released with ccFree; null (and *ret_length 0) on failure.
-unsigned char* xxtea_encrypt(const unsigned char* data, uint32_t data_len, const unsigned char* key,
-                             uint32_t key_len, uint32_t* ret_length);
-unsigned char* xxtea_decrypt(const unsigned char* data, uint32_t data_len, const unsigned char* key,
-                             uint32_t key_len, uint32_t* ret_length);
+unsigned char* xxtea_encrypt(const unsigned char* data, uint32_t data_len, const unsigned char* key, uint32_t key_len,
+                             uint32_t* ret_length);
+unsigned char* xxtea_decrypt(const unsigned char* data, uint32_t data_len, const unsigned char* key, uint32_t key_len,
+                             uint32_t* ret_length);
 
 // xxtea_decrypt with the result block taken from `allocate` (and handed back to
 // `release` when the length word does not fit): the script host's copy serves

@@ -232,13 +232,11 @@ std::string FileUtils::fullPathForDirectory(const std::string& dirPath) const
     }
 
     if (isPopupNotify())
-        log("tessera: fullPathForDirectory: No directory found at %s. Possible missing directory.",
-            dirPath.c_str());
+        log("tessera: fullPathForDirectory: No directory found at %s. Possible missing directory.", dirPath.c_str());
     return std::string();
 }
 
-std::string FileUtils::fullPathFromRelativeFile(const std::string& filename,
-                                                const std::string& relativeFile) const
+std::string FileUtils::fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile) const
 {
     const size_t slash = relativeFile.rfind('/');
     std::string base = slash == std::string::npos ? std::string() : relativeFile.substr(0, slash + 1);
@@ -276,8 +274,7 @@ void FileUtils::loadFilenameLookupDictionaryFromFile(const std::string& filename
     }
     if (version != 1)
     {
-        log("tessera: ERROR: Invalid filenameLookup dictionary version: %d. Filename: %s", version,
-            filename.c_str());
+        log("tessera: ERROR: Invalid filenameLookup dictionary version: %d. Filename: %s", version, filename.c_str());
         return;
     }
 

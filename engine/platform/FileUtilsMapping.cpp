@@ -66,8 +66,8 @@ int FileUtils::addFileMapping(const std::string& filename, const std::string& ma
     std::lock_guard<std::recursive_mutex> lock(_mutex);
     if (!isAllowedMappingTarget(mappedPath))
     {
-        log("tessera: addFileMapping: %s -> %s refused: outside the bundle and the writable folder",
-            filename.c_str(), mappedPath.c_str());
+        log("tessera: addFileMapping: %s -> %s refused: outside the bundle and the writable folder", filename.c_str(),
+            mappedPath.c_str());
         return -1;
     }
     StringKey key;
@@ -81,8 +81,7 @@ int FileUtils::addPatchFile(const std::string& filename, const std::string& patc
     std::lock_guard<std::recursive_mutex> lock(_mutex);
     if (filename.empty() || hasParentComponent(filename))
     {
-        log("tessera: addPatchFile: %s refused: outside the patch folder %s", filename.c_str(),
-            patchFolder.c_str());
+        log("tessera: addPatchFile: %s refused: outside the patch folder %s", filename.c_str(), patchFolder.c_str());
         return -1;
     }
     StringKey key;

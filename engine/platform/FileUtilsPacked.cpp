@@ -119,9 +119,8 @@ int FileUtils::unpackBuffer(const void* data, size_t length, unsigned char** out
 
         plainLength = readLE32(bytes + 19);
         uint32_t decryptedLength = 0;
-        decrypted =
-            qw_xxtea_decrypt(bytes + kEncryptedHeader, static_cast<uint32_t>(length - kEncryptedHeader),
-                             fileKey, 16, &decryptedLength);
+        decrypted = qw_xxtea_decrypt(bytes + kEncryptedHeader, static_cast<uint32_t>(length - kEncryptedHeader),
+                                     fileKey, 16, &decryptedLength);
         if (!decrypted || decryptedLength == 0)
         {
             ccFree(decrypted);
@@ -200,8 +199,7 @@ FileUtils::Status FileUtils::unpackContents(ResizableBuffer& buffer) const
 
 void FileUtils::logUnpackFailure(const std::string& filename)
 {
-    log("tessera: getContents: cannot unpack %s (no resource key or a corrupt packed file)",
-        filename.c_str());
+    log("tessera: getContents: cannot unpack %s (no resource key or a corrupt packed file)", filename.c_str());
 }
 
 std::string FileUtils::getStringFromFile(const std::string& filename) const

@@ -73,8 +73,8 @@ int strQuickFind4Chars(const char* text, int start, const char* needle, int32_t 
             return -1;
 
     auto pack = [](const char* p) {
-        return (uint32_t(uint8_t(p[0])) << 24) | (uint32_t(uint8_t(p[1])) << 16) |
-               (uint32_t(uint8_t(p[2])) << 8) | uint32_t(uint8_t(p[3]));
+        return (uint32_t(uint8_t(p[0])) << 24) | (uint32_t(uint8_t(p[1])) << 16) | (uint32_t(uint8_t(p[2])) << 8) |
+               uint32_t(uint8_t(p[3]));
     };
     const uint32_t wanted = pack(needle);
     uint32_t window = pack(text + start);

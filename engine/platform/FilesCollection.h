@@ -42,8 +42,7 @@ public:
     // The location of `filename` under the first resolution prefix that has an entry for
     // it: the mapped path, else folder + prefix + filename; empty when none matches.
     // Takes no lock: the file utilities call it under theirs.
-    std::string getPathWithResolutions(const std::vector<StringHash>& resolutions,
-                                       const std::string& filename) const;
+    std::string getPathWithResolutions(const std::vector<StringHash>& resolutions, const std::string& filename) const;
 
     const std::vector<FileInfo>& getFiles() const { return _files; }
 

@@ -79,7 +79,10 @@ public:
     }
     bool connected() const { return _connected; }
 
-    void send(const std::string& text) { ASSERT_EQ(::send(_fd, text.data(), text.size(), MSG_NOSIGNAL), (ssize_t)text.size()); }
+    void send(const std::string& text)
+    {
+        ASSERT_EQ(::send(_fd, text.data(), text.size(), MSG_NOSIGNAL), (ssize_t)text.size());
+    }
 
     // Everything received until the text ends with the prompt (or 5 s pass).
     std::string untilPrompt()
@@ -88,7 +91,8 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < deadline)
         {
-            if (text.size() >= kPrompt.size() && text.compare(text.size() - kPrompt.size(), kPrompt.size(), kPrompt) == 0)
+            if (text.size() >= kPrompt.size() &&
+                text.compare(text.size() - kPrompt.size(), kPrompt.size(), kPrompt) == 0)
                 break;
             pollfd p{_fd, POLLIN, 0};
             if (poll(&p, 1, 100) <= 0)
@@ -389,13 +393,8 @@ TEST(ConsoleUtility, SplitAndTrim)
         std::vector<std::string> pieces;
     };
     const Case cases[] = {
-        {"", {}},
-        {"a", {"a"}},
-        {"a|b", {"a", "b"}},
-        {"a||b", {"a", "", "b"}},
-        {"|a", {"", "a"}},
-        {"a|", {"a"}},
-        {"a||", {"a", ""}},
+        {"", {}},          {"a", {"a"}},  {"a|b", {"a", "b"}}, {"a||b", {"a", "", "b"}},
+        {"|a", {"", "a"}}, {"a|", {"a"}}, {"a||", {"a", ""}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Console::Utility::split(c.text, '|'), c.pieces) << "text: " << c.text;

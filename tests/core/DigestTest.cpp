@@ -158,8 +158,8 @@ TEST(XXTEA, RoundTripsAndLengths)
             EXPECT_EQ(encrypted[encryptedLength], 0);
 
             uint32_t decryptedLength = 0;
-            unsigned char* decrypted = xxtea_decrypt(encrypted, encryptedLength, u8(key),
-                                                     static_cast<uint32_t>(key.size()), &decryptedLength);
+            unsigned char* decrypted =
+                xxtea_decrypt(encrypted, encryptedLength, u8(key), static_cast<uint32_t>(key.size()), &decryptedLength);
             ASSERT_NE(decrypted, nullptr);
             EXPECT_EQ(decryptedLength, length);
             EXPECT_EQ(std::string(reinterpret_cast<char*>(decrypted), decryptedLength), plain);
@@ -215,8 +215,7 @@ TEST(XXTEA, DecryptChecksTheLengthWord)
         uint32_t words[4] = {0x64636261, 0x68676665, 0x6C6B6A69, c.stored};
         referenceEncrypt(words, 4, k);
         uint32_t length = 77;
-        unsigned char* out =
-            xxtea_decrypt(reinterpret_cast<const unsigned char*>(words), 16, key, 16, &length);
+        unsigned char* out = xxtea_decrypt(reinterpret_cast<const unsigned char*>(words), 16, key, 16, &length);
         EXPECT_EQ(out != nullptr, c.accepted) << "stored length " << c.stored;
         EXPECT_EQ(length, c.accepted ? c.stored : 0u) << "stored length " << c.stored;
         if (out)
@@ -239,8 +238,8 @@ TEST(XXTEA, CCCryptoWrappers)
     const std::string plain = "version query";
     const std::string key = "0123456789abcdef";
     int encryptedLength = 0;
-    unsigned char* encrypted = CCCrypto::encryptXXTEA(u8(plain), static_cast<int>(plain.size()), u8(key), 16,
-                                                      &encryptedLength);
+    unsigned char* encrypted =
+        CCCrypto::encryptXXTEA(u8(plain), static_cast<int>(plain.size()), u8(key), 16, &encryptedLength);
     ASSERT_NE(encrypted, nullptr);
     EXPECT_EQ(encryptedLength, 20);
 
@@ -264,8 +263,13 @@ TEST(Base64, Encode)
         std::string encoded;
     };
     const Case cases[] = {
-        {"", ""}, {"A", "QQ=="}, {"AB", "QUI="}, {"ABC", "QUJD"}, {"ABCD", "QUJDRA=="},
-        {std::string("\xFB\xFF\xBF", 3), "+/+/"}, {std::string("\0\0\0", 3), "AAAA"},
+        {"", ""},
+        {"A", "QQ=="},
+        {"AB", "QUI="},
+        {"ABC", "QUJD"},
+        {"ABCD", "QUJDRA=="},
+        {std::string("\xFB\xFF\xBF", 3), "+/+/"},
+        {std::string("\0\0\0", 3), "AAAA"},
     };
     for (const auto& c : cases)
     {

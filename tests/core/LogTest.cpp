@@ -16,8 +16,7 @@ using tessera_test::TempDir;
 namespace {
 
 // Runs fn with stdout captured and returns what it printed.
-template <typename Fn>
-std::string captureStdout(Fn fn)
+template <typename Fn> std::string captureStdout(Fn fn)
 {
     testing::internal::CaptureStdout();
     fn();

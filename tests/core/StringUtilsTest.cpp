@@ -135,7 +135,10 @@ TEST(StringUtils, CharacterCount)
     EXPECT_EQ(getCharacterCountInUTF8String("abc\xC3\xA9"), 4);
     EXPECT_EQ(getCharacterCountInUTF8String(""), 0);
     EXPECT_EQ(getCharacterCountInUTF8String("ab\xE4\xB8"), 0) << "cut off at the end";
-    EXPECT_EQ(getCharacterCountInUTF8String("a\xFF" "b"), 0) << "illegal lead byte";
+    EXPECT_EQ(getCharacterCountInUTF8String("a\xFF"
+                                            "b"),
+              0)
+        << "illegal lead byte";
     EXPECT_EQ(getCharacterCountInUTF8String(std::string("ab\0\x80", 4)), 2) << "counts up to the first zero";
 }
 
@@ -147,19 +150,19 @@ TEST(StringUtils, CharacterClasses)
         bool space, cjk, nonBreaking;
     };
     const Case cases[] = {
-        {0x0008, false, false, false}, {0x0009, true, false, false},  {0x000D, true, false, false},
-        {0x000E, false, false, false}, {0x0020, true, false, false},  {'a', false, false, false},
-        {0x0085, true, false, false},  {0x00A0, true, false, true},   {0x1680, true, false, false},
-        {0x2000, true, false, false},  {0x2007, true, false, true},   {0x200A, true, false, false},
-        {0x200B, false, false, false}, {0x2028, true, false, false},  {0x2029, true, false, false},
-        {0x202F, true, false, true},   {0x205F, true, false, false},  {0x2060, false, false, true},
-        {0x3000, true, true, false},   {0x2E7F, false, false, false}, {0x2E80, false, true, false},
-        {0x2FDF, false, true, false},  {0x2FE0, false, false, false}, {0x2FF0, false, true, false},
-        {0x3042, false, true, false},  {0x30FF, false, true, false},  {0x3100, false, true, false},
-        {0x31C0, false, true, false},  {0x4DFF, false, true, false},  {0x4E00, false, true, false},
-        {0x9FBF, false, true, false},  {0x9FC0, false, false, false}, {0xAC00, false, true, false},
-        {0xD7AF, false, true, false},  {0xD7B0, false, false, false}, {0xF900, false, true, false},
-        {0xFAFF, false, true, false},  {0xFE30, false, true, false},  {0xFE4F, false, true, false},
+        {0x0008, false, false, false}, {0x0009, true, false, false},   {0x000D, true, false, false},
+        {0x000E, false, false, false}, {0x0020, true, false, false},   {'a', false, false, false},
+        {0x0085, true, false, false},  {0x00A0, true, false, true},    {0x1680, true, false, false},
+        {0x2000, true, false, false},  {0x2007, true, false, true},    {0x200A, true, false, false},
+        {0x200B, false, false, false}, {0x2028, true, false, false},   {0x2029, true, false, false},
+        {0x202F, true, false, true},   {0x205F, true, false, false},   {0x2060, false, false, true},
+        {0x3000, true, true, false},   {0x2E7F, false, false, false},  {0x2E80, false, true, false},
+        {0x2FDF, false, true, false},  {0x2FE0, false, false, false},  {0x2FF0, false, true, false},
+        {0x3042, false, true, false},  {0x30FF, false, true, false},   {0x3100, false, true, false},
+        {0x31C0, false, true, false},  {0x4DFF, false, true, false},   {0x4E00, false, true, false},
+        {0x9FBF, false, true, false},  {0x9FC0, false, false, false},  {0xAC00, false, true, false},
+        {0xD7AF, false, true, false},  {0xD7B0, false, false, false},  {0xF900, false, true, false},
+        {0xFAFF, false, true, false},  {0xFE30, false, true, false},   {0xFE4F, false, true, false},
         {0xFE50, false, false, false}, {0x1F003, false, false, false}, {0x1F004, false, true, false},
         {0x1F682, false, true, false}, {0x1F683, false, false, false},
     };
@@ -185,10 +188,12 @@ TEST(StringUtils, StringUTF8Editing)
     EXPECT_TRUE(s.insert(3, "!"));
     EXPECT_TRUE(s.insert(0, "\xC3\xA9"));
     EXPECT_FALSE(s.insert(9, "x"));
-    EXPECT_EQ(s.getAsCharSequence(), "\xC3\xA9" "a\xE4\xB8\xAD\xF0\x9F\x98\x80!");
+    EXPECT_EQ(s.getAsCharSequence(), "\xC3\xA9"
+                                     "a\xE4\xB8\xAD\xF0\x9F\x98\x80!");
     EXPECT_TRUE(s.deleteChar(2));
     EXPECT_FALSE(s.deleteChar(4));
-    EXPECT_EQ(s.getAsCharSequence(), "\xC3\xA9" "a\xF0\x9F\x98\x80!");
+    EXPECT_EQ(s.getAsCharSequence(), "\xC3\xA9"
+                                     "a\xF0\x9F\x98\x80!");
 
     StringUTF8 twice("ab");
     EXPECT_TRUE(twice.insert(1, twice));

@@ -69,8 +69,7 @@ TEST_F(FilesTest, RelativeSearchPathsResolveInTheBundle)
     bundle.write("top.txt", "t");
     fu->setSearchPaths({"src"});
     EXPECT_EQ(fu->fullPathForFilename("main.lua"), bundle.file("src/main.lua"));
-    EXPECT_EQ(fu->fullPathForFilename("top.txt"), bundle.file("top.txt"))
-        << "the default root is searched too";
+    EXPECT_EQ(fu->fullPathForFilename("top.txt"), bundle.file("top.txt")) << "the default root is searched too";
     EXPECT_TRUE(fu->isFileExist("main.lua"));
     EXPECT_EQ(fu->getStringFromFile("main.lua"), "print(1)");
 }
@@ -146,10 +145,9 @@ TEST_F(FilesTest, CacheInvalidationTable)
         {"setSearchPaths", [](FileUtils* f) { f->setSearchPaths(f->getOriginalSearchPaths()); }, true},
         {"setSlimSearchPaths", [](FileUtils* f) { f->setSlimSearchPaths({""}); }, true},
         {"setFilenameLookupDictionary", [](FileUtils* f) { f->setFilenameLookupDictionary({}); }, true},
-        {"changing setSearchResolutionsOrder", [](FileUtils* f) { f->setSearchResolutionsOrder({"hd"}); },
+        {"changing setSearchResolutionsOrder", [](FileUtils* f) { f->setSearchResolutionsOrder({"hd"}); }, true},
+        {"changing setDefaultResourceRootPath", [](FileUtils* f) { f->setDefaultResourceRootPath("/elsewhere"); },
          true},
-        {"changing setDefaultResourceRootPath",
-         [](FileUtils* f) { f->setDefaultResourceRootPath("/elsewhere"); }, true},
         {"same setSearchResolutionsOrder", [](FileUtils* f) { f->setSearchResolutionsOrder({""}); }, false},
         {"same setDefaultResourceRootPath", [](FileUtils* f) { f->setDefaultResourceRootPath(""); }, false},
         {"addSearchPath", [](FileUtils* f) { f->addSearchPath("other", true); }, false},
@@ -220,8 +218,7 @@ TEST_F(FilesTest, SearchPathLists)
     for (const Row& row : rows)
     {
         fu->setSearchPaths(row.given);
-        EXPECT_EQ(fu->getSearchPaths(), row.searchPaths)
-            << "setSearchPaths of " << ::testing::PrintToString(row.given);
+        EXPECT_EQ(fu->getSearchPaths(), row.searchPaths) << "setSearchPaths of " << ::testing::PrintToString(row.given);
         EXPECT_EQ(fu->getOriginalSearchPaths(), row.given);
     }
 
@@ -255,8 +252,7 @@ TEST_F(FilesTest, SearchResolutionsOrder)
     fu->setSearchResolutionsOrder({"hd"});
     EXPECT_EQ(fu->getSearchResolutionsOrder(), (Strings{"hd/", ""}));
     fu->setSearchResolutionsOrder({"", "sd"});
-    EXPECT_EQ(fu->getSearchResolutionsOrder(), (Strings{"", "sd/"}))
-        << "an empty entry given is not added again";
+    EXPECT_EQ(fu->getSearchResolutionsOrder(), (Strings{"", "sd/"})) << "an empty entry given is not added again";
     fu->addSearchResolutionsOrder("x", true);
     fu->addSearchResolutionsOrder("y");
     EXPECT_EQ(fu->getSearchResolutionsOrder(), (Strings{"x/", "", "sd/", "y/"}));
@@ -323,8 +319,7 @@ TEST_F(FilesTest, LookupDictionary)
     fu->setFilenameLookupDictionary(dict);
 
     EXPECT_EQ(fu->fullPathForFilename("a.png"), bundle.file("b.png"));
-    EXPECT_EQ(fu->fullPathForFilename("c.png"), bundle.file("c.png"))
-        << "an empty replacement means the name itself";
+    EXPECT_EQ(fu->fullPathForFilename("c.png"), bundle.file("c.png")) << "an empty replacement means the name itself";
     EXPECT_EQ(fu->getNewFilename("a.png"), "b.png");
     EXPECT_EQ(fu->getNewFilename("./a.png"), "b.png") << "normalised before the look-up";
     EXPECT_TRUE(fu->isInLookupDictionary("c.png"));
@@ -350,8 +345,7 @@ TEST_F(FilesTest, LookupDictionaryFromPropertyList)
     EXPECT_EQ(fu->fullPathForFilename("a.png"), bundle.file("b.png"));
 
     out = captureLog([&] { fu->loadFilenameLookupDictionaryFromFile("lookup-v2.plist"); });
-    EXPECT_EQ(out,
-              "tessera: ERROR: Invalid filenameLookup dictionary version: 2. Filename: lookup-v2.plist\n");
+    EXPECT_EQ(out, "tessera: ERROR: Invalid filenameLookup dictionary version: 2. Filename: lookup-v2.plist\n");
     EXPECT_TRUE(fu->isInLookupDictionary("a.png")) << "the dictionary is left as it was";
     EXPECT_FALSE(fu->isInLookupDictionary("b.png"));
 
@@ -418,8 +412,7 @@ TEST_F(FilesTest, DirectoriesAndExistence)
     EXPECT_FALSE(fu->isFileExist(bundle.file("assets/none.png")));
 
     std::string out = captureLog([&] { EXPECT_EQ(fu->fullPathForDirectory("nowhere"), ""); });
-    EXPECT_EQ(out,
-              "tessera: fullPathForDirectory: No directory found at nowhere. Possible missing directory.\n");
+    EXPECT_EQ(out, "tessera: fullPathForDirectory: No directory found at nowhere. Possible missing directory.\n");
 }
 
 TEST_F(FilesTest, WritablePath)

@@ -59,7 +59,7 @@ TEST(FilesCollection, GetPathWithResolutions)
     };
     const Row rows[] = {
         {{""}, "ui/a.png", "/w/patch/3/ui/a.png"},
-        {{"hd/", ""}, "ui/a.png", "repo/0001"}, // the first prefix wins over registration order
+        {{"hd/", ""}, "ui/a.png", "repo/0001"},                     // the first prefix wins over registration order
         {{"sd/", "hd/", ""}, "ui/a.png", "/w/patch/5/sd/ui/a.png"}, // folder + prefix + name
         {{"xx/"}, "ui/a.png", ""},
         {{""}, "a.png", ""},
@@ -83,17 +83,11 @@ TEST(FilesCollection, StringSearchHelpers)
     };
     const Find finds[] = {
         {"abcdefgh", 0, "abcd", -1, 0}, // at the start index itself
-        {"abcdefgh", 2, "cdef", -1, 2},
-        {"abcdefgh", 0, "efgh", -1, 4},
-        {"abcdefgh", 0, "fghi", -1, -1},
-        {"abcdefgh", 5, "abcd", -1, -1},
-        {"abc", 0, "abcd", -1, -1}, // fewer than four characters
-        {"abcdefgh", 6, "ghxx", -1, -1},
-        {"xxabcdab", 3, "abcd", -1, -1},
-        {"abcdefgh", 0, "efgh", 8, 4},
+        {"abcdefgh", 2, "cdef", -1, 2},      {"abcdefgh", 0, "efgh", -1, 4},      {"abcdefgh", 0, "fghi", -1, -1},
+        {"abcdefgh", 5, "abcd", -1, -1},     {"abc", 0, "abcd", -1, -1}, // fewer than four characters
+        {"abcdefgh", 6, "ghxx", -1, -1},     {"xxabcdab", 3, "abcd", -1, -1},     {"abcdefgh", 0, "efgh", 8, 4},
         {"abcdefgh", 0, "efgh", 7, -1}, // window must end before the limit
-        {"<Node>.<Node>", 1, "Node", -1, 1},
-        {"<Node>.<Node>", 2, "Node", -1, 8},
+        {"<Node>.<Node>", 1, "Node", -1, 1}, {"<Node>.<Node>", 2, "Node", -1, 8},
     };
     for (const Find& f : finds)
         EXPECT_EQ(strQuickFind4Chars(f.text, f.start, f.needle, f.limit), f.expected)
@@ -122,8 +116,7 @@ TEST_F(FilesTest, MappingMatchesTheWholeRegisteredName)
     EXPECT_EQ(fu->addFileMapping("a/b/c.png", "store/c.png"), 1);
 
     EXPECT_EQ(fu->fullPathForFilename("a/b/c.png"), bundle.file("store/c.png"));
-    EXPECT_EQ(fu->fullPathForFilename("c.png"), bundle.file("c.png"))
-        << "same key, other name: ordinary search";
+    EXPECT_EQ(fu->fullPathForFilename("c.png"), bundle.file("c.png")) << "same key, other name: ordinary search";
     EXPECT_EQ(fu->fullPathForFilename("x/c.png"), "");
     EXPECT_EQ(fu->getStringFromFile("a/b/c.png"), "stored");
 }
@@ -242,8 +235,7 @@ TEST_F(FilesTest, MappingListFailures)
         {"broken.mapping", "{\"a\": ", false,
          "loadFileMappingFromFile ParseError " + std::to_string(rapidjson::kParseErrorValueInvalid) + "\n\n"},
         {"empty-file.mapping", "", false,
-         "loadFileMappingFromFile ParseError " + std::to_string(rapidjson::kParseErrorDocumentEmpty) +
-             "\n\n"},
+         "loadFileMappingFromFile ParseError " + std::to_string(rapidjson::kParseErrorDocumentEmpty) + "\n\n"},
         {"array.mapping", "[1, 2]", false, "loadFileMappingFromFile array.mapping is not a JSON object\n"},
         {"odd-entries.mapping",
          R"({"a.png": {"mapping": 5}, "b.png": "c.png", "c.png": {}, "d.png": {"mapping": "x/d.png"}})", true,
@@ -260,8 +252,7 @@ TEST_F(FilesTest, MappingListFailures)
 
     fu->setPopupNotify(false);
     bool loaded = true;
-    const std::string out =
-        captureLog([&] { loaded = fu->loadFileMappingFromFile("repository/none.mapping"); });
+    const std::string out = captureLog([&] { loaded = fu->loadFileMappingFromFile("repository/none.mapping"); });
     EXPECT_FALSE(loaded);
     EXPECT_EQ(out, "") << "a missing list is not logged";
 }
@@ -307,8 +298,7 @@ TEST_F(FilesTest, MappingTargetsAreConfined)
     EXPECT_EQ(fu->getStringFromFile("dir/m1.png"), "writable file");
 
     // The same holds for lists loaded from a file.
-    bundle.write("evil.mapping",
-                 R"({"etc.txt": {"mapping": "/etc/passwd"}, "ok.png": {"mapping": "inside.png"}})");
+    bundle.write("evil.mapping", R"({"etc.txt": {"mapping": "/etc/passwd"}, "ok.png": {"mapping": "inside.png"}})");
     const std::string out = captureLog([&] { EXPECT_TRUE(fu->loadFileMappingFromFile("evil.mapping")); });
     EXPECT_NE(out.find("loadFileMappingFromFile 1 in repo from evil.mapping"), std::string::npos) << out;
     EXPECT_EQ(fu->fullPathForFilename("etc.txt"), "");

@@ -30,10 +30,7 @@ std::string fromHex(const std::string& hex)
     return out;
 }
 
-std::string bytesOf(const unsigned char* p, size_t n)
-{
-    return std::string(reinterpret_cast<const char*>(p), n);
-}
+std::string bytesOf(const unsigned char* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
 
 // Some text that compresses about as well as game data does.
 std::string sampleContents(size_t size)
@@ -61,8 +58,7 @@ Unpacked unpack(const std::string& packed)
 {
     Unpacked u;
     unsigned char* out = reinterpret_cast<unsigned char*>(1);
-    u.result =
-        FileUtils::unpackBuffer(reinterpret_cast<const unsigned char*>(packed.data()), packed.size(), &out);
+    u.result = FileUtils::unpackBuffer(reinterpret_cast<const unsigned char*>(packed.data()), packed.size(), &out);
     u.outNull = out == nullptr;
     if (out && u.result > 0)
     {
@@ -97,8 +93,7 @@ TEST(QwXxtea, KnownAnswerVectorsAndKeyPadding)
         {"0123456789abcdef", 16, "a", "5b218b7473eeecb6"},
         {"0123456789abcdef", 16, "abcd", "4f899b071e20367b"},
         {"short-key!", 10, "Hello, packed world!", "a7a0a1333eb98283c47fd291eb9c3c3103490a3efe569579"},
-        {"short-key!\0\0\0\0\0\0", 16, "Hello, packed world!",
-         "a7a0a1333eb98283c47fd291eb9c3c3103490a3efe569579"},
+        {"short-key!\0\0\0\0\0\0", 16, "Hello, packed world!", "a7a0a1333eb98283c47fd291eb9c3c3103490a3efe569579"},
         {"0123456789abcdefWXYZ", 20, "abcd", "4f899b071e20367b"}, // only the first 16 bytes count
     };
     for (const Row& row : rows)
@@ -109,9 +104,8 @@ TEST(QwXxtea, KnownAnswerVectorsAndKeyPadding)
         EXPECT_EQ(qwpack::xxteaEncrypt(row.plain, key, row.keyLength), cipher) << "the test encoder";
 
         uint32_t length = 99;
-        unsigned char* plain =
-            qw_xxtea_decrypt(reinterpret_cast<const unsigned char*>(cipher.data()),
-                             static_cast<uint32_t>(cipher.size()), key, row.keyLength, &length);
+        unsigned char* plain = qw_xxtea_decrypt(reinterpret_cast<const unsigned char*>(cipher.data()),
+                                                static_cast<uint32_t>(cipher.size()), key, row.keyLength, &length);
         ASSERT_NE(plain, nullptr);
         EXPECT_EQ(bytesOf(plain, length), row.plain);
         EXPECT_EQ(plain[length], 0);
@@ -159,8 +153,8 @@ TEST(QwXxtea, LengthWordWindowAndDegenerateBlocks)
 
         // A cipher text cut short is refused (the length word no longer fits), never over-read.
         const std::string cut = cipher.substr(0, cipher.size() - 1);
-        plain = qw_xxtea_decrypt(reinterpret_cast<const unsigned char*>(cut.data()),
-                                 static_cast<uint32_t>(cut.size()), key, 16, &length);
+        plain = qw_xxtea_decrypt(reinterpret_cast<const unsigned char*>(cut.data()), static_cast<uint32_t>(cut.size()),
+                                 key, 16, &length);
         if (plain)
         {
             EXPECT_LE(length, cut.size());
@@ -264,16 +258,12 @@ TEST_F(FilesTest, ReaderFailureTable)
         {"other tag", "QWz" + z.substr(3), true, kNotCalled, Status::OK},
         {"e without a key", e, false, -1, Status::UnpackFailed},
         {"! without a key", both, false, -1, Status::UnpackFailed},
-        {"e under another key", qwpack::packEncrypted(plain, otherKey, kSaltA), true, 0,
-         Status::UnpackFailed},
-        {"e with L above 50 MiB", withWord(e, 19, FileUtils::kMaxUnpackedLength + 1), true, -1,
-         Status::UnpackFailed},
+        {"e under another key", qwpack::packEncrypted(plain, otherKey, kSaltA), true, 0, Status::UnpackFailed},
+        {"e with L above 50 MiB", withWord(e, 19, FileUtils::kMaxUnpackedLength + 1), true, -1, Status::UnpackFailed},
         {"z lengths differ", withWord(z, 7, 999), true, -1, Status::UnpackFailed},
-        {"! inner length differs", encryptBody('!', lz4Body(plain, 999), 1000), true, -1,
-         Status::UnpackFailed},
+        {"! inner length differs", encryptBody('!', lz4Body(plain, 999), 1000), true, -1, Status::UnpackFailed},
         {"z LZ4 block cut short", z.substr(0, z.size() - 5), true, -1, Status::UnpackFailed},
-        {"z L above the block's size", withWord(withWord(z, 3, 1001), 7, 1001), true, -1,
-         Status::UnpackFailed},
+        {"z L above the block's size", withWord(withWord(z, 3, 1001), 7, 1001), true, -1, Status::UnpackFailed},
         {"z L below the block's size", withWord(withWord(z, 3, 999), 7, 999), true, -1, Status::UnpackFailed},
         {"z with L = 0", "qwz" + qwpack::le32(0) + lz4Body("", 0), true, 0, Status::UnpackFailed},
         {"! with L = 0", encryptBody('!', lz4Body("", 0), 0), true, 0, Status::UnpackFailed},
@@ -285,8 +275,7 @@ TEST_F(FilesTest, ReaderFailureTable)
         {"z of 8 bytes", z.substr(0, 8), true, -1, Status::UnpackFailed},
         {"z of 10 bytes", z.substr(0, 10), true, -1, Status::UnpackFailed},
         {"z of 11 bytes: empty block", z.substr(0, 11), true, -1, Status::UnpackFailed},
-        {"! whose plain text lacks the inner length", encryptBody('!', "ab", 2), true, -1,
-         Status::UnpackFailed},
+        {"! whose plain text lacks the inner length", encryptBody('!', "ab", 2), true, -1, Status::UnpackFailed},
     };
 
     int index = 0;
@@ -330,8 +319,8 @@ TEST_F(FilesTest, ReaderFailureTable)
             EXPECT_TRUE(d.isNull());
             EXPECT_EQ(b.data(), nullptr);
             EXPECT_EQ(b.size(), 0u);
-            const std::string line = "tessera: getContents: cannot unpack " + name +
-                                     " (no resource key or a corrupt packed file)\n";
+            const std::string line =
+                "tessera: getContents: cannot unpack " + name + " (no resource key or a corrupt packed file)\n";
             EXPECT_EQ(out, line + line + line) << "one line per failed read, naming the file";
         }
     }
@@ -423,8 +412,8 @@ TEST(PackedLimit, FiftyMebibytesAtTheBoundary)
     for (const std::string* packed : {&z, &both})
     {
         unsigned char* out = nullptr;
-        const int n = FileUtils::unpackBuffer(reinterpret_cast<const unsigned char*>(packed->data()),
-                                              packed->size(), &out);
+        const int n =
+            FileUtils::unpackBuffer(reinterpret_cast<const unsigned char*>(packed->data()), packed->size(), &out);
         ASSERT_EQ(n, static_cast<int>(limit)) << "mode " << (*packed)[2];
         EXPECT_EQ(out[0], 'x');
         EXPECT_EQ(out[limit - 1], 'x');

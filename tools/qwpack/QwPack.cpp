@@ -98,8 +98,8 @@ std::string packCompressed(const std::string& plain)
     return header('z') + length + length + lz4Compress(plain);
 }
 
-static std::string packWithKey(char mode, const std::string& inner, uint32_t plainLength,
-                               const Key resourceKey, const Key salt)
+static std::string packWithKey(char mode, const std::string& inner, uint32_t plainLength, const Key resourceKey,
+                               const Key salt)
 {
     unsigned char fileKey[16];
     for (int i = 0; i < 16; ++i)

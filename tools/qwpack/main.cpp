@@ -82,8 +82,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "qwpack: bad salt\n");
             return 2;
         }
-        packed = mode == 'e' ? qwpack::packEncrypted(plain, key, salt)
-                             : qwpack::packCompressedEncrypted(plain, key, salt);
+        packed =
+            mode == 'e' ? qwpack::packEncrypted(plain, key, salt) : qwpack::packCompressedEncrypted(plain, key, salt);
     }
 
     std::ofstream out(paths[1], std::ios::binary | std::ios::trunc);
