@@ -24,14 +24,8 @@ bool EventListenerAcceleration::init(const std::function<void(Acceleration*, Eve
 
 EventListenerAcceleration* EventListenerAcceleration::create(const std::function<void(Acceleration*, Event*)>& callback)
 {
-    auto* ret = new (std::nothrow) EventListenerAcceleration();
-    if (ret && ret->init(callback))
-    {
-        ret->autorelease();
-        return ret;
-    }
-    delete ret;
-    return nullptr;
+    return createWith(new (std::nothrow) EventListenerAcceleration(),
+                      [&](EventListenerAcceleration* ret) { return ret->init(callback); });
 }
 
 bool EventListenerAcceleration::checkAvailable() { return true; }

@@ -19,14 +19,8 @@ bool EventListenerCustom::init(const ListenerID& listenerId, const std::function
 EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
                                                  const std::function<void(EventCustom*)>& callback)
 {
-    auto* ret = new (std::nothrow) EventListenerCustom();
-    if (ret && ret->init(eventName, callback))
-    {
-        ret->autorelease();
-        return ret;
-    }
-    delete ret;
-    return nullptr;
+    return createWith(new (std::nothrow) EventListenerCustom(),
+                      [&](EventListenerCustom* ret) { return ret->init(eventName, callback); });
 }
 
 bool EventListenerCustom::checkAvailable() { return EventListener::checkAvailable() && _onCustomEvent != nullptr; }

@@ -20,14 +20,8 @@ bool EventListenerFocus::init()
 
 EventListenerFocus* EventListenerFocus::create()
 {
-    auto* ret = new (std::nothrow) EventListenerFocus();
-    if (ret && ret->init())
-    {
-        ret->autorelease();
-        return ret;
-    }
-    delete ret;
-    return nullptr;
+    return createWith(new (std::nothrow) EventListenerFocus(),
+                      [](EventListenerFocus* listener) { return listener->init(); });
 }
 
 bool EventListenerFocus::checkAvailable() { return onFocusChanged != nullptr; }

@@ -25,14 +25,8 @@ bool EventListenerKeyboard::init()
 
 EventListenerKeyboard* EventListenerKeyboard::create()
 {
-    auto* ret = new (std::nothrow) EventListenerKeyboard();
-    if (ret && ret->init())
-    {
-        ret->autorelease();
-        return ret;
-    }
-    delete ret;
-    return nullptr;
+    return createWith(new (std::nothrow) EventListenerKeyboard(),
+                      [](EventListenerKeyboard* listener) { return listener->init(); });
 }
 
 bool EventListenerKeyboard::checkAvailable() { return onKeyPressed != nullptr || onKeyReleased != nullptr; }

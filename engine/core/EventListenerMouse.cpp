@@ -39,14 +39,8 @@ bool EventListenerMouse::init()
 
 EventListenerMouse* EventListenerMouse::create()
 {
-    auto* ret = new (std::nothrow) EventListenerMouse();
-    if (ret && ret->init())
-    {
-        ret->autorelease();
-        return ret;
-    }
-    delete ret;
-    return nullptr;
+    return createWith(new (std::nothrow) EventListenerMouse(),
+                      [](EventListenerMouse* listener) { return listener->init(); });
 }
 
 bool EventListenerMouse::checkAvailable() { return true; }

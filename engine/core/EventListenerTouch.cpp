@@ -11,14 +11,8 @@ bool EventListenerTouchOneByOne::init() { return EventListener::init(Type::TOUCH
 
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create()
 {
-    auto* ret = new (std::nothrow) EventListenerTouchOneByOne();
-    if (ret && ret->init())
-    {
-        ret->autorelease();
-        return ret;
-    }
-    delete ret;
-    return nullptr;
+    return createWith(new (std::nothrow) EventListenerTouchOneByOne(),
+                      [](EventListenerTouchOneByOne* listener) { return listener->init(); });
 }
 
 bool EventListenerTouchOneByOne::checkAvailable() { return onTouchBegan != nullptr; }
@@ -42,14 +36,8 @@ bool EventListenerTouchAllAtOnce::init() { return EventListener::init(Type::TOUC
 
 EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create()
 {
-    auto* ret = new (std::nothrow) EventListenerTouchAllAtOnce();
-    if (ret && ret->init())
-    {
-        ret->autorelease();
-        return ret;
-    }
-    delete ret;
-    return nullptr;
+    return createWith(new (std::nothrow) EventListenerTouchAllAtOnce(),
+                      [](EventListenerTouchAllAtOnce* listener) { return listener->init(); });
 }
 
 bool EventListenerTouchAllAtOnce::checkAvailable()

@@ -18,35 +18,16 @@ __Array::__Array() : data(nullptr) {}
 
 __Array::~__Array() { ccArrayFree(data); }
 
-namespace {
-
-template <typename Init> __Array* createArray(Init init)
-{
-    __Array* array = new (std::nothrow) __Array();
-    if (array && init(array))
-    {
-        array->autorelease();
-        return array;
-    }
-    delete array;
-    return nullptr;
-}
-
-} // namespace
-
-__Array* __Array::create()
-{
-    return createArray([](__Array* a) { return a->init(); });
-}
+__Array* __Array::create() { return createWith(new (std::nothrow) __Array()); }
 
 __Array* __Array::createWithObject(Ref* object)
 {
-    return createArray([object](__Array* a) { return a->initWithObject(object); });
+    return createWith(new (std::nothrow) __Array(), [object](__Array* a) { return a->initWithObject(object); });
 }
 
 __Array* __Array::createWithCapacity(ssize_t capacity)
 {
-    return createArray([capacity](__Array* a) { return a->initWithCapacity(capacity); });
+    return createWith(new (std::nothrow) __Array(), [capacity](__Array* a) { return a->initWithCapacity(capacity); });
 }
 
 __Array* __Array::createWithArray(__Array* otherArray) { return otherArray->clone(); }
@@ -198,27 +179,25 @@ void __Array::acceptVisitor(DataVisitor& visitor) { visitor.visit(this); }
 
 __Array* __Array::clone() const
 {
-    __Array* ret = new (std::nothrow) __Array();
-    if (ret == nullptr)
-        return nullptr;
-    ret->autorelease();
-    ret->initWithCapacity(data->num > 0 ? data->num : 1);
-
-    for (ssize_t i = 0; i < data->num; ++i)
-    {
-        Ref* obj = data->arr[i];
-        if (const Clonable* clonable = dynamic_cast<const Clonable*>(obj))
+    return createWith(new (std::nothrow) __Array(), [this](__Array* ret) {
+        if (!ret->initWithCapacity(data->num > 0 ? data->num : 1))
+            return false;
+        for (ssize_t i = 0; i < data->num; ++i)
         {
-            if (Ref* copy = dynamic_cast<Ref*>(clonable->clone()))
-                ret->addObject(copy);
+            Ref* obj = data->arr[i];
+            if (const Clonable* clonable = dynamic_cast<const Clonable*>(obj))
+            {
+                if (Ref* copy = dynamic_cast<Ref*>(clonable->clone()))
+                    ret->addObject(copy);
+            }
+            else
+            {
+                const std::string message = std::string(typeid(*obj).name()) + " isn't clonable.";
+                log("%s : %s", "clone", message.c_str());
+            }
         }
-        else
-        {
-            const std::string message = std::string(typeid(*obj).name()) + " isn't clonable.";
-            log("%s : %s", "clone", message.c_str());
-        }
-    }
-    return ret;
+        return true;
+    });
 }
 
 } // namespace tessera

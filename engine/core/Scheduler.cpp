@@ -161,12 +161,8 @@ SchedulerScriptHandlerEntry::SchedulerScriptHandlerEntry(int handler) : ScriptHa
 
 SchedulerScriptHandlerEntry* SchedulerScriptHandlerEntry::create(int handler, float interval, bool paused)
 {
-    auto* entry = new (std::nothrow) SchedulerScriptHandlerEntry(handler);
-    if (!entry)
-        return nullptr;
-    entry->init(interval, paused);
-    entry->autorelease();
-    return entry;
+    return createWith(new (std::nothrow) SchedulerScriptHandlerEntry(handler),
+                      [&](SchedulerScriptHandlerEntry* entry) { return entry->init(interval, paused); });
 }
 
 bool SchedulerScriptHandlerEntry::init(float interval, bool paused)

@@ -8,14 +8,8 @@ namespace tessera {
 
 TransitionScene* TransitionScene::create(float duration, Scene* scene)
 {
-    auto* ret = new (std::nothrow) TransitionScene();
-    if (ret && ret->initWithDuration(duration, scene))
-    {
-        ret->autorelease();
-        return ret;
-    }
-    delete ret;
-    return nullptr;
+    return createWith(new (std::nothrow) TransitionScene(),
+                      [&](TransitionScene* ret) { return ret->initWithDuration(duration, scene); });
 }
 
 TransitionScene::~TransitionScene()

@@ -39,14 +39,8 @@ bool validSize(unsigned int width, unsigned int height)
 
 RenderTargetRenderBuffer* RenderTargetRenderBuffer::create(unsigned int width, unsigned int height)
 {
-    auto* result = new (std::nothrow) RenderTargetRenderBuffer();
-    if (result && result->init(width, height))
-    {
-        result->autorelease();
-        return result;
-    }
-    delete result;
-    return nullptr;
+    return createWith(new (std::nothrow) RenderTargetRenderBuffer(),
+                      [&](RenderTargetRenderBuffer* result) { return result->init(width, height); });
 }
 
 bool RenderTargetBase::initRenderBuffer(GLenum format, unsigned int width, unsigned int height, GLuint* buffer)
@@ -76,14 +70,8 @@ RenderTargetRenderBuffer::~RenderTargetRenderBuffer()
 
 RenderTargetDepthStencil* RenderTargetDepthStencil::create(unsigned int width, unsigned int height)
 {
-    auto* result = new (std::nothrow) RenderTargetDepthStencil();
-    if (result && result->init(width, height))
-    {
-        result->autorelease();
-        return result;
-    }
-    delete result;
-    return nullptr;
+    return createWith(new (std::nothrow) RenderTargetDepthStencil(),
+                      [&](RenderTargetDepthStencil* result) { return result->init(width, height); });
 }
 
 bool RenderTargetDepthStencil::init(unsigned int width, unsigned int height)
@@ -99,14 +87,8 @@ RenderTargetDepthStencil::~RenderTargetDepthStencil()
 
 FrameBuffer* FrameBuffer::create(uint8_t fid, unsigned int width, unsigned int height)
 {
-    auto* result = new (std::nothrow) FrameBuffer();
-    if (result && result->init(fid, width, height))
-    {
-        result->autorelease();
-        return result;
-    }
-    delete result;
-    return nullptr;
+    return createWith(new (std::nothrow) FrameBuffer(),
+                      [&](FrameBuffer* result) { return result->init(fid, width, height); });
 }
 
 FrameBuffer* FrameBuffer::createWithRenderTargets(uint8_t fid, unsigned int width, unsigned int height)

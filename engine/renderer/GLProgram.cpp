@@ -142,20 +142,15 @@ GLProgram* GLProgram::createWithByteArrays(const GLchar* vShaderByteArray, const
 GLProgram* GLProgram::createWithByteArrays(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray,
                                            const std::string& compileTimeHeaders, const std::string& compileTimeDefines)
 {
-    auto* program = new (std::nothrow) GLProgram();
-    if (!program)
-        return nullptr;
     // A program that did not link would draw nothing: it is refused like one
     // whose shaders did not compile (link() has logged the driver's log).
-    if (program->initWithByteArrays(vShaderByteArray, fShaderByteArray, compileTimeHeaders, compileTimeDefines) &&
-        program->link())
-    {
+    return createWith(new (std::nothrow) GLProgram(), [&](GLProgram* program) {
+        if (!program->initWithByteArrays(vShaderByteArray, fShaderByteArray, compileTimeHeaders, compileTimeDefines) ||
+            !program->link())
+            return false;
         program->updateUniforms();
-        program->autorelease();
-        return program;
-    }
-    delete program;
-    return nullptr;
+        return true;
+    });
 }
 
 GLProgram* GLProgram::createWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename)
@@ -172,18 +167,13 @@ GLProgram* GLProgram::createWithFilenames(const std::string& vShaderFilename, co
 GLProgram* GLProgram::createWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename,
                                           const std::string& compileTimeHeaders, const std::string& compileTimeDefines)
 {
-    auto* program = new (std::nothrow) GLProgram();
-    if (!program)
-        return nullptr;
-    if (program->initWithFilenames(vShaderFilename, fShaderFilename, compileTimeHeaders, compileTimeDefines) &&
-        program->link())
-    {
+    return createWith(new (std::nothrow) GLProgram(), [&](GLProgram* program) {
+        if (!program->initWithFilenames(vShaderFilename, fShaderFilename, compileTimeHeaders, compileTimeDefines) ||
+            !program->link())
+            return false;
         program->updateUniforms();
-        program->autorelease();
-        return program;
-    }
-    delete program;
-    return nullptr;
+        return true;
+    });
 }
 
 bool GLProgram::initWithByteArrays(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray)

@@ -26,38 +26,20 @@ Material* Material::createWithFilename(const std::string& path)
     const std::string validFilename = FileUtils::getInstance()->fullPathForFilename(path);
     if (validFilename.empty())
         return nullptr;
-    auto* material = new (std::nothrow) Material();
-    if (material && material->initWithFile(validFilename))
-    {
-        material->autorelease();
-        return material;
-    }
-    delete material;
-    return nullptr;
+    return createWith(new (std::nothrow) Material(),
+                      [&](Material* material) { return material->initWithFile(validFilename); });
 }
 
 Material* Material::createWithProperties(Properties* materialProperties)
 {
-    auto* material = new (std::nothrow) Material();
-    if (material && material->initWithProperties(materialProperties))
-    {
-        material->autorelease();
-        return material;
-    }
-    delete material;
-    return nullptr;
+    return createWith(new (std::nothrow) Material(),
+                      [&](Material* material) { return material->initWithProperties(materialProperties); });
 }
 
 Material* Material::createWithGLStateProgram(GLProgramState* programState)
 {
-    auto* material = new (std::nothrow) Material();
-    if (material && material->initWithGLProgramState(programState))
-    {
-        material->autorelease();
-        return material;
-    }
-    delete material;
-    return nullptr;
+    return createWith(new (std::nothrow) Material(),
+                      [&](Material* material) { return material->initWithGLProgramState(programState); });
 }
 
 bool Material::initWithGLProgramState(GLProgramState* state)
@@ -373,25 +355,22 @@ void Material::setTechnique(const std::string& techniqueName)
 
 Material* Material::clone() const
 {
-    auto* material = new (std::nothrow) Material();
-    if (!material || !material->RenderState::init(nullptr))
-    {
-        delete material;
-        return nullptr;
-    }
-    RenderState::cloneInto(material);
-    for (const Technique* technique : _techniques)
-    {
-        Technique* copy = technique->clone();
-        if (!copy)
-            continue;
-        copy->setMaterial(material);
-        material->addTechnique(copy);
-    }
-    if (_currentTechnique)
-        material->_currentTechnique = material->getTechniqueByName(_currentTechnique->getName());
-    material->autorelease();
-    return material;
+    return createWith(new (std::nothrow) Material(), [this](Material* material) {
+        if (!material->RenderState::init(nullptr))
+            return false;
+        RenderState::cloneInto(material);
+        for (const Technique* technique : _techniques)
+        {
+            Technique* copy = technique->clone();
+            if (!copy)
+                continue;
+            copy->setMaterial(material);
+            material->addTechnique(copy);
+        }
+        if (_currentTechnique)
+            material->_currentTechnique = material->getTechniqueByName(_currentTechnique->getName());
+        return true;
+    });
 }
 
 } // namespace tessera

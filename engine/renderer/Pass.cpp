@@ -15,26 +15,13 @@ namespace tessera {
 
 Pass* Pass::create(Technique* parent)
 {
-    auto* pass = new (std::nothrow) Pass();
-    if (pass && pass->init(parent))
-    {
-        pass->autorelease();
-        return pass;
-    }
-    delete pass;
-    return nullptr;
+    return createWith(new (std::nothrow) Pass(), [&](Pass* pass) { return pass->init(parent); });
 }
 
 Pass* Pass::createWithGLProgramState(Technique* parent, GLProgramState* programState)
 {
-    auto* pass = new (std::nothrow) Pass();
-    if (pass && pass->initWithGLProgramState(parent, programState))
-    {
-        pass->autorelease();
-        return pass;
-    }
-    delete pass;
-    return nullptr;
+    return createWith(new (std::nothrow) Pass(),
+                      [&](Pass* pass) { return pass->initWithGLProgramState(parent, programState); });
 }
 
 Pass::~Pass()
@@ -57,18 +44,15 @@ bool Pass::initWithGLProgramState(Technique* parent, GLProgramState* programStat
 
 Pass* Pass::clone() const
 {
-    auto* pass = new (std::nothrow) Pass();
-    if (!pass || !pass->init(nullptr))
-    {
-        delete pass;
-        return nullptr;
-    }
-    RenderState::cloneInto(pass);
-    if (_glProgramState)
-        pass->setGLProgramState(_glProgramState->clone());
-    pass->setVertexAttribBinding(_vertexAttribBinding);
-    pass->autorelease();
-    return pass;
+    return createWith(new (std::nothrow) Pass(), [this](Pass* pass) {
+        if (!pass->init(nullptr))
+            return false;
+        RenderState::cloneInto(pass);
+        if (_glProgramState)
+            pass->setGLProgramState(_glProgramState->clone());
+        pass->setVertexAttribBinding(_vertexAttribBinding);
+        return true;
+    });
 }
 
 void Pass::setGLProgramState(GLProgramState* glProgramState)

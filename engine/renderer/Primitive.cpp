@@ -10,14 +10,8 @@ namespace tessera {
 
 Primitive* Primitive::create(VertexData* verts, IndexBuffer* indices, int type)
 {
-    auto* result = new (std::nothrow) Primitive();
-    if (result && result->init(verts, indices, type))
-    {
-        result->autorelease();
-        return result;
-    }
-    delete result;
-    return nullptr;
+    return createWith(new (std::nothrow) Primitive(),
+                      [&](Primitive* result) { return result->init(verts, indices, type); });
 }
 
 bool Primitive::init(VertexData* verts, IndexBuffer* indices, int type)

@@ -9,26 +9,13 @@ namespace tessera {
 
 Technique* Technique::create(Material* parent)
 {
-    auto* technique = new (std::nothrow) Technique();
-    if (technique && technique->init(parent))
-    {
-        technique->autorelease();
-        return technique;
-    }
-    delete technique;
-    return nullptr;
+    return createWith(new (std::nothrow) Technique(), [&](Technique* technique) { return technique->init(parent); });
 }
 
 Technique* Technique::createWithGLProgramState(Material* parent, GLProgramState* state)
 {
-    auto* technique = new (std::nothrow) Technique();
-    if (technique && technique->initWithGLProgramState(parent, state))
-    {
-        technique->autorelease();
-        return technique;
-    }
-    delete technique;
-    return nullptr;
+    return createWith(new (std::nothrow) Technique(),
+                      [&](Technique* technique) { return technique->initWithGLProgramState(parent, state); });
 }
 
 bool Technique::initWithGLProgramState(Material* parent, GLProgramState* state)
@@ -52,24 +39,21 @@ bool Technique::init(Material* parent) { return RenderState::init(parent); }
 
 Technique* Technique::clone() const
 {
-    auto* technique = new (std::nothrow) Technique();
-    if (!technique || !technique->init(nullptr))
-    {
-        delete technique;
-        return nullptr;
-    }
-    technique->_techniqueName = _techniqueName;
-    RenderState::cloneInto(technique);
-    for (const Pass* pass : _passes)
-    {
-        Pass* copy = pass->clone();
-        if (!copy)
-            continue;
-        copy->setTechnique(technique);
-        technique->addPass(copy);
-    }
-    technique->autorelease();
-    return technique;
+    return createWith(new (std::nothrow) Technique(), [this](Technique* technique) {
+        if (!technique->init(nullptr))
+            return false;
+        technique->_techniqueName = _techniqueName;
+        RenderState::cloneInto(technique);
+        for (const Pass* pass : _passes)
+        {
+            Pass* copy = pass->clone();
+            if (!copy)
+                continue;
+            copy->setTechnique(technique);
+            technique->addPass(copy);
+        }
+        return true;
+    });
 }
 
 void Technique::addPass(Pass* pass)

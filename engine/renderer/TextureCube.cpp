@@ -63,14 +63,9 @@ TextureCube* TextureCube::create(const std::string& positive_x, const std::strin
                                  const std::string& positive_y, const std::string& negative_y,
                                  const std::string& positive_z, const std::string& negative_z)
 {
-    auto* texture = new (std::nothrow) TextureCube();
-    if (texture && texture->init(positive_x, negative_x, positive_y, negative_y, positive_z, negative_z))
-    {
-        texture->autorelease();
-        return texture;
-    }
-    delete texture;
-    return nullptr;
+    return createWith(new (std::nothrow) TextureCube(), [&](TextureCube* texture) {
+        return texture->init(positive_x, negative_x, positive_y, negative_y, positive_z, negative_z);
+    });
 }
 
 TextureCube::TextureCube() = default;

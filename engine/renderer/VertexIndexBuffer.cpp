@@ -8,14 +8,8 @@ namespace tessera {
 
 VertexBuffer* VertexBuffer::create(int sizePerVertex, int vertexNumber, GLenum usage)
 {
-    auto* result = new (std::nothrow) VertexBuffer();
-    if (result && result->init(sizePerVertex, vertexNumber, usage))
-    {
-        result->autorelease();
-        return result;
-    }
-    delete result;
-    return nullptr;
+    return createWith(new (std::nothrow) VertexBuffer(),
+                      [&](VertexBuffer* result) { return result->init(sizePerVertex, vertexNumber, usage); });
 }
 
 bool VertexBuffer::init(int sizePerVertex, int vertexNumber, GLenum usage)
@@ -67,14 +61,8 @@ bool VertexBuffer::updateVertices(const void* verts, int count, int begin)
 
 IndexBuffer* IndexBuffer::create(IndexType type, int number, GLenum usage)
 {
-    auto* result = new (std::nothrow) IndexBuffer();
-    if (result && result->init(type, number, usage))
-    {
-        result->autorelease();
-        return result;
-    }
-    delete result;
-    return nullptr;
+    return createWith(new (std::nothrow) IndexBuffer(),
+                      [&](IndexBuffer* result) { return result->init(type, number, usage); });
 }
 
 bool IndexBuffer::init(IndexType type, int number, GLenum usage)

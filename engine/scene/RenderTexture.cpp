@@ -16,14 +16,9 @@ namespace tessera {
 
 RenderTexture* RenderTexture::create(int w, int h, Texture2DPixelFormat format, GLuint depthStencilFormat)
 {
-    auto* ret = new (std::nothrow) RenderTexture();
-    if (ret && ret->initWithWidthAndHeight(w, h, format, depthStencilFormat))
-    {
-        ret->autorelease();
-        return ret;
-    }
-    delete ret;
-    return nullptr;
+    return createWith(new (std::nothrow) RenderTexture(), [&](RenderTexture* ret) {
+        return ret->initWithWidthAndHeight(w, h, format, depthStencilFormat);
+    });
 }
 
 RenderTexture::~RenderTexture() { destroy(); }

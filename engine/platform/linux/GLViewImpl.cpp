@@ -31,38 +31,20 @@ void GLViewImpl::convertAttrs()
 
 GLViewImpl* GLViewImpl::createWithEAGLView(void* eaGLView)
 {
-    auto* result = new (std::nothrow) GLViewImpl();
-    if (result && result->initWithEAGLView(eaGLView))
-    {
-        result->autorelease();
-        return result;
-    }
-    delete result;
-    return nullptr;
+    return createWith(new (std::nothrow) GLViewImpl(),
+                      [&](GLViewImpl* result) { return result->initWithEAGLView(eaGLView); });
 }
 
 GLViewImpl* GLViewImpl::create(const std::string& viewName)
 {
-    auto* result = new (std::nothrow) GLViewImpl();
-    if (result && result->initWithFullScreen(viewName))
-    {
-        result->autorelease();
-        return result;
-    }
-    delete result;
-    return nullptr;
+    return createWith(new (std::nothrow) GLViewImpl(),
+                      [&](GLViewImpl* result) { return result->initWithFullScreen(viewName); });
 }
 
 GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, Rect rect, float frameZoomFactor)
 {
-    auto* result = new (std::nothrow) GLViewImpl();
-    if (result && result->initWithRect(viewName, rect, frameZoomFactor))
-    {
-        result->autorelease();
-        return result;
-    }
-    delete result;
-    return nullptr;
+    return createWith(new (std::nothrow) GLViewImpl(),
+                      [&](GLViewImpl* result) { return result->initWithRect(viewName, rect, frameZoomFactor); });
 }
 
 GLViewImpl* GLViewImpl::createWithFullScreen(const std::string& viewName) { return create(viewName); }
