@@ -39,3 +39,6 @@ add_library(tolua STATIC IMPORTED)
 set_target_properties(tolua PROPERTIES IMPORTED_LOCATION ${TOLUA_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES ${TOLUA_INCLUDE_DIR})
 list(APPEND TESSERA_DEPENDENCIES tolua)
+
+# The in-process HTTP(S) servers of the network tests and benchmarks; not linked into the engine.
+pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
