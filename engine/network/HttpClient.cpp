@@ -1,6 +1,7 @@
 #include "network/HttpClient.h"
 
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>

@@ -5,6 +5,9 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
+#include <strings.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
