@@ -17,6 +17,7 @@
 #include "core/QWThreadPool.h"
 #include "core/Scheduler.h"
 #include "core/ScriptSupport.h"
+#include "core/Utils.h"
 #include "core/math/Vec4.h"
 #include "effects/ActionManager.h"
 #include "effects/TransitionScene.h"
@@ -31,7 +32,6 @@
 #include "renderer/GLStateCache.h"
 #include "renderer/RenderState.h"
 #include "renderer/Renderer.h"
-#include "renderer/ShaderEnvironment.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/AnimationCache.h"
@@ -61,37 +61,6 @@ namespace {
 constexpr float kEyeDistanceFactor = 1.1547005f; // 2 / sqrt(3)
 
 Director* s_SharedDirector = nullptr;
-
-// What shader programs read of the Director: its matrix stacks and clock.
-class DirectorShaderEnvironment : public ShaderEnvironment
-{
-public:
-    const Mat4& getModelViewMatrix() const override
-    {
-        return director()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    }
-    size_t getProjectionMatrixCount() const override { return director()->getProjectionMatrixStackSize(); }
-    const Mat4& getProjectionMatrix(size_t index) const override { return director()->getProjectionMatrix(index); }
-    float getAnimationInterval() const override { return director()->getAnimationInterval(); }
-    unsigned int getTotalFrames() const override { return director()->getTotalFrames(); }
-    int getMaxSupportDirLightInShader() const override
-    {
-        return Configuration::getInstance()->getMaxSupportDirLightInShader();
-    }
-    int getMaxSupportPointLightInShader() const override
-    {
-        return Configuration::getInstance()->getMaxSupportPointLightInShader();
-    }
-    int getMaxSupportSpotLightInShader() const override
-    {
-        return Configuration::getInstance()->getMaxSupportSpotLightInShader();
-    }
-
-private:
-    static Director* director() { return Director::getInstance(); }
-};
-
-DirectorShaderEnvironment s_shaderEnvironment;
 
 EventCustom* makeEvent(const char* name, void* userData)
 {
@@ -158,8 +127,6 @@ bool Director::init()
     RenderState::initialize();
 
     QWThreadPool::getInstance();
-
-    ShaderEnvironment::setInstance(&s_shaderEnvironment);
     return true;
 }
 
@@ -235,8 +202,6 @@ Director::~Director()
     Configuration::destroyInstance();
     ObjectFactory::destroyInstance();
 
-    if (ShaderEnvironment::getInstance() == &s_shaderEnvironment)
-        ShaderEnvironment::setInstance(nullptr);
     s_SharedDirector = nullptr;
     ScriptEngineManager::destroyInstance();
 
@@ -793,6 +758,13 @@ void Director::reset()
     stopAnimation();
 
     releaseStatsLabels();
+    // A restarted game counts its frames and takes screen captures afresh; the
+    // pending capture's listener went with the others above.
+    _idleRefreshFrames = 0;
+    _stats = StatsCounters();
+    _secondsPerFrame = 1.0f;
+    _screenCaptureStarted = false;
+    utils::s_captureScreenListener = nullptr;
 
     FontFNT::purgeCachedData();
     FontAtlasCache::purgeCachedData();
@@ -815,6 +787,14 @@ void Director::reset()
     RenderState::finalize();
 
     destroyTextureCache();
+}
+
+bool Director::startScreenCapture()
+{
+    if (_screenCaptureStarted)
+        return false;
+    _screenCaptureStarted = true;
+    return true;
 }
 
 void Director::purgeFontFreeType() { FontFreeType::shutdownFreeType(); }

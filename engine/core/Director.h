@@ -157,6 +157,11 @@ public:
     void onCrashDump() { _openGLView = nullptr; }
     void setLogColor(int /*color*/) {}
 
+    // One screen capture at a time (utils::onCaptureScreen): false while one is
+    // being read back or saved, else it counts as started until finished.
+    bool startScreenCapture();
+    void finishScreenCapture() { _screenCaptureStarted = false; }
+
     // Statistics and memory.
     void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
     bool isDisplayStats() const { return _displayStats; }
@@ -278,6 +283,23 @@ protected:
     bool _paused = false;
     unsigned int _totalFrames = 0;
     float _secondsPerFrame = 1.0f;
+    // Skipped idle frames since the last forced refresh.
+    unsigned int _idleRefreshFrames = 0;
+
+    // What the statistics carry from frame to frame.
+    struct StatsCounters
+    {
+        // Frames, their time and the skipped ones since the rate label was set.
+        int frames = 0;
+        float accumDt = 0.0f;
+        int skipFrames = 0;
+        // The figures the labels show.
+        unsigned long prevCalls = 0;
+        unsigned long prevVerts = 0;
+        float prevSecondsPerFrame = 0.0f;
+    };
+    StatsCounters _stats;
+    bool _screenCaptureStarted = false;
 
     Scene* _runningScene = nullptr;
     Scene* _nextScene = nullptr;

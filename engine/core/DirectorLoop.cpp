@@ -92,8 +92,6 @@ void Director::calculateDeltaTime()
 
 void Director::drawScene()
 {
-    static unsigned int idleRefreshFrames = 0;
-
     calculateDeltaTime();
 
     if (_openGLView)
@@ -120,13 +118,13 @@ void Director::drawScene()
         ++_idleFrames;
     if (_dirtyDrawEnabled && _idleFrames >= 4)
     {
-        ++idleRefreshFrames;
-        if (_targetFrameRate >= static_cast<float>(idleRefreshFrames))
+        ++_idleRefreshFrames;
+        if (_targetFrameRate >= static_cast<float>(_idleRefreshFrames))
         {
             _renderer->clean();
             return;
         }
-        idleRefreshFrames = 0;
+        _idleRefreshFrames = 0;
         _dirtyDraw = dirtyDraw + 1;
         _idleFrames = 0;
     }
@@ -177,9 +175,8 @@ void Director::drawScene()
 
 void Director::calculateMPF()
 {
-    static float prevSecondsPerFrame = 0;
-    _secondsPerFrame = _deltaTime * 0.1f + prevSecondsPerFrame * 0.9f;
-    prevSecondsPerFrame = _secondsPerFrame;
+    _secondsPerFrame = _deltaTime * 0.1f + _stats.prevSecondsPerFrame * 0.9f;
+    _stats.prevSecondsPerFrame = _secondsPerFrame;
 }
 
 // ---------------------------------------------------------------------------
@@ -247,54 +244,47 @@ void Director::resume()
 
 void Director::showStats()
 {
-    static unsigned long prevCalls = 0;
-    static unsigned long prevVerts = 0;
-    static int frames = 0;
-    static float accumDt = 0.0f;
-    static int skipFrames = 0;
-    static int oldDraw = 0;
-    static int oldFrames = 0;
-
     if (_statsLabelsOutdated)
     {
         createStatsLabel();
         _statsLabelsOutdated = false;
     }
 
-    ++frames;
-    accumDt += _deltaTime;
+    ++_stats.frames;
+    _stats.accumDt += _deltaTime;
     if (_dirtyDrawEnabled && _idleFrames >= 4)
-        ++skipFrames;
-    oldDraw = _dirtyDraw;
-    oldFrames = _idleFrames;
+        ++_stats.skipFrames;
+    const int oldDraw = _dirtyDraw;
+    const int oldFrames = _idleFrames;
 
     if (_fpsLabel && _glCallsLabel && _glVertsLabel && _texturesLabel && _nodesLabel && _allocsLabel && _luaLabel)
     {
         char buffer[128];
 
-        if (accumDt > 0.5f)
+        if (_stats.accumDt > 0.5f)
         {
-            std::snprintf(buffer, sizeof(buffer), "%.1f / %.3f %6u / %6u", frames / accumDt, _secondsPerFrame,
-                          static_cast<unsigned>(skipFrames), static_cast<unsigned>(frames));
+            std::snprintf(buffer, sizeof(buffer), "%.1f / %.3f %6u / %6u", _stats.frames / _stats.accumDt,
+                          _secondsPerFrame, static_cast<unsigned>(_stats.skipFrames),
+                          static_cast<unsigned>(_stats.frames));
             _fpsLabel->setString(buffer);
-            accumDt = 0.0f;
-            frames = 0;
-            skipFrames = 0;
+            _stats.accumDt = 0.0f;
+            _stats.frames = 0;
+            _stats.skipFrames = 0;
         }
 
         const auto currentCalls = static_cast<unsigned long>(_renderer->getDrawnBatches());
         const auto currentVerts = static_cast<unsigned long>(_renderer->getDrawnVertices());
-        if (currentCalls != prevCalls)
+        if (currentCalls != _stats.prevCalls)
         {
             std::snprintf(buffer, sizeof(buffer), "GL calls:%6lu", currentCalls);
             _glCallsLabel->setString(buffer);
-            prevCalls = currentCalls;
+            _stats.prevCalls = currentCalls;
         }
-        if (currentVerts != prevVerts)
+        if (currentVerts != _stats.prevVerts)
         {
             std::snprintf(buffer, sizeof(buffer), "GL verts:%6lu", currentVerts);
             _glVertsLabel->setString(buffer);
-            prevVerts = currentVerts;
+            _stats.prevVerts = currentVerts;
         }
 
         if (_textureCache)

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "core/AsyncTaskPool.h"
@@ -51,19 +52,16 @@ void captureScreen(const std::function<void(bool, const std::string&)>& afterCap
 
 void onCaptureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& filename)
 {
-    static bool startedCapture = false;
-    static bool succeedSaveToFile = false;
-
-    if (startedCapture)
+    Director* director = Director::getInstance();
+    if (!director->startScreenCapture())
     {
         log("Screen capture is already working");
         if (afterCaptured)
             afterCaptured(false, filename);
         return;
     }
-    startedCapture = true;
 
-    GLView* glView = Director::getInstance()->getOpenGLView();
+    GLView* glView = director->getOpenGLView();
     const Size frameSize = glView ? glView->getFrameSize() : Size::ZERO;
     const int width = static_cast<int>(frameSize.width);
     const int height = static_cast<int>(frameSize.height);
@@ -90,7 +88,7 @@ void onCaptureScreen(const std::function<void(bool, const std::string&)>& afterC
         ccFree(flipped);
         if (afterCaptured)
             afterCaptured(false, std::string());
-        startedCapture = false;
+        director->finishScreenCapture();
         return;
     }
     // The image takes the flipped rows over; a frame of no size leaves it empty and the save fails.
@@ -101,16 +99,18 @@ void onCaptureScreen(const std::function<void(bool, const std::string&)>& afterC
     const std::string outputFile =
         fileUtils->isAbsolutePath(filename) ? filename : fileUtils->getWritablePath() + filename;
 
+    // The save's result travels from the I/O thread to the main-thread answer with the task.
+    auto saved = std::make_shared<bool>(false);
     AsyncTaskPool::getInstance()->enqueue(
         AsyncTaskPool::TaskType::TASK_IO,
-        [afterCaptured, outputFile](void*) {
+        [afterCaptured, outputFile, saved](void*) {
             if (afterCaptured)
-                afterCaptured(succeedSaveToFile, outputFile);
-            startedCapture = false;
+                afterCaptured(*saved, outputFile);
+            Director::getInstance()->finishScreenCapture();
         },
         nullptr,
-        [image, outputFile] {
-            succeedSaveToFile = image->saveToFile(outputFile);
+        [image, outputFile, saved] {
+            *saved = image->saveToFile(outputFile);
             image->release();
         });
 }

@@ -7,6 +7,7 @@
 #include "core/AsyncTaskPool.h"
 #include "core/FPSImages.h"
 #include "core/QWThreadPool.h"
+#include "core/Utils.h"
 #include "effects/ActionManager.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
@@ -113,46 +114,79 @@ TEST_F(TeardownTest, PoppingTheLastSceneQuitsAtTheNextPass)
         ::testing::ExitedWithCode(0), "^empty valid $");
 }
 
-TEST_F(TeardownTest, RestartResetsInsteadOfAFrameAndStartsAgain)
+// A restart keeps the process: it runs in-process, and the Director it leaves
+// serves every later test.
+TEST_F(DirectorTest, RestartResetsInsteadOfAFrameAndStartsAgain)
 {
-    EXPECT_EXIT(
-        {
-            std::vector<std::string> calls;
-            ScriptEngineManager::getInstance()->setScriptEngine(new RecordingScriptEngine(&calls));
-            director->runWithScene(JournalScene::create("A", &journal));
-            director->pushScene(JournalScene::create("B", &journal));
-            tick();
-            journal.clear();
-            // A texture cached before the restart is gone after it.
-            auto* image = new Image();
-            image->initWithImageData(cc_fps_images_png, cc_fps_images_len());
-            director->getTextureCache()->addImage(image, "glyphs");
-            image->release();
-            reportEvents();
-            const unsigned frames = director->getTotalFrames();
-            const unsigned actionTicks = director->getActionManager()->getUpdateCount();
+    std::vector<std::string> calls;
+    ScriptEngineManager::getInstance()->setScriptEngine(new RecordingScriptEngine(&calls));
+    director->runWithScene(JournalScene::create("A", &journal));
+    director->pushScene(JournalScene::create("B", &journal));
+    tick();
+    journal.clear();
+    // A texture cached before the restart is gone after it.
+    auto* image = new Image();
+    image->initWithImageData(cc_fps_images_png, cc_fps_images_len());
+    director->getTextureCache()->addImage(image, "glyphs");
+    image->release();
+    std::vector<std::string> events;
+    for (const char* name : {Director::EVENT_RESET, Director::EVENT_AFTER_DRAW, Director::EVENT_BEFORE_UPDATE})
+    {
+        const std::string eventName = name;
+        director->getEventDispatcher()->addCustomEventListener(
+            eventName, [&events, eventName](EventCustom*) { events.push_back(eventName); });
+    }
+    const unsigned frames = director->getTotalFrames();
+    const unsigned actionTicks = director->getActionManager()->getUpdateCount();
 
-            director->restart();
-            tick();
-            reportJournal();
-            say("| frames+" + std::to_string(director->getTotalFrames() - frames));
-            say(" stack " + std::to_string(director->getSceneStackSize()));
-            say(director->getRunningScene() ? " running" : " none");
-            say(director->isValid() ? " valid" : " stopped");
-            say(director->getTextureCache() && !director->getTextureCache()->getTextureForKey("glyphs") ? " new-cache"
-                                                                                                        : " old-cache");
-            say(QWThreadPool::instance ? " pool" : " no-pool");
-            for (const std::string& call : calls)
-                say(" [" + call + "]");
+    director->restart();
+    tick();
+    EXPECT_EQ(events, std::vector<std::string>({Director::EVENT_RESET})) << "no frame is drawn";
+    EXPECT_EQ(journal, std::vector<std::string>({"B.exit", "B.cleanup"}));
+    EXPECT_EQ(director->getTotalFrames() - frames, 0u);
+    EXPECT_EQ(director->getSceneStackSize(), 0u);
+    EXPECT_EQ(director->getRunningScene(), nullptr);
+    EXPECT_TRUE(director->isValid());
+    ASSERT_NE(director->getTextureCache(), nullptr);
+    EXPECT_EQ(director->getTextureCache()->getTextureForKey("glyphs"), nullptr) << "a new texture cache";
+    EXPECT_EQ(QWThreadPool::instance, nullptr);
+    EXPECT_EQ(calls, std::vector<std::string>({"event 11"}));
 
-            // The next pass is an ordinary frame again, with the actions ticking.
-            say(" |");
-            tick();
-            say(director->getActionManager()->getUpdateCount() == actionTicks + 1 ? " actions" : " no-actions");
-            say(director->getTotalFrames() == frames + 1 ? " drawn" : " not-drawn");
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0),
-        "^director_reset B\\.exit B\\.cleanup \\| frames\\+0 stack 0 none valid new-cache no-pool \\[event 11\\] \\|"
-        " actions drawn$");
+    // The next pass is an ordinary frame again, with the actions ticking.
+    events.clear();
+    tick();
+    EXPECT_TRUE(events.empty()) << "the reset removed every listener";
+    EXPECT_EQ(director->getActionManager()->getUpdateCount(), actionTicks + 1);
+    EXPECT_EQ(director->getTotalFrames(), frames + 1);
+}
+
+TEST_F(DirectorTest, RestartedDirectorCountsItsFramesAfresh)
+{
+    // Restarted from the middle of a skipped idle stretch, with statistics shown.
+    director->setDisplayStats(true);
+    director->runWithScene(Scene::create());
+    settleIdle(0.05);
+    tick(30, 0.05);
+    ASSERT_NE(director->getStats().substr(0, 5), "1.000");
+    // A capture requested but not yet taken is dropped with the listeners.
+    utils::captureScreen(nullptr, "restart.png");
+    ASSERT_NE(utils::s_captureScreenListener, nullptr);
+
+    director->restart();
+    tick();
+    EXPECT_EQ(director->getStats().substr(0, 6), "1.000\n");
+    EXPECT_EQ(utils::s_captureScreenListener, nullptr);
+    ::testing::internal::CaptureStdout();
+    utils::captureScreen(nullptr, "restart.png");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("called already"), std::string::npos) << out;
+    director->getEventDispatcher()->removeEventListener(utils::s_captureScreenListener);
+    utils::s_captureScreenListener = nullptr;
+
+    // The idle cycle starts from its beginning: the new scene's frame, three idle
+    // frames, 59 skipped, one forced refresh.
+    director->setDisplayStats(false);
+    director->runWithScene(Scene::create());
+    const std::string expected = "1111" + std::string(59, '0') + "1";
+    EXPECT_EQ(drawPattern(static_cast<int>(expected.size())), expected);
 }
