@@ -16,7 +16,7 @@
 #include "platform/FileUtils.h"
 #include "platform/UserDefault.h"
 #include "platform/linux/AppPaths.h"
-#include "platform/linux/StandardUserDefaults.h"
+#include "platform/StandardUserDefaults.h"
 
 namespace {
 

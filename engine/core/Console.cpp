@@ -19,7 +19,7 @@
 #include "core/Base64.h"
 #include "core/Log.h"
 #include "core/QWAllocator.h"
-#include "platform/linux/AppPaths.h"
+#include "platform/AppPaths.h"
 
 namespace tessera {
 

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 #include "core/Log.h"
-#include "platform/linux/AppPaths.h"
+#include "platform/AppPaths.h"
 
 namespace tessera {
 

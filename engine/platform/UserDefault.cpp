@@ -10,8 +10,8 @@
 #include "core/QWAllocator.h"
 #include "core/Utils.h"
 #include "platform/FileUtils.h"
-#include "platform/linux/AppPaths.h"
-#include "platform/linux/StandardUserDefaults.h"
+#include "platform/AppPaths.h"
+#include "platform/StandardUserDefaults.h"
 
 namespace tessera {
 

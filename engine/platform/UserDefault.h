@@ -6,9 +6,9 @@
 
 namespace tessera {
 
-// Small saved settings kept in the device's user defaults (platform/linux/StandardUserDefaults.h
-// stands in for them). Keys still held by the older "UserDefault.xml" file in the caches folder
-// move into the user defaults the first time they are read or written.
+// Small saved settings kept in the device's user defaults (platform/StandardUserDefaults.h). Keys still held by the
+// older "UserDefault.xml" file in the caches folder move into the user defaults the first time they are read or
+// written.
 class UserDefault
 {
 public:

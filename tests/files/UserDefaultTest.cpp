@@ -5,7 +5,7 @@
 
 #include "FilesFixture.h"
 #include "platform/UserDefault.h"
-#include "platform/linux/StandardUserDefaults.h"
+#include "platform/StandardUserDefaults.h"
 
 using namespace tessera;
 using files_test::captureLog;

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "platform/linux/AppPaths.h"
+#include "platform/AppPaths.h"
 
 namespace tessera_test {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/StandardUserDefaults.h"
+#include "platform/StandardUserDefaults.h"
 
 #include <cerrno>
 #include <climits>

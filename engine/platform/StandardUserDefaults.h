@@ -6,10 +6,11 @@
 namespace tessera {
 namespace platform {
 
-// Stand-in for the device's standard user defaults: typed entries (bool, integer, real, string,
-// data) kept in memory and stored as one XML property list, "UserDefault.plist" in the writable
-// folder. synchronize() writes it atomically (temporary file, then rename); the process writes it
-// once more when it exits. The file is read on first use.
+// The device's standard user defaults: typed entries (bool, integer, real, string, data) kept in
+// memory and stored as one XML property list, "UserDefault.plist" in the writable folder.
+// synchronize() writes it atomically (temporary file, then rename); the process writes it once
+// more when it exits. The file is read on first use. The Linux stand-in is
+// platform/linux/StandardUserDefaults.cpp.
 class StandardUserDefaults
 {
 public:
