@@ -1,6 +1,5 @@
 #include "core/CArray.h"
 
-#include <cassert>
 #include <cstring>
 
 #include "core/Log.h"
@@ -120,7 +119,8 @@ void ccArrayAppendArrayWithResize(ccArray* arr, ccArray* plusArr)
 
 void ccArrayInsertObjectAtIndex(ccArray* arr, Ref* object, ssize_t index)
 {
-    assert(index >= 0 && index <= arr->num);
+    TS_RETURN_VOID_IF(index < 0 || index > arr->num, "ccArrayInsertObjectAtIndex: index %zd outside [0, %zd]", index,
+                      arr->num);
     if (!ensureRoom(arr, 1))
         return;
     std::memmove(arr->arr + index + 1, arr->arr + index, size_t(arr->num - index) * sizeof(Ref*));
@@ -131,7 +131,8 @@ void ccArrayInsertObjectAtIndex(ccArray* arr, Ref* object, ssize_t index)
 
 void ccArraySwapObjectsAtIndexes(ccArray* arr, ssize_t index1, ssize_t index2)
 {
-    assert(index1 >= 0 && index1 < arr->num && index2 >= 0 && index2 < arr->num);
+    TS_RETURN_VOID_IF(index1 < 0 || index1 >= arr->num || index2 < 0 || index2 >= arr->num,
+                      "ccArraySwapObjectsAtIndexes: index %zd or %zd outside [0, %zd)", index1, index2, arr->num);
     Ref* object = arr->arr[index1];
     arr->arr[index1] = arr->arr[index2];
     arr->arr[index2] = object;
@@ -147,7 +148,8 @@ void ccArrayRemoveAllObjects(ccArray* arr)
 
 void ccArrayRemoveObjectAtIndex(ccArray* arr, ssize_t index, bool releaseObj)
 {
-    assert(index >= 0 && index < arr->num);
+    TS_RETURN_VOID_IF(index < 0 || index >= arr->num, "ccArrayRemoveObjectAtIndex: index %zd outside [0, %zd)", index,
+                      arr->num);
     Ref* object = arr->arr[index];
     --arr->num;
     std::memmove(arr->arr + index, arr->arr + index + 1, size_t(arr->num - index) * sizeof(Ref*));
@@ -157,7 +159,8 @@ void ccArrayRemoveObjectAtIndex(ccArray* arr, ssize_t index, bool releaseObj)
 
 void ccArrayFastRemoveObjectAtIndex(ccArray* arr, ssize_t index)
 {
-    assert(index >= 0 && index < arr->num);
+    TS_RETURN_VOID_IF(index < 0 || index >= arr->num, "ccArrayFastRemoveObjectAtIndex: index %zd outside [0, %zd)",
+                      index, arr->num);
     Ref* object = arr->arr[index];
     const ssize_t last = --arr->num;
     arr->arr[index] = arr->arr[last];
@@ -216,7 +219,8 @@ void ccCArrayFree(ccCArray* arr)
 
 void ccCArrayInsertValueAtIndex(ccCArray* arr, void* value, ssize_t index)
 {
-    assert(index >= 0 && index <= arr->num);
+    TS_RETURN_VOID_IF(index < 0 || index > arr->num, "ccCArrayInsertValueAtIndex: index %zd outside [0, %zd]", index,
+                      arr->num);
     if (arr->num + 1 >= arr->max && !resizeSlots(arr, arr->max * 2))
     {
         // Without the spare slot, insert only while there is room at all.
@@ -230,7 +234,8 @@ void ccCArrayInsertValueAtIndex(ccCArray* arr, void* value, ssize_t index)
 
 void ccCArrayRemoveValueAtIndex(ccCArray* arr, ssize_t index)
 {
-    assert(index >= 0 && index < arr->num);
+    TS_RETURN_VOID_IF(index < 0 || index >= arr->num, "ccCArrayRemoveValueAtIndex: index %zd outside [0, %zd)", index,
+                      arr->num);
     --arr->num;
     std::memmove(arr->arr + index, arr->arr + index + 1, size_t(arr->num - index) * sizeof(void*));
 }

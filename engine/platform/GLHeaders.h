@@ -22,14 +22,9 @@ namespace glext {
 // Fills the pointers above for the current context; false without a context.
 bool load();
 bool hasVertexArrayObject();
-bool hasMapBuffer();
 bool hasDiscardFramebuffer();
 // Whether the current context's extension string names the extension.
 bool isSupported(const char* name);
-// A number that differs for every context made in this process (0: none
-// current); GL names cached outside the state cache are tied to it.
-unsigned long currentContextSerial();
-void setCurrentContextSerial(unsigned long serial);
 
 } // namespace glext
 } // namespace tessera

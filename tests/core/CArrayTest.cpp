@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/CArray.h"
@@ -239,4 +240,49 @@ TEST(CArray, ValueArrayKeepsOneSlotFree)
     EXPECT_LT(tiny->num, tiny->max);
     ccCArrayFree(tiny);
     ccCArrayFree(values);
+}
+
+TEST(CArray, IndexesOutsideTheArrayChangeNothingAndAreLogged)
+{
+    Items items(3);
+    int cells[2] = {};
+    const struct
+    {
+        const char* function;
+        void (*call)(ccArray*, ccCArray*, Item*, int*);
+    } cases[] = {
+        {"ccArrayInsertObjectAtIndex",
+         [](ccArray* a, ccCArray*, Item* i, int*) { ccArrayInsertObjectAtIndex(a, i, 3); }},
+        {"ccArrayInsertObjectAtIndex",
+         [](ccArray* a, ccCArray*, Item* i, int*) { ccArrayInsertObjectAtIndex(a, i, -1); }},
+        {"ccArraySwapObjectsAtIndexes",
+         [](ccArray* a, ccCArray*, Item*, int*) { ccArraySwapObjectsAtIndexes(a, 0, 2); }},
+        {"ccArraySwapObjectsAtIndexes",
+         [](ccArray* a, ccCArray*, Item*, int*) { ccArraySwapObjectsAtIndexes(a, -1, 0); }},
+        {"ccArrayRemoveObjectAtIndex", [](ccArray* a, ccCArray*, Item*, int*) { ccArrayRemoveObjectAtIndex(a, 2); }},
+        {"ccArrayFastRemoveObjectAtIndex",
+         [](ccArray* a, ccCArray*, Item*, int*) { ccArrayFastRemoveObjectAtIndex(a, -1); }},
+        {"ccCArrayInsertValueAtIndex",
+         [](ccArray*, ccCArray* v, Item*, int* c) { ccCArrayInsertValueAtIndex(v, c, 2); }},
+        {"ccCArrayRemoveValueAtIndex", [](ccArray*, ccCArray* v, Item*, int*) { ccCArrayRemoveValueAtIndex(v, 1); }},
+    };
+    for (const auto& c : cases)
+    {
+        ccArray* arr = ccArrayNew(0);
+        ccArrayAppendObject(arr, items[0]);
+        ccArrayAppendObject(arr, items[1]);
+        ccCArray* values = ccCArrayNew(0);
+        ccCArrayInsertValueAtIndex(values, &cells[0], 0);
+
+        testing::internal::CaptureStdout();
+        c.call(arr, values, items[2], &cells[1]);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind(std::string(c.function) + ": index ", 0), 0u) << out;
+        EXPECT_EQ(tagsOf(arr), (std::vector<int>{0, 1})) << c.function;
+        EXPECT_EQ(items[2]->getReferenceCount(), 1u) << c.function;
+        ASSERT_EQ(values->num, 1) << c.function;
+        EXPECT_EQ(values->arr[0], &cells[0]) << c.function;
+        ccCArrayFree(values);
+        ccArrayFree(arr);
+    }
 }

@@ -15,7 +15,6 @@ namespace tessera {
 namespace {
 
 thread_local EAGLContext* t_current = nullptr;
-unsigned long s_nextSerial = 0;
 
 bool hasExtension(const char* list, const char* name)
 {
@@ -198,7 +197,7 @@ EAGLContext::~EAGLContext()
     }
 }
 
-EAGLContext::EAGLContext() : _serial(++s_nextSerial) {}
+EAGLContext::EAGLContext() = default;
 
 EAGLContext* EAGLContext::currentContext() { return t_current; }
 
@@ -215,7 +214,6 @@ bool EAGLContext::setCurrentContext(EAGLContext* context)
                                EGL_NO_CONTEXT);
         }
         t_current = nullptr;
-        glext::setCurrentContextSerial(0);
         GL::contextChanged();
         return true;
     }
@@ -235,7 +233,6 @@ bool EAGLContext::setCurrentContext(EAGLContext* context)
     }
     const bool changed = t_current != context;
     t_current = context;
-    glext::setCurrentContextSerial(context->_serial);
     if (changed)
     {
         glext::load();

@@ -45,7 +45,6 @@ private:
     void* _surface = nullptr;
     GLFWwindow* _window = nullptr;
     GLContextAttrs _configAttrs{};
-    unsigned long _serial = 0;
 };
 
 } // namespace tessera

@@ -59,17 +59,7 @@ bool load()
     return true;
 }
 
-namespace {
-thread_local unsigned long t_contextSerial = 0;
-}
-
-unsigned long currentContextSerial() { return t_contextSerial; }
-
-void setCurrentContextSerial(unsigned long serial) { t_contextSerial = serial; }
-
 bool hasVertexArrayObject() { return glBindVertexArrayOES && glGenVertexArraysOES && glDeleteVertexArraysOES; }
-
-bool hasMapBuffer() { return glMapBufferOES && glUnmapBufferOES; }
 
 bool hasDiscardFramebuffer() { return glDiscardFramebufferEXT != nullptr; }
 
