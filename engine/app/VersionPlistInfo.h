@@ -16,9 +16,8 @@ struct VersionPlistInfo
     bool forOBB = false;
 };
 
-// The local version record. For now it reads only the version list
-// "res/version.plist" through the file search; the saved settings the hot
-// update keeps come with the hot-update shell.
+// The local version record: the version list "res/version.plist" read
+// through the file search.
 VersionPlistInfo getLocalVersion();
 
 } // namespace tessera

@@ -4,10 +4,9 @@
 
 namespace tessera {
 
-// Steps the running actions of every target once per frame. The Director
-// creates the one manager and ticks it first among the per-frame callbacks.
-// So far this is the frame tick the Director drives; actions come with the
-// actions subsystem, and until then no target has any to step.
+// The per-frame tick of the running actions. The Director creates the one
+// manager and ticks it first among the per-frame callbacks; it holds no
+// actions and counts the ticks it receives.
 class ActionManager : public Ref
 {
 public:
@@ -18,7 +17,7 @@ public:
     // finished actions.
     virtual void update(float dt);
 
-    // Ticks received so far.
+    // Ticks received since creation.
     unsigned int getUpdateCount() const { return _updateCount; }
 
 protected:

@@ -7,8 +7,8 @@ namespace tessera {
 // A scene that animates from one scene to another. While it runs, no event is
 // dispatched (the Director's frame events included); the Director leaves the
 // entering and leaving of the scenes it wraps to it.
-// So far: the event switch and the wrapped scenes; the animation comes with
-// the transitions of the effects subsystem.
+// It holds the incoming scene and switches input off while it runs; it
+// draws no animation of its own.
 class TransitionScene : public Scene
 {
 public:

@@ -4,8 +4,8 @@
 
 namespace tessera {
 
-// Named sprite animations. So far: the singleton the Director destroys when it
-// resets; animations come with the sprite subsystem.
+// The cache of named sprite animations: the singleton the Director destroys
+// when it resets. It holds no animations.
 class AnimationCache : public Ref
 {
 public:

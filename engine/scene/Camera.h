@@ -21,9 +21,8 @@ enum class CameraFlag
     USER8 = 1 << 8,
 };
 
-// A node that films its scene. So far: its flag against node camera masks, its
-// place in the scene's camera list and the visiting camera; projections and
-// rendering come with the rest of the scene graph.
+// A node that films its scene: its flag against node camera masks, its place
+// in the scene's camera list and the visiting camera.
 class Camera : public Node
 {
 public:
@@ -39,8 +38,8 @@ public:
 
     void setScene(Scene* scene);
 
-    // Matrices. Nodes have no transform yet, so the view stays the identity
-    // until they do; the projection is the identity until one is added.
+    // Matrices. The view is the identity; the projection is the identity
+    // times any additional projection.
     const Mat4& getProjectionMatrix() const { return _projection; }
     const Mat4& getViewMatrix() const { return _view; }
     const Mat4& getViewProjectionMatrix() const;
@@ -53,8 +52,8 @@ public:
     // Distance in front of the camera of the transform's translation.
     float getDepthInView(const Mat4& transform) const;
 
-    // Rendering steps around the camera's visit. So far the camera draws into
-    // the default view-port (it has no frame buffer or view-port of its own).
+    // Rendering steps around the camera's visit. The camera draws into the
+    // default view-port (it has no frame buffer or view-port of its own).
     void apply();
     void applyViewport();
 

@@ -2,9 +2,8 @@
 
 namespace tessera {
 
-// The deprecated immediate drawing functions. So far: the release of their
-// shared state, which the Director calls when it resets; the drawing
-// functions come with the scene-graph subsystem and load the state lazily.
+// The shared state of the deprecated immediate drawing functions: the
+// Director releases it when it resets.
 namespace DrawPrimitives {
 
 void init();

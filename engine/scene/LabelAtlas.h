@@ -14,9 +14,8 @@ class GLProgramState;
 class Texture2D;
 
 // A label drawn from a glyph sheet of fixed-size cells, one cell per
-// character starting at a first character code. So far: the text, the glyph
-// quads and their drawing; the atlas-node and label families it belongs to
-// come with the label subsystem.
+// character starting at a first character code: the text, the glyph quads
+// and their drawing, on a plain Node.
 class LabelAtlas : public Node
 {
 public:

@@ -22,12 +22,11 @@ class Renderer;
 class Scene;
 class Scheduler;
 
-// A scene-graph node. So far: the tree with local and global z order, name
-// and tag look-ups and the name-pattern search, the life-cycle flags, the
-// services it reaches, the scratch word the event dispatcher orders listeners
-// with, position, scale, anchor point and content size with the transforms
-// built from them, and the program state it draws with. Rotation, skew,
-// colour, actions and components come with the rest of the scene graph.
+// A scene-graph node: the tree with local and global z order, name and tag
+// look-ups and the name-pattern search, the life-cycle flags, the services it
+// reaches, the scratch word the event dispatcher orders listeners with,
+// position, scale, anchor point and content size with the transforms built
+// from them, and the program state it draws with.
 class Node : public Ref
 {
 public:
@@ -98,9 +97,8 @@ public:
     virtual const void* getUserData() const { return _userData; }
     virtual void setUserData(void* userData) { _userData = userData; }
 
-    // Placement. So far: position, uniform-or-separate scale, anchor point and
-    // content size, which the model-view matrix of a visit is built from;
-    // rotation and skew come with the rest of the scene graph.
+    // Placement: position, uniform-or-separate scale, anchor point and content
+    // size, which the model-view matrix of a visit is built from.
     virtual void setPosition(const Vec2& position);
     virtual void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
     virtual const Vec2& getPosition() const { return _position; }

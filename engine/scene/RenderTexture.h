@@ -16,9 +16,9 @@ class Texture2D;
 // optionally with a depth (or packed depth-stencil) render buffer. Everything
 // visited between begin and end is queued into the node's own render queue
 // and drawn into the texture when the renderer renders. A sprite of its own
-// shows the texture; newImage reads the pixels back. So far: creation,
-// begin/end, the sprite and the read-back; clearing, auto draw, target sizes
-// and saving to files come with the rest of the scene graph.
+// shows the texture; newImage reads the pixels back. It offers creation,
+// begin/end, the sprite and the read-back; no clearing, auto draw, target
+// sizes or saving to files.
 class RenderTexture : public Node
 {
 public:

@@ -9,9 +9,9 @@ namespace tessera {
 class Camera;
 class Renderer;
 
-// The root node the Director shows. So far: its cameras (the default one it
-// creates, and any camera on stage under it) in render order, and rendering
-// once per camera.
+// The root node the Director shows: its cameras (the default one it creates,
+// and any camera on stage under it) in render order, and rendering once per
+// camera.
 class Scene : public Node
 {
 public:
@@ -23,8 +23,7 @@ public:
     void setCameraOrderDirty() { _cameraOrderDirty = true; }
 
     // Visits the scene once per visible camera and has the renderer draw what
-    // each visit queued. So far the cameras film with the Director's
-    // projection; their own projections come with the rest of the scene graph.
+    // each visit queued. The cameras film with the Director's projection.
     virtual void render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eyeProjection);
 
 protected:

@@ -11,10 +11,8 @@ namespace tessera {
 class Texture2D;
 
 // A node that shows a rectangle of a texture as one quad, drawn with a
-// triangles command. So far: textures and texture rectangles (rotated ones
-// included), stretching to the content size and flipping; sprite frames,
-// nine-slice, polygons, batching and colour come with the rest of the sprite
-// subsystem.
+// triangles command: textures and texture rectangles (rotated ones
+// included), stretching to the content size and flipping.
 class Sprite : public Node
 {
 public:

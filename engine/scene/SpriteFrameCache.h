@@ -7,10 +7,9 @@
 
 namespace tessera {
 
-// Sprite frames by name. So far: the store of named frames with the purge of
-// unused ones that the Director runs on memory warnings, and the singleton it
-// destroys when it resets; sheets and the SpriteFrame type come with the
-// sprite subsystem, so frames are held as plain Refs here.
+// Sprite frames by name, held as plain Refs: the store of named frames with
+// the purge of unused ones that the Director runs on memory warnings, and the
+// singleton it destroys when it resets. It reads no sheets.
 class SpriteFrameCache : public Ref
 {
 public:
