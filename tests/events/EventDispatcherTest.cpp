@@ -518,12 +518,30 @@ TEST_F(DispatcherTest, DeferredWorkStillAppliedAfterRemoveAllEventListeners)
 
 TEST_F(DispatcherTest, DispatcherDestroyedAfterRemovingEverything)
 {
-    auto* own = new EventDispatcher();
+    struct CountedDispatcher : EventDispatcher
+    {
+        ~CountedDispatcher() override { ++*deaths; }
+        int* deaths = nullptr;
+    };
+    int dispatcherDeaths = 0;
+    int listenerDeaths = 0;
+    int calls = 0;
+    auto* own = new CountedDispatcher();
+    own->deaths = &dispatcherDeaths;
     own->setEnabled(true);
-    own->addCustomEventListener("x", [](EventCustom*) {});
+    own->addEventListenerWithFixedPriority(CountingListener::create(
+                                               "x", [&](EventCustom*) { ++calls; }, &listenerDeaths),
+                                           1);
+    own->dispatchCustomEvent("x");
+    ASSERT_EQ(calls, 1);
+
     own->removeAllEventListeners();
     own->removeCustomEventListeners(Director::EVENT_AFTER_DRAW);
+    own->dispatchCustomEvent("x");
     own->dispatchCustomEvent(Director::EVENT_AFTER_DRAW);
+    EXPECT_EQ(calls, 1) << "removed listeners are not called";
     own->release(); // must not touch a released frame-end listener
     clearPool();
+    EXPECT_EQ(dispatcherDeaths, 1);
+    EXPECT_EQ(listenerDeaths, 1) << "the dispatcher let its listener go";
 }

@@ -155,10 +155,8 @@ TEST(QwXxtea, LengthWordWindowAndDegenerateBlocks)
         const std::string cut = cipher.substr(0, cipher.size() - 1);
         plain = qw_xxtea_decrypt(reinterpret_cast<const unsigned char*>(cut.data()), static_cast<uint32_t>(cut.size()),
                                  key, 16, &length);
-        if (plain)
-        {
-            EXPECT_LE(length, cut.size());
-        }
+        EXPECT_EQ(plain, nullptr) << n;
+        EXPECT_EQ(length, 0u) << n;
         ccFree(plain);
     }
 
