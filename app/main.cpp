@@ -49,11 +49,7 @@ public:
         GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
         GLView::setGLContextAttrs(attrs);
         GLViewImpl* view = GLViewImpl::create("tessera");
-        if (!view)
-        {
-            log("tessera: no OpenGL ES 2.0 view could be opened");
-            return false;
-        }
+        TS_RETURN_IF(!view, false, "tessera: no OpenGL ES 2.0 view could be opened");
         Director* director = Director::getInstance();
         director->setOpenGLView(view);
         director->setDisplayStats(true);

@@ -19,11 +19,7 @@ template <class Array> bool resizeSlots(Array* arr, ssize_t capacity)
     if (capacity < 1 || __builtin_mul_overflow(size_t(capacity), sizeof(arr->arr[0]), &bytes))
         return false;
     void* slots = ccRealloc(arr->arr, bytes);
-    if (!slots)
-    {
-        log("ccArray: cannot grow to %zd slots", capacity);
-        return false;
-    }
+    TS_RETURN_IF(!slots, false, "ccArray: cannot grow to %zd slots", capacity);
     arr->arr = static_cast<decltype(arr->arr)>(slots);
     arr->max = capacity;
     return true;

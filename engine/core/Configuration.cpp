@@ -144,18 +144,11 @@ void Configuration::loadConfigFile(const std::string& filename)
         auto format = meta.find("format");
         validMetadata = format != meta.end() && format->second.asInt() == 1;
     }
-    if (!validMetadata)
-    {
-        log("Invalid config format for file: %s", filename.c_str());
-        return;
-    }
+    TS_RETURN_VOID_IF(!validMetadata, "Invalid config format for file: %s", filename.c_str());
 
     auto data = dict.find("data");
-    if (data == dict.end() || data->second.getType() != Value::Type::MAP)
-    {
-        log("Expected 'data' dict, but not found. Config file: %s", filename.c_str());
-        return;
-    }
+    TS_RETURN_VOID_IF(data == dict.end() || data->second.getType() != Value::Type::MAP,
+                      "Expected 'data' dict, but not found. Config file: %s", filename.c_str());
 
     for (const auto& entry : data->second.asValueMap())
     {

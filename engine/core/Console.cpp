@@ -352,11 +352,7 @@ bool Console::listenOnTCP(int port)
 
 bool Console::listenOnFileDescriptor(int fd)
 {
-    if (_running)
-    {
-        tessera::log("Console already started. 'stop' it before calling 'listen' again");
-        return false;
-    }
+    TS_RETURN_IF(_running, false, "Console already started. 'stop' it before calling 'listen' again");
     if (fd < 0 || fd >= FD_SETSIZE)
     {
         tessera::log("Console: socket %d cannot be watched", fd);

@@ -351,11 +351,8 @@ Color4F Director::getClearColor() const { return _renderer ? _renderer->getClear
 void Director::setProjection(Projection projection)
 {
     const Size size = _winSizeInPoints;
-    if (size.width == 0.0f || size.height == 0.0f)
-    {
-        log("tessera: warning, Director::setProjection() failed because size is 0");
-        return;
-    }
+    TS_RETURN_VOID_IF(size.width == 0.0f || size.height == 0.0f,
+                      "tessera: warning, Director::setProjection() failed because size is 0");
 
     if (_openGLView)
         _openGLView->setViewPortInPoints(0, 0, size.width, size.height);

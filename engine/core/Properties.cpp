@@ -219,11 +219,7 @@ Properties::~Properties()
 
 Properties* Properties::createNonRefCounted(const std::string& url)
 {
-    if (url.empty())
-    {
-        log("Attempting to create a Properties object from an empty URL!");
-        return nullptr;
-    }
+    TS_RETURN_IF(url.empty(), nullptr, "Attempting to create a Properties object from an empty URL!");
 
     std::string path = url;
     std::vector<std::string> ids;
@@ -313,25 +309,18 @@ void Properties::readProperties(Cursor& cursor, int depth)
         if (splitOneLineNamespace(line, &headerText, &body))
         {
             const Header header = parseHeader(headerText);
-            if (header.word.empty())
-            {
-                log("Error parsing properties file: failed to determine a valid token for line '%s'.", line.c_str());
-                return;
-            }
+            TS_RETURN_VOID_IF(header.word.empty(),
+                              "Error parsing properties file: failed to determine a valid token for line '%s'.",
+                              line.c_str());
             if (header.word[0] == '}')
                 return;
-            if (depth + 1 > kMaxNesting)
-            {
-                log("tessera: Properties: namespaces nested deeper than %d levels are not read.", kMaxNesting);
-                return;
-            }
+            TS_RETURN_VOID_IF(depth + 1 > kMaxNesting,
+                              "tessera: Properties: namespaces nested deeper than %d levels are not read.",
+                              kMaxNesting);
             Cursor inner{body.data(), body.size(), 0};
             _namespaces.push_back(new Properties(inner, header.word, header.id, header.parentId, this, depth + 1));
-            if (!endedAtNewline)
-            {
-                log("Failed to seek to immediately after a '}' character in properties file.");
-                return;
-            }
+            TS_RETURN_VOID_IF(!endedAtNewline,
+                              "Failed to seek to immediately after a '}' character in properties file.");
             continue;
         }
 
@@ -345,11 +334,7 @@ void Properties::readProperties(Cursor& cursor, int depth)
                     ? std::string()
                     : trim(line.substr(nameBegin,
                                        nameEnd == std::string::npos ? std::string::npos : nameEnd - nameBegin));
-            if (name.empty())
-            {
-                log("Error parsing properties file: attribute without name.");
-                return;
-            }
+            TS_RETURN_VOID_IF(name.empty(), "Error parsing properties file: attribute without name.");
             if (nameEnd == std::string::npos || nameEnd + 1 >= line.size())
             {
                 log("Error parsing properties file: attribute with name ('%s') but no value.", name.c_str());
@@ -365,11 +350,9 @@ void Properties::readProperties(Cursor& cursor, int depth)
         }
 
         const Header header = parseHeader(line);
-        if (header.word.empty())
-        {
-            log("Error parsing properties file: failed to determine a valid token for line '%s'.", line.c_str());
-            return;
-        }
+        TS_RETURN_VOID_IF(header.word.empty(),
+                          "Error parsing properties file: failed to determine a valid token for line '%s'.",
+                          line.c_str());
         if (header.word[0] == '}')
             return;
 
@@ -388,11 +371,8 @@ void Properties::readProperties(Cursor& cursor, int depth)
             _properties.emplace_back(header.word, header.id);
             continue;
         }
-        if (depth + 1 > kMaxNesting)
-        {
-            log("tessera: Properties: namespaces nested deeper than %d levels are not read.", kMaxNesting);
-            return;
-        }
+        TS_RETURN_VOID_IF(depth + 1 > kMaxNesting,
+                          "tessera: Properties: namespaces nested deeper than %d levels are not read.", kMaxNesting);
         _namespaces.push_back(new Properties(cursor, header.word, header.id, header.parentId, this, depth + 1));
     }
 }
@@ -642,11 +622,8 @@ int Properties::getInt(const char* name) const
     if (!value)
         return 0;
     int result = 0;
-    if (std::sscanf(value, "%d", &result) != 1)
-    {
-        log("Error attempting to parse property '%s' as an integer.", displayName(name));
-        return 0;
-    }
+    TS_RETURN_IF(std::sscanf(value, "%d", &result) != 1, 0, "Error attempting to parse property '%s' as an integer.",
+                 displayName(name));
     return result;
 }
 
@@ -656,11 +633,8 @@ float Properties::getFloat(const char* name) const
     if (!value)
         return 0.0f;
     float result = 0.0f;
-    if (std::sscanf(value, "%f", &result) != 1)
-    {
-        log("Error attempting to parse property '%s' as a float.", displayName(name));
-        return 0.0f;
-    }
+    TS_RETURN_IF(std::sscanf(value, "%f", &result) != 1, 0.0f, "Error attempting to parse property '%s' as a float.",
+                 displayName(name));
     return result;
 }
 
@@ -670,11 +644,8 @@ long Properties::getLong(const char* name) const
     if (!value)
         return 0;
     long result = 0;
-    if (std::sscanf(value, "%ld", &result) != 1)
-    {
-        log("Error attempting to parse property '%s' as a long integer.", displayName(name));
-        return 0;
-    }
+    TS_RETURN_IF(std::sscanf(value, "%ld", &result) != 1, 0,
+                 "Error attempting to parse property '%s' as a long integer.", displayName(name));
     return result;
 }
 

@@ -225,11 +225,7 @@ void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, uns
     if (!element)
     {
         element = static_cast<_hashSelectorEntry*>(ccCalloc(1, sizeof(_hashSelectorEntry)));
-        if (!element)
-        {
-            log("tessera: Scheduler: out of memory, schedule failed");
-            return;
-        }
+        TS_RETURN_VOID_IF(!element, "tessera: Scheduler: out of memory, schedule failed");
         element->target = target;
         HASH_ADD_PTR(_timerEntries, target, element);
         if (element->hh.tbl == nullptr)

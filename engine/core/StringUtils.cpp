@@ -137,11 +137,7 @@ void StringUTF8::replace(const std::string& newStr)
     if (newStr.empty())
         return;
     const auto* text = reinterpret_cast<const UTF8*>(newStr.c_str());
-    if (getUTF8StringLength(text) == 0)
-    {
-        tessera::log("Bad utf-8 set string: %s", newStr.c_str());
-        return;
-    }
+    TS_RETURN_VOID_IF(getUTF8StringLength(text) == 0, "Bad utf-8 set string: %s", newStr.c_str());
     // Validated above up to the first zero byte, so every sequence is whole.
     for (const UTF8* p = text; *p;)
     {

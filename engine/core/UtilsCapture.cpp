@@ -33,11 +33,8 @@ EventListenerCustom* s_captureScreenListener = nullptr;
 
 void captureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& filename)
 {
-    if (s_captureScreenListener)
-    {
-        log("Warning: CaptureScreen has been called already, don't call more than once in one frame.");
-        return;
-    }
+    TS_RETURN_VOID_IF(s_captureScreenListener,
+                      "Warning: CaptureScreen has been called already, don't call more than once in one frame.");
     s_captureScreenCommand.init(std::numeric_limits<float>::max());
     s_captureScreenCommand.func = [afterCaptured, filename] { onCaptureScreen(afterCaptured, filename); };
     s_captureScreenListener = Director::getInstance()->getEventDispatcher()->addCustomEventListener(
@@ -140,11 +137,8 @@ Image* captureNode(Node* startNode, float scale)
     RenderTexture* finalRtx = nullptr;
     RenderTexture* rtx = RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height),
                                                Texture2DPixelFormat::RGBA8888, kDepthStencilFormat);
-    if (!rtx)
-    {
-        log("tessera: captureNode: cannot make a render texture of %.0f x %.0f", size.width, size.height);
-        return nullptr;
-    }
+    TS_RETURN_IF(!rtx, nullptr, "tessera: captureNode: cannot make a render texture of %.0f x %.0f", size.width,
+                 size.height);
 
     const Vec2 savedPos = startNode->getPosition();
     startNode->setPosition(anchorOffset(startNode, size));
@@ -190,12 +184,8 @@ Sprite* captureNodeSprite(Node* startNode, Texture2DPixelFormat format, float sc
 
     RenderTexture* rtx = RenderTexture::create(static_cast<int>(size.width * scale),
                                                static_cast<int>(size.height * scale), format, kDepthStencilFormat);
-    if (!rtx)
-    {
-        log("tessera: captureNodeSprite: cannot make a render texture of %.0f x %.0f", size.width * scale,
-            size.height * scale);
-        return nullptr;
-    }
+    TS_RETURN_IF(!rtx, nullptr, "tessera: captureNodeSprite: cannot make a render texture of %.0f x %.0f",
+                 size.width * scale, size.height * scale);
 
     const Vec2 savedPos = startNode->getPosition();
     // Both factors come back, also after a capture at scale 1 of a scaled node.

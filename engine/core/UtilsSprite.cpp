@@ -49,11 +49,7 @@ Sprite* createSpriteFromBase64Cached(const char* base64String, const char* key)
     if (!texture)
     {
         Image* image = decodeBase64Image(base64String);
-        if (!image)
-        {
-            log("tessera: createSpriteFromBase64Cached: no image under key %s", key);
-            return nullptr;
-        }
+        TS_RETURN_IF(!image, nullptr, "tessera: createSpriteFromBase64Cached: no image under key %s", key);
         texture = cache->addImage(image, key);
         image->release();
         if (!texture)
@@ -65,11 +61,7 @@ Sprite* createSpriteFromBase64Cached(const char* base64String, const char* key)
 Sprite* createSpriteFromBase64(const char* base64String)
 {
     Image* image = decodeBase64Image(base64String);
-    if (!image)
-    {
-        log("tessera: createSpriteFromBase64: the text is no image");
-        return nullptr;
-    }
+    TS_RETURN_IF(!image, nullptr, "tessera: createSpriteFromBase64: the text is no image");
     auto* texture = new (std::nothrow) Texture2D();
     const bool ok = texture && texture->initWithImage(image);
     image->release();

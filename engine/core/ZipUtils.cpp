@@ -167,11 +167,8 @@ int ZipUtils::inflateCCZBuffer(const unsigned char* buffer, ssize_t len, unsigne
     if (!out)
         return -1;
     *out = nullptr;
-    if (!buffer || len < kCCZHeaderLength || buffer[0] != 'C' || buffer[1] != 'C')
-    {
-        log("tessera: Invalid CCZ file");
-        return -1;
-    }
+    TS_RETURN_IF(!buffer || len < kCCZHeaderLength || buffer[0] != 'C' || buffer[1] != 'C', -1,
+                 "tessera: Invalid CCZ file");
 
     const uint16_t method = readBE16(buffer + 4);
     const uint16_t version = readBE16(buffer + 6);
@@ -182,11 +179,7 @@ int ZipUtils::inflateCCZBuffer(const unsigned char* buffer, ssize_t len, unsigne
     const ssize_t encryptedWords = (len - 12) / 4;
     if (buffer[2] == 'Z' && buffer[3] == '!')
     {
-        if (version >= 3)
-        {
-            log("tessera: Unsupported CCZ header format");
-            return -1;
-        }
+        TS_RETURN_IF(version >= 3, -1, "tessera: Unsupported CCZ header format");
         if (method != 0)
         {
             log("tessera: CCZ Unsupported compression method");
@@ -195,22 +188,14 @@ int ZipUtils::inflateCCZBuffer(const unsigned char* buffer, ssize_t len, unsigne
     }
     else if (buffer[2] == 'Z' && buffer[3] == 'p')
     {
-        if (version != 0)
-        {
-            log("tessera: Unsupported CCZ header format");
-            return -1;
-        }
+        TS_RETURN_IF(version != 0, -1, "tessera: Unsupported CCZ header format");
         if (method != 0)
         {
             log("tessera: CCZ Unsupported compression method");
             return -1;
         }
         decoded = static_cast<unsigned char*>(ccMalloc(static_cast<size_t>(len)));
-        if (!decoded)
-        {
-            log("tessera: CCZ: Failed to allocate memory for texture");
-            return -1;
-        }
+        TS_RETURN_IF(!decoded, -1, "tessera: CCZ: Failed to allocate memory for texture");
         std::memcpy(decoded, buffer, static_cast<size_t>(len));
         decodeEncodedPvr(decoded + 12, encryptedWords);
         source = decoded;

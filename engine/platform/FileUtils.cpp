@@ -272,11 +272,8 @@ void FileUtils::loadFilenameLookupDictionaryFromFile(const std::string& filename
         if (v != meta.end())
             version = v->second.asInt();
     }
-    if (version != 1)
-    {
-        log("tessera: ERROR: Invalid filenameLookup dictionary version: %d. Filename: %s", version, filename.c_str());
-        return;
-    }
+    TS_RETURN_VOID_IF(version != 1, "tessera: ERROR: Invalid filenameLookup dictionary version: %d. Filename: %s",
+                      version, filename.c_str());
 
     auto filenames = dict.find("filenames");
     if (filenames != dict.end() && filenames->second.getType() == Value::Type::MAP)

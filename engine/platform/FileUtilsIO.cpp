@@ -146,11 +146,7 @@ bool FileUtils::writeStringToFile(const std::string& dataStr, const std::string&
 bool FileUtils::writeDataToFile(const Data& data, const std::string& fullPath) const
 {
     FILE* fp = std::fopen(getSuitableFOpen(fullPath).c_str(), "wb");
-    if (!fp)
-    {
-        log("tessera: writeDataToFile: cannot open %s: %s", fullPath.c_str(), std::strerror(errno));
-        return false;
-    }
+    TS_RETURN_IF(!fp, false, "tessera: writeDataToFile: cannot open %s: %s", fullPath.c_str(), std::strerror(errno));
     const size_t size = static_cast<size_t>(data.getSize());
     bool ok = size == 0 || std::fwrite(data.getBytes(), 1, size, fp) == size;
     // A full disk often shows only when the buffered tail is flushed.
@@ -181,11 +177,8 @@ bool FileUtils::renameFile(const std::string& path, const std::string& oldname, 
 bool FileUtils::renameFile(const std::string& oldfullpath, const std::string& newfullpath) const
 {
     const int errorCode = ::rename(oldfullpath.c_str(), newfullpath.c_str());
-    if (errorCode != 0)
-    {
-        log("Fail to rename file %s to %s !Error code is %d", oldfullpath.c_str(), newfullpath.c_str(), errorCode);
-        return false;
-    }
+    TS_RETURN_IF(errorCode != 0, false, "Fail to rename file %s to %s !Error code is %d", oldfullpath.c_str(),
+                 newfullpath.c_str(), errorCode);
     return true;
 }
 

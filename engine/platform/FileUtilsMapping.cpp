@@ -64,12 +64,9 @@ std::string FileUtils::lookupFileMapping(const std::string& newName) const
 int FileUtils::addFileMapping(const std::string& filename, const std::string& mappedPath)
 {
     std::lock_guard<std::recursive_mutex> lock(_mutex);
-    if (!isAllowedMappingTarget(mappedPath))
-    {
-        log("tessera: addFileMapping: %s -> %s refused: outside the bundle and the writable folder", filename.c_str(),
-            mappedPath.c_str());
-        return -1;
-    }
+    TS_RETURN_IF(!isAllowedMappingTarget(mappedPath), -1,
+                 "tessera: addFileMapping: %s -> %s refused: outside the bundle and the writable folder",
+                 filename.c_str(), mappedPath.c_str());
     StringKey key;
     key.name = filename.substr(baseNameOffset(filename));
     key.hash = StringKey::hashOf(key.name.c_str());
@@ -79,11 +76,9 @@ int FileUtils::addFileMapping(const std::string& filename, const std::string& ma
 int FileUtils::addPatchFile(const std::string& filename, const std::string& patchFolder)
 {
     std::lock_guard<std::recursive_mutex> lock(_mutex);
-    if (filename.empty() || hasParentComponent(filename))
-    {
-        log("tessera: addPatchFile: %s refused: outside the patch folder %s", filename.c_str(), patchFolder.c_str());
-        return -1;
-    }
+    TS_RETURN_IF(filename.empty() || hasParentComponent(filename), -1,
+                 "tessera: addPatchFile: %s refused: outside the patch folder %s", filename.c_str(),
+                 patchFolder.c_str());
     StringKey key;
     key.name = filename.substr(baseNameOffset(filename));
     key.hash = StringKey::hashOf(key.name.c_str());
@@ -102,11 +97,8 @@ bool FileUtils::loadFileMappingFromFile(const std::string& filename)
         const char* text = buffer.data() ? reinterpret_cast<const char*>(buffer.data()) : "";
         doc.Parse(text, buffer.size());
     }
-    if (doc.HasParseError())
-    {
-        log("loadFileMappingFromFile ParseError %d\n", static_cast<int>(doc.GetParseError()));
-        return false;
-    }
+    TS_RETURN_IF(doc.HasParseError(), false, "loadFileMappingFromFile ParseError %d\n",
+                 static_cast<int>(doc.GetParseError()));
     if (!doc.IsObject())
     {
         log("loadFileMappingFromFile %s is not a JSON object", filename.c_str());

@@ -241,11 +241,7 @@ void GLView::handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[])
         ++takenThisCall;
     }
 
-    if (touches.empty())
-    {
-        tessera::log("touchesBegan: size = 0");
-        return;
-    }
+    TS_RETURN_VOID_IF(touches.empty(), "touchesBegan: size = 0");
     dispatchTouches(EventTouch::EventCode::BEGAN, touches);
     for (Touch* touch : touches)
         touch->release();
@@ -285,11 +281,7 @@ void GLView::handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[], 
         touches.push_back(touch);
     }
 
-    if (touches.empty())
-    {
-        tessera::log("touchesMoved: size = 0");
-        return;
-    }
+    TS_RETURN_VOID_IF(touches.empty(), "touchesMoved: size = 0");
     dispatchTouches(EventTouch::EventCode::MOVED, touches);
     for (Touch* touch : touches)
         touch->release();
@@ -328,11 +320,7 @@ void GLView::handleTouchesOfEndOrCancel(int eventCode, int num, intptr_t ids[], 
         g_touchIdReorderMap.erase(found);
     }
 
-    if (touches.empty())
-    {
-        tessera::log("touchesEnded or touchesCancel: size = 0");
-        return;
-    }
+    TS_RETURN_VOID_IF(touches.empty(), "touchesEnded or touchesCancel: size = 0");
     dispatchTouches(static_cast<EventTouch::EventCode>(eventCode), touches);
     for (Touch* touch : touches)
     {

@@ -111,6 +111,8 @@ protected:
 
     // Drops the buffers of an earlier or half-finished load.
     void releaseBuffers();
+    // What log lines about the bytes being decoded name: the file, or "image data".
+    const char* sourceName() const { return _filePath.empty() ? "image data" : _filePath.c_str(); }
 
     unsigned char* _data = nullptr;
     ssize_t _dataLen = 0;

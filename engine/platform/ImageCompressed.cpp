@@ -57,11 +57,8 @@ bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen)
         return false;
 
     log("tessera: Hardware ETC1 decoder not present. Using software decoder");
-    if (static_cast<uint64_t>(dataLen - ETC_PKM_HEADER_SIZE) < etc1_data_size(width, height))
-    {
-        log("tessera: WARNING: ETC data is shorter than its %ux%u header says", width, height);
-        return false;
-    }
+    TS_RETURN_IF(static_cast<uint64_t>(dataLen - ETC_PKM_HEADER_SIZE) < etc1_data_size(width, height), false,
+                 "tessera: WARNING: ETC data is shorter than its %ux%u header says: %s", width, height, sourceName());
 
     _renderFormat = PixelFormat::RGB888;
     _width = static_cast<int>(width);
@@ -101,19 +98,13 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen)
         flag = S3TCDecodeFlag::DXT5;
     else
     {
-        log("tessera: WARNING: unsupported S3TC format 0x%08X", readLE32(fourCC));
+        log("tessera: WARNING: unsupported S3TC format 0x%08X: %s", readLE32(fourCC), sourceName());
         return false;
     }
-    if (!validDimensions(width, height))
-    {
-        log("tessera: WARNING: S3TC image size %ux%u is not supported", width, height);
-        return false;
-    }
-    if (mipmapCount > static_cast<uint32_t>(MIPMAP_MAX))
-    {
-        log("tessera: WARNING: S3TC file holds more than %d mipmap levels", MIPMAP_MAX);
-        return false;
-    }
+    TS_RETURN_IF(!validDimensions(width, height), false, "tessera: WARNING: S3TC image size %ux%u is not supported: %s",
+                 width, height, sourceName());
+    TS_RETURN_IF(mipmapCount > static_cast<uint32_t>(MIPMAP_MAX), false,
+                 "tessera: WARNING: S3TC file holds more than %d mipmap levels: %s", MIPMAP_MAX, sourceName());
     const int levels = mipmapCount > 0 ? static_cast<int>(mipmapCount) : 1;
     const uint32_t blockSize = static_cast<uint32_t>(s3tcBlockSize(flag));
 
@@ -126,11 +117,8 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen)
         decodedTotal += uint64_t(w) * h * 4;
         return true;
     });
-    if (encodedTotal > available)
-    {
-        log("tessera: WARNING: S3TC data is shorter than its levels need");
-        return false;
-    }
+    TS_RETURN_IF(encodedTotal > available, false, "tessera: WARNING: S3TC data is shorter than its levels need: %s",
+                 sourceName());
 
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
@@ -191,26 +179,17 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen)
         storedFormat = PixelFormat::ATC_INTERPOLATED_ALPHA;
         break;
     default:
-        log("tessera: WARNING: unsupported ATITC format 0x%04X", internalFormat);
+        log("tessera: WARNING: unsupported ATITC format 0x%04X: %s", internalFormat, sourceName());
         return false;
     }
-    if (!validDimensions(width, height))
-    {
-        log("tessera: WARNING: ATITC image size %ux%u is not supported", width, height);
-        return false;
-    }
+    TS_RETURN_IF(!validDimensions(width, height), false,
+                 "tessera: WARNING: ATITC image size %ux%u is not supported: %s", width, height, sourceName());
     // The first level's size word follows the key/value data; the data starts after it.
     const uint64_t dataStart = uint64_t(kKTXHeaderLength) + keyValueLength + 4;
-    if (dataStart > static_cast<uint64_t>(dataLen))
-    {
-        log("tessera: WARNING: ATITC key/value data runs past the end of the file");
-        return false;
-    }
-    if (mipmapCount > static_cast<uint32_t>(MIPMAP_MAX))
-    {
-        log("tessera: WARNING: ATITC file holds more than %d mipmap levels", MIPMAP_MAX);
-        return false;
-    }
+    TS_RETURN_IF(dataStart > static_cast<uint64_t>(dataLen), false,
+                 "tessera: WARNING: ATITC key/value data runs past the end of the file: %s", sourceName());
+    TS_RETURN_IF(mipmapCount > static_cast<uint32_t>(MIPMAP_MAX), false,
+                 "tessera: WARNING: ATITC file holds more than %d mipmap levels: %s", MIPMAP_MAX, sourceName());
     const int levels = static_cast<int>(mipmapCount);
 
     const uint64_t available = static_cast<uint64_t>(dataLen) - dataStart;
@@ -225,11 +204,7 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen)
         decodedTotal += uint64_t(w) * h * 4;
         return complete;
     });
-    if (!complete)
-    {
-        log("tessera: WARNING: ATITC data is shorter than its levels need");
-        return false;
-    }
+    TS_RETURN_IF(!complete, false, "tessera: WARNING: ATITC data is shorter than its levels need: %s", sourceName());
 
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);

@@ -168,7 +168,7 @@ bool Image::loadPVRLevels(const PVRLevelWalk& walk, const unsigned char* source,
     {
         if (_numberOfMipmaps >= MIPMAP_MAX)
         {
-            log("tessera: WARNING: PVR file holds more than %d mipmap levels", MIPMAP_MAX);
+            log("tessera: WARNING: PVR file holds more than %d mipmap levels: %s", MIPMAP_MAX, sourceName());
             ok = false;
             break;
         }
@@ -193,7 +193,7 @@ bool Image::loadPVRLevels(const PVRLevelWalk& walk, const unsigned char* source,
         }
         if (packet < needed)
         {
-            log("tessera: WARNING: PVR level %u is cut short", level);
+            log("tessera: WARNING: PVR level %u is cut short: %s", level, sourceName());
             ok = false;
             break;
         }
@@ -260,12 +260,9 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
     const uint32_t width = readLE32(data + 8);
     const uint32_t height = readLE32(data + 4);
     const ImageFormatSupport support = getImageFormatSupport();
-    if (!support.npot && (!isPOT(width) || !isPOT(height)))
-    {
-        log("tessera: ERROR: Loading an NPOT texture (%dx%d) but is not supported on this device",
-            static_cast<int>(width), static_cast<int>(height));
-        return false;
-    }
+    TS_RETURN_IF(!support.npot && (!isPOT(width) || !isPOT(height)), false,
+                 "tessera: ERROR: Loading an NPOT texture (%dx%d) but is not supported on this device",
+                 static_cast<int>(width), static_cast<int>(height));
 
     const PVRv2Format* entry = std::find_if(std::begin(kPVRv2Formats), std::end(kPVRv2Formats),
                                             [formatCode](const PVRv2Format& f) { return f.code == formatCode; });
@@ -273,23 +270,14 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
     const PixelFormat deviceFormat =
         entry != std::end(kPVRv2Formats) ? getDevicePixelFormat(entry->format) : PixelFormat::NONE;
     const auto info = table.find(deviceFormat);
-    if (info == table.end())
-    {
-        log("tessera: WARNING: Unsupported PVR Pixel Format: 0x%02X. Re-encode it with a OpenGL pixel format "
-            "variant",
-            formatCode);
-        return false;
-    }
-    if (!validDimensions(width, height))
-    {
-        log("tessera: WARNING: PVR image size %ux%u is not supported", width, height);
-        return false;
-    }
-    if (entry->format == PixelFormat::BGRA8888 && !support.bgra8888)
-    {
-        log("tessera: Image. BGRA8888 not supported on this device");
-        return false;
-    }
+    TS_RETURN_IF(
+        info == table.end(), false,
+        "tessera: WARNING: Unsupported PVR Pixel Format: 0x%02X. Re-encode it with a OpenGL pixel format variant",
+        formatCode);
+    TS_RETURN_IF(!validDimensions(width, height), false, "tessera: WARNING: PVR image size %ux%u is not supported: %s",
+                 width, height, sourceName());
+    TS_RETURN_IF(entry->format == PixelFormat::BGRA8888 && !support.bgra8888, false,
+                 "tessera: Image. BGRA8888 not supported on this device");
 
     _renderFormat = deviceFormat;
     _numberOfMipmaps = 0;
@@ -317,11 +305,7 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
     if (!data || dataLen < kPVRHeaderLength)
         return false;
     releaseBuffers();
-    if (readLE32(data) != kPVRv3Version)
-    {
-        log("tessera: WARNING: pvr file version mismatch");
-        return false;
-    }
+    TS_RETURN_IF(readLE32(data) != kPVRv3Version, false, "tessera: WARNING: pvr file version mismatch");
 
     const ImageFormatSupport support = getImageFormatSupport();
     const uint64_t pixelFormat = readLE64(data + 8);
@@ -334,14 +318,10 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
     const PixelFormat deviceFormat =
         entry != std::end(kPVRv3Formats) ? getDevicePixelFormat(entry->format) : PixelFormat::NONE;
     const auto info = table.find(deviceFormat);
-    if (info == table.end())
-    {
-        log("tessera: WARNING: Unsupported PVR Pixel Format: 0x%016llX. Re-encode it with a OpenGL pixel "
-            "format "
-            "variant",
-            static_cast<unsigned long long>(pixelFormat));
-        return false;
-    }
+    TS_RETURN_IF(
+        info == table.end(), false,
+        "tessera: WARNING: Unsupported PVR Pixel Format: 0x%016llX. Re-encode it with a OpenGL pixel format variant",
+        static_cast<unsigned long long>(pixelFormat));
 
     _renderFormat = deviceFormat;
     if (readLE32(data + 4) & kPVRv3PremultipliedFlag)
@@ -349,11 +329,8 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
 
     const uint32_t width = readLE32(data + 28);
     const uint32_t height = readLE32(data + 24);
-    if (!validDimensions(width, height))
-    {
-        log("tessera: WARNING: PVR image size %ux%u is not supported", width, height);
-        return false;
-    }
+    TS_RETURN_IF(!validDimensions(width, height), false, "tessera: WARNING: PVR image size %ux%u is not supported: %s",
+                 width, height, sourceName());
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
 
@@ -363,11 +340,8 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
     const ssize_t payloadLength = dataLen - kPVRHeaderLength - static_cast<ssize_t>(metadataLength);
 
     const uint32_t mipmapCount = readLE32(data + 44);
-    if (mipmapCount > static_cast<uint32_t>(MIPMAP_MAX))
-    {
-        log("tessera: WARNING: PVR file holds more than %d mipmap levels", MIPMAP_MAX);
-        return false;
-    }
+    TS_RETURN_IF(mipmapCount > static_cast<uint32_t>(MIPMAP_MAX), false,
+                 "tessera: WARNING: PVR file holds more than %d mipmap levels: %s", MIPMAP_MAX, sourceName());
 
     const PVRLevelWalk walk{entry->format,
                             info->second.bpp,

@@ -173,12 +173,10 @@ bool writeJpeg(std::FILE* file, const unsigned char* rgb, int width, int height)
 
 bool Image::saveToFile(const std::string& filename, bool isToRGB)
 {
-    if (isCompressed() || (_renderFormat != PixelFormat::RGB888 && _renderFormat != PixelFormat::RGBA8888))
-    {
-        log("tessera: Image: saveToFile is only support for Texture2D::PixelFormat::RGB888 or "
-            "Texture2D::PixelFormat::RGBA8888 uncompressed data for now");
-        return false;
-    }
+    TS_RETURN_IF(isCompressed() || (_renderFormat != PixelFormat::RGB888 && _renderFormat != PixelFormat::RGBA8888),
+                 false,
+                 "tessera: Image: saveToFile is only support for Texture2D::PixelFormat::RGB888 or "
+                 "Texture2D::PixelFormat::RGBA8888 uncompressed data for now");
     const size_t bytesPerPixel = _renderFormat == PixelFormat::RGBA8888 ? 4 : 3;
     if (!_data || _width <= 0 || _height <= 0 ||
         _dataLen < static_cast<ssize_t>(size_t(_width) * _height * bytesPerPixel))

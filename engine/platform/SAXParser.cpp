@@ -80,11 +80,8 @@ bool SAXParser::parse(const char* xmlData, size_t dataLength)
 {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     // A half-parsed document is not walked: the delegate would build from a fragment.
-    if (document.Parse(xmlData, dataLength) != tinyxml2::XML_SUCCESS)
-    {
-        log("tessera: SAXParser: Error parsing xml: %s", document.ErrorStr());
-        return false;
-    }
+    TS_RETURN_IF(document.Parse(xmlData, dataLength) != tinyxml2::XML_SUCCESS, false,
+                 "tessera: SAXParser: Error parsing xml: %s", document.ErrorStr());
     XmlSaxHander handler(this);
     return document.Accept(&handler);
 }

@@ -34,18 +34,10 @@ std::unique_ptr<tinyxml2::XMLDocument> openXMLForKey(const char* key, tinyxml2::
 
     auto doc = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
     const std::string text = FileUtils::getInstance()->getStringFromFile(UserDefault::getXMLFilePath());
-    if (text.empty())
-    {
-        log("can not read xml file");
-        return nullptr;
-    }
+    TS_RETURN_IF(text.empty(), nullptr, "can not read xml file");
     doc->Parse(text.data(), text.size());
     tinyxml2::XMLElement* root = doc->FirstChildElement();
-    if (!root)
-    {
-        log("read root node error");
-        return nullptr;
-    }
+    TS_RETURN_IF(!root, nullptr, "read root node error");
     tinyxml2::XMLElement* current = root->FirstChildElement();
     if (!current)
     {
@@ -285,11 +277,7 @@ void UserDefault::flush() { store().synchronize(); }
 
 void UserDefault::deleteValueForKey(const char* key)
 {
-    if (!key)
-    {
-        log("the key is invalid");
-        return;
-    }
+    TS_RETURN_VOID_IF(!key, "the key is invalid");
     store().removeObjectForKey(key);
     flush();
 }

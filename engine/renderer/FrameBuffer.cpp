@@ -45,11 +45,7 @@ RenderTargetRenderBuffer* RenderTargetRenderBuffer::create(unsigned int width, u
 
 bool RenderTargetBase::initRenderBuffer(GLenum format, unsigned int width, unsigned int height, GLuint* buffer)
 {
-    if (!validSize(width, height))
-    {
-        tessera::log("tessera: render target size %ux%u is not valid", width, height);
-        return false;
-    }
+    TS_RETURN_IF(!validSize(width, height), false, "tessera: render target size %ux%u is not valid", width, height);
     _type = Type::RenderBuffer;
     _width = width;
     _height = height;
@@ -107,11 +103,7 @@ FrameBuffer* FrameBuffer::createWithRenderTargets(uint8_t fid, unsigned int widt
 
 bool FrameBuffer::init(uint8_t fid, unsigned int width, unsigned int height)
 {
-    if (!validSize(width, height))
-    {
-        tessera::log("tessera: frame buffer size %ux%u is not valid", width, height);
-        return false;
-    }
+    TS_RETURN_IF(!validSize(width, height), false, "tessera: frame buffer size %ux%u is not valid", width, height);
     _fid = fid;
     _width = width;
     _height = height;
@@ -139,12 +131,9 @@ bool FrameBuffer::attachRenderTarget(RenderTargetBase* renderTarget)
 {
     if (_isDefault || !renderTarget)
         return false;
-    if (renderTarget->getWidth() != _width || renderTarget->getHeight() != _height)
-    {
-        tessera::log("tessera: render target %ux%u does not fit frame buffer %ux%u", renderTarget->getWidth(),
-                     renderTarget->getHeight(), _width, _height);
-        return false;
-    }
+    TS_RETURN_IF(renderTarget->getWidth() != _width || renderTarget->getHeight() != _height, false,
+                 "tessera: render target %ux%u does not fit frame buffer %ux%u", renderTarget->getWidth(),
+                 renderTarget->getHeight(), _width, _height);
     renderTarget->retain();
     if (_rt)
         _rt->release();
@@ -157,12 +146,9 @@ bool FrameBuffer::attachDepthStencilTarget(RenderTargetDepthStencil* renderTarge
 {
     if (_isDefault)
         return false;
-    if (renderTarget && (renderTarget->getWidth() != _width || renderTarget->getHeight() != _height))
-    {
-        tessera::log("tessera: render target %ux%u does not fit frame buffer %ux%u", renderTarget->getWidth(),
-                     renderTarget->getHeight(), _width, _height);
-        return false;
-    }
+    TS_RETURN_IF(renderTarget && (renderTarget->getWidth() != _width || renderTarget->getHeight() != _height), false,
+                 "tessera: render target %ux%u does not fit frame buffer %ux%u", renderTarget->getWidth(),
+                 renderTarget->getHeight(), _width, _height);
     if (renderTarget)
         renderTarget->retain();
     if (_rtDepthStencil)

@@ -111,11 +111,8 @@ void bindTexture2DN(GLuint textureUnit, GLuint textureId) { bindTextureN(texture
 void bindTextureN(GLuint textureUnit, GLuint textureId, GLuint textureType)
 {
     // The cache has 16 slots; a larger unit would index past them.
-    if (textureUnit >= MAX_ACTIVE_TEXTURE)
-    {
-        tessera::log("GL::bindTextureN: texture unit %u is out of range", textureUnit);
-        return;
-    }
+    TS_RETURN_VOID_IF(textureUnit >= MAX_ACTIVE_TEXTURE, "GL::bindTextureN: texture unit %u is out of range",
+                      textureUnit);
     if (s_boundTextures[textureUnit] == textureId)
         return;
     s_boundTextures[textureUnit] = textureId;

@@ -65,20 +65,12 @@ bool Material::initWithFile(const std::string& validFilename)
     if (!RenderState::init(nullptr))
         return false;
     std::unique_ptr<Properties> properties(Properties::createNonRefCounted(validFilename));
-    if (!properties)
-    {
-        log("tessera: Material: %s could not be read", validFilename.c_str());
-        return false;
-    }
+    TS_RETURN_IF(!properties, false, "tessera: Material: %s could not be read", validFilename.c_str());
     // The material is the root when the file is one named namespace, else the
     // first namespace of the file.
     Properties* materialProperties =
         std::strlen(properties->getNamespace()) > 0 ? properties.get() : properties->getNextNamespace();
-    if (!materialProperties)
-    {
-        log("tessera: Material: %s holds no material", validFilename.c_str());
-        return false;
-    }
+    TS_RETURN_IF(!materialProperties, false, "tessera: Material: %s holds no material", validFilename.c_str());
     if (!parseProperties(materialProperties))
     {
         log("tessera: Material: %s could not be read", validFilename.c_str());
@@ -129,11 +121,8 @@ bool Material::parseTechnique(Properties* techniqueProperties)
         const char* name = space->getNamespace();
         if (std::strcmp(name, "pass") == 0)
         {
-            if (!parsePass(technique, space))
-            {
-                log("tessera: Material: technique '%s' could not be read", technique->getName().c_str());
-                return false;
-            }
+            TS_RETURN_IF(!parsePass(technique, space), false, "tessera: Material: technique '%s' could not be read",
+                         technique->getName().c_str());
         }
         else if (std::strcmp(name, "renderState") == 0)
         {
@@ -179,11 +168,8 @@ bool Material::parseShader(Pass* pass, Properties* shaderProperties)
         return true;
 
     GLProgramState* programState = GLProgramState::getOrCreateWithShaders(vertexShader, fragmentShader, defines);
-    if (!programState)
-    {
-        log("tessera: Material: shaders '%s' and '%s' could not be built", vertexShader, fragmentShader);
-        return false;
-    }
+    TS_RETURN_IF(!programState, false, "tessera: Material: shaders '%s' and '%s' could not be built", vertexShader,
+                 fragmentShader);
     pass->setGLProgramState(programState);
 
     while (const char* property = shaderProperties->getNextProperty())
@@ -237,11 +223,7 @@ bool Material::parseSampler(GLProgramState* programState, Properties* samplerPro
     const char* path = samplerProperties->getString("path");
     TextureCache* cache = Director::getInstance()->getTextureCache();
     Texture2D* texture = path && cache ? cache->addImage(path) : nullptr;
-    if (!texture)
-    {
-        log("Invalid filepath");
-        return false;
-    }
+    TS_RETURN_IF(!texture, false, "Invalid filepath");
 
     // An option that names nothing known keeps that option's default.
     Texture2D::TexParams params;

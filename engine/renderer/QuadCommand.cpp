@@ -63,11 +63,7 @@ void QuadCommand::reIndex(int indices)
     {
         const int capacity = std::min(static_cast<int>(indices * 1.25), MAX_SHARED_INDICES);
         auto* grown = new (std::nothrow) unsigned short[capacity];
-        if (!grown)
-        {
-            log("tessera: QuadCommand: not enough memory for %d indices", capacity);
-            return;
-        }
+        TS_RETURN_VOID_IF(!grown, "tessera: QuadCommand: not enough memory for %d indices", capacity);
         log("tessera: QuadCommand: resizing index size from [%d] to [%d]", __indexCapacity, capacity);
         // Commands initialised earlier still point at the old array.
         _ownedIndices.push_back(__indices);

@@ -231,11 +231,8 @@ void Renderer::addCommand(RenderCommand* command, int renderQueueID)
 {
     if (!command)
         return;
-    if (renderQueueID < 0 || renderQueueID >= static_cast<int>(_renderGroups.size()))
-    {
-        log("tessera: Renderer: no render queue %d", renderQueueID);
-        return;
-    }
+    TS_RETURN_VOID_IF(renderQueueID < 0 || renderQueueID >= static_cast<int>(_renderGroups.size()),
+                      "tessera: Renderer: no render queue %d", renderQueueID);
     _renderGroups[static_cast<size_t>(renderQueueID)].push_back(command);
 }
 

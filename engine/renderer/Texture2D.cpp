@@ -102,19 +102,12 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
 bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat pixelFormat, int pixelsWide,
                                 int pixelsHigh, bool preMultipliedAlpha)
 {
-    if (mipmapsNum <= 0)
-    {
-        log("tessera: WARNING: mipmap number is less than 1");
-        return false;
-    }
+    TS_RETURN_IF(mipmapsNum <= 0, false, "tessera: WARNING: mipmap number is less than 1");
 
     const auto& table = getPixelFormatInfoMap();
     auto row = table.find(pixelFormat);
-    if (row == table.end())
-    {
-        log("tessera: WARNING: unsupported pixelformat: %lx", static_cast<unsigned long>(pixelFormat));
-        return false;
-    }
+    TS_RETURN_IF(row == table.end(), false, "tessera: WARNING: unsupported pixelformat: %lx",
+                 static_cast<unsigned long>(pixelFormat));
     const PixelFormatInfo& info = row->second;
 
     if (info.compressed)
@@ -182,11 +175,9 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat
                 "width=%d != height=%d",
                 i, width, height);
 
-        if (GLenum error = glGetError(); error != GL_NO_ERROR)
-        {
-            log("tessera: Texture2D: Error uploading compressed texture level: %u . glError: 0x%04X", i, error);
-            return false;
-        }
+        const GLenum error = glGetError();
+        TS_RETURN_IF(error != GL_NO_ERROR, false,
+                     "tessera: Texture2D: Error uploading compressed texture level: %u . glError: 0x%04X", i, error);
         width = std::max(width >> 1, 1);
         height = std::max(height >> 1, 1);
     }
@@ -220,23 +211,16 @@ bool Texture2D::initWithImage(Image* image) { return initWithImage(image, s_defa
 
 bool Texture2D::initWithImage(Image* image, PixelFormat format)
 {
-    if (image == nullptr)
-    {
-        log("tessera: Texture2D. Can't create Texture. UIImage is nil");
-        return false;
-    }
+    TS_RETURN_IF(image == nullptr, false, "tessera: Texture2D. Can't create Texture. UIImage is nil");
     _filePath = image->getFilePath();
 
     const int imageWidth = image->getWidth();
     const int imageHeight = image->getHeight();
     const int maxTextureSize = Configuration::getInstance()->getMaxTextureSize();
-    if (imageWidth > maxTextureSize || imageHeight > maxTextureSize)
-    {
-        log("tessera: WARNING: Image (%u x %u) is bigger than the supported %u x %u", static_cast<unsigned>(imageWidth),
-            static_cast<unsigned>(imageHeight), static_cast<unsigned>(maxTextureSize),
-            static_cast<unsigned>(maxTextureSize));
-        return false;
-    }
+    TS_RETURN_IF(imageWidth > maxTextureSize || imageHeight > maxTextureSize, false,
+                 "tessera: WARNING: Image (%u x %u) is bigger than the supported %u x %u",
+                 static_cast<unsigned>(imageWidth), static_cast<unsigned>(imageHeight),
+                 static_cast<unsigned>(maxTextureSize), static_cast<unsigned>(maxTextureSize));
     return uploadImage(image, format);
 }
 

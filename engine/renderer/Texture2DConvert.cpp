@@ -198,12 +198,8 @@ PixelFormat convertFrom(const char* sourceName, PixelFormat sourceFormat, const 
     const size_t pixels = dataLen > 0 ? static_cast<size_t>(dataLen) / SourceTraits<S>::bytes : 0;
     const size_t length = pixels * targetBytes(format);
     auto* out = static_cast<unsigned char*>(std::malloc(length > 0 ? length : 1));
-    if (!out)
-    {
-        log("Can not convert image format PixelFormat::%s to format ID:%d: out of memory", sourceName,
-            static_cast<int>(format));
-        return sourceFormat;
-    }
+    TS_RETURN_IF(!out, sourceFormat, "Can not convert image format PixelFormat::%s to format ID:%d: out of memory",
+                 sourceName, static_cast<int>(format));
     loop(data, pixels, out);
     *outData = out;
     *outDataLen = static_cast<ssize_t>(length);

@@ -163,12 +163,9 @@ V3F_C4B_T2F_Quad* TextureAtlas::getQuads()
 
 void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
 {
-    if (!quad || index < 0 || index >= _capacity)
-    {
-        log("tessera: TextureAtlas: updateQuad: index %ld out of range (capacity %ld)", static_cast<long>(index),
-            static_cast<long>(_capacity));
-        return;
-    }
+    TS_RETURN_VOID_IF(!quad || index < 0 || index >= _capacity,
+                      "tessera: TextureAtlas: updateQuad: index %ld out of range (capacity %ld)",
+                      static_cast<long>(index), static_cast<long>(_capacity));
     _totalQuads = std::max(index + 1, _totalQuads);
     _quads[index] = *quad;
     _dirty = true;
@@ -176,12 +173,9 @@ void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
 
 void TextureAtlas::insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
 {
-    if (!quad || index < 0 || index >= _capacity || _totalQuads >= _capacity)
-    {
-        log("tessera: TextureAtlas: insertQuad: no room at index %ld (%ld of %ld quads in use)",
-            static_cast<long>(index), static_cast<long>(_totalQuads), static_cast<long>(_capacity));
-        return;
-    }
+    TS_RETURN_VOID_IF(!quad || index < 0 || index >= _capacity || _totalQuads >= _capacity,
+                      "tessera: TextureAtlas: insertQuad: no room at index %ld (%ld of %ld quads in use)",
+                      static_cast<long>(index), static_cast<long>(_totalQuads), static_cast<long>(_capacity));
     _totalQuads++;
     const ssize_t remaining = (_totalQuads - 1) - index;
     if (remaining > 0)
@@ -192,12 +186,9 @@ void TextureAtlas::insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
 
 void TextureAtlas::removeQuadAtIndex(ssize_t index)
 {
-    if (index < 0 || index >= _totalQuads)
-    {
-        log("tessera: TextureAtlas: removeQuadAtIndex: index %ld out of range (%ld quads in use)",
-            static_cast<long>(index), static_cast<long>(_totalQuads));
-        return;
-    }
+    TS_RETURN_VOID_IF(index < 0 || index >= _totalQuads,
+                      "tessera: TextureAtlas: removeQuadAtIndex: index %ld out of range (%ld quads in use)",
+                      static_cast<long>(index), static_cast<long>(_totalQuads));
     const ssize_t remaining = _totalQuads - 1 - index;
     if (remaining > 0)
         std::memmove(&_quads[index], &_quads[index + 1], quadBytes(remaining));
@@ -207,12 +198,9 @@ void TextureAtlas::removeQuadAtIndex(ssize_t index)
 
 void TextureAtlas::removeQuadsAtIndex(ssize_t index, ssize_t amount)
 {
-    if (index < 0 || amount < 0 || index + amount > _totalQuads)
-    {
-        log("tessera: TextureAtlas: removeQuadsAtIndex: %ld quads at %ld out of range (%ld quads in use)",
-            static_cast<long>(amount), static_cast<long>(index), static_cast<long>(_totalQuads));
-        return;
-    }
+    TS_RETURN_VOID_IF(index < 0 || amount < 0 || index + amount > _totalQuads,
+                      "tessera: TextureAtlas: removeQuadsAtIndex: %ld quads at %ld out of range (%ld quads in use)",
+                      static_cast<long>(amount), static_cast<long>(index), static_cast<long>(_totalQuads));
     const ssize_t remaining = _totalQuads - index - amount;
     _totalQuads -= amount;
     if (remaining > 0)
@@ -222,12 +210,9 @@ void TextureAtlas::removeQuadsAtIndex(ssize_t index, ssize_t amount)
 
 void TextureAtlas::increaseTotalQuadsWith(ssize_t amount)
 {
-    if (amount < 0 || _totalQuads + amount > _capacity)
-    {
-        log("tessera: TextureAtlas: increaseTotalQuadsWith: %ld more quads exceed the capacity %ld",
-            static_cast<long>(amount), static_cast<long>(_capacity));
-        return;
-    }
+    TS_RETURN_VOID_IF(amount < 0 || _totalQuads + amount > _capacity,
+                      "tessera: TextureAtlas: increaseTotalQuadsWith: %ld more quads exceed the capacity %ld",
+                      static_cast<long>(amount), static_cast<long>(_capacity));
     _totalQuads += amount;
 }
 
@@ -257,11 +242,7 @@ void TextureAtlas::moveQuadsFromIndex(ssize_t oldIndex, ssize_t amount, ssize_t 
     }
 
     auto* run = static_cast<V3F_C4B_T2F_Quad*>(ccMalloc(quadBytes(amount)));
-    if (!run)
-    {
-        log("tessera: TextureAtlas: not enough memory");
-        return;
-    }
+    TS_RETURN_VOID_IF(!run, "tessera: TextureAtlas: not enough memory");
     std::memcpy(run, &_quads[oldIndex], quadBytes(amount));
     std::memmove(&_quads[dst], &_quads[src], quadBytes(between));
     std::memcpy(&_quads[newIndex], run, quadBytes(amount));
@@ -272,24 +253,19 @@ void TextureAtlas::moveQuadsFromIndex(ssize_t oldIndex, ssize_t amount, ssize_t 
 void TextureAtlas::moveQuadsFromIndex(ssize_t index, ssize_t newIndex)
 {
     const ssize_t count = _totalQuads - index;
-    if (index < 0 || newIndex < 0 || count < 0 || newIndex + count > _capacity)
-    {
-        log("tessera: TextureAtlas: moveQuadsFromIndex: quads from %ld to %ld out of range (capacity %ld)",
-            static_cast<long>(index), static_cast<long>(newIndex), static_cast<long>(_capacity));
-        return;
-    }
+    TS_RETURN_VOID_IF(index < 0 || newIndex < 0 || count < 0 || newIndex + count > _capacity,
+                      "tessera: TextureAtlas: moveQuadsFromIndex: quads from %ld to %ld out of range (capacity %ld)",
+                      static_cast<long>(index), static_cast<long>(newIndex), static_cast<long>(_capacity));
     if (count > 0)
         std::memmove(&_quads[newIndex], &_quads[index], quadBytes(count));
 }
 
 void TextureAtlas::fillWithEmptyQuadsFromIndex(ssize_t index, ssize_t amount)
 {
-    if (index < 0 || amount < 0 || index + amount > _capacity)
-    {
-        log("tessera: TextureAtlas: fillWithEmptyQuadsFromIndex: %ld quads at %ld out of range (capacity %ld)",
-            static_cast<long>(amount), static_cast<long>(index), static_cast<long>(_capacity));
-        return;
-    }
+    TS_RETURN_VOID_IF(
+        index < 0 || amount < 0 || index + amount > _capacity,
+        "tessera: TextureAtlas: fillWithEmptyQuadsFromIndex: %ld quads at %ld out of range (capacity %ld)",
+        static_cast<long>(amount), static_cast<long>(index), static_cast<long>(_capacity));
     if (amount > 0)
         std::memset(static_cast<void*>(&_quads[index]), 0, quadBytes(amount));
 }
@@ -298,11 +274,7 @@ bool TextureAtlas::resizeCapacity(ssize_t newCapacity)
 {
     if (newCapacity == _capacity)
         return true;
-    if (newCapacity < 0)
-    {
-        log("tessera: TextureAtlas: invalid capacity %ld", static_cast<long>(newCapacity));
-        return false;
-    }
+    TS_RETURN_IF(newCapacity < 0, false, "tessera: TextureAtlas: invalid capacity %ld", static_cast<long>(newCapacity));
     const ssize_t oldCapacity = _capacity;
     _totalQuads = std::min(_totalQuads, newCapacity);
     _capacity = newCapacity;
@@ -399,12 +371,9 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
 {
     if (numberOfQuads == 0)
         return;
-    if (numberOfQuads < 0 || start < 0 || start + numberOfQuads > _capacity)
-    {
-        log("tessera: TextureAtlas: drawNumberOfQuads: %ld quads from %ld out of range (capacity %ld)",
-            static_cast<long>(numberOfQuads), static_cast<long>(start), static_cast<long>(_capacity));
-        return;
-    }
+    TS_RETURN_VOID_IF(numberOfQuads < 0 || start < 0 || start + numberOfQuads > _capacity,
+                      "tessera: TextureAtlas: drawNumberOfQuads: %ld quads from %ld out of range (capacity %ld)",
+                      static_cast<long>(numberOfQuads), static_cast<long>(start), static_cast<long>(_capacity));
 
     if (_texture)
         GL::bindTexture2D(_texture);

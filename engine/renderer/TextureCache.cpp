@@ -197,11 +197,7 @@ Texture2D* TextureCache::addImage(Image* image, const std::string& key)
         return cached->second;
 
     auto* texture = new (std::nothrow) Texture2D();
-    if (!texture)
-    {
-        log("tessera: Allocating memory for Texture2D failed!");
-        return nullptr;
-    }
+    TS_RETURN_IF(!texture, nullptr, "tessera: Allocating memory for Texture2D failed!");
     if (!texture->initWithImage(image))
     {
         log("tessera: initWithImage failed!");

@@ -84,11 +84,7 @@ Vec2 NinePatchImageParser::parseVerticalMargin() const
 
 Rect NinePatchImageParser::parseCapInset() const
 {
-    if (!hasReadablePixels())
-    {
-        log("tessera: NinePatchImageParser: the image holds no RGBA8888 pixels");
-        return Rect::ZERO;
-    }
+    TS_RETURN_IF(!hasReadablePixels(), Rect::ZERO, "tessera: NinePatchImageParser: the image holds no RGBA8888 pixels");
     const Vec2 horizontal = parseHorizontalMargin();
     const Vec2 vertical = parseVerticalMargin();
     Rect insets;

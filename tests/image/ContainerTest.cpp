@@ -1,5 +1,7 @@
 #include "ImageTestSupport.h"
 
+#include "support/TempDir.h"
+
 using namespace image_test;
 using tessera::Image;
 using tessera::ImageFormatSupport;
@@ -153,6 +155,28 @@ TEST(ImageContainers, DDSRefusals)
         Image image;
         EXPECT_FALSE(loadInto(image, c.bytes).ok) << c.what;
     }
+}
+
+// A refused container names where its bytes came from: the file, or "image data".
+TEST(ImageContainers, RefusalsNameTheirSource)
+{
+    const std::string good = readFixture("dxt1_mips.dds");
+    const std::string cut = good.substr(0, good.size() - 1);
+    tessera_test::TempDir dir;
+    dir.write("short.dds", cut);
+
+    Image fromFile;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(fromFile.initWithImageFile(dir.file("short.dds")));
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("tessera: WARNING: S3TC data is shorter than its levels need: " + dir.file("short.dds")),
+              std::string::npos)
+        << log;
+
+    Image fromData;
+    log = loadInto(fromData, cut).log;
+    EXPECT_NE(log.find("tessera: WARNING: S3TC data is shorter than its levels need: image data"), std::string::npos)
+        << log;
 }
 
 TEST(ImageContainers, KTXDecodesATCInSoftware)

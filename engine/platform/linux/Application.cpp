@@ -137,11 +137,8 @@ bool Application::openURL(const std::string& url)
     std::string argument = url;
     char* argv[] = {program, &argument[0], nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0)
-    {
-        tessera::log("tessera: no desktop opener for %s", url.c_str());
-        return false;
-    }
+    TS_RETURN_IF(posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0, false,
+                 "tessera: no desktop opener for %s", url.c_str());
     int status = 0;
     if (waitpid(pid, &status, 0) < 0)
         return false;

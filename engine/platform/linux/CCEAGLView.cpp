@@ -130,11 +130,7 @@ bool CCEAGLView::setupSurfaceWithSharegroup(EAGLContext* sharegroup)
     }
     _renderer = CCES2Renderer::create(_depthFormat, convertPixelFormat(_pixelformat), sharegroup, _multiSampling,
                                       _requestedSamples, _window.get());
-    if (!_renderer)
-    {
-        tessera::log("OpenGL ES 2.O is required.");
-        return false;
-    }
+    TS_RETURN_IF(!_renderer, false, "OpenGL ES 2.O is required.");
     _multiSampling = _renderer->isMultiSampling();
     _context = _renderer->context();
     _discardFramebufferSupported = true;

@@ -172,12 +172,9 @@ Data Device::getTextureDataForText(const char* text, const FontDefinition& textD
 
     const unsigned canvasWidth = constraintWidth > 0 ? constraintWidth : static_cast<unsigned>(textSize.width);
     const unsigned canvasHeight = constraintHeight > 0 ? constraintHeight : static_cast<unsigned>(textSize.height);
-    if (canvasWidth > kMaxCanvasSide || canvasHeight > kMaxCanvasSide)
-    {
-        log("tessera: Device: text bitmap of %ux%u is larger than %u pixels a side", canvasWidth, canvasHeight,
-            kMaxCanvasSide);
-        return Data();
-    }
+    TS_RETURN_IF(canvasWidth > kMaxCanvasSide || canvasHeight > kMaxCanvasSide, Data(),
+                 "tessera: Device: text bitmap of %ux%u is larger than %u pixels a side", canvasWidth, canvasHeight,
+                 kMaxCanvasSide);
     const Size canvasSize(static_cast<float>(canvasWidth), static_cast<float>(canvasHeight));
     const float startX = FontUtils::_calculateTextDrawStartWidth(align, textSize, canvasSize);
     const float startY = FontUtils::_calculateTextDrawStartHeight(align, textSize, canvasSize);

@@ -118,28 +118,17 @@ EAGLContext* EAGLContext::createHeadless(const GLContextAttrs& attrs, EAGLContex
     EGLDisplay display = headlessDisplay(&surfaceless);
     if (display == EGL_NO_DISPLAY)
         return nullptr;
-    if (!eglBindAPI(EGL_OPENGL_ES_API))
-    {
-        tessera::log("tessera: EGL has no OpenGL ES API");
-        return nullptr;
-    }
+    TS_RETURN_IF(!eglBindAPI(EGL_OPENGL_ES_API), nullptr, "tessera: EGL has no OpenGL ES API");
     EGLConfig config = nullptr;
-    if (!chooseConfig(display, attrs, &config))
-    {
-        tessera::log("tessera: no EGL configuration for RGBA %d%d%d%d depth %d stencil %d", attrs.redBits,
-                     attrs.greenBits, attrs.blueBits, attrs.alphaBits, attrs.depthBits, attrs.stencilBits);
-        return nullptr;
-    }
+    TS_RETURN_IF(!chooseConfig(display, attrs, &config), nullptr,
+                 "tessera: no EGL configuration for RGBA %d%d%d%d depth %d stencil %d", attrs.redBits, attrs.greenBits,
+                 attrs.blueBits, attrs.alphaBits, attrs.depthBits, attrs.stencilBits);
     const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
     EGLContext share = (sharegroup && sharegroup->_context && !sharegroup->_window)
                            ? static_cast<EGLContext>(sharegroup->_context)
                            : EGL_NO_CONTEXT;
     EGLContext context = eglCreateContext(display, config, share, contextAttribs);
-    if (context == EGL_NO_CONTEXT)
-    {
-        tessera::log("tessera: eglCreateContext failed (0x%04X)", eglGetError());
-        return nullptr;
-    }
+    TS_RETURN_IF(context == EGL_NO_CONTEXT, nullptr, "tessera: eglCreateContext failed (0x%04X)", eglGetError());
     EGLSurface surface = EGL_NO_SURFACE;
     if (!surfaceless)
     {

@@ -23,11 +23,7 @@ bool pathExists(const std::string& path)
 
 int removeEntry(const char* path, const struct stat*, int, struct FTW*)
 {
-    if (::remove(path) != 0)
-    {
-        log("Fail to remove: %s ", path);
-        return -1;
-    }
+    TS_RETURN_IF(::remove(path) != 0, -1, "Fail to remove: %s ", path);
     return 0;
 }
 
@@ -129,11 +125,8 @@ bool FileUtilsLinux::writeValueMapToFile(const ValueMap& dict, const std::string
     ValueMap compacted = dict;
     valueMapCompact(compacted);
     std::string xml;
-    if (!platform::propertyListXml(compacted, &xml))
-    {
-        log("tessera: writeValueMapToFile: a value of %s has no property-list form", fullPath.c_str());
-        return false;
-    }
+    TS_RETURN_IF(!platform::propertyListXml(compacted, &xml), false,
+                 "tessera: writeValueMapToFile: a value of %s has no property-list form", fullPath.c_str());
     if (!platform::writeFileAtomically(getSuitableFOpen(fullPath), xml.data(), xml.size()))
     {
         log("tessera: writeValueMapToFile: cannot write %s: %s", fullPath.c_str(), std::strerror(errno));
@@ -145,11 +138,8 @@ bool FileUtilsLinux::writeValueMapToFile(const ValueMap& dict, const std::string
 bool FileUtilsLinux::writeValueVectorToFile(const ValueVector& vecData, const std::string& fullPath) const
 {
     std::string xml;
-    if (!platform::propertyListXml(vecData, &xml))
-    {
-        log("tessera: writeValueVectorToFile: a value of %s has no property-list form", fullPath.c_str());
-        return false;
-    }
+    TS_RETURN_IF(!platform::propertyListXml(vecData, &xml), false,
+                 "tessera: writeValueVectorToFile: a value of %s has no property-list form", fullPath.c_str());
     if (!platform::writeFileAtomically(getSuitableFOpen(fullPath), xml.data(), xml.size()))
     {
         log("tessera: writeValueVectorToFile: cannot write %s: %s", fullPath.c_str(), std::strerror(errno));
@@ -208,17 +198,9 @@ bool FileUtilsLinux::createDirectory(const std::string& dirPath) const
 
 bool FileUtilsLinux::removeDirectory(const std::string& dirPath) const
 {
-    if (dirPath.empty())
-    {
-        log("Fail to remove directory, path is empty!");
-        return false;
-    }
+    TS_RETURN_IF(dirPath.empty(), false, "Fail to remove directory, path is empty!");
     struct stat st;
-    if (::lstat(dirPath.c_str(), &st) != 0)
-    {
-        log("Fail to remove: %s ", dirPath.c_str());
-        return false;
-    }
+    TS_RETURN_IF(::lstat(dirPath.c_str(), &st) != 0, false, "Fail to remove: %s ", dirPath.c_str());
     return ::nftw(dirPath.c_str(), removeEntry, 64, FTW_DEPTH | FTW_PHYS) == 0;
 }
 

@@ -130,11 +130,7 @@ GLFWWindow* GLFWWindow::create(const std::string& title, int width, int height, 
     // A device screen keeps its size; so does the window standing in for it.
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
     GLFWwindow* handle = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
-    if (!handle)
-    {
-        tessera::log("tessera: cannot open a %dx%d window", width, height);
-        return nullptr;
-    }
+    TS_RETURN_IF(!handle, nullptr, "tessera: cannot open a %dx%d window", width, height);
     auto* window = new GLFWWindow();
     window->_window = handle;
     glfwSetWindowUserPointer(handle, window);

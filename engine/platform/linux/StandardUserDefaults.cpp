@@ -41,11 +41,8 @@ plist_t readFile(const std::string& path)
     if (!in)
         return nullptr;
     const std::streamoff size = in.tellg();
-    if (size <= 0 || size > kMaxFileSize)
-    {
-        log("tessera: UserDefault: ignoring %s (%lld bytes)", path.c_str(), static_cast<long long>(size));
-        return nullptr;
-    }
+    TS_RETURN_IF(size <= 0 || size > kMaxFileSize, nullptr, "tessera: UserDefault: ignoring %s (%lld bytes)",
+                 path.c_str(), static_cast<long long>(size));
     std::string bytes(static_cast<size_t>(size), '\0');
     in.seekg(0);
     in.read(&bytes[0], size);
