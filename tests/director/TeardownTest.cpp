@@ -1,5 +1,6 @@
 // Ending the game destroys the Director, whose destructor ends the process:
-// these cases run in a fresh child process each and report through stderr.
+// those cases run in a fresh child process each and report through stderr.
+// A restart keeps the process and runs in-process.
 #include "DirectorFixture.h"
 
 #include <cstdlib>
@@ -114,8 +115,7 @@ TEST_F(TeardownTest, PoppingTheLastSceneQuitsAtTheNextPass)
         ::testing::ExitedWithCode(0), "^empty valid $");
 }
 
-// A restart keeps the process: it runs in-process, and the Director it leaves
-// serves every later test.
+// The Director a restart leaves serves every later test.
 TEST_F(DirectorTest, RestartResetsInsteadOfAFrameAndStartsAgain)
 {
     std::vector<std::string> calls;
