@@ -22,7 +22,8 @@ namespace utils {
 
 // Reused by every screen capture; sorts after every other command.
 extern CustomCommand s_captureScreenCommand;
-// The pending after-draw listener of a capture, null when none is pending.
+// The pending after-draw listener of a capture, null when none is pending
+// (and after the Director resets, which removes it).
 extern EventListenerCustom* s_captureScreenListener;
 
 // Reads the frame back after the next drawn frame and saves it (alpha dropped)
