@@ -1,0 +1,12 @@
+#pragma once
+
+struct lua_State;
+
+namespace tessera {
+
+// The generated "cc" classes, in their fixed order.
+int register_all_tessera(lua_State* tolua_S);
+// The generated "ccexp" tile-map classes.
+int register_all_tessera_experimental(lua_State* tolua_S);
+
+} // namespace tessera

@@ -1,0 +1,22 @@
+#pragma once
+
+struct lua_State;
+
+namespace tessera {
+
+// "cc.GLNode", "cc.DrawPrimitives" and the "gl" table.
+int tolua_opengl_open(lua_State* L);
+// Hand-written functions patched into the generated "cc" classes.
+int register_all_tessera_manual(lua_State* L);
+// The table "utils" inside "cc".
+int register_all_tessera_module_manual(lua_State* L);
+// The global math functions.
+int register_all_tessera_math_manual(lua_State* L);
+int register_all_tessera_experimental_manual(lua_State* L);
+// The draw-handler functions of "cc.GLNode".
+int register_glnode_manual(lua_State* L);
+// The deprecated globals.
+int register_all_tessera_deprecated(lua_State* L);
+int register_all_tessera_manual_deprecated(lua_State* L);
+
+} // namespace tessera

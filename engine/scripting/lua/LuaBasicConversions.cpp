@@ -1,0 +1,766 @@
+#include "scripting/lua/LuaBasicConversions.h"
+
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <unordered_set>
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+#include "renderer/GLProgram.h"
+
+namespace tessera {
+
+std::unordered_map<std::string, std::string> g_luaType;
+std::unordered_map<std::string, std::string> g_typeCast;
+
+namespace {
+
+// The absolute position of lo, or 0 when it names no value on the stack (above
+// the top, below the bottom or a pseudo-index): readers never look past it.
+int absIndex(lua_State* L, int lo)
+{
+    const int top = lua_gettop(L);
+    if (lo > 0)
+        return lo <= top ? lo : 0;
+    if (lo < 0 && lo > LUA_REGISTRYINDEX)
+        return -lo <= top ? top + lo + 1 : 0;
+    return 0;
+}
+
+// Truncated toward zero and saturated; NaN reads as 0.
+int64_t toInt64(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= 9223372036854775807.0)
+        return INT64_MAX;
+    if (d <= -9223372036854775808.0)
+        return INT64_MIN;
+    return static_cast<int64_t>(d);
+}
+
+int32_t saturateInt32(double d)
+{
+    const int64_t v = toInt64(d);
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
+
+// As saturateInt32, but a value that truncates to 2^31 keeps its bit pattern.
+int32_t toInt32(double d)
+{
+    if (toInt64(d) == 2147483648LL)
+        return INT32_MIN;
+    return saturateInt32(d);
+}
+
+uint32_t toUint32(double d)
+{
+    const int64_t v = toInt64(d);
+    return v < 0 ? 0u : v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v);
+}
+
+bool isTable(lua_State* L, int index)
+{
+    tolua_Error err;
+    return tolua_istable(L, index, 0, &err) != 0;
+}
+
+// Pushes t[key] (through __index) for the table at absolute index t.
+void getField(lua_State* L, int t, const char* key)
+{
+    lua_pushstring(L, key);
+    lua_gettable(L, t);
+}
+
+double fieldNumber(lua_State* L, int t, const char* key, double def)
+{
+    getField(L, t, key);
+    const double v = lua_isnil(L, -1) ? def : lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return v;
+}
+
+// Reads the fields in order into out; defaults apply to nil fields.
+template <size_t N>
+bool readNumbers(lua_State* L, int lo, const char* const (&keys)[N], const double (&defaults)[N], double (&out)[N])
+{
+    if (!L)
+        return false;
+    const int t = absIndex(L, lo);
+    if (!t || !isTable(L, t))
+        return false;
+    for (size_t i = 0; i < N; ++i)
+        out[i] = fieldNumber(L, t, keys[i], defaults[i]);
+    return true;
+}
+
+// The text of a string or number value at index without converting the slot in
+// place (it may be a traversal key or the caller's argument).
+std::string textOf(lua_State* L, int index)
+{
+    size_t len = 0;
+    if (lua_type(L, index) == LUA_TSTRING)
+    {
+        const char* s = lua_tolstring(L, index, &len);
+        return std::string(s, len);
+    }
+    lua_pushvalue(L, index);
+    const char* s = lua_tolstring(L, -1, &len);
+    std::string text = s ? std::string(s, len) : std::string();
+    lua_pop(L, 1);
+    return text;
+}
+
+// Custom glyph texts handed out by luaval_to_ttfconfig: kept for the process, so a
+// configuration never points into a Lua string the collector may free.
+const char* keepGlyphText(const std::string& text)
+{
+    static std::unordered_set<std::string> store;
+    return store.insert(text).first->c_str();
+}
+
+void setNumber(lua_State* L, const char* key, double value)
+{
+    lua_pushstring(L, key);
+    lua_pushnumber(L, value);
+    lua_rawset(L, -3);
+}
+
+void setString(lua_State* L, const char* key, const std::string& value)
+{
+    lua_pushstring(L, key);
+    lua_pushlstring(L, value.data(), value.size());
+    lua_rawset(L, -3);
+}
+
+void setBoolean(lua_State* L, const char* key, bool value)
+{
+    lua_pushstring(L, key);
+    lua_pushboolean(L, value);
+    lua_rawset(L, -3);
+}
+
+template <size_t N> void pushRecord(lua_State* L, const char* const (&keys)[N], const double (&values)[N])
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 0);
+    for (size_t i = 0; i < N; ++i)
+        setNumber(L, keys[i], values[i]);
+}
+
+} // namespace
+
+bool luaval_to_number(lua_State* L, int lo, double* outValue, const char*)
+{
+    if (!L || !outValue)
+        return false;
+    const int index = absIndex(L, lo);
+    tolua_Error err;
+    if (!index || !tolua_isnumber(L, index, 0, &err))
+        return false;
+    *outValue = lua_tonumber(L, index);
+    return true;
+}
+
+bool luaval_to_int32(lua_State* L, int lo, int* outValue, const char* funcName)
+{
+    double d = 0;
+    if (!outValue || !luaval_to_number(L, lo, &d, funcName))
+        return false;
+    *outValue = toInt32(d);
+    return true;
+}
+
+bool luaval_to_uint32(lua_State* L, int lo, unsigned int* outValue, const char* funcName)
+{
+    double d = 0;
+    if (!outValue || !luaval_to_number(L, lo, &d, funcName))
+        return false;
+    *outValue = toUint32(d);
+    return true;
+}
+
+bool luaval_to_uint16(lua_State* L, int lo, unsigned short* outValue, const char* funcName)
+{
+    double d = 0;
+    if (!outValue || !luaval_to_number(L, lo, &d, funcName))
+        return false;
+    *outValue = static_cast<unsigned short>(static_cast<uint32_t>(saturateInt32(d)) & 0xFFFFu);
+    return true;
+}
+
+bool luaval_to_long(lua_State* L, int lo, long* outValue, const char* funcName)
+{
+    double d = 0;
+    if (!outValue || !luaval_to_number(L, lo, &d, funcName))
+        return false;
+    *outValue = static_cast<long>(toInt64(d));
+    return true;
+}
+
+bool luaval_to_ssize(lua_State* L, int lo, ssize_t* outValue, const char* funcName)
+{
+    long v = 0;
+    if (!outValue || !luaval_to_long(L, lo, &v, funcName))
+        return false;
+    *outValue = static_cast<ssize_t>(v);
+    return true;
+}
+
+bool luaval_to_boolean(lua_State* L, int lo, bool* outValue, const char*)
+{
+    if (!L || !outValue)
+        return false;
+    const int index = absIndex(L, lo);
+    tolua_Error err;
+    if (!index || !tolua_isboolean(L, index, 0, &err))
+        return false;
+    *outValue = lua_toboolean(L, index) != 0;
+    return true;
+}
+
+bool luaval_to_std_string(lua_State* L, int lo, std::string* outValue, const char*)
+{
+    if (!L || !outValue)
+        return false;
+    const int index = absIndex(L, lo);
+    tolua_Error err;
+    if (!index || !tolua_isstring(L, index, 0, &err))
+        return false;
+    *outValue = lua_isnil(L, index) ? std::string() : textOf(L, index);
+    return true;
+}
+
+bool luaval_to_vec2(lua_State* L, int lo, Vec2* outValue, const char*)
+{
+    static const char* const keys[] = {"x", "y"};
+    double v[2];
+    if (!outValue || !readNumbers(L, lo, keys, {0, 0}, v))
+        return false;
+    outValue->x = static_cast<float>(v[0]);
+    outValue->y = static_cast<float>(v[1]);
+    return true;
+}
+
+bool luaval_to_vec3(lua_State* L, int lo, Vec3* outValue, const char*)
+{
+    static const char* const keys[] = {"x", "y", "z"};
+    double v[3];
+    if (!outValue || !readNumbers(L, lo, keys, {0, 0, 0}, v))
+        return false;
+    outValue->set(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]));
+    return true;
+}
+
+bool luaval_to_quaternion(lua_State* L, int lo, Quaternion* outValue, const char*)
+{
+    static const char* const keys[] = {"x", "y", "z", "w"};
+    double v[4];
+    if (!outValue || !readNumbers(L, lo, keys, {0, 0, 0, 0}, v))
+        return false;
+    outValue->set(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
+                  static_cast<float>(v[3]));
+    return true;
+}
+
+bool luaval_to_size(lua_State* L, int lo, Size* outValue, const char*)
+{
+    static const char* const keys[] = {"width", "height"};
+    double v[2];
+    if (!outValue || !readNumbers(L, lo, keys, {0, 0}, v))
+        return false;
+    outValue->width = static_cast<float>(v[0]);
+    outValue->height = static_cast<float>(v[1]);
+    return true;
+}
+
+bool luaval_to_rect(lua_State* L, int lo, Rect* outValue, const char*)
+{
+    static const char* const keys[] = {"x", "y", "width", "height"};
+    double v[4];
+    if (!outValue || !readNumbers(L, lo, keys, {0, 0, 0, 0}, v))
+        return false;
+    outValue->origin.x = static_cast<float>(v[0]);
+    outValue->origin.y = static_cast<float>(v[1]);
+    outValue->size.width = static_cast<float>(v[2]);
+    outValue->size.height = static_cast<float>(v[3]);
+    return true;
+}
+
+// A colour byte keeps the low 8 bits of the 32-bit truncation: 256 gives 0, -1 gives 255.
+static uint8_t colorByte(double d) { return static_cast<uint8_t>(static_cast<uint32_t>(toInt32(d)) & 0xFFu); }
+
+bool luaval_to_color3b(lua_State* L, int lo, Color3B* outValue, const char*)
+{
+    static const char* const keys[] = {"r", "g", "b"};
+    double v[3];
+    if (!outValue || !readNumbers(L, lo, keys, {0, 0, 0}, v))
+        return false;
+    outValue->r = colorByte(v[0]);
+    outValue->g = colorByte(v[1]);
+    outValue->b = colorByte(v[2]);
+    return true;
+}
+
+bool luaval_to_color4b(lua_State* L, int lo, Color4B* outValue, const char*)
+{
+    static const char* const keys[] = {"r", "g", "b", "a"};
+    double v[4];
+    if (!outValue || !readNumbers(L, lo, keys, {0, 0, 0, 255}, v))
+        return false;
+    outValue->r = colorByte(v[0]);
+    outValue->g = colorByte(v[1]);
+    outValue->b = colorByte(v[2]);
+    outValue->a = colorByte(v[3]);
+    return true;
+}
+
+bool luaval_to_color4f(lua_State* L, int lo, Color4F* outValue, const char*)
+{
+    static const char* const keys[] = {"r", "g", "b", "a"};
+    double v[4];
+    if (!outValue || !readNumbers(L, lo, keys, {0, 0, 0, 0}, v))
+        return false;
+    outValue->r = static_cast<float>(v[0]);
+    outValue->g = static_cast<float>(v[1]);
+    outValue->b = static_cast<float>(v[2]);
+    outValue->a = static_cast<float>(v[3]);
+    return true;
+}
+
+bool luaval_to_blendfunc(lua_State* L, int lo, BlendFunc* outValue, const char*)
+{
+    static const char* const keys[] = {"src", "dst"};
+    double v[2];
+    if (!outValue || !readNumbers(L, lo, keys, {0, 0}, v))
+        return false;
+    outValue->src = toUint32(v[0]);
+    outValue->dst = toUint32(v[1]);
+    return true;
+}
+
+bool luaval_to_affinetransform(lua_State* L, int lo, AffineTransform* outValue, const char*)
+{
+    if (!L || !outValue)
+        return false;
+    const int t = absIndex(L, lo);
+    if (!t || !isTable(L, t))
+        return false;
+    float* fields[] = {&outValue->a, &outValue->b, &outValue->c, &outValue->d, &outValue->tx, &outValue->ty};
+    static const char* const keys[] = {"a", "b", "c", "d", "tx", "ty"};
+    for (size_t i = 0; i < 6; ++i)
+    {
+        getField(L, t, keys[i]);
+        if (lua_isnil(L, -1))
+        {
+            lua_pop(L, 1);
+            return false;
+        }
+        *fields[i] = static_cast<float>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+bool luaval_to_mat4(lua_State* L, int lo, Mat4* outValue, const char*)
+{
+    if (!L || !outValue)
+        return false;
+    const int t = absIndex(L, lo);
+    if (!t || !isTable(L, t) || lua_objlen(L, t) != 16)
+        return false;
+    for (int i = 1; i <= 16; ++i)
+    {
+        lua_pushinteger(L, i);
+        lua_gettable(L, t);
+        outValue->m[i - 1] = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+bool luaval_to_fontdefinition(lua_State* L, int lo, FontDefinition* outValue, const char* funcName)
+{
+    if (!L || !outValue)
+        return false;
+    const int t = absIndex(L, lo);
+    if (!t || !isTable(L, t))
+        return false;
+
+    outValue->_shadow._shadowEnabled = false;
+    outValue->_stroke._strokeEnabled = false;
+    outValue->_fontFillColor = Color3B::WHITE;
+
+    getField(L, t, "fontName");
+    outValue->_fontName = lua_isstring(L, -1) ? textOf(L, -1) : std::string("Arial");
+    lua_pop(L, 1);
+
+    getField(L, t, "fontSize");
+    outValue->_fontSize = lua_isnil(L, -1) ? 32 : toInt32(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+
+    getField(L, t, "fontAlignmentH");
+    outValue->_alignment = static_cast<TextHAlignment>(lua_isnil(L, -1) ? 0 : toInt32(lua_tonumber(L, -1)));
+    lua_pop(L, 1);
+
+    getField(L, t, "fontAlignmentV");
+    outValue->_vertAlignment = static_cast<TextVAlignment>(lua_isnil(L, -1) ? 0 : toInt32(lua_tonumber(L, -1)));
+    lua_pop(L, 1);
+
+    getField(L, t, "fontFillColor");
+    if (!lua_isnil(L, -1))
+        luaval_to_color3b(L, -1, &outValue->_fontFillColor, funcName);
+    lua_pop(L, 1);
+
+    getField(L, t, "fontDimensions");
+    if (!lua_isnil(L, -1))
+        luaval_to_size(L, -1, &outValue->_dimensions, funcName);
+    lua_pop(L, 1);
+
+    getField(L, t, "shadowEnabled");
+    if (!lua_isnil(L, -1))
+    {
+        luaval_to_boolean(L, -1, &outValue->_shadow._shadowEnabled, funcName);
+        if (outValue->_shadow._shadowEnabled)
+        {
+            outValue->_shadow._shadowOffset = Size(5, 5);
+            outValue->_shadow._shadowBlur = 1;
+            outValue->_shadow._shadowOpacity = 1;
+        }
+        getField(L, t, "shadowOffset");
+        if (!lua_isnil(L, -1))
+            luaval_to_size(L, -1, &outValue->_shadow._shadowOffset, funcName);
+        lua_pop(L, 1);
+        getField(L, t, "shadowBlur");
+        if (!lua_isnil(L, -1))
+            outValue->_shadow._shadowBlur = static_cast<float>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+        getField(L, t, "shadowOpacity");
+        if (!lua_isnil(L, -1))
+            outValue->_shadow._shadowOpacity = static_cast<float>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+
+    getField(L, t, "strokeEnabled");
+    if (!lua_isnil(L, -1))
+    {
+        luaval_to_boolean(L, -1, &outValue->_stroke._strokeEnabled, funcName);
+        if (outValue->_stroke._strokeEnabled)
+        {
+            outValue->_stroke._strokeColor = Color3B::BLUE;
+            outValue->_stroke._strokeSize = 1;
+            getField(L, t, "strokeColor");
+            if (!lua_isnil(L, -1))
+                luaval_to_color3b(L, -1, &outValue->_stroke._strokeColor, funcName);
+            lua_pop(L, 1);
+            getField(L, t, "strokeSize");
+            if (!lua_isnil(L, -1))
+                outValue->_stroke._strokeSize = static_cast<float>(lua_tonumber(L, -1));
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    return true;
+}
+
+bool luaval_to_ttfconfig(lua_State* L, int lo, TTFConfig* outValue, const char*)
+{
+    if (!L || !outValue)
+        return false;
+    const int t = absIndex(L, lo);
+    if (!t || !isTable(L, t))
+        return false;
+
+    getField(L, t, "fontFilePath");
+    outValue->fontFilePath = lua_isstring(L, -1) ? textOf(L, -1) : std::string();
+    lua_pop(L, 1);
+
+    getField(L, t, "fontSize");
+    outValue->fontSize = lua_isnumber(L, -1) ? static_cast<float>(toInt64(lua_tonumber(L, -1))) : 0.0f;
+    lua_pop(L, 1);
+
+    getField(L, t, "glyphs");
+    outValue->glyphs = static_cast<GlyphCollection>(lua_isnumber(L, -1) ? toInt32(lua_tonumber(L, -1)) : 1);
+    lua_pop(L, 1);
+
+    getField(L, t, "customGlyphs");
+    outValue->customGlyphs = lua_isstring(L, -1) ? keepGlyphText(textOf(L, -1)) : "";
+    lua_pop(L, 1);
+
+    getField(L, t, "distanceFieldEnabled");
+    outValue->distanceFieldEnabled = lua_isboolean(L, -1) && lua_toboolean(L, -1);
+    lua_pop(L, 1);
+
+    getField(L, t, "outlineSize");
+    outValue->outlineSize = lua_isnumber(L, -1) ? toInt32(lua_tonumber(L, -1)) : 0;
+    lua_pop(L, 1);
+    return true;
+}
+
+bool luaval_to_array_of_vec2(lua_State* L, int lo, Vec2** points, int* numPoints, const char* funcName)
+{
+    if (!L || !points || !numPoints)
+        return false;
+    const int t = absIndex(L, lo);
+    if (!t || !isTable(L, t))
+        return false;
+    const size_t len = lua_objlen(L, t);
+    if (len == 0)
+        return true;
+    if (len > static_cast<size_t>(INT32_MAX))
+        return false;
+    const int n = static_cast<int>(len);
+    Vec2* array = new (std::nothrow) Vec2[n];
+    if (!array)
+        return false;
+    for (int i = 0; i < n; ++i)
+    {
+        lua_pushinteger(L, i + 1);
+        lua_gettable(L, t);
+        const bool ok = lua_istable(L, -1) && luaval_to_vec2(L, -1, &array[i], funcName);
+        lua_pop(L, 1);
+        if (!ok)
+        {
+            delete[] array;
+            return false;
+        }
+    }
+    *points = array;
+    *numPoints = n;
+    return true;
+}
+
+namespace {
+
+// Calls fn(index of the entry) for entries 1 .. #t of the table at lo.
+template <typename Fn> bool forEachEntry(lua_State* L, int lo, Fn&& fn)
+{
+    if (!L)
+        return false;
+    const int t = absIndex(L, lo);
+    if (!t || !lua_istable(L, t))
+        return false;
+    const size_t len = lua_objlen(L, t);
+    for (size_t i = 1; i <= len; ++i)
+    {
+        lua_pushinteger(L, static_cast<lua_Integer>(i));
+        lua_gettable(L, t);
+        fn(lua_gettop(L));
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+} // namespace
+
+bool luaval_to_std_vector_string(lua_State* L, int lo, std::vector<std::string>* ret, const char*)
+{
+    return ret && forEachEntry(L, lo, [&](int e) {
+               if (lua_isstring(L, e))
+                   ret->push_back(textOf(L, e));
+           });
+}
+
+bool luaval_to_std_vector_int(lua_State* L, int lo, std::vector<int>* ret, const char*)
+{
+    return ret && forEachEntry(L, lo, [&](int e) {
+               if (lua_isnumber(L, e))
+                   ret->push_back(toInt32(lua_tonumber(L, e)));
+           });
+}
+
+bool luaval_to_std_vector_float(lua_State* L, int lo, std::vector<float>* ret, const char*)
+{
+    return ret && forEachEntry(L, lo, [&](int e) {
+               if (lua_isnumber(L, e))
+                   ret->push_back(static_cast<float>(lua_tonumber(L, e)));
+           });
+}
+
+bool luaval_to_std_map_string_string(lua_State* L, int lo, std::unordered_map<std::string, std::string>* ret,
+                                     const char*)
+{
+    if (!L || !ret)
+        return false;
+    const int t = absIndex(L, lo);
+    if (!t || !lua_istable(L, t))
+        return false;
+    lua_pushnil(L);
+    while (lua_next(L, t) != 0)
+    {
+        // key at -2, value at -1; textOf never converts the key in place.
+        if (lua_isstring(L, -2) && lua_isstring(L, -1))
+            (*ret)[textOf(L, -2)] = textOf(L, -1);
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+void vec2_to_luaval(lua_State* L, const Vec2& vec2)
+{
+    static const char* const keys[] = {"x", "y"};
+    pushRecord(L, keys, {vec2.x, vec2.y});
+}
+
+void vec3_to_luaval(lua_State* L, const Vec3& vec3)
+{
+    static const char* const keys[] = {"x", "y", "z"};
+    pushRecord(L, keys, {vec3.x, vec3.y, vec3.z});
+}
+
+void quaternion_to_luaval(lua_State* L, const Quaternion& inValue)
+{
+    static const char* const keys[] = {"x", "y", "z", "w"};
+    pushRecord(L, keys, {inValue.x, inValue.y, inValue.z, inValue.w});
+}
+
+void size_to_luaval(lua_State* L, const Size& sz)
+{
+    static const char* const keys[] = {"width", "height"};
+    pushRecord(L, keys, {sz.width, sz.height});
+}
+
+void rect_to_luaval(lua_State* L, const Rect& rt)
+{
+    static const char* const keys[] = {"x", "y", "width", "height"};
+    pushRecord(L, keys, {rt.origin.x, rt.origin.y, rt.size.width, rt.size.height});
+}
+
+void color3b_to_luaval(lua_State* L, const Color3B& cc)
+{
+    static const char* const keys[] = {"r", "g", "b"};
+    pushRecord(L, keys, {static_cast<double>(cc.r), static_cast<double>(cc.g), static_cast<double>(cc.b)});
+}
+
+void color4b_to_luaval(lua_State* L, const Color4B& cc)
+{
+    static const char* const keys[] = {"r", "g", "b", "a"};
+    pushRecord(
+        L, keys,
+        {static_cast<double>(cc.r), static_cast<double>(cc.g), static_cast<double>(cc.b), static_cast<double>(cc.a)});
+}
+
+void color4f_to_luaval(lua_State* L, const Color4F& cc)
+{
+    static const char* const keys[] = {"r", "g", "b", "a"};
+    pushRecord(L, keys, {cc.r, cc.g, cc.b, cc.a});
+}
+
+void blendfunc_to_luaval(lua_State* L, const BlendFunc& func)
+{
+    static const char* const keys[] = {"src", "dst"};
+    pushRecord(L, keys, {static_cast<double>(func.src), static_cast<double>(func.dst)});
+}
+
+void affinetransform_to_luaval(lua_State* L, const AffineTransform& inValue)
+{
+    static const char* const keys[] = {"a", "b", "c", "d", "tx", "ty"};
+    pushRecord(L, keys, {inValue.a, inValue.b, inValue.c, inValue.d, inValue.tx, inValue.ty});
+}
+
+void mat4_to_luaval(lua_State* L, const Mat4& mat)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 0);
+    for (int i = 0; i < 16; ++i)
+    {
+        lua_pushnumber(L, mat.m[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+}
+
+void uniform_to_luaval(lua_State* L, const Uniform& uniform)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 0);
+    setNumber(L, "location", uniform.location);
+    setNumber(L, "size", uniform.size);
+    setNumber(L, "type", uniform.type);
+    setString(L, "name", uniform.name);
+}
+
+void vertexattrib_to_luaval(lua_State* L, const VertexAttrib& verAttrib)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 0);
+    setNumber(L, "index", verAttrib.index);
+    setNumber(L, "size", verAttrib.size);
+    setNumber(L, "type", verAttrib.type);
+    setString(L, "name", verAttrib.name);
+}
+
+void fontdefinition_to_luaval(lua_State* L, const FontDefinition& inValue)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 0);
+    setString(L, "fontName", inValue._fontName);
+    setNumber(L, "fontSize", inValue._fontSize);
+    setNumber(L, "fontAlignmentH", static_cast<int>(inValue._alignment));
+    setNumber(L, "fontAlignmentV", static_cast<int>(inValue._vertAlignment));
+    lua_pushstring(L, "fontFillColor");
+    color3b_to_luaval(L, inValue._fontFillColor);
+    lua_rawset(L, -3);
+    lua_pushstring(L, "fontDimensions");
+    size_to_luaval(L, inValue._dimensions);
+    lua_rawset(L, -3);
+    setBoolean(L, "shadowEnabled", inValue._shadow._shadowEnabled);
+    lua_pushstring(L, "shadowOffset");
+    size_to_luaval(L, inValue._shadow._shadowOffset);
+    lua_rawset(L, -3);
+    setNumber(L, "shadowBlur", inValue._shadow._shadowBlur);
+    setNumber(L, "shadowOpacity", inValue._shadow._shadowOpacity);
+    setBoolean(L, "strokeEnabled", inValue._stroke._strokeEnabled);
+    lua_pushstring(L, "strokeColor");
+    color3b_to_luaval(L, inValue._stroke._strokeColor);
+    lua_rawset(L, -3);
+    setNumber(L, "strokeSize", inValue._stroke._strokeSize);
+}
+
+void ttfconfig_to_luaval(lua_State* L, const TTFConfig& config)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 0);
+    setString(L, "fontFilePath", config.fontFilePath);
+    setNumber(L, "fontSize", config.fontSize);
+    setNumber(L, "glyphs", static_cast<int>(config.glyphs));
+    setString(L, "customGlyphs", config.customGlyphs ? config.customGlyphs : "");
+    setBoolean(L, "distanceFieldEnabled", config.distanceFieldEnabled);
+    setNumber(L, "outlineSize", config.outlineSize);
+}
+
+void ccvector_std_string_to_luaval(lua_State* L, const std::vector<std::string>& inValue)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 0);
+    int index = 1;
+    for (const std::string& s : inValue)
+    {
+        lua_pushstring(L, s.c_str());
+        lua_rawseti(L, -2, index++);
+    }
+}
+
+void ccvector_float_to_luaval(lua_State* L, const std::vector<float>& inValue)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 0);
+    int index = 1;
+    for (float f : inValue)
+    {
+        lua_pushnumber(L, f);
+        lua_rawseti(L, -2, index++);
+    }
+}
+
+} // namespace tessera

@@ -1,0 +1,601 @@
+#include "scripting/lua/LuaStack.h"
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <string>
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+#include "core/Data.h"
+#include "core/LegacyArray.h"
+#include "core/LegacyBoxes.h"
+#include "core/LegacyString.h"
+#include "core/Log.h"
+#include "platform/FileUtils.h"
+#include "scripting/bindings/LuaGeneratedModules.h"
+#include "scripting/bindings/manual/LuaManualModules.h"
+#include "scripting/bindings/manual/LuaModules.h"
+#include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaLoader.h"
+#include "scripting/lua/LuaObjcBridge.h"
+#include "scripting/lua/ScriptHandlerMgr.h"
+#include "scripting/lua/tolua_fix.h"
+
+namespace tessera {
+
+const std::string BYTECODE_FILE_EXT = ".luac";
+const std::string NOT_BYTECODE_FILE_EXT = ".lua";
+
+namespace {
+
+// The arguments joined by tabs, each through the global tostring.
+std::string get_string_for_print(lua_State* L)
+{
+    std::string out;
+    const int n = lua_gettop(L);
+    lua_getglobal(L, "tostring");
+    for (int i = 1; i <= n; ++i)
+    {
+        lua_pushvalue(L, -1); // tostring
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        size_t len = 0;
+        const char* s = lua_tolstring(L, -1, &len);
+        if (!s)
+            luaL_error(L, "'tostring' must return a string to 'print'");
+        if (i > 1)
+            out += '\t';
+        out.append(s, len);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return out;
+}
+
+int lua_print(lua_State* L)
+{
+    const std::string text = get_string_for_print(L);
+    const time_t now = time(nullptr);
+    struct tm local = {};
+    localtime_r(&now, &local);
+    log("%02d:%02d:%02d %s", local.tm_hour, local.tm_min, local.tm_sec, text.c_str());
+    return 0;
+}
+
+int lua_release_print(lua_State* L)
+{
+    const std::string text = get_string_for_print(L);
+    log("%s", text.c_str());
+    return 0;
+}
+
+// A script's number result as an int: truncated, saturated, NaN as 0.
+int resultToInt(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= 2147483647.0)
+        return INT32_MAX;
+    if (d <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int>(d);
+}
+
+// Fixed text, the module name passed as an argument: a name never becomes code.
+const char* const kRequireChunk = "require((...))";
+
+} // namespace
+
+LuaStack* LuaStack::create() { return createWith(new (std::nothrow) LuaStack()); }
+
+LuaStack::~LuaStack()
+{
+    if (_state)
+        lua_close(_state);
+}
+
+bool LuaStack::init()
+{
+    _state = luaL_newstate();
+    if (!_state)
+        return false;
+    luaL_openlibs(_state);
+    toluafix_open(_state);
+
+    static const luaL_Reg globalFunctions[] = {
+        {"print", lua_print},
+        {"release_print", lua_release_print},
+        {nullptr, nullptr},
+    };
+    luaL_register(_state, "_G", globalFunctions);
+    lua_pop(_state, 1);
+
+    g_luaType.clear();
+    register_all_tessera(_state);
+    tolua_opengl_open(_state);
+    register_all_tessera_manual(_state);
+    register_all_tessera_module_manual(_state);
+    register_all_tessera_math_manual(_state);
+    register_all_tessera_experimental(_state);
+    register_all_tessera_experimental_manual(_state);
+    register_glnode_manual(_state);
+    LuaObjcBridge::luaopen_luaoc(_state);
+    register_all_tessera_deprecated(_state);
+    register_all_tessera_manual_deprecated(_state);
+    tolua_script_handler_mgr_open(_state);
+    lua_module_register(_state);
+
+    addLuaLoader(tessera_lua_loader);
+    resetSearchPath();
+    // The registrations leave nothing behind for the first call to trip over.
+    lua_settop(_state, 0);
+    return true;
+}
+
+void LuaStack::resetSearchPath()
+{
+    lua_getglobal(_state, "package");
+    if (lua_istable(_state, -1))
+    {
+        lua_pushstring(_state, "");
+        lua_setfield(_state, -2, "path");
+    }
+    lua_pop(_state, 1);
+}
+
+void LuaStack::addSearchPath(const char* path)
+{
+    if (!path)
+        return;
+    lua_getglobal(_state, "package");
+    if (lua_istable(_state, -1))
+    {
+        lua_getfield(_state, -1, "path");
+        size_t len = 0;
+        const char* current = lua_type(_state, -1) == LUA_TSTRING ? lua_tolstring(_state, -1, &len) : "";
+        const std::string updated = std::string(current, len) + ";" + path + "/?.lua";
+        lua_pop(_state, 1);
+        lua_pushlstring(_state, updated.data(), updated.size());
+        lua_setfield(_state, -2, "path");
+    }
+    lua_pop(_state, 1);
+}
+
+void LuaStack::addLuaLoader(int (*func)(lua_State*))
+{
+    if (!func)
+        return;
+    const int top = lua_gettop(_state);
+    lua_getglobal(_state, "package");
+    if (lua_istable(_state, -1))
+    {
+        lua_getfield(_state, -1, "loaders"); // package loaders
+        if (lua_istable(_state, -1))
+        {
+            const int n = static_cast<int>(lua_objlen(_state, -1));
+            for (int i = n; i >= 2; --i)
+            {
+                lua_rawgeti(_state, -1, i);
+                lua_rawseti(_state, -2, i + 1);
+            }
+            lua_pushcfunction(_state, func);
+            lua_rawseti(_state, -2, 2);
+            lua_setfield(_state, -2, "loaders");
+        }
+    }
+    lua_settop(_state, top);
+}
+
+int LuaStack::reload(const char* moduleFileName)
+{
+    if (!moduleFileName || !*moduleFileName)
+    {
+        log("moudulFileName is null");
+        return 1;
+    }
+    lua_getglobal(_state, "package");
+    if (lua_istable(_state, -1))
+    {
+        lua_getfield(_state, -1, "loaded");
+        if (lua_istable(_state, -1))
+        {
+            lua_pushstring(_state, moduleFileName);
+            lua_gettable(_state, -2);
+            if (!lua_isnil(_state, -1))
+            {
+                lua_pushstring(_state, moduleFileName);
+                lua_pushnil(_state);
+                lua_settable(_state, -4);
+            }
+            lua_pop(_state, 1);
+        }
+        lua_pop(_state, 1);
+    }
+    lua_pop(_state, 1);
+
+    if (luaL_loadstring(_state, kRequireChunk) != 0)
+        return executeFunction(0);
+    lua_pushstring(_state, moduleFileName);
+    return executeFunction(1);
+}
+
+void LuaStack::removeScriptObjectByObject(Ref* object)
+{
+    if (object)
+        toluafix_remove_ccobject_by_refid(_state, object->_luaID);
+}
+
+void LuaStack::removeScriptHandler(int nHandler) { toluafix_remove_function_by_refid(_state, nHandler); }
+
+int LuaStack::reallocateScriptHandler(int nHandler)
+{
+    if (!pushFunctionByHandler(nHandler))
+        return -1;
+    return toluafix_ref_function(_state, lua_gettop(_state), 0);
+}
+
+int LuaStack::executeString(const char* codes)
+{
+    luaL_loadstring(_state, codes ? codes : "");
+    return executeFunction(0);
+}
+
+int LuaStack::executeScriptFile(const char* filename)
+{
+    if (!filename)
+        return 0;
+    std::string name = filename;
+    const size_t luac = name.rfind(BYTECODE_FILE_EXT);
+    if (luac != std::string::npos)
+        name.resize(luac);
+    else if (name.size() >= NOT_BYTECODE_FILE_EXT.size() &&
+             name.compare(name.size() - NOT_BYTECODE_FILE_EXT.size(), std::string::npos, NOT_BYTECODE_FILE_EXT) == 0)
+        name.resize(name.size() - NOT_BYTECODE_FILE_EXT.size());
+
+    FileUtils* fu = FileUtils::getInstance();
+    if (fu->isFileExist(name + NOT_BYTECODE_FILE_EXT))
+        name += NOT_BYTECODE_FILE_EXT;
+
+    const std::string fullPath = fu->fullPathForFilename(name);
+    const Data data = fu->getDataFromFile(fullPath);
+    if (data.isNull() || data.getSize() <= 0 || data.getSize() > INT32_MAX)
+        return 0;
+
+    if (loadBuffer(_state, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
+                   fullPath.c_str()) != 0)
+    {
+        // A syntax error never fails silently.
+        log("[LUA ERROR] %s", lua_tostring(_state, -1) ? lua_tostring(_state, -1) : "");
+        lua_pop(_state, 1);
+        return 0;
+    }
+    return executeFunction(0);
+}
+
+int LuaStack::executeGlobalFunction(const char* functionName)
+{
+    lua_getglobal(_state, functionName ? functionName : "");
+    if (!lua_isfunction(_state, -1))
+    {
+        log("[LUA ERROR] name '%s' does not represent a Lua function", functionName ? functionName : "");
+        lua_pop(_state, 1);
+        return 0;
+    }
+    return executeFunction(0);
+}
+
+void LuaStack::clean() { lua_settop(_state, 0); }
+
+void LuaStack::pushInt(int intValue) { lua_pushinteger(_state, intValue); }
+
+void LuaStack::pushFloat(float floatValue) { lua_pushnumber(_state, floatValue); }
+
+void LuaStack::pushLong(long longValue) { lua_pushnumber(_state, static_cast<double>(longValue)); }
+
+void LuaStack::pushBoolean(bool boolValue) { lua_pushboolean(_state, boolValue); }
+
+void LuaStack::pushString(const char* stringValue) { lua_pushstring(_state, stringValue); }
+
+void LuaStack::pushString(const char* stringValue, int length)
+{
+    if (!stringValue || length < 0)
+        lua_pushstring(_state, stringValue ? stringValue : "");
+    else
+        lua_pushlstring(_state, stringValue, static_cast<size_t>(length));
+}
+
+void LuaStack::pushNil() { lua_pushnil(_state); }
+
+void LuaStack::pushObject(Ref* objectValue, const char* typeName)
+{
+    if (!objectValue)
+    {
+        lua_pushnil(_state);
+        return;
+    }
+    toluafix_pushusertype_ccobject(_state, static_cast<int>(objectValue->_objectID), &objectValue->_luaID, objectValue,
+                                   typeName);
+}
+
+void LuaStack::pushLuaValue(const LuaValue& value)
+{
+    switch (value.getType())
+    {
+    case LuaValueTypeInt:
+        pushInt(value.intValue());
+        break;
+    case LuaValueTypeFloat:
+        pushFloat(value.floatValue());
+        break;
+    case LuaValueTypeBoolean:
+        pushBoolean(value.booleanValue());
+        break;
+    case LuaValueTypeString:
+        pushString(value.stringValue().c_str());
+        break;
+    case LuaValueTypeDict:
+        pushLuaValueDict(value.dictValue());
+        break;
+    case LuaValueTypeArray:
+        pushLuaValueArray(value.arrayValue());
+        break;
+    case LuaValueTypeObject:
+        pushObject(value.ccobjectValue(), value.getObjectTypename().c_str());
+        break;
+    }
+}
+
+void LuaStack::pushLuaValueDict(const LuaValueDict& dict)
+{
+    // Each nesting level holds a table, a key and a value.
+    if (!lua_checkstack(_state, 3))
+    {
+        log("[LUA ERROR] %s", "LuaValue nested too deeply to push");
+        return;
+    }
+    lua_newtable(_state);
+    for (const auto& entry : dict)
+    {
+        lua_pushstring(_state, entry.first.c_str());
+        pushLuaValue(entry.second);
+        lua_rawset(_state, -3);
+    }
+}
+
+void LuaStack::pushLuaValueArray(const LuaValueArray& array)
+{
+    if (!lua_checkstack(_state, 3))
+    {
+        log("[LUA ERROR] %s", "LuaValue nested too deeply to push");
+        return;
+    }
+    lua_newtable(_state);
+    int index = 1;
+    for (const LuaValue& value : array)
+    {
+        pushLuaValue(value);
+        lua_rawseti(_state, -2, index++);
+    }
+}
+
+bool LuaStack::pushFunctionByHandler(int nHandler)
+{
+    toluafix_get_function_by_refid(_state, nHandler);
+    if (!lua_isfunction(_state, -1))
+    {
+        log("[LUA ERROR] function refid '%d' does not reference a Lua function", nHandler);
+        lua_pop(_state, 1);
+        return false;
+    }
+    return true;
+}
+
+int LuaStack::insertTraceback(int funcIndex)
+{
+    lua_getglobal(_state, "__G__TRACKBACK__");
+    if (!lua_isfunction(_state, -1))
+    {
+        lua_pop(_state, 1);
+        return 0;
+    }
+    lua_insert(_state, funcIndex);
+    return funcIndex;
+}
+
+bool LuaStack::protectedCall(int numArgs, int numResults, int traceback)
+{
+    ++_callFromLua;
+    const int error = lua_pcall(_state, numArgs, numResults, traceback);
+    --_callFromLua;
+    if (error == 0)
+        return true;
+    if (traceback)
+        lua_pop(_state, 2); // the handler reported the error itself
+    else
+    {
+        const char* message = lua_tostring(_state, -1);
+        log("[LUA ERROR] %s", message ? message : "(error object is not a string)");
+        lua_pop(_state, 1);
+    }
+    return false;
+}
+
+int LuaStack::executeFunction(int numArgs)
+{
+    const int top = lua_gettop(_state);
+    const int functionIndex = -(numArgs + 1);
+    if (numArgs < 0 || top < numArgs + 1 || !lua_isfunction(_state, functionIndex))
+    {
+        log("value at stack [%d] is not function", functionIndex);
+        if (numArgs >= 0)
+            lua_settop(_state, top > numArgs + 1 ? top - (numArgs + 1) : 0);
+        return 0;
+    }
+
+    const int traceback = insertTraceback(top - numArgs);
+    if (!protectedCall(numArgs, 1, traceback))
+        return 0;
+
+    int ret = 0;
+    if (lua_isnumber(_state, -1))
+        ret = resultToInt(lua_tonumber(_state, -1));
+    else if (lua_isboolean(_state, -1))
+        ret = lua_toboolean(_state, -1) ? 1 : 0;
+    lua_pop(_state, 1);
+    if (traceback)
+        lua_pop(_state, 1);
+    return ret;
+}
+
+int LuaStack::executeFunctionByHandler(int nHandler, int numArgs)
+{
+    const int top = lua_gettop(_state);
+    int ret = 0;
+    if (numArgs < 0 || top < numArgs)
+    {
+        // The call would take its function slot from below the stack bottom.
+        log("execute lua args less, top %d numArgs %d", top, numArgs);
+    }
+    else
+    {
+        if (pushFunctionByHandler(nHandler))
+        {
+            if (numArgs > 0)
+                lua_insert(_state, -(numArgs + 1));
+            ret = executeFunction(numArgs);
+        }
+        if (lua_gettop(_state) != top - numArgs)
+            log("after lua executed, top %d - numArgs %d != %d", top, numArgs, lua_gettop(_state));
+    }
+    lua_settop(_state, 0);
+    return ret;
+}
+
+bool LuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResults, __Array& resultArray)
+{
+    const int top = lua_gettop(_state);
+    if (numArgs < 0 || top < numArgs)
+    {
+        log("execute lua args less, top %d numArgs %d", top, numArgs);
+        return false;
+    }
+    const int base = top - numArgs; // the stack height once the arguments are consumed
+    if (!pushFunctionByHandler(handler))
+    {
+        lua_settop(_state, base);
+        return true;
+    }
+    lua_insert(_state, -(numArgs + 1));
+    const int wanted = numResults > 0 ? numResults : 0;
+    if (!lua_checkstack(_state, wanted + 1))
+    {
+        log("[LUA ERROR] %s", "too many results asked of a script function");
+        lua_settop(_state, base);
+        return false;
+    }
+
+    const int traceback = insertTraceback(base + 1);
+    if (!protectedCall(numArgs, wanted, traceback))
+    {
+        lua_settop(_state, base);
+        return false;
+    }
+    if (wanted < 1)
+    {
+        lua_settop(_state, base);
+        return false;
+    }
+
+    for (int i = 0; i < wanted; ++i)
+    {
+        Ref* box = nullptr;
+        switch (lua_type(_state, -1))
+        {
+        case LUA_TBOOLEAN:
+            box = __Bool::create(lua_toboolean(_state, -1) != 0);
+            break;
+        case LUA_TNUMBER:
+            box = __Double::create(lua_tonumber(_state, -1));
+            break;
+        case LUA_TSTRING:
+            box = __String::create(lua_tostring(_state, -1));
+            break;
+        case LUA_TUSERDATA:
+        {
+            // Only a userdata of an engine class holds an engine object; any other
+            // (a file handle, say) is skipped.
+            tolua_Error err;
+            if (tolua_isusertype(_state, -1, "cc.Ref", 0, &err))
+                box = static_cast<Ref*>(tolua_tousertype(_state, -1, nullptr));
+            break;
+        }
+        default:
+            break;
+        }
+        if (box)
+            resultArray.addObject(box);
+        lua_pop(_state, 1);
+    }
+    lua_settop(_state, base);
+    return true;
+}
+
+int LuaStack::executeFunction(int handler, int numArgs, int numResults,
+                              const std::function<void(lua_State*, int)>& func)
+{
+    const int top = lua_gettop(_state);
+    if (numArgs < 0 || top < numArgs)
+    {
+        log("execute lua args less, top %d numArgs %d", top, numArgs);
+        return 0;
+    }
+    const int base = top - numArgs;
+    if (!pushFunctionByHandler(handler))
+        return 1;
+    lua_insert(_state, -(numArgs + 1));
+    const int wanted = numResults > 0 ? numResults : 0;
+    if (!lua_checkstack(_state, wanted + 1))
+    {
+        log("[LUA ERROR] %s", "too many results asked of a script function");
+        lua_settop(_state, base);
+        return 0;
+    }
+
+    const int traceback = insertTraceback(base + 1);
+    if (!protectedCall(numArgs, wanted, traceback))
+    {
+        lua_settop(_state, base);
+        return 0;
+    }
+    if (wanted > 0 && func)
+        func(_state, wanted);
+    // Whatever the callback left, nothing of the call stays behind.
+    lua_settop(_state, base);
+    return 1;
+}
+
+bool LuaStack::handleAssert(const char* msg)
+{
+    if (_callFromLua == 0)
+        return false;
+    luaL_error(_state, "ASSERT FAILED ON LUA EXECUTE: %s", msg ? msg : "unknown");
+    return true;
+}
+
+int LuaStack::loadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName)
+{
+    if (!chunk || chunkSize < 0)
+        chunkSize = 0;
+    if (chunkSize >= 3 && static_cast<unsigned char>(chunk[0]) == 0xEF &&
+        static_cast<unsigned char>(chunk[1]) == 0xBB && static_cast<unsigned char>(chunk[2]) == 0xBF)
+    {
+        chunk += 3;
+        chunkSize -= 3;
+    }
+    return luaL_loadbuffer(L, chunkSize > 0 ? chunk : "", static_cast<size_t>(chunkSize), chunkName ? chunkName : "");
+}
+
+} // namespace tessera

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "core/AutoreleasePool.h"
+#include "platform/FileUtils.h"
+#include "platform/linux/AppPaths.h"
+#include "platform/linux/FileUtilsLinux.h"
+#include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/LuaStack.h"
+#include "scripting/lua/tolua_fix.h"
+#include "support/TempDir.h"
+
+namespace luahost_test {
+
+// A FileUtils that records every existence probe, installed as the singleton.
+class ProbingFileUtils : public tessera::FileUtilsLinux
+{
+public:
+    static ProbingFileUtils* install()
+    {
+        tessera::FileUtils::destroyInstance();
+        auto* fu = new ProbingFileUtils();
+        fu->init();
+        s_sharedFileUtils = fu;
+        return fu;
+    }
+
+    bool isFileExist(const std::string& filename) const override
+    {
+        probes.push_back(filename);
+        return FileUtilsLinux::isFileExist(filename);
+    }
+
+    mutable std::vector<std::string> probes;
+};
+
+// Log lines written while fn runs.
+template <typename Fn> std::string captureLog(Fn&& fn)
+{
+    ::testing::internal::CaptureStdout();
+    fn();
+    return ::testing::internal::GetCapturedStdout();
+}
+
+// A fresh LuaStack over a FileUtils whose bundle is a temporary folder, loader
+// in normal mode. Every test gets a new Lua state.
+class LuaHostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tessera::platform::setBundlePath(bundle.path());
+        tessera::platform::setWritablePath(writable.path());
+        fu = ProbingFileUtils::install();
+        fu->setPopupNotify(true);
+        tessera::LuaEngine::isFlatPath = false;
+        stack = tessera::LuaStack::create();
+        ASSERT_NE(stack, nullptr);
+        stack->retain();
+        L = stack->getLuaState();
+    }
+
+    void TearDown() override
+    {
+        if (stack)
+            stack->release();
+        tessera::PoolManager::getInstance()->getCurrentPool()->clear();
+        tessera::LuaEngine::isFlatPath = false;
+        tessera::FileUtils::destroyInstance();
+    }
+
+    // Runs code that must succeed; returns what it logged.
+    std::string run(const std::string& code)
+    {
+        return captureLog([&] {
+            if (luaL_dostring(L, code.c_str()) != 0)
+            {
+                ADD_FAILURE() << code << "\n-> " << lua_tostring(L, -1);
+                lua_pop(L, 1);
+            }
+        });
+    }
+
+    // The global as a string ("" when it is not a string or number).
+    std::string global(const char* name)
+    {
+        lua_getglobal(L, name);
+        const char* s = lua_tostring(L, -1);
+        std::string value = s ? s : "";
+        lua_pop(L, 1);
+        return value;
+    }
+
+    // Keeps the function the code evaluates to under a new handler id.
+    int handlerFor(const std::string& expression)
+    {
+        if (luaL_dostring(L, ("return " + expression).c_str()) != 0)
+        {
+            ADD_FAILURE() << lua_tostring(L, -1);
+            lua_settop(L, 0);
+            return 0;
+        }
+        const int id = tessera::toluafix_ref_function(L, -1, 0);
+        lua_settop(L, 0);
+        return id;
+    }
+
+    tessera_test::TempDir bundle;
+    tessera_test::TempDir writable;
+    ProbingFileUtils* fu = nullptr;
+    tessera::LuaStack* stack = nullptr;
+    lua_State* L = nullptr;
+};
+
+} // namespace luahost_test

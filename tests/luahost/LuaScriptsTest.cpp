@@ -1,0 +1,371 @@
+// Runs every tests/lua/*.lua file as one test case, each in a fresh LuaStack over
+// a FileUtils whose bundle is tests/lua/ (so require finds tests/lua/support/).
+// Scripts report through the `host` table and reach the conversions through
+// `conv`; an error that escapes a script fails its case through __G__TRACKBACK__.
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "LuaHostFixture.h"
+#include "scripting/lua/LuaBasicConversions.h"
+
+using namespace tessera;
+
+namespace {
+
+// ---- conv: each reader as a script function returning ok and what it read ----
+
+// Runs a reader on argument 1 (or on the position given as argument 2) and fails
+// the case when the reader left the stack changed.
+template <typename Read> int readAt(lua_State* L, Read&& read)
+{
+    const int lo = lua_isnoneornil(L, 2) ? 1 : static_cast<int>(lua_tointeger(L, 2));
+    const int top = lua_gettop(L);
+    const bool ok = read(lo);
+    if (lua_gettop(L) != top)
+        return luaL_error(L, "the reader changed the stack height from %d to %d", top, lua_gettop(L));
+    lua_pushboolean(L, ok);
+    return 1;
+}
+
+template <typename T, bool (*Reader)(lua_State*, int, T*, const char*)> int numberReader(lua_State* L)
+{
+    T value{};
+    readAt(L, [&](int lo) { return Reader(L, lo, &value, "conv"); });
+    lua_pushnumber(L, static_cast<lua_Number>(value));
+    return 2;
+}
+
+int conv_boolean(lua_State* L)
+{
+    bool value = true; // readers write nothing on failure
+    readAt(L, [&](int lo) { return luaval_to_boolean(L, lo, &value, "conv"); });
+    lua_pushboolean(L, value);
+    return 2;
+}
+
+int conv_std_string(lua_State* L)
+{
+    std::string value = "untouched";
+    readAt(L, [&](int lo) { return luaval_to_std_string(L, lo, &value, "conv"); });
+    lua_pushlstring(L, value.data(), value.size());
+    return 2;
+}
+
+// Record readers start from a record of 9s (bytes 9) so untouched fields show.
+template <typename T, bool (*Reader)(lua_State*, int, T*, const char*), void (*Writer)(lua_State*, const T&)>
+int recordReader(lua_State* L, T value)
+{
+    readAt(L, [&](int lo) { return Reader(L, lo, &value, "conv"); });
+    Writer(L, value);
+    return 2;
+}
+
+int conv_vec2(lua_State* L) { return recordReader<Vec2, luaval_to_vec2, vec2_to_luaval>(L, Vec2(9, 9)); }
+int conv_vec3(lua_State* L) { return recordReader<Vec3, luaval_to_vec3, vec3_to_luaval>(L, Vec3(9, 9, 9)); }
+int conv_quaternion(lua_State* L)
+{
+    return recordReader<Quaternion, luaval_to_quaternion, quaternion_to_luaval>(L, Quaternion(9, 9, 9, 9));
+}
+int conv_size(lua_State* L) { return recordReader<Size, luaval_to_size, size_to_luaval>(L, Size(9, 9)); }
+int conv_rect(lua_State* L) { return recordReader<Rect, luaval_to_rect, rect_to_luaval>(L, Rect(9, 9, 9, 9)); }
+int conv_color3b(lua_State* L)
+{
+    return recordReader<Color3B, luaval_to_color3b, color3b_to_luaval>(L, Color3B(9, 9, 9));
+}
+int conv_color4b(lua_State* L)
+{
+    return recordReader<Color4B, luaval_to_color4b, color4b_to_luaval>(L, Color4B(9, 9, 9, 9));
+}
+int conv_color4f(lua_State* L)
+{
+    return recordReader<Color4F, luaval_to_color4f, color4f_to_luaval>(L, Color4F(9, 9, 9, 9));
+}
+int conv_blendfunc(lua_State* L)
+{
+    return recordReader<BlendFunc, luaval_to_blendfunc, blendfunc_to_luaval>(L, BlendFunc{9, 9});
+}
+int conv_affinetransform(lua_State* L)
+{
+    return recordReader<AffineTransform, luaval_to_affinetransform, affinetransform_to_luaval>(
+        L, AffineTransform{9, 9, 9, 9, 9, 9});
+}
+int conv_mat4(lua_State* L)
+{
+    Mat4 m;
+    std::fill(m.m, m.m + 16, 9.0f);
+    return recordReader<Mat4, luaval_to_mat4, mat4_to_luaval>(L, m);
+}
+int conv_fontdefinition(lua_State* L)
+{
+    FontDefinition def;
+    def._fontName = "untouched";
+    def._fontSize = 9;
+    def._shadow._shadowBlur = 9;
+    def._stroke._strokeSize = 9;
+    def._stroke._strokeColor = Color3B(9, 9, 9);
+    return recordReader<FontDefinition, luaval_to_fontdefinition, fontdefinition_to_luaval>(L, def);
+}
+int conv_ttfconfig(lua_State* L)
+{
+    return recordReader<TTFConfig, luaval_to_ttfconfig, ttfconfig_to_luaval>(
+        L, TTFConfig("untouched", 9, GlyphCollection::CUSTOM, "untouched", true, 9));
+}
+
+int conv_array_of_vec2(lua_State* L)
+{
+    Vec2* points = nullptr;
+    int count = -1;
+    readAt(L, [&](int lo) { return luaval_to_array_of_vec2(L, lo, &points, &count, "conv"); });
+    if (!points)
+    {
+        lua_pushstring(L, count == -1 ? "untouched" : "count without points");
+        return 2;
+    }
+    lua_createtable(L, 0, 0);
+    for (int i = 0; i < count; ++i)
+    {
+        vec2_to_luaval(L, points[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+    delete[] points;
+    return 2;
+}
+
+int conv_std_vector_string(lua_State* L)
+{
+    std::vector<std::string> v;
+    readAt(L, [&](int lo) { return luaval_to_std_vector_string(L, lo, &v, "conv"); });
+    ccvector_std_string_to_luaval(L, v);
+    return 2;
+}
+
+int conv_std_vector_int(lua_State* L)
+{
+    std::vector<int> v;
+    readAt(L, [&](int lo) { return luaval_to_std_vector_int(L, lo, &v, "conv"); });
+    lua_createtable(L, 0, 0);
+    for (size_t i = 0; i < v.size(); ++i)
+    {
+        lua_pushnumber(L, v[i]);
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 2;
+}
+
+int conv_std_vector_float(lua_State* L)
+{
+    std::vector<float> v;
+    readAt(L, [&](int lo) { return luaval_to_std_vector_float(L, lo, &v, "conv"); });
+    ccvector_float_to_luaval(L, v);
+    return 2;
+}
+
+int conv_std_map_string_string(lua_State* L)
+{
+    std::unordered_map<std::string, std::string> m;
+    readAt(L, [&](int lo) { return luaval_to_std_map_string_string(L, lo, &m, "conv"); });
+    lua_createtable(L, 0, 0);
+    for (const auto& kv : m)
+    {
+        lua_pushlstring(L, kv.first.data(), kv.first.size());
+        lua_pushlstring(L, kv.second.data(), kv.second.size());
+        lua_rawset(L, -3);
+    }
+    return 2;
+}
+
+const luaL_Reg kConv[] = {
+    {"number", numberReader<double, luaval_to_number>},
+    {"int32", numberReader<int, luaval_to_int32>},
+    {"uint32", numberReader<unsigned int, luaval_to_uint32>},
+    {"uint16", numberReader<unsigned short, luaval_to_uint16>},
+    {"long", numberReader<long, luaval_to_long>},
+    {"ssize", numberReader<ssize_t, luaval_to_ssize>},
+    {"boolean", conv_boolean},
+    {"std_string", conv_std_string},
+    {"vec2", conv_vec2},
+    {"vec3", conv_vec3},
+    {"quaternion", conv_quaternion},
+    {"size", conv_size},
+    {"rect", conv_rect},
+    {"color3b", conv_color3b},
+    {"color4b", conv_color4b},
+    {"color4f", conv_color4f},
+    {"blendfunc", conv_blendfunc},
+    {"affinetransform", conv_affinetransform},
+    {"mat4", conv_mat4},
+    {"fontdefinition", conv_fontdefinition},
+    {"ttfconfig", conv_ttfconfig},
+    {"array_of_vec2", conv_array_of_vec2},
+    {"std_vector_string", conv_std_vector_string},
+    {"std_vector_int", conv_std_vector_int},
+    {"std_vector_float", conv_std_vector_float},
+    {"std_map_string_string", conv_std_map_string_string},
+    {nullptr, nullptr},
+};
+
+// ---- host: reporting and the engine operations scripts cannot reach yet ----
+
+struct ScriptRun
+{
+    std::string script;
+    LuaStack* stack = nullptr;
+    tessera_test::TempDir* scratch = nullptr;
+    int checks = 0;
+};
+
+ScriptRun* runOf(lua_State* L)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, "luahost_test_run");
+    auto* run = static_cast<ScriptRun*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return run;
+}
+
+int host_fail(lua_State* L)
+{
+    ADD_FAILURE() << runOf(L)->script << ": " << luaL_checkstring(L, 1);
+    return 0;
+}
+
+int host_pass(lua_State* L)
+{
+    ++runOf(L)->checks;
+    return 0;
+}
+
+// capture(fn, ...) -> what was logged, ok, error
+int host_capture(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    const int args = lua_gettop(L) - 1;
+    ::testing::internal::CaptureStdout();
+    const int status = lua_pcall(L, args, 0, 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    lua_pushlstring(L, out.data(), out.size());
+    lua_pushboolean(L, status == 0);
+    if (status != 0)
+        lua_pushvalue(L, -3);
+    else
+        lua_pushnil(L);
+    return 3;
+}
+
+int host_reload(lua_State* L)
+{
+    lua_pushinteger(L, runOf(L)->stack->reload(lua_tostring(L, 1)));
+    return 1;
+}
+
+int host_flat(lua_State* L)
+{
+    LuaEngine::isFlatPath = lua_toboolean(L, 1) != 0;
+    return 0;
+}
+
+// write(relative, text): a file in a scratch folder that FileUtils searches first.
+int host_write(lua_State* L)
+{
+    size_t len = 0;
+    const char* text = luaL_checklstring(L, 2, &len);
+    runOf(L)->scratch->write(luaL_checkstring(L, 1), std::string(text, len));
+    FileUtils::getInstance()->purgeCachedEntries();
+    return 0;
+}
+
+const luaL_Reg kHost[] = {
+    {"fail", host_fail}, {"pass", host_pass},   {"capture", host_capture}, {"reload", host_reload},
+    {"flat", host_flat}, {"write", host_write}, {nullptr, nullptr},
+};
+
+int traceback(lua_State* L)
+{
+    const char* message = lua_tostring(L, 1);
+    lua_getglobal(L, "debug");
+    lua_getfield(L, -1, "traceback");
+    lua_pushstring(L, message ? message : "(error object is not a string)");
+    lua_pushinteger(L, 2);
+    lua_call(L, 2, 1);
+    ADD_FAILURE() << runOf(L)->script << ": " << lua_tostring(L, -1);
+    return 0;
+}
+
+std::vector<std::string> listScripts()
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(TESSERA_LUA_TESTS_DIR))
+    {
+        while (dirent* entry = readdir(dir))
+        {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lua") == 0)
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class LuaScripts : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        platform::setBundlePath(std::string(TESSERA_LUA_TESTS_DIR) + "/");
+        platform::setWritablePath(writable.path());
+        FileUtils::destroyInstance();
+        FileUtils::getInstance()->setSearchPaths({scratch.path(), std::string(TESSERA_LUA_TESTS_DIR) + "/"});
+        LuaEngine::isFlatPath = false;
+    }
+
+    void TearDown() override
+    {
+        LuaEngine::isFlatPath = false;
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        FileUtils::destroyInstance();
+    }
+
+    tessera_test::TempDir writable;
+    tessera_test::TempDir scratch;
+};
+
+TEST(LuaScriptFiles, TheFolderHoldsScripts) { EXPECT_FALSE(listScripts().empty()) << TESSERA_LUA_TESTS_DIR; }
+
+TEST_P(LuaScripts, Run)
+{
+    ScriptRun run;
+    run.script = GetParam();
+    run.scratch = &scratch;
+    run.stack = LuaStack::create();
+    ASSERT_NE(run.stack, nullptr);
+    run.stack->retain();
+    lua_State* L = run.stack->getLuaState();
+
+    lua_pushlightuserdata(L, &run);
+    lua_setfield(L, LUA_REGISTRYINDEX, "luahost_test_run");
+    luaL_register(L, "conv", kConv);
+    luaL_register(L, "host", kHost);
+    lua_settop(L, 0);
+    lua_register(L, "__G__TRACKBACK__", traceback);
+    run.stack->addSearchPath("support");
+
+    run.stack->executeScriptFile(run.script.c_str());
+    EXPECT_GT(run.checks, 0) << run.script << " made no check";
+    run.stack->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lua, LuaScripts, ::testing::ValuesIn(listScripts()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param.substr(0, info.param.size() - 4);
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+} // namespace

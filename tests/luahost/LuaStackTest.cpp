@@ -1,0 +1,397 @@
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "LuaHostFixture.h"
+#include "core/LegacyArray.h"
+#include "core/LegacyBoxes.h"
+#include "core/LegacyString.h"
+#include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaLoader.h"
+
+#include <tolua++.h>
+#include <typeinfo>
+
+using namespace tessera;
+using luahost_test::captureLog;
+using luahost_test::LuaHostTest;
+
+namespace {
+
+using LuaStackTest = LuaHostTest;
+
+TEST_F(LuaStackTest, InitLeavesAnEmptyPathAndTheLoaderAtPositionTwo)
+{
+    EXPECT_EQ(lua_gettop(L), 0);
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "path");
+    EXPECT_STREQ(lua_tostring(L, -1), "");
+    lua_pop(L, 1);
+    lua_getfield(L, -1, "loaders");
+    EXPECT_EQ(lua_objlen(L, -1), 5u) << "preload, ours, then LuaJIT's four searchers less preload";
+    lua_rawgeti(L, -1, 2);
+    EXPECT_EQ(lua_tocfunction(L, -1), &tessera_lua_loader);
+    lua_settop(L, 0);
+
+    for (const char* table :
+         {"toluafix_refid_ptr_mapping", "toluafix_refid_type_mapping", "toluafix_refid_function_mapping"})
+    {
+        lua_getfield(L, LUA_REGISTRYINDEX, table);
+        EXPECT_TRUE(lua_istable(L, -1)) << table;
+        lua_pop(L, 1);
+    }
+    for (const char* lib : {"bit", "ffi", "jit", "string", "table", "math", "io", "os", "debug"})
+        EXPECT_EQ(run(std::string("assert(require('") + lib + "'))"), "") << lib;
+}
+
+TEST_F(LuaStackTest, SearchPathEntriesAlwaysFollowASeparator)
+{
+    stack->addSearchPath("framework");
+    stack->addSearchPath("updater");
+    run("p = package.path");
+    EXPECT_EQ(global("p"), ";framework/?.lua;updater/?.lua");
+    stack->resetSearchPath();
+    run("p = package.path");
+    EXPECT_EQ(global("p"), "");
+}
+
+TEST_F(LuaStackTest, AddLuaLoaderShiftsTheLaterSearchersUp)
+{
+    auto other = [](lua_State*) -> int { return 0; };
+    stack->addLuaLoader(other);
+    stack->addLuaLoader(nullptr);
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaders");
+    EXPECT_EQ(lua_objlen(L, -1), 6u);
+    lua_rawgeti(L, -1, 2);
+    EXPECT_EQ(lua_tocfunction(L, -1), static_cast<lua_CFunction>(other));
+    lua_rawgeti(L, -2, 3);
+    EXPECT_EQ(lua_tocfunction(L, -1), &tessera_lua_loader);
+    lua_settop(L, 0);
+}
+
+TEST_F(LuaStackTest, ExecuteFunctionConvertsTheOneResultToAnInt)
+{
+    struct Case
+    {
+        const char* result;
+        int expected;
+    };
+    const Case cases[] = {
+        {"'12'", 12}, {"true", 1},      {"false", 0}, {"{}", 0},          {"3.9", 3},
+        {"-3.9", -3}, {"nil", 0},       {"'abc'", 0}, {"1e300", INT_MAX}, {"-1e300", INT_MIN},
+        {"0/0", 0},   {"' 0x10 '", 16}, {"7, 8", 7},  {"print", 0},       {"2147483647", INT_MAX},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(luaL_loadstring(L, (std::string("return ") + c.result).c_str()), 0);
+        EXPECT_EQ(stack->executeFunction(0), c.expected) << c.result;
+        EXPECT_EQ(lua_gettop(L), 0) << c.result;
+    }
+}
+
+TEST_F(LuaStackTest, ExecuteFunctionPassesItsArguments)
+{
+    ASSERT_EQ(luaL_loadstring(L, "local a, b = ... return a * 10 + b"), 0);
+    stack->pushInt(4);
+    stack->pushFloat(2.0f);
+    EXPECT_EQ(stack->executeFunction(2), 42);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaStackTest, ExecuteFunctionRefusesWhatIsNotAFunction)
+{
+    stack->pushInt(1); // stays below
+    stack->pushString("not a function");
+    stack->pushInt(2);
+    stack->pushInt(3);
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(stack->executeFunction(2), 0); }), "value at stack [-3] is not function\n");
+    EXPECT_EQ(lua_gettop(L), 1);
+
+    stack->clean();
+    stack->pushInt(2);
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(stack->executeFunction(3), 0); }), "value at stack [-4] is not function\n")
+        << "fewer values than the arguments: nothing below the bottom is read";
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaStackTest, ScriptErrorsAreLoggedOrLeftToTheTracebackHandler)
+{
+    ASSERT_EQ(luaL_loadstring(L, "error('boom')"), 0);
+    const std::string out = captureLog([&] { EXPECT_EQ(stack->executeFunction(0), 0); });
+    EXPECT_EQ(out, "[LUA ERROR] [string \"error('boom')\"]:1: boom\n");
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    run("function __G__TRACKBACK__(msg) reported = msg end");
+    ASSERT_EQ(luaL_loadstring(L, "error('again', 0)"), 0);
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(stack->executeFunction(0), 0); }), "");
+    EXPECT_EQ(global("reported"), "again");
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    // A handler does not stay on the stack after a successful call either.
+    ASSERT_EQ(luaL_loadstring(L, "return 5"), 0);
+    EXPECT_EQ(stack->executeFunction(0), 5);
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    // An error object that is not a string.
+    run("__G__TRACKBACK__ = nil");
+    ASSERT_EQ(luaL_loadstring(L, "error({})"), 0);
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(stack->executeFunction(0), 0); }),
+              "[LUA ERROR] (error object is not a string)\n");
+}
+
+TEST_F(LuaStackTest, ExecuteStringAndGlobalFunctions)
+{
+    EXPECT_EQ(stack->executeString("answer = 42 return answer"), 42);
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(stack->executeString("this is not lua"), 0); }),
+              "value at stack [-1] is not function\n");
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    run("function seven() return 7 end");
+    EXPECT_EQ(stack->executeGlobalFunction("seven"), 7);
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(stack->executeGlobalFunction("missing"), 0); }),
+              "[LUA ERROR] name 'missing' does not represent a Lua function\n");
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaStackTest, ExecuteFunctionByHandlerCallsAndEmptiesTheStack)
+{
+    const int handler = handlerFor("function(a, b) calls = (calls or 0) + 1 return a + b end");
+    ASSERT_GT(handler, 0);
+    stack->pushInt(99); // left by the caller below the arguments
+    stack->pushInt(2);
+    stack->pushInt(3);
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(stack->executeFunctionByHandler(handler, 2), 5); }), "");
+    EXPECT_EQ(lua_gettop(L), 0);
+    EXPECT_EQ(global("calls"), "1");
+
+    // No arguments.
+    const int noArgs = handlerFor("function() return 11 end");
+    EXPECT_EQ(stack->executeFunctionByHandler(noArgs, 0), 11);
+}
+
+TEST_F(LuaStackTest, ExecuteFunctionByHandlerWithTooFewArgumentsCallsNothing)
+{
+    const int handler = handlerFor("function() calls = (calls or 0) + 1 return 1 end");
+    stack->pushInt(1);
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(stack->executeFunctionByHandler(handler, 2), 0); }),
+              "execute lua args less, top 1 numArgs 2\n");
+    EXPECT_EQ(lua_gettop(L), 0);
+    EXPECT_EQ(global("calls"), "");
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(stack->executeFunctionByHandler(handler, -1), 0); }),
+              "execute lua args less, top 0 numArgs -1\n");
+    EXPECT_EQ(global("calls"), "");
+}
+
+TEST_F(LuaStackTest, ExecuteFunctionByHandlerWithoutAFunction)
+{
+    stack->pushString("argument");
+    const std::string out = captureLog([&] { EXPECT_EQ(stack->executeFunctionByHandler(424242, 1), 0); });
+    EXPECT_EQ(out, "[LUA ERROR] function refid '424242' does not reference a Lua function\n"
+                   "after lua executed, top 1 - numArgs 1 != 1\n");
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaStackTest, ExecuteFunctionReturnArrayHoldsTheResultsLastFirst)
+{
+    __Array* array = __Array::create();
+    const int handler = handlerFor("function(n) return true, 2.5 * n, 'x' end");
+    stack->pushInt(1);
+    EXPECT_TRUE(stack->executeFunctionReturnArray(handler, 1, 3, *array));
+    ASSERT_EQ(array->count(), 3);
+    auto* s = dynamic_cast<__String*>(array->getObjectAtIndex(0));
+    auto* d = dynamic_cast<__Double*>(array->getObjectAtIndex(1));
+    auto* b = dynamic_cast<__Bool*>(array->getObjectAtIndex(2));
+    ASSERT_TRUE(s && d && b);
+    EXPECT_STREQ(s->getCString(), "x");
+    EXPECT_EQ(d->getValue(), 2.5);
+    EXPECT_TRUE(b->getValue());
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaStackTest, ExecuteFunctionReturnArrayEdgeCases)
+{
+    const int counting = handlerFor("function() calls = (calls or 0) + 1 return 1 end");
+    __Array* array = __Array::create();
+    EXPECT_FALSE(stack->executeFunctionReturnArray(counting, 0, 0, *array)) << "no results asked";
+    EXPECT_EQ(global("calls"), "1") << "the function still runs";
+    EXPECT_EQ(array->count(), 0);
+
+    // Results that are no engine value are skipped: the array never holds null.
+    const int odd = handlerFor("function() return {}, io.stdout, print, nil, 'k' end");
+    EXPECT_TRUE(stack->executeFunctionReturnArray(odd, 0, 5, *array));
+    ASSERT_EQ(array->count(), 1);
+    EXPECT_STREQ(dynamic_cast<__String*>(array->getObjectAtIndex(0))->getCString(), "k");
+
+    const int failing = handlerFor("function() error('bad', 0) end");
+    EXPECT_EQ(captureLog([&] { EXPECT_FALSE(stack->executeFunctionReturnArray(failing, 0, 1, *array)); }),
+              "[LUA ERROR] bad\n");
+
+    stack->pushInt(1);
+    EXPECT_EQ(captureLog([&] { EXPECT_TRUE(stack->executeFunctionReturnArray(777777, 1, 1, *array)); }),
+              "[LUA ERROR] function refid '777777' does not reference a Lua function\n");
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    EXPECT_EQ(captureLog([&] { EXPECT_FALSE(stack->executeFunctionReturnArray(counting, 3, 1, *array)); }),
+              "execute lua args less, top 0 numArgs 3\n");
+    EXPECT_EQ(global("calls"), "1");
+}
+
+TEST_F(LuaStackTest, ExecuteFunctionWithCallbackHandsOverTheResults)
+{
+    const int handler = handlerFor("function(a) return a, a * 2 end");
+    std::vector<double> seen;
+    stack->pushInt(0); // the caller's own value survives
+    stack->pushInt(21);
+    EXPECT_EQ(stack->executeFunction(handler, 1, 2,
+                                     [&](lua_State* state, int count) {
+                                         for (int i = count; i >= 1; --i)
+                                             seen.push_back(lua_tonumber(state, -i));
+                                         lua_pop(state, count);
+                                     }),
+              1);
+    EXPECT_EQ(seen, (std::vector<double>{21, 42}));
+    EXPECT_EQ(lua_gettop(L), 1);
+
+    // A callback that leaves its results behind does not disturb the stack.
+    stack->pushInt(1);
+    EXPECT_EQ(stack->executeFunction(handler, 1, 2, [](lua_State*, int) {}), 1);
+    EXPECT_EQ(lua_gettop(L), 1);
+
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(stack->executeFunction(555555, 0, 1, nullptr), 1); }),
+              "[LUA ERROR] function refid '555555' does not reference a Lua function\n");
+    const int failing = handlerFor("function() error('no', 0) end");
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(stack->executeFunction(failing, 0, 1, nullptr), 0); }), "[LUA ERROR] no\n");
+    EXPECT_EQ(lua_gettop(L), 0) << "handlerFor empties the stack";
+}
+
+TEST_F(LuaStackTest, HandleAssertRaisesOnlyInsideAScriptCall)
+{
+    EXPECT_FALSE(stack->handleAssert("outside"));
+
+    lua_pushlightuserdata(L, stack);
+    lua_pushcclosure(
+        L,
+        [](lua_State* state) -> int {
+            auto* s = static_cast<LuaStack*>(lua_touserdata(state, lua_upvalueindex(1)));
+            s->handleAssert(lua_tostring(state, 1));
+            return 0;
+        },
+        1);
+    lua_setglobal(L, "engine_assert");
+    EXPECT_EQ(stack->executeString("local ok, err = pcall(engine_assert, 'broken') message = err"), 0);
+    EXPECT_EQ(global("message"), "ASSERT FAILED ON LUA EXECUTE: broken");
+    EXPECT_EQ(stack->executeString("local ok, err = pcall(engine_assert) message = err"), 0);
+    EXPECT_EQ(global("message"), "ASSERT FAILED ON LUA EXECUTE: unknown");
+    EXPECT_FALSE(stack->handleAssert("after the call"));
+}
+
+TEST_F(LuaStackTest, ReallocatedHandlersAreIndependent)
+{
+    const int first = handlerFor("function() return 3 end");
+    const int second = stack->reallocateScriptHandler(first);
+    stack->clean();
+    EXPECT_GT(second, first);
+    stack->removeScriptHandler(first);
+    EXPECT_EQ(stack->executeFunctionByHandler(second, 0), 3);
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(stack->reallocateScriptHandler(first), -1); }),
+              "[LUA ERROR] function refid '" + std::to_string(first) + "' does not reference a Lua function\n");
+}
+
+TEST_F(LuaStackTest, PushesOfPlainValues)
+{
+    stack->pushLong(5000000000L);
+    stack->pushString("a\0b", 3);
+    stack->pushString(nullptr);
+    stack->pushBoolean(true);
+    stack->pushNil();
+    EXPECT_EQ(lua_tonumber(L, 1), 5000000000.0);
+    size_t len = 0;
+    lua_tolstring(L, 2, &len);
+    EXPECT_EQ(len, 3u);
+    EXPECT_TRUE(lua_isnil(L, 3));
+    EXPECT_TRUE(lua_toboolean(L, 4));
+    EXPECT_TRUE(lua_isnil(L, 5));
+    stack->clean();
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// A Ref-derived class registered with tolua++ under the given Lua type.
+class Probe : public Ref
+{};
+
+void registerClass(lua_State* L, const char* luaType)
+{
+    tolua_open(L);
+    tolua_usertype(L, luaType);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    tolua_cclass(L, luaType, luaType, "", nullptr);
+    tolua_endmodule(L);
+}
+
+TEST_F(LuaStackTest, PushObjectGivesOneUserdataPerObjectAndDetachesIt)
+{
+    registerClass(L, "cc.Ref");
+    registerClass(L, "cc.Probe");
+    g_luaType[typeid(Probe).name()] = "cc.Probe";
+
+    auto* probe = new Probe();
+    stack->pushObject(probe, "cc.Ref");
+    stack->pushObject(probe, "cc.Ref");
+    EXPECT_TRUE(lua_rawequal(L, 1, 2)) << "the same userdata for every push";
+    EXPECT_EQ(probe->_luaID, static_cast<int32_t>(probe->_objectID));
+    lua_getfield(L, LUA_REGISTRYINDEX, "toluafix_refid_type_mapping");
+    lua_rawgeti(L, -1, probe->_luaID);
+    EXPECT_STREQ(lua_tostring(L, -1), "cc.Probe") << "recorded under the most-derived registered type";
+    lua_pop(L, 2);
+    EXPECT_EQ(*static_cast<void**>(lua_touserdata(L, 1)), probe);
+
+    stack->removeScriptObjectByObject(probe);
+    EXPECT_EQ(*static_cast<void**>(lua_touserdata(L, 1)), nullptr) << "a script holding it sees no object";
+    probe->_luaID = 0;
+    delete probe;
+    stack->clean();
+
+    // An object of a type this state does not know is pushed as nil: one value, never none.
+    g_luaType.clear();
+    Probe other;
+    stack->pushObject(&other, "cc.Unknown");
+    EXPECT_EQ(lua_gettop(L), 1);
+    EXPECT_TRUE(lua_isnil(L, 1));
+    other._luaID = 0;
+    stack->clean();
+}
+
+TEST_F(LuaStackTest, RestartGivesAFreshStateWithTheSameSetUp)
+{
+    stack->addSearchPath("framework");
+    run("left_over = 1");
+    const int oldHandler = handlerFor("function() return 1 end");
+    g_luaType["N7tessera4OldsE"] = "cc.Old";
+    stack->release();
+    stack = nullptr;
+
+    LuaStack* second = LuaStack::create();
+    ASSERT_NE(second, nullptr);
+    second->retain();
+    stack = second;
+    L = stack->getLuaState();
+
+    EXPECT_TRUE(g_luaType.empty()) << "the type map holds only the new state's registrations";
+    EXPECT_EQ(global("left_over"), "");
+    run("p = package.path");
+    EXPECT_EQ(global("p"), "");
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaders");
+    lua_rawgeti(L, -1, 2);
+    EXPECT_EQ(lua_tocfunction(L, -1), &tessera_lua_loader);
+    lua_settop(L, 0);
+
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(stack->executeFunctionByHandler(oldHandler, 0), 0); }),
+              "[LUA ERROR] function refid '" + std::to_string(oldHandler) + "' does not reference a Lua function\n");
+    EXPECT_GT(handlerFor("function() return 2 end"), oldHandler) << "ids are never reused across states";
+    EXPECT_EQ(stack->executeString("return 40 + 2"), 42);
+}
+
+} // namespace
