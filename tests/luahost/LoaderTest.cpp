@@ -191,10 +191,7 @@ TEST_F(LoaderTest, LoadBufferTreatsOnlyTheFullMarkSpecially)
         run("v = nil");
         const int status = LuaStack::loadBuffer(L, c.chunk.data(), static_cast<int>(c.chunk.size()), "chunk");
         EXPECT_EQ(status, c.status) << testing::PrintToString(c.chunk);
-        if (status == 0)
-        {
-            EXPECT_EQ(lua_pcall(L, 0, 0, 0), 0);
-        }
+        EXPECT_EQ(status == 0 ? lua_pcall(L, 0, 0, 0) : 0, 0);
         EXPECT_EQ(global("v") == "1", c.setsV) << testing::PrintToString(c.chunk);
         lua_settop(L, 0);
     }

@@ -363,6 +363,33 @@ TEST_F(LuaStackTest, PushObjectGivesOneUserdataPerObjectAndDetachesIt)
     stack->clean();
 }
 
+TEST_F(LuaStackTest, MetatablesOfScriptsNeverRunOutsideACall)
+{
+    // A strict mode that raises on any unknown global or package field: engine
+    // lookups are raw, so nothing raises outside a protected call (which would
+    // abort the process).
+    run("local function strict(t) return setmetatable(t, {__index = function(_, k) error('unknown ' .. tostring(k)) "
+        "end, "
+        "__newindex = function(_, k) error('assigning ' .. tostring(k)) end}) end "
+        "strict(_G) strict(package) strict(package.loaded)");
+    const int handler = handlerFor("function() return 4 end");
+    EXPECT_EQ(stack->executeFunctionByHandler(handler, 0), 4);
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(stack->executeGlobalFunction("missing"), 0); }),
+              "[LUA ERROR] name 'missing' does not represent a Lua function\n");
+    stack->addSearchPath("src");
+    stack->resetSearchPath();
+    stack->addLuaLoader([](lua_State*) -> int { return 0; });
+    captureLog([&] { stack->reload("absent"); });
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    // Replaced or removed tables are skipped, not dereferenced.
+    run("rawset(_G, 'package', 5)");
+    stack->addSearchPath("src");
+    stack->addLuaLoader([](lua_State*) -> int { return 0; });
+    captureLog([&] { stack->reload("absent"); });
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
 TEST_F(LuaStackTest, RestartGivesAFreshStateWithTheSameSetUp)
 {
     stack->addSearchPath("framework");

@@ -23,10 +23,12 @@ bool endsWith(const std::string& s, const std::string& tail)
 std::string packagePath(lua_State* L)
 {
     std::string path;
-    lua_getglobal(L, "package");
+    lua_pushstring(L, "package");
+    lua_rawget(L, LUA_GLOBALSINDEX);
     if (lua_istable(L, -1))
     {
-        lua_getfield(L, -1, "path");
+        lua_pushstring(L, "path");
+        lua_rawget(L, -2);
         if (lua_type(L, -1) == LUA_TSTRING)
         {
             size_t len = 0;

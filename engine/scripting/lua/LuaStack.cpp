@@ -84,6 +84,29 @@ int resultToInt(double d)
     return static_cast<int>(d);
 }
 
+// Engine-side lookups are raw: a metatable a script put on _G or package (a
+// strict mode that raises on unknown names, say) never runs outside a protected
+// call, where its error would abort the process.
+void rawGetField(lua_State* L, int index, const char* key)
+{
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + index + 1;
+    lua_pushstring(L, key);
+    lua_rawget(L, index);
+}
+
+// t[key] = value on top (popped), raw; t at an absolute index.
+void rawSetField(lua_State* L, int index, const char* key)
+{
+    lua_pushstring(L, key);
+    lua_insert(L, -2);
+    lua_rawset(L, index);
+}
+
+// The key of the registry slot that anchors the handler's name, so looking it
+// up before every call neither hashes nor allocates a string.
+char kTracebackNameKey;
+
 // Fixed text, the module name passed as an argument: a name never becomes code.
 const char* const kRequireChunk = "require((...))";
 
@@ -128,6 +151,10 @@ bool LuaStack::init()
     tolua_script_handler_mgr_open(_state);
     lua_module_register(_state);
 
+    lua_pushlightuserdata(_state, &kTracebackNameKey);
+    lua_pushstring(_state, "__G__TRACKBACK__");
+    lua_rawset(_state, LUA_REGISTRYINDEX);
+
     addLuaLoader(tessera_lua_loader);
     resetSearchPath();
     // The registrations leave nothing behind for the first call to trip over.
@@ -137,11 +164,11 @@ bool LuaStack::init()
 
 void LuaStack::resetSearchPath()
 {
-    lua_getglobal(_state, "package");
+    rawGetField(_state, LUA_GLOBALSINDEX, "package");
     if (lua_istable(_state, -1))
     {
         lua_pushstring(_state, "");
-        lua_setfield(_state, -2, "path");
+        rawSetField(_state, lua_gettop(_state) - 1, "path");
     }
     lua_pop(_state, 1);
 }
@@ -150,16 +177,17 @@ void LuaStack::addSearchPath(const char* path)
 {
     if (!path)
         return;
-    lua_getglobal(_state, "package");
+    rawGetField(_state, LUA_GLOBALSINDEX, "package");
     if (lua_istable(_state, -1))
     {
-        lua_getfield(_state, -1, "path");
+        const int package = lua_gettop(_state);
+        rawGetField(_state, package, "path");
         size_t len = 0;
         const char* current = lua_type(_state, -1) == LUA_TSTRING ? lua_tolstring(_state, -1, &len) : "";
         const std::string updated = std::string(current, len) + ";" + path + "/?.lua";
         lua_pop(_state, 1);
         lua_pushlstring(_state, updated.data(), updated.size());
-        lua_setfield(_state, -2, "path");
+        rawSetField(_state, package, "path");
     }
     lua_pop(_state, 1);
 }
@@ -169,10 +197,10 @@ void LuaStack::addLuaLoader(int (*func)(lua_State*))
     if (!func)
         return;
     const int top = lua_gettop(_state);
-    lua_getglobal(_state, "package");
+    rawGetField(_state, LUA_GLOBALSINDEX, "package");
     if (lua_istable(_state, -1))
     {
-        lua_getfield(_state, -1, "loaders"); // package loaders
+        rawGetField(_state, -1, "loaders"); // package loaders
         if (lua_istable(_state, -1))
         {
             const int n = static_cast<int>(lua_objlen(_state, -1));
@@ -183,7 +211,7 @@ void LuaStack::addLuaLoader(int (*func)(lua_State*))
             }
             lua_pushcfunction(_state, func);
             lua_rawseti(_state, -2, 2);
-            lua_setfield(_state, -2, "loaders");
+            rawSetField(_state, top + 1, "loaders");
         }
     }
     lua_settop(_state, top);
@@ -196,25 +224,22 @@ int LuaStack::reload(const char* moduleFileName)
         log("moudulFileName is null");
         return 1;
     }
-    lua_getglobal(_state, "package");
+    const int top = lua_gettop(_state);
+    rawGetField(_state, LUA_GLOBALSINDEX, "package");
     if (lua_istable(_state, -1))
     {
-        lua_getfield(_state, -1, "loaded");
+        rawGetField(_state, -1, "loaded");
         if (lua_istable(_state, -1))
         {
-            lua_pushstring(_state, moduleFileName);
-            lua_gettable(_state, -2);
+            rawGetField(_state, -1, moduleFileName);
             if (!lua_isnil(_state, -1))
             {
-                lua_pushstring(_state, moduleFileName);
                 lua_pushnil(_state);
-                lua_settable(_state, -4);
+                rawSetField(_state, top + 2, moduleFileName);
             }
-            lua_pop(_state, 1);
         }
-        lua_pop(_state, 1);
     }
-    lua_pop(_state, 1);
+    lua_settop(_state, top);
 
     if (luaL_loadstring(_state, kRequireChunk) != 0)
         return executeFunction(0);
@@ -277,7 +302,7 @@ int LuaStack::executeScriptFile(const char* filename)
 
 int LuaStack::executeGlobalFunction(const char* functionName)
 {
-    lua_getglobal(_state, functionName ? functionName : "");
+    rawGetField(_state, LUA_GLOBALSINDEX, functionName ? functionName : "");
     if (!lua_isfunction(_state, -1))
     {
         log("[LUA ERROR] name '%s' does not represent a Lua function", functionName ? functionName : "");
@@ -395,7 +420,9 @@ bool LuaStack::pushFunctionByHandler(int nHandler)
 
 int LuaStack::insertTraceback(int funcIndex)
 {
-    lua_getglobal(_state, "__G__TRACKBACK__");
+    lua_pushlightuserdata(_state, &kTracebackNameKey);
+    lua_rawget(_state, LUA_REGISTRYINDEX);
+    lua_rawget(_state, LUA_GLOBALSINDEX);
     if (!lua_isfunction(_state, -1))
     {
         lua_pop(_state, 1);

@@ -22,6 +22,16 @@ void pushRegistryTable(lua_State* L, const char* key)
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
+// The function table is also kept under this address: every handler call
+// looks it up, and a light key costs neither hashing nor a string.
+char kFunctionTableKey;
+
+void pushFunctionTable(lua_State* L)
+{
+    lua_pushlightuserdata(L, &kFunctionTableKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
 } // namespace
 
 void toluafix_open(lua_State* L)
@@ -32,6 +42,9 @@ void toluafix_open(lua_State* L)
         lua_newtable(L);
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
+    lua_pushlightuserdata(L, &kFunctionTableKey);
+    pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type)
@@ -177,7 +190,7 @@ int toluafix_ref_function(lua_State* L, int lo, int def)
     if (!lua_isfunction(L, lo))
         return 0;
     const int index = lo < 0 && lo > LUA_REGISTRYINDEX ? lua_gettop(L) + lo + 1 : lo;
-    pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
+    pushFunctionTable(L);
     if (!lua_istable(L, -1))
     {
         lua_pop(L, 1);
@@ -193,21 +206,20 @@ int toluafix_ref_function(lua_State* L, int lo, int def)
 
 void toluafix_get_function_by_refid(lua_State* L, int refid)
 {
-    pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
+    pushFunctionTable(L);
     if (!lua_istable(L, -1))
     {
         lua_pop(L, 1);
         lua_pushnil(L);
         return;
     }
-    lua_pushinteger(L, refid);
-    lua_rawget(L, -2);
+    lua_rawgeti(L, -1, refid);
     lua_remove(L, -2);
 }
 
 void toluafix_remove_function_by_refid(lua_State* L, int refid)
 {
-    pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
+    pushFunctionTable(L);
     if (lua_istable(L, -1))
     {
         lua_pushinteger(L, refid);
