@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -167,9 +168,14 @@ uint64_t DownloaderCurlImpl::createFileTask(std::shared_ptr<const DownloadTask>&
     wrapper.destination = resolveDestination(task->storagePath);
     if (!wrapper.destination.empty())
     {
-        if (_hints.tempFileNameSuffix.empty())
+        // A second live task for the same file must not write into the first one's temporary
+        // file: it gets a name of its own and no resume data; the last to finish wins.
+        const bool shared = std::any_of(_taskDict.begin(), _taskDict.end(), [&](const auto& entry) {
+            return entry.second.destination == wrapper.destination;
+        });
+        if (_hints.tempFileNameSuffix.empty() || shared)
         {
-            // No suffix, no resume data: the session makes a unique sibling name.
+            // No resume data: the session makes a unique sibling name.
             wrapper.request.tempPath = wrapper.destination + ".";
         }
         else

@@ -522,17 +522,20 @@ void DownloaderCurlSession::Worker::complete(Transfer* transfer, CURLcode code)
         }
         else if (status < 400)
         {
-            // An empty body still makes an (empty) file.
+            // An empty body still makes an (empty) file. The file is complete once written: a
+            // killed process leaves it or the old destination, never a part (no flush to the
+            // disk is waited for, it would cost more than the transfer).
             if (!transfer->opened && !openBody(transfer))
                 fileError = transfer->fileError;
-            else if (::fdatasync(transfer->fd) != 0)
+            else if (::close(transfer->fd) != 0)
             {
                 fileError = errno;
+                transfer->fd = -1;
                 discardBody(transfer);
             }
             else
             {
-                closeBody(transfer);
+                transfer->fd = -1;
                 push(DownloaderCurlEvent::Kind::FINISH, transfer).path = transfer->filePath;
             }
         }

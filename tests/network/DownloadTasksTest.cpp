@@ -184,6 +184,19 @@ TEST_F(DownloadTest, FileTaskPutsTheWholeFileInPlace)
     }
 }
 
+TEST_F(DownloadTest, TwoTasksForOneFileDoNotMixTheirBytes)
+{
+    Downloader downloader;
+    Journal journal;
+    journal.attach(downloader);
+    downloader.createDownloadFileTask(server.url("/file/600000"), dir.file("same.bin"), "a");
+    downloader.createDownloadFileTask(server.url("/chunked/600000"), dir.file("same.bin"), "b");
+    ASSERT_TRUE(pumpUntil([&] { return journal.ended.size() == 2; }));
+    EXPECT_TRUE(journal.errors.empty()) << journal.errors[0].text;
+    EXPECT_TRUE(readFile(dir.file("same.bin")) == DownloadTestServer::content(600000));
+    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"same.bin"});
+}
+
 TEST_F(DownloadTest, FileTaskWithErrorStatusFailsAndLeavesTheDestination)
 {
     for (const char* status : {"404", "500"})
