@@ -4,7 +4,7 @@
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "network/DownloaderCurlSession.h"
-#include "platform/linux/AppPaths.h"
+#include "platform/AppPaths.h"
 
 #include <curl/curl.h>
 
@@ -192,7 +192,7 @@ uint64_t DownloaderCurlImpl::addTask(Wrapper&& wrapper)
     const uint64_t taskId = _nextTaskId++;
     wrapper.request.taskId = taskId;
     wrapper.request.timeoutInSeconds = _hints.timeoutInSeconds;
-    wrapper.request.extraCAFile = DownloaderCurl::getExtraCAFile();
+    wrapper.request.extraCAFile = DownloaderCurl::getCAFile();
     _taskDict.emplace(taskId, std::move(wrapper));
 
     // A limit of 0 would keep every task waiting for ever: it counts as 1.
@@ -420,13 +420,13 @@ std::unique_ptr<IDownloadTask> DownloaderCurl::createCoTask(std::shared_ptr<cons
     return std::unique_ptr<IDownloadTask>(new DownloadTaskCurl(taskId));
 }
 
-void DownloaderCurl::setExtraCAFile(const std::string& path)
+void DownloaderCurl::setCAFile(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(s_caMutex);
     s_extraCAFile = path;
 }
 
-std::string DownloaderCurl::getExtraCAFile()
+std::string DownloaderCurl::getCAFile()
 {
     std::lock_guard<std::mutex> lock(s_caMutex);
     return s_extraCAFile;

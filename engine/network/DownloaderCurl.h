@@ -24,8 +24,8 @@ public:
 
     // A PEM file of certificates trusted, besides the system's, by transfers started afterwards
     // (a private certificate authority); empty for none. Peer and host-name checks stay on.
-    static void setExtraCAFile(const std::string& path);
-    static std::string getExtraCAFile();
+    static void setCAFile(const std::string& path);
+    static std::string getCAFile();
 
 private:
     DownloaderCurlImpl* _impl;

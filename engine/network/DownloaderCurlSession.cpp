@@ -157,7 +157,9 @@ struct DownloaderCurlSession::Worker
     static size_t onBody(char* buffer, size_t size, size_t count, void* userData);
 
     void start(DownloaderCurlRequest request);
-    bool configure(Transfer* transfer, bool allowResume);
+    // A curl code: CURLE_OK when the transfer was added to the multi handle.
+    int configure(Transfer* transfer, bool allowResume);
+    void failStart(Transfer* transfer, int code);
     void restart(Transfer* transfer);
     bool openBody(Transfer* transfer);
     bool beginFileBody(Transfer* transfer);
@@ -247,20 +249,25 @@ void DownloaderCurlSession::Worker::start(DownloaderCurlRequest request)
     transfer->request = std::move(request);
     Transfer* raw = transfer.get();
     transfers.push_back(std::move(transfer));
-    if (!configure(raw, true))
-    {
-        push(DownloaderCurlEvent::Kind::COMPLETE, raw).errorCode = CURLE_FAILED_INIT;
-        batch.back().errorText = curl_easy_strerror(CURLE_FAILED_INIT);
-        remove(raw);
-    }
+    const int code = configure(raw, true);
+    if (code != CURLE_OK)
+        failStart(raw, code);
 }
 
-bool DownloaderCurlSession::Worker::configure(Transfer* transfer, bool allowResume)
+void DownloaderCurlSession::Worker::failStart(Transfer* transfer, int code)
+{
+    DownloaderCurlEvent& event = push(DownloaderCurlEvent::Kind::COMPLETE, transfer);
+    event.errorCode = code;
+    event.errorText = curl_easy_strerror(static_cast<CURLcode>(code));
+    remove(transfer);
+}
+
+int DownloaderCurlSession::Worker::configure(Transfer* transfer, bool allowResume)
 {
     const DownloaderCurlRequest& request = transfer->request;
     CURL* easy = curl_easy_init();
     if (!easy)
-        return false;
+        return CURLE_FAILED_INIT;
     transfer->easy = easy;
     const long timeout =
         request.timeoutInSeconds > 0 ? static_cast<long>(request.timeoutInSeconds) : kDefaultTimeoutSeconds;
@@ -287,10 +294,17 @@ bool DownloaderCurlSession::Worker::configure(Transfer* transfer, bool allowResu
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.extraCAFile.empty())
     {
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &addExtraCertificates);
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &transfer->request.extraCAFile);
         // The shared store must not keep certificates a later setting no longer names.
         curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &transfer->request.extraCAFile);
+        const CURLcode code = curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &addExtraCertificates);
+        if (code != CURLE_OK)
+        {
+            // Without the extra authority the transfer would fail later for a less clear reason.
+            curl_easy_cleanup(easy);
+            transfer->easy = nullptr;
+            return code;
+        }
     }
 
     DownloadResumeRecord record;
@@ -313,9 +327,9 @@ bool DownloaderCurlSession::Worker::configure(Transfer* transfer, bool allowResu
         curl_slist_free_all(transfer->headers);
         transfer->easy = nullptr;
         transfer->headers = nullptr;
-        return false;
+        return CURLE_FAILED_INIT;
     }
-    return true;
+    return CURLE_OK;
 }
 
 // The server did not take the range (416, or a 206 at another offset): fetch the whole file.
@@ -334,12 +348,9 @@ void DownloaderCurlSession::Worker::restart(Transfer* transfer)
     fresh.worker = this;
     fresh.request = std::move(transfer->request);
     *transfer = std::move(fresh);
-    if (!configure(transfer, false))
-    {
-        push(DownloaderCurlEvent::Kind::COMPLETE, transfer).errorCode = CURLE_FAILED_INIT;
-        batch.back().errorText = curl_easy_strerror(CURLE_FAILED_INIT);
-        remove(transfer);
-    }
+    const int code = configure(transfer, false);
+    if (code != CURLE_OK)
+        failStart(transfer, code);
 }
 
 // Decides where the body of a new response goes: nowhere for an error status, appended to the

@@ -106,7 +106,7 @@ protected:
     }
 
     void SetUp() override { tessera::Director::getInstance(); }
-    void TearDown() override { DownloaderCurl::setExtraCAFile(""); }
+    void TearDown() override { DownloaderCurl::setCAFile(""); }
 
     // The one task's error, or none.
     static Journal download(const std::string& url, const std::string& path)
@@ -139,7 +139,7 @@ TEST_F(DownloadTlsTest, PeerIsCheckedAgainstSystemAndExtraAuthorities)
     EXPECT_EQ(unknown.errors[0].internal, CURLE_PEER_FAILED_VERIFICATION);
     EXPECT_FALSE(fileExists(s_dir->file("unknown.bin")));
 
-    DownloaderCurl::setExtraCAFile(s_dir->file("ca.pem"));
+    DownloaderCurl::setCAFile(s_dir->file("ca.pem"));
     Journal trusted = download(url, s_dir->file("trusted.bin"));
     ASSERT_TRUE(trusted.errors.empty()) << trusted.errors[0].text;
     EXPECT_TRUE(readFile(s_dir->file("trusted.bin")) == DownloadTestServer::content(5000));
@@ -148,7 +148,7 @@ TEST_F(DownloadTlsTest, PeerIsCheckedAgainstSystemAndExtraAuthorities)
     EXPECT_EQ(data.data["tls"].size(), 5000u);
 
     // Named no longer, trusted no longer.
-    DownloaderCurl::setExtraCAFile("");
+    DownloaderCurl::setCAFile("");
     Journal dropped = download(url, "");
     ASSERT_EQ(dropped.errors.size(), 1u);
     EXPECT_EQ(dropped.errors[0].internal, CURLE_PEER_FAILED_VERIFICATION);
@@ -158,7 +158,7 @@ TEST_F(DownloadTlsTest, HostNameMustMatchTheCertificate)
 {
     DownloadTestServer server(s_dir->file("other.pem"), s_dir->file("server.key"));
     ASSERT_TRUE(server.running());
-    DownloaderCurl::setExtraCAFile(s_dir->file("ca.pem"));
+    DownloaderCurl::setCAFile(s_dir->file("ca.pem"));
     Journal journal = download(server.url("/file/10"), "");
     ASSERT_EQ(journal.errors.size(), 1u) << "a certificate for another host was accepted";
     EXPECT_EQ(journal.errors[0].code, -3);
