@@ -103,9 +103,21 @@ void rawSetField(lua_State* L, int index, const char* key)
     lua_rawset(L, index);
 }
 
-// The key of the registry slot that anchors the handler's name, so looking it
-// up before every call neither hashes nor allocates a string.
-char kTracebackNameKey;
+// A script function's one result as an int: a number or numeric string
+// (truncated, saturated), a boolean as 0 or 1, anything else 0.
+int resultToInt(lua_State* L, int index)
+{
+    switch (lua_type(L, index))
+    {
+    case LUA_TNUMBER:
+    case LUA_TSTRING: // a string that is no number reads as 0 either way
+        return resultToInt(lua_tonumber(L, index));
+    case LUA_TBOOLEAN:
+        return lua_toboolean(L, index) ? 1 : 0;
+    default:
+        return 0;
+    }
+}
 
 // Fixed text, the module name passed as an argument: a name never becomes code.
 const char* const kRequireChunk = "require((...))";
@@ -151,9 +163,13 @@ bool LuaStack::init()
     tolua_script_handler_mgr_open(_state);
     lua_module_register(_state);
 
-    lua_pushlightuserdata(_state, &kTracebackNameKey);
+    // Every call looks up the function table and the handler's name: integer
+    // registry slots spare a string hash (and the name's allocation) per call.
+    lua_pushstring(_state, TOLUA_REFID_FUNCTION_MAPPING);
+    lua_rawget(_state, LUA_REGISTRYINDEX);
+    _functionTableRef = luaL_ref(_state, LUA_REGISTRYINDEX);
     lua_pushstring(_state, "__G__TRACKBACK__");
-    lua_rawset(_state, LUA_REGISTRYINDEX);
+    _tracebackNameRef = luaL_ref(_state, LUA_REGISTRYINDEX);
 
     addLuaLoader(tessera_lua_loader);
     resetSearchPath();
@@ -408,7 +424,12 @@ void LuaStack::pushLuaValueArray(const LuaValueArray& array)
 
 bool LuaStack::pushFunctionByHandler(int nHandler)
 {
-    toluafix_get_function_by_refid(_state, nHandler);
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, _functionTableRef);
+    if (lua_istable(_state, -1))
+    {
+        lua_rawgeti(_state, -1, nHandler);
+        lua_remove(_state, -2);
+    }
     if (!lua_isfunction(_state, -1))
     {
         log("[LUA ERROR] function refid '%d' does not reference a Lua function", nHandler);
@@ -420,8 +441,7 @@ bool LuaStack::pushFunctionByHandler(int nHandler)
 
 int LuaStack::insertTraceback(int funcIndex)
 {
-    lua_pushlightuserdata(_state, &kTracebackNameKey);
-    lua_rawget(_state, LUA_REGISTRYINDEX);
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, _tracebackNameRef);
     lua_rawget(_state, LUA_GLOBALSINDEX);
     if (!lua_isfunction(_state, -1))
     {
@@ -466,11 +486,7 @@ int LuaStack::executeFunction(int numArgs)
     if (!protectedCall(numArgs, 1, traceback))
         return 0;
 
-    int ret = 0;
-    if (lua_isnumber(_state, -1))
-        ret = resultToInt(lua_tonumber(_state, -1));
-    else if (lua_isboolean(_state, -1))
-        ret = lua_toboolean(_state, -1) ? 1 : 0;
+    const int ret = resultToInt(_state, -1);
     lua_pop(_state, 1);
     if (traceback)
         lua_pop(_state, 1);
@@ -490,11 +506,15 @@ int LuaStack::executeFunctionByHandler(int nHandler, int numArgs)
     {
         if (pushFunctionByHandler(nHandler))
         {
+            // executeFunction's work, less the checks that already hold and the
+            // pops that emptying the stack makes up for.
             if (numArgs > 0)
                 lua_insert(_state, -(numArgs + 1));
-            ret = executeFunction(numArgs);
+            const int traceback = insertTraceback(top - numArgs + 1);
+            if (protectedCall(numArgs, 1, traceback))
+                ret = resultToInt(_state, -1);
         }
-        if (lua_gettop(_state) != top - numArgs)
+        else if (lua_gettop(_state) != top - numArgs)
             log("after lua executed, top %d - numArgs %d != %d", top, numArgs, lua_gettop(_state));
     }
     lua_settop(_state, 0);

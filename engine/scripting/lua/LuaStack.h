@@ -96,6 +96,9 @@ protected:
 
     lua_State* _state = nullptr;
     int _callFromLua = 0;
+    // Registry slots of the function reference table and of "__G__TRACKBACK__".
+    int _functionTableRef = 0;
+    int _tracebackNameRef = 0;
 
 private:
     // Puts "__G__TRACKBACK__" under the function at funcIndex (absolute) when it
