@@ -484,7 +484,7 @@ void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive
     if (recursive)
     {
         const auto& children = target->getChildren();
-        for (size_t i = 0; i < children.size(); ++i)
+        for (ssize_t i = 0; i < children.size(); ++i)
             removeEventListenersForTarget(children[i], true);
     }
 }
@@ -530,7 +530,7 @@ void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive)
     if (recursive)
     {
         const auto& children = target->getChildren();
-        for (size_t i = 0; i < children.size(); ++i)
+        for (ssize_t i = 0; i < children.size(); ++i)
             pauseEventListenersForTarget(children[i], true);
     }
 }
@@ -552,7 +552,7 @@ void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive
     if (recursive)
     {
         const auto& children = target->getChildren();
-        for (size_t i = 0; i < children.size(); ++i)
+        for (ssize_t i = 0; i < children.size(); ++i)
             resumeEventListenersForTarget(children[i], true);
     }
 }

@@ -45,7 +45,7 @@ void EventDispatcher::setDirtyForNode(Node* node)
         _dirtyNodes.insert(node);
 
     const auto& children = node->getChildren();
-    for (size_t i = 0; i < children.size(); ++i)
+    for (ssize_t i = 0; i < children.size(); ++i)
     {
         if (Node* child = children[i])
             setDirtyForNode(child);
@@ -214,7 +214,7 @@ void EventDispatcher::qwVisitTree(Node* node)
     node->setUserData(nullptr);
 
     const auto& children = node->getChildren();
-    size_t i = 0;
+    ssize_t i = 0;
     for (; i < children.size(); ++i)
     {
         Node* child = children[i];

@@ -4,6 +4,8 @@
 
 namespace tessera {
 
+class Node;
+
 // The per-frame tick of the running actions. The Director creates the one
 // manager and ticks it first among the per-frame callbacks; it holds no
 // actions and counts the ticks it receives.
@@ -16,6 +18,12 @@ public:
     // Steps every action of every target that is not paused and removes
     // finished actions.
     virtual void update(float dt);
+
+    // What a node asks of the manager as it pauses, resumes and is cleaned up
+    // or destroyed. It holds none, so there is nothing to change.
+    void pauseTarget(Node* target);
+    void resumeTarget(Node* target);
+    void removeAllActionsFromTarget(Node* target);
 
     // Ticks received since creation.
     unsigned int getUpdateCount() const { return _updateCount; }

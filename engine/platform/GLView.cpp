@@ -178,6 +178,10 @@ void GLView::setViewPortInPoints(float x, float y, float w, float h)
     viewport._width = w * _scaleX;
     viewport._height = h * _scaleY;
     Camera::setDefaultViewport(viewport);
+    // Also GL's own: what is drawn outside a camera's pass (statistics, the
+    // notification node) uses the view-port a camera restores afterwards.
+    glViewport(static_cast<GLint>(viewport._left), static_cast<GLint>(viewport._bottom),
+               static_cast<GLsizei>(viewport._width), static_cast<GLsizei>(viewport._height));
 }
 
 void GLView::setScissorInPoints(float x, float y, float w, float h)

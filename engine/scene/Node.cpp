@@ -1,41 +1,85 @@
+// Node: the tree, identity, life cycle and the services a node reaches.
+// Transforms are in NodeTransform.cpp, the visit and colours in NodeDraw.cpp.
+
 #include "scene/Node.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cfloat>
 #include <new>
 #include <regex>
+#include <vector>
 
 #include "core/Director.h"
 #include "core/EventDispatcher.h"
+#include "core/Log.h"
 #include "core/Scheduler.h"
+#include "core/ScriptSupport.h"
+#include "core/StringUtils.h"
+#include "effects/ActionManager.h"
 #include "renderer/GLProgramState.h"
-#include "scene/Camera.h"
+#include "scene/ComponentContainer.h"
 #include "scene/Scene.h"
 
 namespace tessera {
 
 std::uint32_t Node::s_globalOrderOfArrival = 0;
 int Node::__attachedNodeCount = 0;
+int Node::_scriptType = kScriptTypeNone;
 
-Node::Node()
+namespace {
+
+// Set while a removal by tag or name runs: look-ups then leave the child's
+// index in its scratch word so that removeChild need not search.
+bool s_nodeRemoveBy = false;
+
+const std::function<void()> s_noCallback;
+
+int64_t sortKey(int localZOrder, std::uint32_t orderOfArrival)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(localZOrder)) << 32 | orderOfArrival);
+}
+
+} // namespace
+
+Node::Node() : _displayedColor(255, 255, 255), _realColor(255, 255, 255)
 {
     _director = Director::getInstance();
     _scheduler = _director->getScheduler();
     if (_scheduler)
         _scheduler->retain();
+    _actionManager = _director->getActionManager();
+    if (_actionManager)
+        _actionManager->retain();
     _eventDispatcher = _director->getEventDispatcher();
     if (_eventDispatcher)
         _eventDispatcher->retain();
+    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+    _scriptType = engine ? engine->getScriptType() : kScriptTypeNone;
 }
 
 Node::~Node()
 {
+    if (_updateScriptHandler)
+    {
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
+            engine->removeScriptHandler(_updateScriptHandler);
+        _updateScriptHandler = 0;
+    }
+    if (_userObject)
+        _userObject->release();
     if (_glProgramState)
         _glProgramState->release();
-    for (auto* child : _children)
+    for (Node* child : _children)
         child->_parent = nullptr;
 
+    removeAllComponents();
+    delete _componentContainer;
+    _componentContainer = nullptr;
+
+    if (_actionManager)
+    {
+        _actionManager->removeAllActionsFromTarget(this);
+        _actionManager->release();
+    }
     if (_scheduler)
     {
         _scheduler->unscheduleAllForTarget(this);
@@ -44,31 +88,29 @@ Node::~Node()
     if (_eventDispatcher)
     {
         // No listener may keep a pointer to a dead node.
-        _eventDispatcher->removeEventListenersForTarget(this);
+        _eventDispatcher->removeEventListenersForTarget(this, false);
         _eventDispatcher->release();
     }
-
-    std::vector<Node*> children;
-    children.swap(_children);
-    for (auto* child : children)
-        child->release();
+    delete[] _additionalTransform;
+    delete _extras;
 }
 
-Node* Node::create()
-{
-    auto* ret = new (std::nothrow) Node();
-    if (ret && ret->init())
-    {
-        ret->autorelease();
-        return ret;
-    }
-    delete ret;
-    return nullptr;
-}
+Node* Node::create() { return createWith(new (std::nothrow) Node()); }
 
 bool Node::init() { return true; }
 
 int Node::getAttachedNodeCount() { return __attachedNodeCount; }
+
+std::string Node::getDescription() const { return StringUtils::format("<Node | Tag = %d", _tag); }
+
+Node::Extras& Node::extras() const
+{
+    if (!_extras)
+        _extras = new Extras();
+    return *_extras;
+}
+
+// --- order -------------------------------------------------------------------
 
 void Node::setLocalZOrder(int z)
 {
@@ -83,100 +125,14 @@ void Node::setLocalZOrder(int z)
 
 void Node::setGlobalZOrder(float globalZOrder)
 {
-    if (_globalZOrder != globalZOrder)
-    {
-        _globalZOrder = globalZOrder;
-        if (_eventDispatcher)
-            _eventDispatcher->setDirtyForNode(this);
-    }
+    if (_globalZOrder == globalZOrder)
+        return;
+    _globalZOrder = globalZOrder;
+    if (_eventDispatcher)
+        _eventDispatcher->setDirtyForNode(this);
 }
 
 void Node::updateOrderOfArrival() { _orderOfArrival = ++s_globalOrderOfArrival; }
-
-void Node::addChild(Node* child) { addChild(child, child->_localZOrder, child->_name); }
-
-void Node::addChild(Node* child, int localZOrder) { addChild(child, localZOrder, child->_name); }
-
-void Node::addChild(Node* child, int localZOrder, int tag) { addChildHelper(child, localZOrder, tag, "", true); }
-
-void Node::addChild(Node* child, int localZOrder, const std::string& name)
-{
-    addChildHelper(child, localZOrder, INVALID_TAG, name, false);
-}
-
-void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag)
-{
-    if (!child)
-        return;
-    if (_children.empty())
-        _children.reserve(4);
-    _reorderChildDirty = true;
-    child->retain();
-    _children.push_back(child);
-    child->_setLocalZOrder(localZOrder);
-    if (setTag)
-        child->setTag(tag);
-    else
-        child->setName(name);
-    child->setParent(this);
-    child->updateOrderOfArrival();
-
-    if (_running)
-    {
-        child->onEnter();
-        if (_transitionFinished)
-            child->onEnterTransitionDidFinish();
-    }
-}
-
-void Node::removeFromParentAndCleanup(bool cleanup)
-{
-    if (_parent)
-        _parent->removeChild(this, cleanup);
-}
-
-void Node::removeChild(Node* child, bool cleanup)
-{
-    if (!child || _children.empty())
-        return;
-    auto it = std::find(_children.begin(), _children.end(), child);
-    if (it == _children.end())
-        return;
-    detachChild(child, it - _children.begin(), cleanup);
-}
-
-void Node::detachChild(Node* child, ssize_t index, bool doCleanup)
-{
-    if (_running)
-    {
-        child->onExitTransitionDidStart();
-        child->onExit();
-    }
-    if (doCleanup)
-        child->cleanup();
-    child->setParent(nullptr);
-    _children.erase(_children.begin() + index);
-    child->release();
-}
-
-void Node::removeAllChildrenWithCleanup(bool cleanup)
-{
-    for (auto* child : _children)
-    {
-        if (_running)
-        {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
-        if (cleanup)
-            child->cleanup();
-        child->setParent(nullptr);
-    }
-    std::vector<Node*> children;
-    children.swap(_children);
-    for (auto* child : children)
-        child->release();
-}
 
 void Node::reorderChild(Node* child, int localZOrder)
 {
@@ -191,14 +147,148 @@ void Node::sortAllChildren()
 {
     if (!_reorderChildDirty)
         return;
-    std::sort(_children.begin(), _children.end(), [](const Node* a, const Node* b) {
-        if (a->_localZOrder != b->_localZOrder)
-            return a->_localZOrder < b->_localZOrder;
-        return a->_orderOfArrival < b->_orderOfArrival;
+    std::vector<Node*>& children = _children.data();
+    // Keys are unique (order of arrival), so an unstable sort gives one order.
+    std::sort(children.begin(), children.end(), [](const Node* a, const Node* b) {
+        return sortKey(a->_localZOrder, a->_orderOfArrival) < sortKey(b->_localZOrder, b->_orderOfArrival);
     });
     _reorderChildDirty = false;
     if (_eventDispatcher)
         _eventDispatcher->setDirtyForNode(this);
+}
+
+// --- children ----------------------------------------------------------------
+
+void Node::addChild(Node* child)
+{
+    if (child)
+        addChild(child, child->_localZOrder, child->_name);
+}
+
+void Node::addChild(Node* child, int localZOrder)
+{
+    if (child)
+        addChild(child, localZOrder, child->_name);
+}
+
+void Node::addChild(Node* child, int localZOrder, int tag) { addChildHelper(child, localZOrder, tag, "", true); }
+
+void Node::addChild(Node* child, int localZOrder, const std::string& name)
+{
+    addChildHelper(child, localZOrder, INVALID_TAG, name, false);
+}
+
+void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag)
+{
+    // A null child or a node added to itself would corrupt the tree.
+    TS_RETURN_VOID_IF(!child || child == this, "Node::addChild : %s", child ? "a node cannot be its own child"
+                                                                             : "child must not be null");
+    if (_children.empty())
+        _children.reserve(4);
+    _transformUpdated = true;
+    _reorderChildDirty = true;
+    _children.pushBack(child);
+    child->_setLocalZOrder(localZOrder);
+    if (setTag)
+        child->setTag(tag);
+    else
+        child->setName(name);
+    child->setParent(this);
+    child->updateOrderOfArrival();
+
+    if (_running)
+    {
+        child->onEnter();
+        if (_transitionFinished)
+            child->onEnterTransitionDidFinish();
+    }
+    if (_cascadeColorEnabled)
+        updateCascadeColor();
+    if (_cascadeOpacityEnabled)
+        updateCascadeOpacity();
+}
+
+void Node::setParent(Node* parent)
+{
+    _parent = parent;
+    markTransformDirty();
+}
+
+void Node::removeFromParentAndCleanup(bool cleanup)
+{
+    if (_parent)
+        _parent->removeChild(this, cleanup);
+}
+
+void Node::removeChild(Node* child, bool cleanup)
+{
+    if (!child || _children.empty())
+        return;
+    ssize_t index = -1;
+    if (s_nodeRemoveBy)
+    {
+        // A stale or foreign word fails the range and identity test harmlessly.
+        const auto word = reinterpret_cast<intptr_t>(child->_userData);
+        child->_userData = nullptr;
+        if (word >= 0 && word < _children.size() && _children.at(static_cast<ssize_t>(word)) == child)
+            index = static_cast<ssize_t>(word);
+    }
+    if (index < 0)
+        index = _children.getIndex(child);
+    if (index < 0)
+        return;
+    detachChild(child, index, cleanup);
+}
+
+void Node::removeChildByTag(int tag, bool cleanup)
+{
+    s_nodeRemoveBy = true;
+    if (Node* child = getChildByTag(tag))
+        removeChild(child, cleanup);
+    s_nodeRemoveBy = false;
+}
+
+void Node::removeChildByName(const std::string& name, bool cleanup)
+{
+    s_nodeRemoveBy = true;
+    if (Node* child = getChildByName(name))
+        removeChild(child, cleanup);
+    s_nodeRemoveBy = false;
+}
+
+void Node::detachChild(Node* child, ssize_t index, bool doCleanup)
+{
+    if (_running)
+    {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (doCleanup)
+        child->cleanup();
+    child->setParent(nullptr);
+    // The exit hooks may have changed the list; erase the child where it is now.
+    if (index >= _children.size() || _children.at(index) != child)
+        index = _children.getIndex(child);
+    if (index >= 0)
+        _children.erase(index);
+}
+
+void Node::removeAllChildrenWithCleanup(bool cleanup)
+{
+    // Hooks run against a retained snapshot: one of them may change the list.
+    Vector<Node*> children = _children;
+    for (Node* child : children)
+    {
+        if (_running)
+        {
+            child->onExitTransitionDidStart();
+            child->onExit();
+        }
+        if (cleanup)
+            child->cleanup();
+        child->setParent(nullptr);
+    }
+    _children.clear();
 }
 
 Scene* Node::getScene() const
@@ -211,34 +301,99 @@ Scene* Node::getScene() const
     return dynamic_cast<Scene*>(const_cast<Node*>(root));
 }
 
-void Node::setParent(Node* parent)
-{
-    _parent = parent;
-    _transformUpdated = _transformDirty = true;
-}
-
-void Node::setName(const std::string& name)
-{
-    _name = name;
-    _nameHash = std::hash<std::string>()(name);
-}
-
 Node* Node::getChildByTag(int tag) const
 {
+    ssize_t index = 0;
     for (Node* child : _children)
+    {
         if (child && child->_tag == tag)
+        {
+            if (s_nodeRemoveBy)
+                child->setUserData(reinterpret_cast<void*>(static_cast<intptr_t>(index)));
             return child;
+        }
+        ++index;
+    }
     return nullptr;
 }
 
 Node* Node::getChildByName(const std::string& name) const
 {
     const size_t hash = std::hash<std::string>()(name);
+    ssize_t index = 0;
     for (Node* child : _children)
+    {
         if (child && child->_nameHash == hash && child->_name == name)
+        {
+            if (s_nodeRemoveBy)
+                child->setUserData(reinterpret_cast<void*>(static_cast<intptr_t>(index)));
             return child;
+        }
+        ++index;
+    }
     return nullptr;
 }
+
+// --- name patterns -------------------------------------------------------------
+
+namespace {
+
+// The compiled heads of a path, one per '/'-separated part.
+struct PathPattern
+{
+    std::vector<std::regex> parts;
+};
+
+bool compilePath(const std::string& path, PathPattern* out)
+{
+    size_t start = 0;
+    try
+    {
+        while (true)
+        {
+            const size_t slash = path.find('/', start);
+            const std::string head = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            out->parts.emplace_back(head, std::regex::ECMAScript);
+            if (slash == std::string::npos)
+                break;
+            start = slash + 1;
+        }
+    }
+    catch (const std::regex_error&)
+    {
+        return false;
+    }
+    return true;
+}
+
+bool matchesWhole(const std::string& name, const std::regex& head)
+{
+    try
+    {
+        return std::regex_match(name, head);
+    }
+    catch (const std::regex_error&)
+    {
+        // Matching can run out of room on pathological expressions.
+        return false;
+    }
+}
+
+bool enumeratePath(const Node* node, const PathPattern& pattern, size_t part,
+                   const std::function<bool(Node*)>& callback)
+{
+    const bool last = part + 1 == pattern.parts.size();
+    for (Node* child : node->getChildren())
+    {
+        if (!child || !matchesWhole(child->getName(), pattern.parts[part]))
+            continue;
+        if (last ? callback(child) : enumeratePath(child, pattern, part + 1, callback))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 bool Node::enumerateChildren(const std::string& name, const std::function<bool(Node*)>& callback) const
 {
@@ -258,191 +413,79 @@ bool Node::enumerateChildren(const std::string& name, const std::function<bool(N
         searchFromParent = true;
         count -= 3;
     }
-    std::string pattern = name.substr(start, count);
+    std::string path = name.substr(start, count);
     if (searchFromParent)
-        pattern = "[[:alnum:]]+/" + pattern;
+        path = "[[:alnum:]]+/" + path;
 
+    if (!callback)
+        return false;
     if (searchRecursively)
-        return doEnumerateRecursive(this, pattern, callback);
-    return doEnumerate(pattern, callback);
+        return doEnumerateRecursive(this, path, callback);
+    return doEnumerate(path, callback);
 }
 
-bool Node::doEnumerateRecursive(const Node* node, const std::string& name,
-                                const std::function<bool(Node*)>& callback) const
+bool Node::doEnumerate(const std::string& path, const std::function<bool(Node*)>& callback) const
 {
-    if (node->doEnumerate(name, callback))
-        return true;
-    for (const Node* child : node->_children)
-        if (child && doEnumerateRecursive(child, name, callback))
-            return true;
-    return false;
-}
-
-bool Node::doEnumerate(std::string name, const std::function<bool(Node*)>& callback) const
-{
-    const size_t slash = name.find('/');
-    std::string rest;
-    const bool needRecursive = slash != std::string::npos;
-    if (needRecursive)
+    PathPattern pattern;
+    if (!compilePath(path, &pattern))
     {
-        rest = name.substr(slash + 1);
-        name.resize(slash);
-    }
-
-    // A pattern that is no valid expression names nothing.
-    std::regex head;
-    try
-    {
-        head.assign(name, std::regex::ECMAScript);
-    }
-    catch (const std::regex_error&)
-    {
+        log("Node::enumerateChildren : invalid name pattern \"%s\"", path.c_str());
         return false;
     }
+    return enumeratePath(this, pattern, 0, callback);
+}
+
+bool Node::doEnumerateRecursive(const Node* node, const std::string& path,
+                                const std::function<bool(Node*)>& callback) const
+{
+    // Compiled once for the whole subtree.
+    PathPattern pattern;
+    if (!compilePath(path, &pattern))
+    {
+        log("Node::enumerateChildren : invalid name pattern \"%s\"", path.c_str());
+        return false;
+    }
+    std::function<bool(const Node*)> walk = [&](const Node* current) {
+        if (enumeratePath(current, pattern, 0, callback))
+            return true;
+        for (Node* child : current->getChildren())
+            if (child && walk(child))
+                return true;
+        return false;
+    };
+    return walk(node);
+}
+
+bool Node::enumerateChildren(bool recursive, const std::function<bool(Node*)>& callback) const
+{
+    if (!callback)
+        return false;
     for (Node* child : _children)
     {
-        if (!child || !std::regex_match(child->_name, head))
-            continue;
-        if (!needRecursive)
-        {
-            if (callback(child))
-                return true;
-        }
-        else if (child->doEnumerate(rest, callback))
-        {
+        if (callback(child))
             return true;
-        }
+        if (recursive && child->enumerateChildren(true, callback))
+            return true;
     }
     return false;
 }
 
-void Node::setVisible(bool visible)
+// --- identity ------------------------------------------------------------------
+
+void Node::setName(const std::string& name)
 {
-    if (visible != _visible)
-    {
-        _visible = visible;
-        _director->setDirtyDraw();
-    }
+    _name = name;
+    _nameHash = std::hash<std::string>()(name);
 }
 
-void Node::setCameraMask(unsigned short mask, bool applyChildren)
+void Node::setUserObject(Ref* userObject)
 {
-    _cameraMask = mask;
-    if (applyChildren)
-    {
-        for (auto* child : _children)
-            child->setCameraMask(mask, applyChildren);
-    }
+    if (userObject)
+        userObject->retain();
+    if (_userObject)
+        _userObject->release();
+    _userObject = userObject;
 }
-
-void Node::onEnter()
-{
-    if (!_running)
-        ++__attachedNodeCount;
-    _transitionFinished = false;
-    for (size_t i = 0; i < _children.size(); ++i)
-        _children[i]->onEnter();
-    resume();
-    _running = true;
-    _director->setDirtyDraw();
-}
-
-void Node::onEnterTransitionDidFinish()
-{
-    _transitionFinished = true;
-    for (size_t i = 0; i < _children.size(); ++i)
-        _children[i]->onEnterTransitionDidFinish();
-}
-
-void Node::onExitTransitionDidStart()
-{
-    for (size_t i = 0; i < _children.size(); ++i)
-        _children[i]->onExitTransitionDidStart();
-}
-
-void Node::onExit()
-{
-    if (_running)
-        --__attachedNodeCount;
-    pause();
-    _running = false;
-    for (size_t i = 0; i < _children.size(); ++i)
-        _children[i]->onExit();
-    _director->setDirtyDraw();
-}
-
-void Node::cleanup()
-{
-    unscheduleAllCallbacks();
-    for (size_t i = 0; i < _children.size(); ++i)
-        _children[i]->cleanup();
-}
-
-void Node::setEventDispatcher(EventDispatcher* dispatcher)
-{
-    if (dispatcher != _eventDispatcher)
-    {
-        if (_eventDispatcher)
-            _eventDispatcher->removeEventListenersForTarget(this);
-        if (dispatcher)
-            dispatcher->retain();
-        if (_eventDispatcher)
-            _eventDispatcher->release();
-        _eventDispatcher = dispatcher;
-    }
-}
-
-void Node::setScheduler(Scheduler* scheduler)
-{
-    if (scheduler != _scheduler)
-    {
-        if (_scheduler)
-            _scheduler->unscheduleAllForTarget(this);
-        if (scheduler)
-            scheduler->retain();
-        if (_scheduler)
-            _scheduler->release();
-        _scheduler = scheduler;
-    }
-}
-
-void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
-
-void Node::scheduleUpdateWithPriority(int priority)
-{
-    if (_scheduler)
-        _scheduler->scheduleUpdate(this, priority, !_running);
-}
-
-void Node::unscheduleUpdate()
-{
-    if (_scheduler)
-        _scheduler->unscheduleUpdate(this);
-}
-
-void Node::unscheduleAllCallbacks()
-{
-    if (_scheduler)
-        _scheduler->unscheduleAllForTarget(this);
-}
-
-void Node::resume()
-{
-    if (_scheduler)
-        _scheduler->resumeTarget(this);
-    if (_eventDispatcher)
-        _eventDispatcher->resumeEventListenersForTarget(this);
-}
-
-void Node::pause()
-{
-    if (_scheduler)
-        _scheduler->pauseTarget(this);
-    if (_eventDispatcher)
-        _eventDispatcher->pauseEventListenersForTarget(this);
-}
-
-void Node::update(float) {}
 
 void Node::setGLProgramState(GLProgramState* glProgramState)
 {
@@ -467,171 +510,263 @@ void Node::setGLProgram(GLProgram* glProgram)
 
 GLProgram* Node::getGLProgram() const { return _glProgramState ? _glProgramState->getGLProgram() : nullptr; }
 
-} // namespace tessera
+// --- life cycle ------------------------------------------------------------------
 
-namespace tessera {
-
-void Node::setPosition(const Vec2& position)
+void Node::setOnEnterCallback(const std::function<void()>& callback) { extras().onEnter = callback; }
+const std::function<void()>& Node::getOnEnterCallback() const { return _extras ? _extras->onEnter : s_noCallback; }
+void Node::setOnExitCallback(const std::function<void()>& callback) { extras().onExit = callback; }
+const std::function<void()>& Node::getOnExitCallback() const { return _extras ? _extras->onExit : s_noCallback; }
+void Node::setonEnterTransitionDidFinishCallback(const std::function<void()>& callback)
 {
-    if (_position == position)
-        return;
-    _position = position;
-    _transformDirty = _transformUpdated = true;
+    extras().onEnterTransitionDidFinish = callback;
+}
+const std::function<void()>& Node::getonEnterTransitionDidFinishCallback() const
+{
+    return _extras ? _extras->onEnterTransitionDidFinish : s_noCallback;
+}
+void Node::setonExitTransitionDidStartCallback(const std::function<void()>& callback)
+{
+    extras().onExitTransitionDidStart = callback;
+}
+const std::function<void()>& Node::getonExitTransitionDidStartCallback() const
+{
+    return _extras ? _extras->onExitTransitionDidStart : s_noCallback;
 }
 
-void Node::setScale(float scale) { setScale(scale, scale); }
-
-void Node::setScale(float scaleX, float scaleY)
+void Node::sendScriptNodeEvent(int action)
 {
-    if (_scaleX == scaleX && _scaleY == scaleY)
-        return;
-    _scaleX = scaleX;
-    _scaleY = scaleY;
-    _transformDirty = _transformUpdated = true;
+    if (_scriptType == kScriptTypeLua)
+        ScriptEngineManager::sendNodeEventToLua(this, action);
 }
 
-void Node::setAnchorPoint(const Vec2& point)
+void Node::onEnter()
 {
-    if (point.fuzzyEquals(_anchorPoint, FLT_EPSILON))
-        return;
-    _anchorPoint = point;
-    _anchorPointInPoints.set(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
-    _transformDirty = _transformUpdated = true;
+    if (!_running)
+        ++__attachedNodeCount;
+    if (_extras && _extras->onEnter)
+        _extras->onEnter();
+    if (_componentContainer && !_componentContainer->isEmpty())
+        _componentContainer->onEnter();
+    _transitionFinished = false;
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->onEnter();
+    resume();
+    _running = true;
+    sendScriptNodeEvent(kNodeOnEnter);
+    _director->setDirtyDraw();
 }
 
-void Node::setContentSize(const Size& size)
+void Node::onEnterTransitionDidFinish()
 {
-    if (std::fabs(size.width - _contentSize.width) <= FLT_EPSILON &&
-        std::fabs(size.height - _contentSize.height) <= FLT_EPSILON)
-        return;
-    _contentSize = size;
-    _anchorPointInPoints.set(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
-    _contentSizeDirty = true;
-    _transformDirty = _transformUpdated = true;
+    if (_extras && _extras->onEnterTransitionDidFinish)
+        _extras->onEnterTransitionDidFinish();
+    _transitionFinished = true;
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->onEnterTransitionDidFinish();
+    sendScriptNodeEvent(kNodeOnEnterTransitionDidFinish);
 }
 
-void Node::setIgnoreAnchorPointForPosition(bool ignore)
+void Node::onExitTransitionDidStart()
 {
-    if (ignore == _ignoreAnchorPointForPosition)
-        return;
-    _ignoreAnchorPointForPosition = ignore;
-    _transformDirty = _transformUpdated = true;
+    if (_extras && _extras->onExitTransitionDidStart)
+        _extras->onExitTransitionDidStart();
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->onExitTransitionDidStart();
+    sendScriptNodeEvent(kNodeOnExitTransitionDidStart);
 }
 
-const Mat4& Node::getNodeToParentTransform() const
+void Node::onExit()
 {
-    if (_transformDirty)
+    if (_running)
+        --__attachedNodeCount;
+    if (_extras && _extras->onExit)
+        _extras->onExit();
+    if (_componentContainer && !_componentContainer->isEmpty())
+        _componentContainer->onExit();
+    pause();
+    _running = false;
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->onExit();
+    sendScriptNodeEvent(kNodeOnExit);
+    _director->setDirtyDraw();
+}
+
+void Node::cleanup()
+{
+    sendScriptNodeEvent(kNodeOnCleanup);
+    stopAllActions();
+    unscheduleAllCallbacks();
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->cleanup();
+}
+
+// --- services ----------------------------------------------------------------------
+
+void Node::setEventDispatcher(EventDispatcher* dispatcher)
+{
+    if (dispatcher == _eventDispatcher)
+        return;
+    if (_eventDispatcher)
+        _eventDispatcher->removeEventListenersForTarget(this, false);
+    if (dispatcher)
+        dispatcher->retain();
+    if (_eventDispatcher)
+        _eventDispatcher->release();
+    _eventDispatcher = dispatcher;
+}
+
+void Node::setActionManager(ActionManager* actionManager)
+{
+    if (actionManager == _actionManager)
+        return;
+    if (_actionManager)
+        _actionManager->removeAllActionsFromTarget(this);
+    if (actionManager)
+        actionManager->retain();
+    if (_actionManager)
+        _actionManager->release();
+    _actionManager = actionManager;
+}
+
+void Node::setScheduler(Scheduler* scheduler)
+{
+    if (scheduler == _scheduler)
+        return;
+    if (_scheduler)
+        _scheduler->unscheduleAllForTarget(this);
+    if (scheduler)
+        scheduler->retain();
+    if (_scheduler)
+        _scheduler->release();
+    _scheduler = scheduler;
+}
+
+void Node::stopAllActions()
+{
+    if (_actionManager)
+        _actionManager->removeAllActionsFromTarget(this);
+}
+
+void Node::resume()
+{
+    if (_scheduler)
+        _scheduler->resumeTarget(this);
+    if (_actionManager)
+        _actionManager->resumeTarget(this);
+    if (_eventDispatcher)
+        _eventDispatcher->resumeEventListenersForTarget(this, false);
+}
+
+void Node::pause()
+{
+    if (_scheduler)
+        _scheduler->pauseTarget(this);
+    if (_actionManager)
+        _actionManager->pauseTarget(this);
+    if (_eventDispatcher)
+        _eventDispatcher->pauseEventListenersForTarget(this, false);
+}
+
+// --- scheduling --------------------------------------------------------------------
+
+void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
+
+void Node::scheduleUpdateWithPriority(int priority)
+{
+    if (_scheduler)
+        _scheduler->scheduleUpdate(this, priority, !_running);
+}
+
+void Node::scheduleUpdateWithPriorityLua(int handler, int priority)
+{
+    unscheduleUpdate();
+    _updateScriptHandler = handler;
+    scheduleUpdateWithPriority(priority);
+}
+
+void Node::unscheduleUpdate()
+{
+    if (_scheduler)
+        _scheduler->unscheduleUpdate(this);
+    if (_updateScriptHandler)
     {
-        float x = _position.x;
-        float y = _position.y;
-        if (_ignoreAnchorPointForPosition)
-        {
-            x += _anchorPointInPoints.x;
-            y += _anchorPointInPoints.y;
-        }
-        _transform = Mat4::IDENTITY;
-        _transform.m[0] = _scaleX;
-        _transform.m[5] = _scaleY;
-        _transform.m[12] = x;
-        _transform.m[13] = y;
-        if (_anchorPointInPoints.x != 0.0f || _anchorPointInPoints.y != 0.0f)
-        {
-            const Mat4& m = _transform;
-            _transform.m[12] += -_anchorPointInPoints.x * m.m[0] - _anchorPointInPoints.y * m.m[4];
-            _transform.m[13] += -_anchorPointInPoints.x * m.m[1] - _anchorPointInPoints.y * m.m[5];
-            _transform.m[14] += -_anchorPointInPoints.x * m.m[2] - _anchorPointInPoints.y * m.m[6];
-        }
-        _transformDirty = false;
-        _director->setDirtyDraw();
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
+            engine->removeScriptHandler(_updateScriptHandler);
+        _updateScriptHandler = 0;
     }
-    return _transform;
 }
 
-Mat4 Node::getNodeToParentTransform(Node* ancestor) const
+void Node::schedule(SEL_SCHEDULE selector) { schedule(selector, 0.0f, REPEAT_FOREVER, 0.0f); }
+
+void Node::schedule(SEL_SCHEDULE selector, float interval) { schedule(selector, interval, REPEAT_FOREVER, 0.0f); }
+
+void Node::schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay)
 {
-    Mat4 transform = getNodeToParentTransform();
-    for (const Node* parent = _parent; parent && parent != ancestor; parent = parent->getParent())
-        transform = parent->getNodeToParentTransform() * transform;
-    return transform;
+    if (selector && _scheduler)
+        _scheduler->schedule(selector, this, interval, repeat, delay, !_running);
 }
 
-AffineTransform Node::getNodeToParentAffineTransform() const
+void Node::scheduleOnce(SEL_SCHEDULE selector, float delay) { schedule(selector, 0.0f, 0, delay); }
+
+void Node::unschedule(SEL_SCHEDULE selector)
 {
-    AffineTransform affine;
-    GLToCGAffine(getNodeToParentTransform().m, &affine);
-    return affine;
+    if (selector && _scheduler)
+        _scheduler->unschedule(selector, this);
 }
 
-AffineTransform Node::getNodeToParentAffineTransform(Node* ancestor) const
+void Node::unscheduleAllCallbacks()
 {
-    AffineTransform affine = getNodeToParentAffineTransform();
-    for (const Node* parent = _parent; parent && parent != ancestor; parent = parent->getParent())
-        affine = AffineTransformConcat(affine, parent->getNodeToParentAffineTransform());
-    return affine;
+    if (_scheduler)
+        _scheduler->unscheduleAllForTarget(this);
 }
 
-Mat4 Node::getNodeToWorldTransform() const { return getNodeToParentTransform(nullptr); }
+bool Node::isScheduled(const std::string& key) { return _scheduler && _scheduler->isScheduled(key, this); }
 
-AffineTransform Node::getNodeToWorldAffineTransform() const { return getNodeToParentAffineTransform(nullptr); }
-
-Rect Node::getBoundingBox() const
+void Node::update(float delta)
 {
-    return RectApplyAffineTransform(Rect(0, 0, _contentSize.width, _contentSize.height),
-                                    getNodeToParentAffineTransform());
+    if (_updateScriptHandler)
+    {
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
+        {
+            SchedulerScriptData data(_updateScriptHandler, delta);
+            ScriptEvent event(ScriptEventType::SCHEDULE, &data);
+            engine->sendEvent(&event);
+        }
+    }
+    if (_componentContainer && !_componentContainer->isEmpty())
+        _componentContainer->visit(delta);
 }
 
-bool Node::isVisitableByVisitingCamera() const
+// --- components --------------------------------------------------------------------
+
+bool Node::addComponent(Component* component)
 {
-    const Camera* camera = Camera::getVisitingCamera();
-    return !camera || (static_cast<unsigned short>(camera->getCameraFlag()) & _cameraMask) != 0;
+    if (!_componentContainer)
+        _componentContainer = new ComponentContainer(this);
+    // The container's components are stepped by the node's update.
+    scheduleUpdate();
+    return _componentContainer->add(component);
 }
 
-uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
+Component* Node::getComponent(const std::string& name)
 {
-    if (!isVisitableByVisitingCamera())
-        return parentFlags;
-    uint32_t flags = parentFlags;
-    if (_transformUpdated)
-        flags |= VISIT_TRANSFORM_DIRTY;
-    if (_contentSizeDirty)
-        flags |= VISIT_CONTENT_SIZE_DIRTY;
-    if (flags & VISIT_DIRTY_MASK)
-        _modelViewTransform = parentTransform * getNodeToParentTransform();
-    if (_transformUpdated || _contentSizeDirty)
-        _director->setDirtyDraw();
-    _transformUpdated = false;
-    _contentSizeDirty = false;
-    return flags;
+    return _componentContainer ? _componentContainer->get(name) : nullptr;
 }
 
-void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+bool Node::removeComponent(const std::string& name)
 {
-    if (!_visible)
-        return;
-
-    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-
-    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
-
-    const bool visibleByCamera = isVisitableByVisitingCamera();
-    sortAllChildren();
-    size_t i = 0;
-    for (; i < _children.size() && _children[i]->_localZOrder < 0; ++i)
-        _children[i]->visit(renderer, _modelViewTransform, flags);
-    if (visibleByCamera)
-        draw(renderer, _modelViewTransform, flags);
-    for (; i < _children.size(); ++i)
-        _children[i]->visit(renderer, _modelViewTransform, flags);
-
-    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    return _componentContainer && _componentContainer->remove(name);
 }
 
-void Node::visit()
+bool Node::removeComponent(Component* component)
 {
-    visit(_director->getRenderer(), _director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW),
-          VISIT_TRANSFORM_DIRTY);
+    return _componentContainer && _componentContainer->remove(component);
 }
 
-void Node::draw(Renderer* /*renderer*/, const Mat4& /*transform*/, uint32_t /*flags*/) {}
+void Node::removeAllComponents()
+{
+    if (_componentContainer)
+        _componentContainer->removeAll();
+}
 
 } // namespace tessera

@@ -2,18 +2,26 @@
 
 #include <cstdint>
 #include <functional>
-#include <sys/types.h>
 #include <string>
-#include <vector>
+#include <sys/types.h>
 
+#include "core/Color.h"
 #include "core/Ref.h"
+#include "core/Vector.h"
 #include "core/math/AffineTransform.h"
 #include "core/math/Geometry.h"
 #include "core/math/Mat4.h"
+#include "core/math/Quaternion.h"
 #include "core/math/Vec2.h"
+#include "core/math/Vec3.h"
 
 namespace tessera {
 
+class Action;
+class ActionManager;
+class Camera;
+class Component;
+class ComponentContainer;
 class Director;
 class EventDispatcher;
 class GLProgram;
@@ -21,12 +29,20 @@ class GLProgramState;
 class Renderer;
 class Scene;
 class Scheduler;
+class Touch;
 
-// A scene-graph node: the tree with local and global z order, name and tag
-// look-ups and the name-pattern search, the life-cycle flags, the services it
-// reaches, the scratch word the event dispatcher orders listeners with,
-// position, scale, anchor point and content size with the transforms built
-// from them, and the program state it draws with.
+typedef void (Ref::*SEL_SCHEDULE)(float);
+
+// The element of the scene graph: an ordered list of retained children, an
+// identity (tag, name, scratch word, user object), the stage life cycle, the
+// transform built from position, rotation, scale, skew and anchor point, the
+// visit that queues the draws of a subtree, and colour and opacity that can
+// cascade to children. Derived classes rely on the order of the virtual
+// operations below; add new ones only in derived classes.
+//
+// Layout: an unchanged node costs a visit no matrix work, and what the visit
+// reads sits together near the front; the inverse matrix and the life-cycle
+// callbacks live in a block allocated on first use.
 class Node : public Ref
 {
 public:
@@ -43,25 +59,105 @@ public:
     static Node* create();
     static int getAttachedNodeCount();
 
-    virtual bool init();
+    ~Node() override;
+    virtual std::string getDescription() const;
 
-    // Order.
+    // Order among siblings (local), and across the scene (global).
     virtual void setLocalZOrder(int localZOrder);
-    virtual int getLocalZOrder() const { return _localZOrder; }
+    virtual void setZOrder(int localZOrder) { setLocalZOrder(localZOrder); }
     // Stores the value only.
     virtual void _setLocalZOrder(int z) { _localZOrder = z; }
+    virtual int getLocalZOrder() const { return _localZOrder; }
+    virtual int getZOrder() const { return getLocalZOrder(); }
     virtual void setGlobalZOrder(float globalZOrder);
     virtual float getGlobalZOrder() const { return _globalZOrder; }
-    void updateOrderOfArrival();
 
-    // Children.
+    virtual void setScaleX(float scaleX);
+    virtual float getScaleX() const { return _scaleX; }
+    virtual void setScaleY(float scaleY);
+    virtual float getScaleY() const { return _scaleY; }
+    virtual void setScaleZ(float scaleZ);
+    virtual float getScaleZ() const { return _scaleZ; }
+    virtual void setScale(float scale);
+    // The X scale, not an average.
+    virtual float getScale() const { return _scaleX; }
+    virtual void setScale(float scaleX, float scaleY);
+
+    virtual void setPosition(const Vec2& position) { setPosition(position.x, position.y); }
+    // A fraction of the parent's content size, applied at the next visit.
+    virtual void setPositionNormalized(const Vec2& position);
+    virtual void setNormalizedPosition(const Vec2& position) { setPositionNormalized(position); }
+    virtual const Vec2& getPosition() const { return _position; }
+    virtual const Vec2& getPositionNormalized() const { return _normalizedPosition; }
+    virtual const Vec2& getNormalizedPosition() const { return _normalizedPosition; }
+    virtual void setPosition(float x, float y);
+    virtual void getPosition(float* x, float* y) const;
+    virtual void setPositionX(float x) { setPosition(x, _position.y); }
+    virtual float getPositionX() const { return _position.x; }
+    virtual void setPositionY(float y) { setPosition(_position.x, y); }
+    virtual float getPositionY() const { return _position.y; }
+    virtual void setPosition3D(const Vec3& position);
+    virtual Vec3 getPosition3D() const { return Vec3(_position.x, _position.y, _positionZ); }
+    virtual void setPositionZ(float positionZ);
+    virtual void setVertexZ(float vertexZ) { setPositionZ(vertexZ); }
+    virtual float getPositionZ() const { return _positionZ; }
+    virtual float getVertexZ() const { return getPositionZ(); }
+
+    virtual void setSkewX(float skewX);
+    virtual float getSkewX() const { return _skewX; }
+    virtual void setSkewY(float skewY);
+    virtual float getSkewY() const { return _skewY; }
+    // The anchor point as a fraction of the content size.
+    virtual void setAnchorPoint(const Vec2& anchorPoint);
+    virtual const Vec2& getAnchorPoint() const { return _anchorPoint; }
+    virtual const Vec2& getAnchorPointInPoints() const { return _anchorPointInPoints; }
+    virtual void setContentSize(const Size& contentSize);
+    virtual const Size& getContentSize() const { return _contentSize; }
+    virtual void setVisible(bool visible);
+    virtual bool isVisible() const { return _visible; }
+
+    // Rotation about Z, in degrees clockwise.
+    virtual void setRotation(float rotation);
+    virtual float getRotation() const { return _rotationSkewX; }
+    virtual void setRotation3D(const Vec3& rotation);
+    virtual Vec3 getRotation3D() const { return Vec3(_rotation3DX, _rotation3DY, _rotationSkewX); }
+    virtual void setRotationQuat(const Quaternion& quat);
+    virtual Quaternion getRotationQuat() const { return _rotationQuat; }
+    virtual void setRotationSkewX(float rotationX);
+    virtual void setRotationX(float rotationX) { setRotationSkewX(rotationX); }
+    virtual float getRotationSkewX() const { return _rotationSkewX; }
+    virtual float getRotationX() const { return getRotationSkewX(); }
+    virtual void setRotationSkewY(float rotationY);
+    virtual void setRotationY(float rotationY) { setRotationSkewY(rotationY); }
+    virtual float getRotationSkewY() const { return _rotationSkewY; }
+    virtual float getRotationY() const { return getRotationSkewY(); }
+
+    // When set, the position places the node's origin instead of its anchor point.
+    virtual void setIgnoreAnchorPointForPosition(bool ignore);
+    virtual void ignoreAnchorPointForPosition(bool ignore) { setIgnoreAnchorPointForPosition(ignore); }
+    virtual bool isIgnoreAnchorPointForPosition() const { return _ignoreAnchorPointForPosition; }
+
+    // Children. A new child goes to the end of the list and reaches its
+    // sorted place (local z, then order of arrival) at the next visit.
     virtual void addChild(Node* child);
     virtual void addChild(Node* child, int localZOrder);
     virtual void addChild(Node* child, int localZOrder, int tag);
     virtual void addChild(Node* child, int localZOrder, const std::string& name);
-    virtual std::vector<Node*>& getChildren() { return _children; }
-    virtual const std::vector<Node*>& getChildren() const { return _children; }
-    virtual ssize_t getChildrenCount() const { return static_cast<ssize_t>(_children.size()); }
+    // The first child in list order with that tag or name, else null.
+    virtual Node* getChildByTag(int tag) const;
+    virtual Node* getChildByName(const std::string& name) const;
+    // Calls `callback` on every node the pattern names until it returns true
+    // (and then returns true). The pattern is a path of whole-name regular
+    // expressions separated by '/', e.g. "a/b[0-9]"; a leading "//" searches
+    // from every node of the subtree; "x/.." looks for x one level further
+    // down, under any child with an alphanumeric name. A malformed pattern
+    // names nothing.
+    virtual bool enumerateChildren(const std::string& name, const std::function<bool(Node*)>& callback) const;
+    // Each child before its descendants when recursive.
+    virtual bool enumerateChildren(bool recursive, const std::function<bool(Node*)>& callback) const;
+    virtual Vector<Node*>& getChildren() { return _children; }
+    virtual const Vector<Node*>& getChildren() const { return _children; }
+    virtual ssize_t getChildrenCount() const { return _children.size(); }
     // Also marks the transform dirty: the world transform changes with the parent.
     virtual void setParent(Node* parent);
     virtual Node* getParent() { return _parent; }
@@ -69,162 +165,291 @@ public:
     virtual void removeFromParent() { removeFromParentAndCleanup(true); }
     virtual void removeFromParentAndCleanup(bool cleanup);
     virtual void removeChild(Node* child, bool cleanup = true);
+    virtual void removeChildByTag(int tag, bool cleanup = true);
+    virtual void removeChildByName(const std::string& name, bool cleanup = true);
     virtual void removeAllChildren() { removeAllChildrenWithCleanup(true); }
     virtual void removeAllChildrenWithCleanup(bool cleanup);
+    // The child goes behind its siblings of equal z order.
     virtual void reorderChild(Node* child, int localZOrder);
-    // Sorts the children when their order is marked dirty, then tells the
-    // event dispatcher the node's drawing order changed.
+    // Sorts the children when their order is marked dirty.
     virtual void sortAllChildren();
-    virtual Scene* getScene() const;
 
-    // The first direct child (in list order) with that tag or name, else null.
-    virtual Node* getChildByTag(int tag) const;
-    virtual Node* getChildByName(const std::string& name) const;
-    // Calls `callback` on every node the pattern names until it returns true
-    // (and then returns true). The pattern is a path of whole-name regular
-    // expressions separated by '/', e.g. "a/b[0-9]"; a leading "//" searches
-    // from every node of the subtree; "x/.." looks for x one level further
-    // down, under any child with an alphanumeric name.
-    virtual bool enumerateChildren(const std::string& name, const std::function<bool(Node*)>& callback) const;
-
-    // Identity.
     virtual int getTag() const { return _tag; }
     virtual void setTag(int tag) { _tag = tag; }
     virtual const std::string& getName() const { return _name; }
     virtual void setName(const std::string& name);
-    // Reserved for the event dispatcher's ordering scratch; keep nothing in it.
+    // Engine scratch word: the event dispatcher and removal by tag or name
+    // write and clear it, so it keeps no client value.
     virtual void* getUserData() { return _userData; }
     virtual const void* getUserData() const { return _userData; }
     virtual void setUserData(void* userData) { _userData = userData; }
+    // Retained.
+    virtual Ref* getUserObject() { return _userObject; }
+    virtual const Ref* getUserObject() const { return _userObject; }
+    virtual void setUserObject(Ref* userObject);
 
-    // Placement: position, uniform-or-separate scale, anchor point and content
-    // size, which the model-view matrix of a visit is built from.
-    virtual void setPosition(const Vec2& position);
-    virtual void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
-    virtual const Vec2& getPosition() const { return _position; }
-    virtual void setScale(float scale);
-    virtual void setScale(float scaleX, float scaleY);
-    virtual float getScale() const { return _scaleX; }
-    virtual float getScaleX() const { return _scaleX; }
-    virtual float getScaleY() const { return _scaleY; }
-    // The anchor point as a fraction of the content size.
-    virtual void setAnchorPoint(const Vec2& anchorPoint);
-    virtual const Vec2& getAnchorPoint() const { return _anchorPoint; }
-    virtual const Vec2& getAnchorPointInPoints() const { return _anchorPointInPoints; }
-    virtual void setContentSize(const Size& contentSize);
-    virtual const Size& getContentSize() const { return _contentSize; }
-    // When set, the position places the node's bottom-left corner instead of its anchor point.
-    virtual void setIgnoreAnchorPointForPosition(bool ignore);
-    virtual bool isIgnoreAnchorPointForPosition() const { return _ignoreAnchorPointForPosition; }
-
-    virtual const Mat4& getNodeToParentTransform() const;
-    // This node's transform times each ancestor's, up to but not including
-    // `ancestor` (null: up to the root).
-    virtual Mat4 getNodeToParentTransform(Node* ancestor) const;
-    virtual AffineTransform getNodeToParentAffineTransform() const;
-    virtual AffineTransform getNodeToParentAffineTransform(Node* ancestor) const;
-    virtual Mat4 getNodeToWorldTransform() const;
-    virtual AffineTransform getNodeToWorldAffineTransform() const;
-    // The content rectangle in the parent's space (the box around its corners).
-    virtual Rect getBoundingBox() const;
-
-    // Drawing: the visit walks the tree depth first (children below z 0
-    // first, then the node, then the rest) and asks each node to queue its
-    // render commands; Node itself draws nothing.
-    virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
-    // With the Director's renderer and current model-view matrix.
-    virtual void visit();
-    virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
-    const Mat4& getModelViewTransform() const { return _modelViewTransform; }
-    // Whether the camera in use (if any) films this node.
-    bool isVisitableByVisitingCamera() const;
-
-    virtual void setVisible(bool visible);
-    virtual bool isVisible() const { return _visible; }
-    unsigned short getCameraMask() const { return _cameraMask; }
-    virtual void setCameraMask(unsigned short mask, bool applyChildren = true);
-
-    // The program state the node draws with (retained; null when none was
-    // set). Material passes without a program state of their own use it.
-    virtual void setGLProgramState(GLProgramState* glProgramState);
-    virtual GLProgramState* getGLProgramState() const { return _glProgramState; }
     // Draws with the shared program state of that program.
     virtual void setGLProgram(GLProgram* glProgram);
-    GLProgram* getGLProgram() const;
+    // Retained; bound to this node.
+    virtual void setGLProgramState(GLProgramState* glProgramState);
 
     // Life cycle.
     virtual bool isRunning() const { return _running; }
     virtual void onEnter();
     virtual void onEnterTransitionDidFinish();
-    virtual void onExitTransitionDidStart();
     virtual void onExit();
+    virtual void onExitTransitionDidStart();
+    // Final removal step: stops actions and scheduled callbacks for good.
     virtual void cleanup();
 
-    // Services.
+    // Queues the node's own render commands; Node draws nothing.
+    virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
+    virtual void draw();
+    // Depth first: children below z 0, the node, the other children. An
+    // unchanged node reuses its model-view matrix.
+    virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    // With the Director's renderer and current model-view matrix.
+    virtual void visit();
+    // The root when it is a scene; null for a scene itself or a detached node.
+    virtual Scene* getScene() const;
+    // The content rectangle in the parent's space (the box around its corners).
+    virtual Rect getBoundingBox() const;
+    virtual Rect boundingBox() const { return getBoundingBox(); }
+
+    // Services (retained; replacing one drops everything of the node from the old one).
     virtual void setEventDispatcher(EventDispatcher* dispatcher);
     virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    virtual void setActionManager(ActionManager* actionManager);
+    virtual ActionManager* getActionManager() { return _actionManager; }
+    virtual const ActionManager* getActionManager() const { return _actionManager; }
+    virtual Action* runAction(Action* action);
     virtual void setScheduler(Scheduler* scheduler);
     virtual Scheduler* getScheduler() { return _scheduler; }
-
-    void scheduleUpdate();
-    void scheduleUpdateWithPriority(int priority);
-    void unscheduleUpdate();
-    void unscheduleAllCallbacks();
-
+    virtual const Scheduler* getScheduler() const { return _scheduler; }
+    // Scheduled callbacks, actions and listeners of the node.
     virtual void resume();
     virtual void pause();
+    // Per frame once scheduled: the script update handler, then the components.
     virtual void update(float delta);
+    virtual void updateTransform();
+
+    virtual const Mat4& getNodeToParentTransform() const;
+    virtual AffineTransform getNodeToParentAffineTransform() const;
+    // This node's transform times each ancestor's, up to but not including
+    // `ancestor` (null: up to the root).
+    virtual Mat4 getNodeToParentTransform(Node* ancestor) const;
+    virtual AffineTransform getNodeToParentAffineTransform(Node* ancestor) const;
+    virtual void setNodeToParentTransform(const Mat4& transform);
+    virtual AffineTransform nodeToParentTransform() const { return getNodeToParentAffineTransform(); }
+    virtual const Mat4& getParentToNodeTransform() const;
+    virtual AffineTransform getParentToNodeAffineTransform() const;
+    virtual AffineTransform parentToNodeTransform() const { return getParentToNodeAffineTransform(); }
+    virtual Mat4 getNodeToWorldTransform() const;
+    virtual AffineTransform getNodeToWorldAffineTransform() const;
+    virtual AffineTransform nodeToWorldTransform() const { return getNodeToWorldAffineTransform(); }
+    virtual Mat4 getWorldToNodeTransform() const;
+    virtual AffineTransform getWorldToNodeAffineTransform() const;
+    virtual AffineTransform worldToNodeTransform() const { return getWorldToNodeAffineTransform(); }
+
+    // Components; the first one schedules the node's update.
+    virtual bool addComponent(Component* component);
+    virtual bool removeComponent(const std::string& name);
+    virtual bool removeComponent(Component* component);
+    virtual void removeAllComponents();
+
+    virtual uint8_t getOpacity() const { return _realOpacity; }
+    virtual uint8_t getDisplayedOpacity() const { return _displayedOpacity; }
+    virtual void setOpacity(uint8_t opacity);
+    virtual void updateDisplayedOpacity(uint8_t parentOpacity);
+    virtual bool isCascadeOpacityEnabled() const { return _cascadeOpacityEnabled; }
+    virtual void setCascadeOpacityEnabled(bool enabled);
+    virtual const Color3B& getColor() const { return _realColor; }
+    virtual const Color3B& getDisplayedColor() const { return _displayedColor; }
+    virtual void setColor(const Color3B& color);
+    virtual void updateDisplayedColor(const Color3B& parentColor);
+    virtual bool isCascadeColorEnabled() const { return _cascadeColorEnabled; }
+    virtual void setCascadeColorEnabled(bool enabled);
+    virtual void setOpacityModifyRGB(bool /*value*/) {}
+    virtual bool isOpacityModifyRGB() const { return false; }
+    virtual void setCameraMask(unsigned short mask, bool applyChildren = true);
+
+    virtual bool init();
+
+protected:
+    virtual void updateCascadeOpacity();
+    virtual void disableCascadeOpacity();
+    virtual void updateCascadeColor();
+    virtual void disableCascadeColor();
+    // Called by every change of the displayed colour or opacity; derived
+    // classes rebuild their vertex colours here.
+    virtual void updateColor();
+
+public:
+    // Non-virtual operations.
+    void updateOrderOfArrival();
+    void setOnEnterCallback(const std::function<void()>& callback);
+    const std::function<void()>& getOnEnterCallback() const;
+    void setOnExitCallback(const std::function<void()>& callback);
+    const std::function<void()>& getOnExitCallback() const;
+    void setonEnterTransitionDidFinishCallback(const std::function<void()>& callback);
+    const std::function<void()>& getonEnterTransitionDidFinishCallback() const;
+    void setonExitTransitionDidStartCallback(const std::function<void()>& callback);
+    const std::function<void()>& getonExitTransitionDidStartCallback() const;
+
+    GLProgram* getGLProgram() const;
+    GLProgramState* getGLProgramState() const { return _glProgramState; }
+    unsigned short getCameraMask() const { return _cameraMask; }
+    // Whether the camera in use (if any) films this node.
+    bool isVisitableByVisitingCamera() const;
+    // False when this node or an ancestor is invisible.
+    bool isVisibleInGlobal() const;
+    const Mat4& getModelViewTransform() const { return _modelViewTransform; }
+
+    // An extra matrix applied after the node's own (null removes it).
+    void setAdditionalTransform(const Mat4* additionalTransform);
+    void setAdditionalTransform(const Mat4& additionalTransform) { setAdditionalTransform(&additionalTransform); }
+    void setAdditionalTransform(const AffineTransform& additionalTransform);
+
+    Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+    // Relative to the anchor point.
+    Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
+    Vec2 convertTouchToNodeSpace(Touch* touch) const;
+    Vec2 convertTouchToNodeSpaceAR(Touch* touch) const;
+
+    // Scheduling: callbacks registered while the node is off stage wait until it enters.
+    void scheduleUpdate();
+    void scheduleUpdateWithPriority(int priority);
+    // Replaces any script update handler (the script engine drops the old one).
+    void scheduleUpdateWithPriorityLua(int handler, int priority);
+    void unscheduleUpdate();
+    void schedule(SEL_SCHEDULE selector);
+    void schedule(SEL_SCHEDULE selector, float interval);
+    void schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay);
+    void scheduleOnce(SEL_SCHEDULE selector, float delay);
+    void unschedule(SEL_SCHEDULE selector);
+    void unscheduleAllCallbacks();
+    bool isScheduled(const std::string& key);
+    int getScriptUpdateHandler() const { return _updateScriptHandler; }
+
+    // Action forwarding to the action manager with this node as target.
+    void stopAllActions();
+    void stopAction(Action* action);
+    void stopActionByTag(int tag);
+    void stopAllActionsByTag(int tag);
+    void stopActionsByFlags(unsigned int flags);
+    Action* getActionByTag(int tag);
+    ssize_t getNumberOfRunningActions() const;
+    ssize_t getNumberOfRunningActionsByTag(int tag) const;
+
+    Component* getComponent(const std::string& name);
 
 protected:
     Node();
-    ~Node() override;
 
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    // Turns the Euler angles into the quaternion, and back.
+    void updateRotationQuat();
+    void updateRotation3D();
+    void markTransformDirty()
+    {
+        _transformUpdated = true;
+        _transformDirty = true;
+        _inverseDirty = true;
+    }
     // One step of a name-pattern search: the head of the path against the children.
-    bool doEnumerate(std::string name, const std::function<bool(Node*)>& callback) const;
-    bool doEnumerateRecursive(const Node* node, const std::string& name,
+    bool doEnumerate(const std::string& path, const std::function<bool(Node*)>& callback) const;
+    bool doEnumerateRecursive(const Node* node, const std::string& path,
                               const std::function<bool(Node*)>& callback) const;
+    void sendScriptNodeEvent(int action);
 
+    // Visit data first.
+    Mat4 _modelViewTransform;
+    mutable Mat4 _transform;
+    Vector<Node*> _children;
+    Node* _parent = nullptr;
+    Director* _director = nullptr;
     // Read together these two make the sort key: local z, then order of arrival.
     std::uint32_t _orderOfArrival = 0;
     int _localZOrder = 0;
     float _globalZOrder = 0.0f;
+    unsigned short _cameraMask = 1;
+    bool _visible = true;
+    bool _running = false;
+    mutable bool _transformDirty = true;
+    bool _transformUpdated = true;
+    mutable bool _inverseDirty = true;
+    bool _contentSizeDirty = true;
+    bool _usingNormalizedPosition = false;
+    bool _normalizedPositionDirty = false;
+    bool _reorderChildDirty = false;
+    mutable bool _additionalTransformDirty = false;
+    bool _ignoreAnchorPointForPosition = false;
+    bool _transitionFinished = false;
+    bool _cascadeColorEnabled = false;
+    bool _cascadeOpacityEnabled = false;
 
-    std::vector<Node*> _children;
-    Node* _parent = nullptr;
-    Director* _director = nullptr;
+    // Placement, read when the transform is rebuilt.
+    Vec2 _position;
+    float _positionZ = 0.0f;
+    float _scaleX = 1.0f;
+    float _scaleY = 1.0f;
+    float _scaleZ = 1.0f;
+    float _rotationSkewX = 0.0f;
+    float _rotationSkewY = 0.0f;
+    float _rotation3DX = 0.0f;
+    float _rotation3DY = 0.0f;
+    Quaternion _rotationQuat;
+    float _skewX = 0.0f;
+    float _skewY = 0.0f;
+    Vec2 _anchorPointInPoints;
+    Vec2 _anchorPoint;
+    Size _contentSize;
+    Vec2 _normalizedPosition;
+    // Element 0: the additional transform; element 1: the node's own matrix without it.
+    mutable Mat4* _additionalTransform = nullptr;
+
+    uint8_t _displayedOpacity = 255;
+    uint8_t _realOpacity = 255;
+    Color3B _displayedColor;
+    Color3B _realColor;
     int _tag = INVALID_TAG;
+    int _updateScriptHandler = 0;
     std::string _name;
     size_t _nameHash = 0;
     void* _userData = nullptr;
+    Ref* _userObject = nullptr;
     GLProgramState* _glProgramState = nullptr;
-
     Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
+    ComponentContainer* _componentContainer = nullptr;
 
-    bool _running = false;
-    bool _visible = true;
-    bool _reorderChildDirty = false;
-    bool _transitionFinished = false;
-    bool _ignoreAnchorPointForPosition = false;
-    unsigned short _cameraMask = 1;
-
-    Vec2 _position;
-    float _scaleX = 1.0f;
-    float _scaleY = 1.0f;
-    Vec2 _anchorPoint;
-    Vec2 _anchorPointInPoints;
-    Size _contentSize;
-    bool _contentSizeDirty = true;
-    mutable Mat4 _transform;
-    mutable bool _transformDirty = true;
-    bool _transformUpdated = true;
-    Mat4 _modelViewTransform;
+    // What few nodes use: the inverse matrix and the life-cycle callbacks.
+    struct Extras
+    {
+        Mat4 inverse;
+        std::function<void()> onEnter;
+        std::function<void()> onExit;
+        std::function<void()> onEnterTransitionDidFinish;
+        std::function<void()> onExitTransitionDidStart;
+    };
+    Extras& extras() const;
+    mutable Extras* _extras = nullptr;
 
     static std::uint32_t s_globalOrderOfArrival;
     static int __attachedNodeCount;
+    // The installed script engine's type, stored by every constructor.
+    static int _scriptType;
 };
+
+// Whether the screen point `pt` (GL coordinates), cast as a ray through the
+// camera, meets rectangle `rect` in the plane of the node whose world-to-node
+// matrix is `worldToLocal`; the hit point goes to `hitPoint` when given.
+bool isScreenPointInRect(const Vec2& pt, const Camera* camera, const Mat4& worldToLocal, const Rect& rect,
+                         Vec3* hitPoint);
 
 } // namespace tessera

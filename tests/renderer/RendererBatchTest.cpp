@@ -628,11 +628,11 @@ TEST(Renderer, CheckVisibilityCullsOnlyForTheDefaultCamera)
     Scene* scene = Scene::create();
     director->runWithScene(scene);
     director->setNextScene();
+    // The default camera follows the Director: orthographic over the 200x100 window.
+    const Director::Projection previousProjection = director->getProjection();
+    director->setProjection(Director::Projection::_2D);
     Camera* camera = scene->getDefaultCamera();
     ASSERT_NE(camera, nullptr);
-    Mat4 projection;
-    Mat4::createOrthographicOffCenter(0, 200, 0, 100, -1024, 1024, &projection);
-    camera->setAdditionalProjection(projection);
 
     struct Case
     {
@@ -661,6 +661,7 @@ TEST(Renderer, CheckVisibilityCullsOnlyForTheDefaultCamera)
     EXPECT_TRUE(renderer->checkVisibility(far, Size(10, 10))) << "another camera does not cull";
     Camera::_visitingCamera = nullptr;
 
+    director->setProjection(previousProjection);
     director->popToSceneStackLevel(0);
     PoolManager::getInstance()->getCurrentPool()->clear();
 }

@@ -1,0 +1,219 @@
+// Node: the visit, the camera mask, and the colour and opacity cascade.
+
+#include "core/Director.h"
+#include "core/EventDispatcher.h"
+#include "scene/Camera.h"
+#include "scene/Node.h"
+
+namespace tessera {
+
+bool Node::isVisitableByVisitingCamera() const
+{
+    const Camera* camera = Camera::getVisitingCamera();
+    return !camera || (static_cast<unsigned short>(camera->getCameraFlag()) & _cameraMask) != 0;
+}
+
+bool Node::isVisibleInGlobal() const
+{
+    for (const Node* node = this; node; node = node->_parent)
+        if (!node->_visible)
+            return false;
+    return true;
+}
+
+void Node::setVisible(bool visible)
+{
+    if (visible == _visible)
+        return;
+    _visible = visible;
+    // Its transform was not refreshed while hidden.
+    if (_visible)
+        markTransformDirty();
+    _director->setDirtyDraw();
+}
+
+void Node::setCameraMask(unsigned short mask, bool applyChildren)
+{
+    _cameraMask = mask;
+    if (applyChildren)
+    {
+        for (Node* child : _children)
+            child->setCameraMask(mask, applyChildren);
+    }
+}
+
+uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (_usingNormalizedPosition && ((parentFlags & VISIT_CONTENT_SIZE_DIRTY) || _normalizedPositionDirty))
+    {
+        if (_parent)
+        {
+            const Size& size = _parent->getContentSize();
+            _position.x = _normalizedPosition.x * size.width;
+            _position.y = _normalizedPosition.y * size.height;
+        }
+        markTransformDirty();
+        _normalizedPositionDirty = false;
+    }
+
+    if (!isVisitableByVisitingCamera())
+        return parentFlags;
+
+    uint32_t flags = parentFlags;
+    if (_transformUpdated)
+        flags |= VISIT_TRANSFORM_DIRTY;
+    if (_contentSizeDirty)
+        flags |= VISIT_CONTENT_SIZE_DIRTY;
+    // The only matrix work of a visit, and only on the dirty path.
+    if (flags & VISIT_DIRTY_MASK)
+        Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
+    if (_transformUpdated || _contentSizeDirty)
+        _director->setDirtyDraw();
+    _transformUpdated = false;
+    _contentSizeDirty = false;
+    return flags;
+}
+
+void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!_visible)
+        return;
+
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+
+    const bool drawSelf = isVisitableByVisitingCamera();
+    if (!_children.empty())
+    {
+        sortAllChildren();
+        // Counts read once: children must not be added or removed during the visit.
+        const ssize_t count = _children.size();
+        ssize_t i = 0;
+        for (; i < count; ++i)
+        {
+            Node* child = _children.at(i);
+            if (!child || child->_localZOrder >= 0)
+                break;
+            child->visit(renderer, _modelViewTransform, flags);
+        }
+        if (drawSelf)
+            draw(renderer, _modelViewTransform, flags);
+        for (; i < count; ++i)
+            _children.at(i)->visit(renderer, _modelViewTransform, flags);
+    }
+    else if (drawSelf)
+    {
+        draw(renderer, _modelViewTransform, flags);
+    }
+
+    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void Node::visit()
+{
+    visit(_director->getRenderer(), _director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW),
+          VISIT_TRANSFORM_DIRTY);
+}
+
+void Node::draw(Renderer* /*renderer*/, const Mat4& /*transform*/, uint32_t /*flags*/) {}
+
+void Node::draw() { draw(_director->getRenderer(), _modelViewTransform, VISIT_TRANSFORM_DIRTY); }
+
+// --- colour and opacity --------------------------------------------------------------
+
+namespace {
+
+uint8_t scaled(uint8_t value, uint8_t parent) { return static_cast<uint8_t>(value * parent / 255.0); }
+
+} // namespace
+
+void Node::setOpacity(uint8_t opacity)
+{
+    _displayedOpacity = _realOpacity = opacity;
+    updateCascadeOpacity();
+}
+
+void Node::updateDisplayedOpacity(uint8_t parentOpacity)
+{
+    _displayedOpacity = scaled(_realOpacity, parentOpacity);
+    updateColor();
+    if (_cascadeOpacityEnabled)
+    {
+        for (Node* child : _children)
+            child->updateDisplayedOpacity(_displayedOpacity);
+    }
+}
+
+void Node::setCascadeOpacityEnabled(bool enabled)
+{
+    if (_cascadeOpacityEnabled == enabled)
+        return;
+    _cascadeOpacityEnabled = enabled;
+    if (enabled)
+        updateCascadeOpacity();
+    else
+        disableCascadeOpacity();
+}
+
+void Node::updateCascadeOpacity()
+{
+    uint8_t parentOpacity = 255;
+    if (_parent && _parent->isCascadeOpacityEnabled())
+        parentOpacity = _parent->getDisplayedOpacity();
+    updateDisplayedOpacity(parentOpacity);
+}
+
+void Node::disableCascadeOpacity()
+{
+    _displayedOpacity = _realOpacity;
+    for (Node* child : _children)
+        child->updateDisplayedOpacity(255);
+}
+
+void Node::setColor(const Color3B& color)
+{
+    _displayedColor = _realColor = color;
+    updateCascadeColor();
+}
+
+void Node::updateDisplayedColor(const Color3B& parentColor)
+{
+    _displayedColor.r = scaled(_realColor.r, parentColor.r);
+    _displayedColor.g = scaled(_realColor.g, parentColor.g);
+    _displayedColor.b = scaled(_realColor.b, parentColor.b);
+    updateColor();
+    if (_cascadeColorEnabled)
+    {
+        for (Node* child : _children)
+            child->updateDisplayedColor(_displayedColor);
+    }
+}
+
+void Node::setCascadeColorEnabled(bool enabled)
+{
+    if (_cascadeColorEnabled == enabled)
+        return;
+    _cascadeColorEnabled = enabled;
+    if (enabled)
+        updateCascadeColor();
+    else
+        disableCascadeColor();
+}
+
+void Node::updateCascadeColor()
+{
+    Color3B parentColor(255, 255, 255);
+    if (_parent && _parent->isCascadeColorEnabled())
+        parentColor = _parent->getDisplayedColor();
+    updateDisplayedColor(parentColor);
+}
+
+void Node::disableCascadeColor()
+{
+    for (Node* child : _children)
+        child->updateDisplayedColor(Color3B(255, 255, 255));
+}
+
+void Node::updateColor() { _director->setDirtyDraw(); }
+
+} // namespace tessera
