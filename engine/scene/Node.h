@@ -345,6 +345,12 @@ public:
 
     Component* getComponent(const std::string& name);
 
+    // A string literal would otherwise pick the recursion-flag form.
+    bool enumerateChildren(const char* name, const std::function<bool(Node*)>& callback) const
+    {
+        return enumerateChildren(std::string(name ? name : ""), callback);
+    }
+
 protected:
     Node();
 
