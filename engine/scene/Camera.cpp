@@ -63,8 +63,7 @@ bool Camera::initDefault()
     case Director::Projection::_3D:
     {
         const float zeye = _director->getZEye();
-        initPerspective(60.0f, size.height != 0.0f ? size.width / size.height : 1.0f, 10.0f,
-                        zeye + size.height / 2.0f);
+        initPerspective(60.0f, size.height != 0.0f ? size.width / size.height : 1.0f, 10.0f, zeye + size.height / 2.0f);
         setPosition3D(Vec3(size.width / 2.0f, size.height / 2.0f, zeye));
         lookAt(Vec3(size.width / 2.0f, size.height / 2.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
         break;

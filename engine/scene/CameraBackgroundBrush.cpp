@@ -75,12 +75,10 @@ CameraBackgroundColorBrush* CameraBackgroundBrush::createColorBrush(const Color4
     return CameraBackgroundColorBrush::create(color, depth);
 }
 
-CameraBackgroundSkyBoxBrush* CameraBackgroundBrush::createSkyboxBrush(const std::string& positiveX,
-                                                                      const std::string& negativeX,
-                                                                      const std::string& positiveY,
-                                                                      const std::string& negativeY,
-                                                                      const std::string& positiveZ,
-                                                                      const std::string& negativeZ)
+CameraBackgroundSkyBoxBrush*
+CameraBackgroundBrush::createSkyboxBrush(const std::string& positiveX, const std::string& negativeX,
+                                         const std::string& positiveY, const std::string& negativeY,
+                                         const std::string& positiveZ, const std::string& negativeZ)
 {
     return CameraBackgroundSkyBoxBrush::create(positiveX, negativeX, positiveY, negativeY, positiveZ, negativeZ);
 }
@@ -235,12 +233,10 @@ void CameraBackgroundColorBrush::drawBackground(Camera* camera)
 
 // --- skybox ----------------------------------------------------------------------
 
-CameraBackgroundSkyBoxBrush* CameraBackgroundSkyBoxBrush::create(const std::string& positiveX,
-                                                                 const std::string& negativeX,
-                                                                 const std::string& positiveY,
-                                                                 const std::string& negativeY,
-                                                                 const std::string& positiveZ,
-                                                                 const std::string& negativeZ)
+CameraBackgroundSkyBoxBrush*
+CameraBackgroundSkyBoxBrush::create(const std::string& positiveX, const std::string& negativeX,
+                                    const std::string& positiveY, const std::string& negativeY,
+                                    const std::string& positiveZ, const std::string& negativeZ)
 {
     TextureCube* texture = TextureCube::create(positiveX, negativeX, positiveY, negativeY, positiveZ, negativeZ);
     if (!texture)

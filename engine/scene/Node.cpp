@@ -181,8 +181,8 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name)
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag)
 {
     // A null child or a node added to itself would corrupt the tree.
-    TS_RETURN_VOID_IF(!child || child == this, "Node::addChild : %s", child ? "a node cannot be its own child"
-                                                                             : "child must not be null");
+    TS_RETURN_VOID_IF(!child || child == this, "Node::addChild : %s",
+                      child ? "a node cannot be its own child" : "child must not be null");
     if (_children.empty())
         _children.reserve(4);
     _transformUpdated = true;
@@ -753,10 +753,7 @@ Component* Node::getComponent(const std::string& name)
     return _componentContainer ? _componentContainer->get(name) : nullptr;
 }
 
-bool Node::removeComponent(const std::string& name)
-{
-    return _componentContainer && _componentContainer->remove(name);
-}
+bool Node::removeComponent(const std::string& name) { return _componentContainer && _componentContainer->remove(name); }
 
 bool Node::removeComponent(Component* component)
 {

@@ -223,7 +223,8 @@ void Node::updateRotation3D()
     float sinY = 2.0f * (w * y - z * x);
     sinY = sinY < -1.0f ? -1.0f : (sinY > 1.0f ? 1.0f : sinY);
     _rotation3DY = MATH_RAD_TO_DEG(std::asin(sinY));
-    _rotationSkewX = _rotationSkewY = -MATH_RAD_TO_DEG(std::atan2(2.0f * (w * z + x * y), 1.0f - 2.0f * (y * y + z * z)));
+    _rotationSkewX = _rotationSkewY =
+        -MATH_RAD_TO_DEG(std::atan2(2.0f * (w * z + x * y), 1.0f - 2.0f * (y * y + z * z)));
 }
 
 // --- matrices ----------------------------------------------------------------------
