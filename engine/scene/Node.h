@@ -372,27 +372,30 @@ protected:
                               const std::function<bool(Node*)>& callback) const;
     void sendScriptNodeEvent(int action);
 
-    // Visit data first.
-    Mat4 _modelViewTransform;
-    mutable Mat4 _transform;
-    Vector<Node*> _children;
-    Node* _parent = nullptr;
-    Director* _director = nullptr;
-    // Read together these two make the sort key: local z, then order of arrival.
-    std::uint32_t _orderOfArrival = 0;
+    // What an unchanged visit reads sits in the first two cache lines: the
+    // flags, the children and the cached model-view matrix.
     int _localZOrder = 0;
-    float _globalZOrder = 0.0f;
     unsigned short _cameraMask = 1;
     bool _visible = true;
-    bool _running = false;
-    mutable bool _transformDirty = true;
     bool _transformUpdated = true;
-    mutable bool _inverseDirty = true;
     bool _contentSizeDirty = true;
     bool _usingNormalizedPosition = false;
     bool _normalizedPositionDirty = false;
     bool _reorderChildDirty = false;
+    Director* _director = nullptr;
+    Vector<Node*> _children;
+    Mat4 _modelViewTransform;
+
+    // The dirty path and the rest.
+    mutable Mat4 _transform;
+    Node* _parent = nullptr;
+    // Read with _localZOrder this makes the sort key: local z, then order of arrival.
+    std::uint32_t _orderOfArrival = 0;
+    float _globalZOrder = 0.0f;
+    mutable bool _transformDirty = true;
+    mutable bool _inverseDirty = true;
     mutable bool _additionalTransformDirty = false;
+    bool _running = false;
     bool _ignoreAnchorPointForPosition = false;
     bool _transitionFinished = false;
     bool _cascadeColorEnabled = false;

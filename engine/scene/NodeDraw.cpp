@@ -74,32 +74,53 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     return flags;
 }
 
+namespace {
+
+// Starts loading a node the visit reaches soon: its flags, children and model-view matrix.
+inline void prefetchNode(const Node* node)
+{
+    __builtin_prefetch(node);
+    __builtin_prefetch(reinterpret_cast<const char*>(node) + 64);
+}
+
+} // namespace
+
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
 {
     if (!_visible)
         return;
 
-    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    // Nothing changed here or above: the cached model-view matrix stands.
+    uint32_t flags = parentFlags;
+    if ((parentFlags & VISIT_DIRTY_MASK) || _transformUpdated || _contentSizeDirty || _usingNormalizedPosition)
+        flags = processParentFlags(parentTransform, parentFlags);
     _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
 
     const bool drawSelf = isVisitableByVisitingCamera();
     if (!_children.empty())
     {
         sortAllChildren();
-        // Counts read once: children must not be added or removed during the visit.
+        // Children must not be added or removed during the visit; the bound
+        // is still checked so that doing it cannot read past the list.
         const ssize_t count = _children.size();
         ssize_t i = 0;
-        for (; i < count; ++i)
+        for (; i < count && i < _children.size(); ++i)
         {
             Node* child = _children.at(i);
             if (!child || child->_localZOrder >= 0)
                 break;
+            if (i + 2 < _children.size())
+                prefetchNode(_children.at(i + 2));
             child->visit(renderer, _modelViewTransform, flags);
         }
         if (drawSelf)
             draw(renderer, _modelViewTransform, flags);
-        for (; i < count; ++i)
+        for (; i < count && i < _children.size(); ++i)
+        {
+            if (i + 2 < _children.size())
+                prefetchNode(_children.at(i + 2));
             _children.at(i)->visit(renderer, _modelViewTransform, flags);
+        }
     }
     else if (drawSelf)
     {

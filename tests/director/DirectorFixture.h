@@ -148,6 +148,9 @@ protected:
 
     void TearDown() override
     {
+        // First: a test's recording engine writes into the test's own (now
+        // gone) vectors, and leaving scenes sends node events.
+        ScriptEngineManager::getInstance()->removeScriptEngine();
         for (EventListenerCustom* listener : listeners)
             director->getEventDispatcher()->removeEventListener(listener);
         listeners.clear();

@@ -1,0 +1,191 @@
+// The scene graph's frame cost: Scene::render over a tree of 10,000 nodes of
+// which 1,000 move each frame, against a bare loop over the same tree shape
+// doing the same Mat4 products; and a frame where nothing changed, which must
+// do no matrix work. Prints microseconds per frame and the ratios.
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "core/AutoreleasePool.h"
+#include "core/Director.h"
+#include "core/math/Mat4.h"
+#include "platform/GLView.h"
+#include "platform/linux/GLViewImpl.h"
+#include "renderer/Renderer.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+
+using namespace tessera;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kGroups = 100;
+constexpr int kLeavesPerGroup = 99; // 100 groups + 9,900 leaves = 10,000 nodes
+constexpr int kLeaves = kGroups * kLeavesPerGroup;
+constexpr int kMovedPerFrame = 1000;
+constexpr int kFrames = 300;
+
+// Counts the node-to-parent matrices the visit asks for: each is one Mat4 product.
+long s_transformQueries = 0;
+
+struct CountingNode : Node
+{
+    static CountingNode* create()
+    {
+        auto* node = new CountingNode();
+        node->autorelease();
+        return node;
+    }
+    const Mat4& getNodeToParentTransform() const override
+    {
+        ++s_transformQueries;
+        return Node::getNodeToParentTransform();
+    }
+    using Node::getNodeToParentTransform;
+};
+
+// The same tree as flat records in visit order, for the bare loop.
+struct BareNode
+{
+    int parent; // -1 for the root
+    bool dirty;
+    Mat4 local;
+    Mat4 world;
+};
+
+template <typename F> double microsecondsPerFrame(F&& frame)
+{
+    frame(0); // warm up
+    const auto start = Clock::now();
+    for (int i = 1; i <= kFrames; ++i)
+        frame(i);
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kFrames;
+}
+
+// The leaves moved in frame `frame`: a different block of 1,000 each frame.
+int movedLeaf(int frame, int k) { return (frame * kMovedPerFrame + k) % kLeaves; }
+
+} // namespace
+
+int main()
+{
+    GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+    GLView::setGLContextAttrs(attrs);
+    GLViewImpl* view = GLViewImpl::createWithRect("bench_scene", Rect(0, 0, 960, 640));
+    if (!view)
+    {
+        std::printf("bench_scene: no headless GL view\n");
+        return 1;
+    }
+    Director* director = Director::getInstance();
+    director->setOpenGLView(view);
+    director->setProjection(Director::Projection::_2D);
+    Renderer* renderer = director->getRenderer();
+
+    Scene* scene = Scene::create();
+    scene->retain();
+    std::vector<Node*> leaves;
+    leaves.reserve(kLeaves);
+    for (int g = 0; g < kGroups; ++g)
+    {
+        Node* group = CountingNode::create();
+        group->setPosition(static_cast<float>(g), 0.0f);
+        scene->addChild(group);
+        for (int l = 0; l < kLeavesPerGroup; ++l)
+        {
+            Node* leaf = CountingNode::create();
+            leaf->setPosition(static_cast<float>(l), static_cast<float>(g));
+            group->addChild(leaf);
+            leaves.push_back(leaf);
+        }
+    }
+    scene->onEnter();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    scene->render(renderer, Mat4::IDENTITY, nullptr);
+
+    // Flat copy: root, then each group followed by its leaves.
+    std::vector<BareNode> bare;
+    bare.reserve(1 + kGroups * (1 + kLeavesPerGroup));
+    bare.push_back({-1, false, Mat4::IDENTITY, Mat4::IDENTITY});
+    std::vector<int> bareLeaf;
+    for (int g = 0; g < kGroups; ++g)
+    {
+        const int groupIndex = static_cast<int>(bare.size());
+        Mat4 local;
+        Mat4::createTranslation(Vec3(static_cast<float>(g), 0, 0), &local);
+        bare.push_back({0, true, local, Mat4::IDENTITY});
+        for (int l = 0; l < kLeavesPerGroup; ++l)
+        {
+            Mat4::createTranslation(Vec3(static_cast<float>(l), static_cast<float>(g), 0), &local);
+            bareLeaf.push_back(static_cast<int>(bare.size()));
+            bare.push_back({groupIndex, true, local, Mat4::IDENTITY});
+        }
+    }
+    std::vector<uint8_t> flags(bare.size());
+    long bareProducts = 0;
+    auto bareWalk = [&] {
+        for (size_t i = 1; i < bare.size(); ++i)
+        {
+            BareNode& node = bare[i];
+            const uint8_t f = static_cast<uint8_t>(flags[static_cast<size_t>(node.parent)] | (node.dirty ? 1 : 0));
+            flags[i] = f;
+            if (f)
+            {
+                Mat4::multiply(bare[static_cast<size_t>(node.parent)].world, node.local, &node.world);
+                ++bareProducts;
+            }
+            node.dirty = false;
+        }
+    };
+    bareWalk();
+
+    // Moved frames.
+    s_transformQueries = 0;
+    const double visitMoved = microsecondsPerFrame([&](int frame) {
+        for (int k = 0; k < kMovedPerFrame; ++k)
+            leaves[static_cast<size_t>(movedLeaf(frame, k))]->setPositionY(static_cast<float>(frame));
+        scene->render(renderer, Mat4::IDENTITY, nullptr);
+    });
+    const long visitProducts = s_transformQueries;
+    bareProducts = 0;
+    const double bareMoved = microsecondsPerFrame([&](int frame) {
+        for (int k = 0; k < kMovedPerFrame; ++k)
+        {
+            BareNode& node = bare[static_cast<size_t>(bareLeaf[static_cast<size_t>(movedLeaf(frame, k))])];
+            node.local.m[13] = static_cast<float>(frame);
+            node.dirty = true;
+        }
+        bareWalk();
+    });
+
+    // Unchanged frames.
+    s_transformQueries = 0;
+    director->_dirtyDraw = 0;
+    const double visitIdle = microsecondsPerFrame([&](int) { scene->render(renderer, Mat4::IDENTITY, nullptr); });
+    const long idleQueries = s_transformQueries;
+    const int idleMarks = director->_dirtyDraw;
+    const long bareBefore = bareProducts;
+    // The visit alone, without the camera's GL steps and the render-queue flush.
+    const double visitOnly = microsecondsPerFrame([&](int) { scene->visit(renderer, Mat4::IDENTITY, 0); });
+    const double bareIdle = microsecondsPerFrame([&](int) { bareWalk(); });
+
+    std::printf("bench_scene: %d nodes, %d moved per frame, %d frames\n", 1 + kGroups * (1 + kLeavesPerGroup),
+                kMovedPerFrame, kFrames);
+    std::printf("moved frame:     Scene::render %8.1f us   bare loop %8.1f us   ratio %.2f  (target <= 2)\n",
+                visitMoved, bareMoved, visitMoved / bareMoved);
+    std::printf("  Mat4 products per frame: visit %ld, bare loop %ld\n", visitProducts / (kFrames + 1),
+                (bareBefore) / (kFrames + 1));
+    std::printf("unchanged frame: Scene::render %8.1f us   bare loop %8.1f us   ratio %.2f\n", visitIdle, bareIdle,
+                visitIdle / bareIdle);
+    std::printf("  of which the visit alone %8.1f us (ratio %.2f)\n", visitOnly, visitOnly / bareIdle);
+    std::printf("  matrix work in unchanged frames: %ld products, %d frame-change marks (both must be 0)\n",
+                idleQueries, idleMarks);
+    std::printf("  sizeof(Node) %zu bytes\n", sizeof(Node));
+
+    scene->onExit();
+    scene->release();
+    return idleQueries == 0 && idleMarks == 0 ? 0 : 1;
+}
