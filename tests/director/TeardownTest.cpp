@@ -3,6 +3,7 @@
 // A restart keeps the process and runs in-process.
 #include "DirectorFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/AsyncTaskPool.h"
