@@ -287,6 +287,8 @@ protected:
 public:
     // Non-virtual operations.
     void updateOrderOfArrival();
+    // Tie-break among siblings of equal local z order.
+    std::uint32_t getOrderOfArrival() const { return _orderOfArrival; }
     void setOnEnterCallback(const std::function<void()>& callback);
     const std::function<void()>& getOnEnterCallback() const;
     void setOnExitCallback(const std::function<void()>& callback);
