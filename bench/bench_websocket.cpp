@@ -26,7 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Echoes text; answers a binary message with "got N" once it is whole.
+// Echoes text, but answers "blob N" with a binary message of N bytes; answers
+// a binary message with "got N" once it is whole.
 class EchoServer
 {
 public:
@@ -70,7 +71,7 @@ private:
     struct Connection
     {
         std::string message;
-        std::vector<std::string> replies;
+        std::vector<std::pair<std::string, bool>> replies; // bytes, binary
     };
 
     static int callback(struct lws* wsi, enum lws_callback_reasons reason, void*, void* in, size_t len)
@@ -90,9 +91,11 @@ private:
             if (lws_remaining_packet_payload(wsi) > 0 || !lws_is_final_fragment(wsi))
                 break;
             if (lws_frame_is_binary(wsi))
-                connection.replies.push_back("got " + std::to_string(connection.message.size()));
+                connection.replies.emplace_back("got " + std::to_string(connection.message.size()), false);
+            else if (connection.message.compare(0, 5, "blob ") == 0)
+                connection.replies.emplace_back(std::string(std::stoul(connection.message.substr(5)), 'z'), true);
             else
-                connection.replies.push_back(connection.message);
+                connection.replies.emplace_back(connection.message, false);
             connection.message.clear();
             lws_callback_on_writable(wsi);
             break;
@@ -102,11 +105,12 @@ private:
             Connection& connection = server->_connections[wsi];
             if (connection.replies.empty())
                 break;
-            const std::string reply = connection.replies.front();
+            const std::pair<std::string, bool> reply = connection.replies.front();
             connection.replies.erase(connection.replies.begin());
-            std::vector<unsigned char> buffer(LWS_PRE + reply.size());
-            std::memcpy(buffer.data() + LWS_PRE, reply.data(), reply.size());
-            if (lws_write(wsi, buffer.data() + LWS_PRE, reply.size(), LWS_WRITE_TEXT) < 0)
+            std::vector<unsigned char> buffer(LWS_PRE + reply.first.size());
+            std::memcpy(buffer.data() + LWS_PRE, reply.first.data(), reply.first.size());
+            if (lws_write(wsi, buffer.data() + LWS_PRE, reply.first.size(),
+                          reply.second ? LWS_WRITE_BINARY : LWS_WRITE_TEXT) < 0)
                 return -1;
             if (!connection.replies.empty())
                 lws_callback_on_writable(wsi);
@@ -135,7 +139,10 @@ public:
     void onOpen(WebSocket*) override { opened = true; }
     void onMessage(WebSocket*, const WebSocket::Data& data) override
     {
-        last.assign(data.bytes, static_cast<size_t>(data.len));
+        if (data.isBinary)
+            lastBinaryLength = data.len;
+        else
+            last.assign(data.bytes, static_cast<size_t>(data.len));
         ++messages;
     }
     void onClose(WebSocket*) override { closed = true; }
@@ -144,6 +151,7 @@ public:
     bool opened = false, closed = false, failed = false;
     long messages = 0;
     std::string last;
+    int64_t lastBinaryLength = -1;
 };
 
 // The main thread's part: run what the service thread queued, as frames would,
@@ -234,6 +242,19 @@ int main()
     const double seconds = milliseconds(Clock::now() - start) / 1000.0;
     const double mibPerSecond = bigSize / (1024.0 * 1024.0) / seconds;
 
+    // And the other way: 16 MiB from the server, until it is delivered whole.
+    const long beforeIncoming = delegate.messages;
+    const auto startIncoming = Clock::now();
+    ws->send("blob " + std::to_string(bigSize));
+    if (!pumpUntil([&] { return delegate.messages > beforeIncoming; }, 120.0) ||
+        delegate.lastBinaryLength != static_cast<int64_t>(bigSize))
+    {
+        std::printf("bench_websocket: the 16 MiB message from the server did not arrive\n");
+        return 1;
+    }
+    const double secondsIncoming = milliseconds(Clock::now() - startIncoming) / 1000.0;
+    const double mibPerSecondIncoming = bigSize / (1024.0 * 1024.0) / secondsIncoming;
+
     ws->close();
     ws.reset();
 
@@ -243,7 +264,9 @@ int main()
     std::printf("round trip, %d small echo messages: mean %.3f ms, median %.3f ms, p99 %.3f ms; "
                 "mean / turn floor = %.2f\n",
                 rounds, mean, median, p99, mean / turnFloorMs);
-    std::printf("throughput, one 16 MiB binary message: %.3f s, %.1f MiB/s; throughput / floor = %.2f\n", seconds,
+    std::printf("throughput, one 16 MiB binary message sent: %.3f s, %.1f MiB/s; throughput / floor = %.2f\n", seconds,
                 mibPerSecond, mibPerSecond / throughputFloor);
+    std::printf("throughput, one 16 MiB binary message received: %.3f s, %.1f MiB/s; throughput / floor = %.2f\n",
+                secondsIncoming, mibPerSecondIncoming, mibPerSecondIncoming / throughputFloor);
     return 0;
 }

@@ -237,6 +237,9 @@ private:
         info.gid = -1;
         info.uid = -1;
         info.options = LWS_SERVER_OPTION_EXPLICIT_VHOSTS | LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+        // Reads per service turn are this size; the library's 4 KiB would cap
+        // incoming data near 1 MiB/s given one turn every few milliseconds.
+        info.pt_serv_buf_size = FRAME_SIZE;
         lws_context* context = lws_create_context(&info);
         if (!context)
             log("WebSocket: the service context could not be created");

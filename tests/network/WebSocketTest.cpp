@@ -475,3 +475,20 @@ TEST_F(WebSocketTest, TheLastSocketEndsTheServiceThread)
     sockets.clear();
     EXPECT_EQ(threadsNamed("ws-service"), 0);
 }
+
+// An incoming message longer than the client keeps is dropped and the
+// connection closed, instead of growing the receive buffer without end.
+TEST_F(WebSocketTest, OversizedIncomingMessageClosesTheConnection)
+{
+    TestServer server;
+    ASSERT_TRUE(server.ok());
+    RecordingDelegate delegate;
+    WebSocket* ws = open(delegate, server.url());
+    ASSERT_TRUE(waitOpen(delegate));
+    const size_t half = static_cast<size_t>(WebSocket::MAX_MESSAGE_LENGTH / 2);
+    server.sendFragments({std::string(half, 'x'), std::string(half + 1, 'y')}, true);
+    ASSERT_TRUE(pumpUntil([&] { return delegate.count("close") == 1; }, 60000));
+    EXPECT_TRUE(delegate.messages.empty());
+    EXPECT_EQ(ws->getReadyState(), WebSocket::State::CLOSED);
+    EXPECT_NE(logText().find("bytes; closing"), std::string::npos) << logText();
+}
