@@ -17,6 +17,7 @@
 #include "effects/ActionManager.h"
 #include "renderer/GLProgramState.h"
 #include "scene/ComponentContainer.h"
+#include "scene/QWHierarchyDraw.h"
 #include "scene/Scene.h"
 
 namespace tessera {
@@ -58,6 +59,9 @@ Node::Node() : _displayedColor(255, 255, 255), _realColor(255, 255, 255)
 
 Node::~Node()
 {
+    // A list pass still waiting for this root would call back into a dead list.
+    if (HierarchyDrawManager::isActive())
+        HierarchyDrawManager::getInstance()->onNodeDestroyed(this);
     if (_updateScriptHandler)
     {
         if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())

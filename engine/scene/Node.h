@@ -359,6 +359,8 @@ protected:
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    // The node's own draw, or its record when a list pass regroups draws.
+    void drawOrDefer(Renderer* renderer, uint32_t flags);
     // Turns the Euler angles into the quaternion, and back.
     void updateRotationQuat();
     void updateRotation3D();

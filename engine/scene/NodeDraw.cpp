@@ -4,6 +4,7 @@
 #include "core/EventDispatcher.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
+#include "scene/QWHierarchyDraw.h"
 
 namespace tessera {
 
@@ -89,6 +90,8 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 {
     if (!_visible)
         return;
+    if (HierarchyDrawManager::isActive())
+        HierarchyDrawManager::getInstance()->onVisit(this);
 
     // Nothing changed here or above: the cached model-view matrix stands.
     uint32_t flags = parentFlags;
@@ -114,7 +117,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
             child->visit(renderer, _modelViewTransform, flags);
         }
         if (drawSelf)
-            draw(renderer, _modelViewTransform, flags);
+            drawOrDefer(renderer, flags);
         for (; i < count && i < _children.size(); ++i)
         {
             if (i + 2 < _children.size())
@@ -124,10 +127,26 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     }
     else if (drawSelf)
     {
-        draw(renderer, _modelViewTransform, flags);
+        drawOrDefer(renderer, flags);
     }
 
     _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    if (HierarchyDrawManager::isActive())
+        HierarchyDrawManager::getInstance()->onVisitEnd(this);
+}
+
+void Node::drawOrDefer(Renderer* renderer, uint32_t flags)
+{
+    if (HierarchyDrawManager::isActive())
+    {
+        HierarchyDrawManager* manager = HierarchyDrawManager::getInstance();
+        if (manager->isInHierarchyMode())
+        {
+            manager->pushDraw(this, flags);
+            return;
+        }
+    }
+    draw(renderer, _modelViewTransform, flags);
 }
 
 void Node::visit()

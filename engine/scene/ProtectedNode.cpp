@@ -5,6 +5,7 @@
 
 #include "core/Director.h"
 #include "core/Log.h"
+#include "scene/QWHierarchyDraw.h"
 
 namespace tessera {
 
@@ -129,12 +130,22 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 {
     if (!_visible)
         return;
+    // A list pass may begin (or end) inside this visit, so the manager is asked each time.
+    auto hierarchy = [] { return HierarchyDrawManager::isActive() ? HierarchyDrawManager::getInstance() : nullptr; };
+    if (HierarchyDrawManager* manager = hierarchy())
+        manager->onVisit(this);
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
     _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
 
     sortAllChildren();
     sortAllProtectedChildren();
+
+    auto visitChild = [&](Node* child) {
+        if (HierarchyDrawManager* manager = hierarchy())
+            manager->onSiblingVisit(child);
+        child->visit(renderer, _modelViewTransform, flags);
+    };
 
     // Counts read once; bounds checked so that a change during the visit cannot read past a list.
     const ssize_t count = _children.size();
@@ -146,25 +157,27 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
         Node* child = _children.at(i);
         if (!child || child->getLocalZOrder() >= 0)
             break;
-        child->visit(renderer, _modelViewTransform, flags);
+        visitChild(child);
     }
     for (; j < protectedCount && j < _protectedChildren.size(); ++j)
     {
         Node* child = _protectedChildren.at(j);
         if (!child || child->getLocalZOrder() >= 0)
             break;
-        child->visit(renderer, _modelViewTransform, flags);
+        visitChild(child);
     }
 
     if (isVisitableByVisitingCamera())
-        draw(renderer, _modelViewTransform, flags);
+        drawOrDefer(renderer, flags);
 
     for (; j < protectedCount && j < _protectedChildren.size(); ++j)
-        _protectedChildren.at(j)->visit(renderer, _modelViewTransform, flags);
+        visitChild(_protectedChildren.at(j));
     for (; i < count && i < _children.size(); ++i)
-        _children.at(i)->visit(renderer, _modelViewTransform, flags);
+        visitChild(_children.at(i));
 
     _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    if (HierarchyDrawManager* manager = hierarchy())
+        manager->onVisitEnd(this);
 }
 
 void ProtectedNode::onEnter()
