@@ -502,10 +502,7 @@ void Scheduler::unscheduleAllWithMinPriority(int minPriority)
             unscheduleUpdate(entry->target);
     }
 
-    std::vector<SchedulerScriptHandlerEntry*> scripts;
-    scripts.swap(_scriptEntries);
-    for (auto* scriptEntry : scripts)
-        scriptEntry->release();
+    _scriptEntries.clear();
 }
 
 void Scheduler::unscheduleAllForTarget(void* target)
@@ -539,8 +536,7 @@ unsigned int Scheduler::scheduleScriptFunc(unsigned int handler, float interval,
         SchedulerScriptHandlerEntry::create(static_cast<int>(handler), interval, paused);
     if (!entry)
         return 0;
-    entry->retain();
-    _scriptEntries.push_back(entry);
+    _scriptEntries.pushBack(entry);
     return static_cast<unsigned int>(entry->getEntryId());
 }
 
@@ -668,16 +664,15 @@ void Scheduler::update(float dt)
 
     if (!_scriptEntries.empty())
     {
-        for (auto i = static_cast<std::ptrdiff_t>(_scriptEntries.size()) - 1; i >= 0; i--)
+        for (ssize_t i = _scriptEntries.size() - 1; i >= 0; i--)
         {
             // A script callback may unschedule everything; never read past the end.
-            if (static_cast<size_t>(i) >= _scriptEntries.size())
+            if (i >= _scriptEntries.size())
                 continue;
-            SchedulerScriptHandlerEntry* scriptEntry = _scriptEntries[static_cast<size_t>(i)];
+            SchedulerScriptHandlerEntry* scriptEntry = _scriptEntries.at(i);
             if (scriptEntry->isMarkedForDeletion())
             {
-                _scriptEntries.erase(_scriptEntries.begin() + i);
-                scriptEntry->release();
+                _scriptEntries.erase(i);
             }
             else if (!scriptEntry->isPaused())
             {

@@ -10,6 +10,7 @@
 
 #include "core/Ref.h"
 #include "core/ScriptSupport.h"
+#include "core/Vector.h"
 
 namespace tessera {
 
@@ -190,7 +191,7 @@ protected:
     _hashSelectorEntry* _currentTimerEntry = nullptr;
     bool _currentEntrySalvaged = false;
     bool _updateLocked = false;
-    std::vector<SchedulerScriptHandlerEntry*> _scriptEntries;
+    Vector<SchedulerScriptHandlerEntry*> _scriptEntries;
     std::vector<std::function<void()>> _pendingFunctions;
     std::mutex _pendingMutex;
     // Lets update skip the lock on the usual frame with nothing queued.

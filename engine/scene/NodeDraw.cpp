@@ -112,22 +112,30 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
             Node* child = _children.at(i);
             if (!child || child->_localZOrder >= 0)
                 break;
-            if (i + 2 < _children.size())
-                prefetchNode(_children.at(i + 2));
+            if (i + 4 < _children.size())
+                prefetchNode(_children.at(i + 4));
             child->visit(renderer, _modelViewTransform, flags);
         }
         if (drawSelf)
-            drawOrDefer(renderer, flags);
+        {
+            if (HierarchyDrawManager::isActive())
+                drawOrDefer(renderer, flags);
+            else
+                draw(renderer, _modelViewTransform, flags);
+        }
         for (; i < count && i < _children.size(); ++i)
         {
-            if (i + 2 < _children.size())
-                prefetchNode(_children.at(i + 2));
+            if (i + 4 < _children.size())
+                prefetchNode(_children.at(i + 4));
             _children.at(i)->visit(renderer, _modelViewTransform, flags);
         }
     }
     else if (drawSelf)
     {
-        drawOrDefer(renderer, flags);
+        if (HierarchyDrawManager::isActive())
+            drawOrDefer(renderer, flags);
+        else
+            draw(renderer, _modelViewTransform, flags);
     }
 
     _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
