@@ -1,7 +1,8 @@
 // The scene graph's frame cost: Scene::render over a tree of 10,000 nodes of
-// which 1,000 move each frame, against a bare loop over the same tree shape
-// doing the same Mat4 products; and a frame where nothing changed, which must
-// do no matrix work. Prints microseconds per frame and the ratios.
+// which 1,000 move each frame, against two bare loops doing the same Mat4
+// products (one over flat records in one array, one walking the node objects
+// themselves); and a frame where nothing changed, which must do no matrix
+// work. Prints microseconds per frame and the ratios.
 
 #include <chrono>
 #include <cstdio>
@@ -39,6 +40,11 @@ struct CountingNode : Node
         node->autorelease();
         return node;
     }
+    // For the second bare loop, which walks these very nodes: the node's slot
+    // in a side array of matrices, its own matrix and a moved mark.
+    size_t index = 0;
+    Mat4 local;
+    bool moved = true;
     const Mat4& getNodeToParentTransform() const override
     {
         ++s_transformQueries;
@@ -46,6 +52,25 @@ struct CountingNode : Node
     }
     using Node::getNodeToParentTransform;
 };
+
+// The bare loop over the node objects themselves: the same tree walk and
+// products, without the visit's machinery (flags, matrix stack, draw calls).
+void walkNodes(Node* node, const Mat4& parent, bool dirty, std::vector<Mat4>& world, long* products)
+{
+    for (Node* child : node->getChildren())
+    {
+        auto* counted = static_cast<CountingNode*>(child);
+        const bool moved = dirty || counted->moved;
+        counted->moved = false;
+        Mat4& mine = world[counted->index];
+        if (moved)
+        {
+            Mat4::multiply(parent, counted->local, &mine);
+            ++*products;
+        }
+        walkNodes(child, mine, moved, world, products);
+    }
+}
 
 // The same tree as flat records in visit order, for the bare loop.
 struct BareNode
@@ -87,17 +112,22 @@ int main()
 
     Scene* scene = Scene::create();
     scene->retain();
-    std::vector<Node*> leaves;
+    std::vector<CountingNode*> leaves;
     leaves.reserve(kLeaves);
+    size_t nextIndex = 1;
     for (int g = 0; g < kGroups; ++g)
     {
-        Node* group = CountingNode::create();
+        CountingNode* group = CountingNode::create();
         group->setPosition(static_cast<float>(g), 0.0f);
+        group->index = nextIndex++;
+        Mat4::createTranslation(Vec3(static_cast<float>(g), 0, 0), &group->local);
         scene->addChild(group);
         for (int l = 0; l < kLeavesPerGroup; ++l)
         {
-            Node* leaf = CountingNode::create();
+            CountingNode* leaf = CountingNode::create();
             leaf->setPosition(static_cast<float>(l), static_cast<float>(g));
+            leaf->index = nextIndex++;
+            Mat4::createTranslation(Vec3(static_cast<float>(l), static_cast<float>(g), 0), &leaf->local);
             group->addChild(leaf);
             leaves.push_back(leaf);
         }
@@ -161,6 +191,19 @@ int main()
         bareWalk();
     });
 
+    std::vector<Mat4> nodeWorld(static_cast<size_t>(1 + kGroups * (1 + kLeavesPerGroup)) + 1);
+    long nodeProducts = 0;
+    walkNodes(scene, Mat4::IDENTITY, false, nodeWorld, &nodeProducts);
+    const double nodesMoved = microsecondsPerFrame([&](int frame) {
+        for (int k = 0; k < kMovedPerFrame; ++k)
+        {
+            CountingNode* leaf = leaves[static_cast<size_t>(movedLeaf(frame, k))];
+            leaf->local.m[13] = static_cast<float>(frame);
+            leaf->moved = true;
+        }
+        walkNodes(scene, Mat4::IDENTITY, false, nodeWorld, &nodeProducts);
+    });
+
     // Unchanged frames.
     s_transformQueries = 0;
     director->_dirtyDraw = 0;
@@ -171,15 +214,19 @@ int main()
     // The visit alone, without the camera's GL steps and the render-queue flush.
     const double visitOnly = microsecondsPerFrame([&](int) { scene->visit(renderer, Mat4::IDENTITY, 0); });
     const double bareIdle = microsecondsPerFrame([&](int) { bareWalk(); });
+    const double nodesIdle =
+        microsecondsPerFrame([&](int) { walkNodes(scene, Mat4::IDENTITY, false, nodeWorld, &nodeProducts); });
 
     std::printf("bench_scene: %d nodes, %d moved per frame, %d frames\n", 1 + kGroups * (1 + kLeavesPerGroup),
                 kMovedPerFrame, kFrames);
     std::printf("moved frame:     Scene::render %8.1f us   bare loop %8.1f us   ratio %.2f  (target <= 2)\n",
                 visitMoved, bareMoved, visitMoved / bareMoved);
+    std::printf("  bare loop over the same node objects %8.1f us   ratio %.2f\n", nodesMoved, visitMoved / nodesMoved);
     std::printf("  Mat4 products per frame: visit %ld, bare loop %ld\n", visitProducts / (kFrames + 1),
                 (bareBefore) / (kFrames + 1));
     std::printf("unchanged frame: Scene::render %8.1f us   bare loop %8.1f us   ratio %.2f\n", visitIdle, bareIdle,
                 visitIdle / bareIdle);
+    std::printf("  bare loop over the same node objects %8.1f us   ratio %.2f\n", nodesIdle, visitIdle / nodesIdle);
     std::printf("  of which the visit alone %8.1f us (ratio %.2f)\n", visitOnly, visitOnly / bareIdle);
     std::printf("  matrix work in unchanged frames: %ld products, %d frame-change marks (both must be 0)\n",
                 idleQueries, idleMarks);
