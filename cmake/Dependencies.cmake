@@ -42,3 +42,11 @@ list(APPEND TESSERA_DEPENDENCIES tolua)
 
 # The in-process HTTP(S) servers of the network tests and benchmarks; not linked into the engine.
 pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+
+# LuaSocket's "socket.core" and "mime.core" (lua-socket-dev: static archives for the Lua 5.1
+# interface, which LuaJIT serves) and its modules written in Lua (lua-socket), which the engine
+# compiles in and preloads.
+find_library(LUASOCKET_CORE_LIBRARY NAMES liblua5.1-socket.a REQUIRED)
+find_library(LUASOCKET_MIME_LIBRARY NAMES liblua5.1-mime.a REQUIRED)
+find_path(LUASOCKET_SCRIPT_DIR socket.lua PATHS /usr/share/lua/5.1 NO_DEFAULT_PATH REQUIRED)
+list(APPEND TESSERA_DEPENDENCIES ${LUASOCKET_CORE_LIBRARY} ${LUASOCKET_MIME_LIBRARY})

@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include "scripting/lua/LuaExtensions.h"
+
 namespace tessera {
 
 int register_network_module(lua_State* L)
@@ -9,7 +11,8 @@ int register_network_module(lua_State* L)
     lua_getglobal(L, "_G");
     if (lua_istable(L, -1))
     {
-        // The module's classes are registered here once its bindings exist.
+        // The preloaded modules first, then the network classes.
+        luaopen_lua_extensions(L);
     }
     lua_pop(L, 1);
     return 1;
