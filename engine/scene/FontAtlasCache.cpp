@@ -3,44 +3,92 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/StringUtils.h"
+#include "core/math/Vec2.h"
+#include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "scene/FontAtlas.h"
 #include "scene/FontCharMap.h"
+#include "scene/FontFNT.h"
+#include "scene/FontFreeType.h"
+#include "scene/TTFConfig.h"
 
 namespace tessera {
 
 std::unordered_map<std::string, FontAtlas*> FontAtlasCache::_atlasMap;
+std::unordered_set<std::string> FontAtlasCache::_madeDuringPurge;
+bool FontAtlasCache::_purging = false;
+
+FontAtlas* FontAtlasCache::lookup(const std::string& key)
+{
+    auto it = _atlasMap.find(key);
+    return it == _atlasMap.end() ? nullptr : it->second;
+}
 
 FontAtlas* FontAtlasCache::cacheAtlas(const std::string& key, Font* font)
 {
     if (!font)
         return nullptr;
     FontAtlas* atlas = font->createFontAtlas();
-    if (atlas)
-        _atlasMap[key] = atlas;
+    if (!atlas)
+        return nullptr;
+    _atlasMap[key] = atlas;
+    if (_purging)
+        _madeDuringPurge.insert(key);
     return atlas;
+}
+
+// Keys are not cut short: two long paths sharing a prefix stay two fonts.
+FontAtlas* FontAtlasCache::getFontAtlasTTF(const TTFConfig* config)
+{
+    if (!config)
+        return nullptr;
+    const std::string path = FileUtils::getInstance()->getNewFilename(config->fontFilePath);
+    const bool useDistanceField = config->distanceFieldEnabled && config->outlineSize < 1;
+    const std::string key =
+        StringUtils::format(useDistanceField ? "df %.2f %d %s" : "%.2f %d %s", static_cast<double>(config->fontSize),
+                            config->outlineSize, path.c_str());
+    if (FontAtlas* atlas = lookup(key))
+        return atlas;
+    return cacheAtlas(key, FontFreeType::create(path, config->fontSize, config->glyphs, config->customGlyphs,
+                                                useDistanceField, config->outlineSize));
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset)
+{
+    const std::string path = FileUtils::getInstance()->getNewFilename(fontFileName);
+    const std::string key = StringUtils::format("%.2f %.2f %s", static_cast<double>(imageOffset.x),
+                                                static_cast<double>(imageOffset.y), path.c_str());
+    if (FontAtlas* atlas = lookup(key))
+        return atlas;
+    return cacheAtlas(key, FontFNT::create(path, imageOffset));
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& plistFile)
+{
+    if (FontAtlas* atlas = lookup(plistFile))
+        return atlas;
+    return cacheAtlas(plistFile, FontCharMap::create(plistFile));
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
 {
     if (!texture)
         return nullptr;
-    char key[255];
-    std::snprintf(key, sizeof(key), "name:%u_%d_%d_%d", texture->getName(), itemWidth, itemHeight, startCharMap);
-    auto it = _atlasMap.find(key);
-    if (it != _atlasMap.end())
-        return it->second;
+    const std::string key =
+        StringUtils::format("name:%u_%d_%d_%d", texture->getName(), itemWidth, itemHeight, startCharMap);
+    if (FontAtlas* atlas = lookup(key))
+        return atlas;
     return cacheAtlas(key, FontCharMap::create(texture, itemWidth, itemHeight, startCharMap));
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
                                                int startCharMap)
 {
-    char key[255];
-    std::snprintf(key, sizeof(key), "%d %d %d %s", itemWidth, itemHeight, startCharMap, charMapFile.c_str());
-    auto it = _atlasMap.find(key);
-    if (it != _atlasMap.end())
-        return it->second;
+    const std::string key =
+        StringUtils::format("%d %d %d %s", itemWidth, itemHeight, startCharMap, charMapFile.c_str());
+    if (FontAtlas* atlas = lookup(key))
+        return atlas;
     return cacheAtlas(key, FontCharMap::create(charMapFile, itemWidth, itemHeight, startCharMap));
 }
 
@@ -62,12 +110,31 @@ bool FontAtlasCache::releaseFontAtlas(FontAtlas* atlas)
 
 void FontAtlasCache::purgeCachedData()
 {
-    // Atlases still held by labels keep their pages: only outline-font atlases,
-    // which come with FreeType fonts, throw theirs away and have labels rebuild.
-    auto atlases = _atlasMap;
-    for (auto& entry : atlases)
-        entry.second->release();
-    _atlasMap.clear();
+    // The walk goes over a copy: the labels answering the purge events give
+    // their atlases back and ask for new ones meanwhile.
+    if (_purging)
+        return; // asked again from a purge event: the running purge covers it
+    const auto atlases = _atlasMap;
+    _purging = true;
+    for (const auto& entry : atlases)
+    {
+        FontAtlas* atlas = entry.second;
+        const unsigned count = atlas->getReferenceCount();
+        atlas->release();
+        if (count != 1)
+            atlas->purgeTexturesAtlas();
+    }
+    _purging = false;
+    // The entries walked go; the atlases labels made during the walk stay.
+    for (const auto& entry : atlases)
+    {
+        if (_madeDuringPurge.count(entry.first))
+            continue;
+        auto it = _atlasMap.find(entry.first);
+        if (it != _atlasMap.end())
+            _atlasMap.erase(it);
+    }
+    _madeDuringPurge.clear();
 }
 
 std::string FontAtlasCache::getCachedTextureInfo()

@@ -3,11 +3,28 @@
 #include <new>
 
 #include "core/Director.h"
+#include "core/Value.h"
+#include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/FontAtlas.h"
 
 namespace tessera {
+
+FontCharMap* FontCharMap::create(const std::string& plistFile)
+{
+    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plistFile);
+    const size_t slash = fullPath.find_last_of('/');
+    const std::string folder = (slash == std::string::npos ? fullPath : fullPath.substr(0, slash)) + "/";
+    const ValueMap dict = FileUtils::getInstance()->getValueMapFromFile(fullPath);
+    auto number = [&dict](const char* key) {
+        auto it = dict.find(key);
+        return it == dict.end() ? 0 : it->second.asInt();
+    };
+    auto textureName = dict.find("textureFilename");
+    const std::string image = folder + (textureName == dict.end() ? std::string() : textureName->second.asString());
+    return create(image, number("itemWidth"), number("itemHeight"), number("firstChar"));
+}
 
 FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
 {

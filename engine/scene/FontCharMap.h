@@ -9,11 +9,14 @@ namespace tessera {
 class Texture2D;
 
 // A font of equal cells of an image, one per character, in consecutive codes
-// row by row from a first character. So far the image-file and texture
-// forms; the property-list description comes with the label subsystem.
+// row by row from a first character.
 class FontCharMap : public Font
 {
 public:
+    // From a ".plist" description ("textureFilename" relative to the
+    // description's folder, "itemWidth", "itemHeight", "firstChar"); null when
+    // the image does not load.
+    static FontCharMap* create(const std::string& plistFile);
     // The image through the texture cache; null when it does not load.
     static FontCharMap* create(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap);
     static FontCharMap* create(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);

@@ -4,10 +4,13 @@
 
 #include "core/BlendFunc.h"
 #include "core/Director.h"
+#include "core/Value.h"
+#include "platform/FileUtils.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
 
 namespace tessera {
 
@@ -17,6 +20,49 @@ LabelAtlas* LabelAtlas::create()
     if (ret)
         ret->autorelease();
     return ret;
+}
+
+LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& charMapFile, int itemWidth,
+                               int itemHeight, int startCharMap)
+{
+    return createWith(new (std::nothrow) LabelAtlas(), [&](LabelAtlas* label) {
+        return label->initWithString(string, charMapFile, itemWidth, itemHeight, startCharMap);
+    });
+}
+
+LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& plistFile)
+{
+    return createWith(new (std::nothrow) LabelAtlas(),
+                      [&](LabelAtlas* label) { return label->initWithString(string, plistFile); });
+}
+
+bool LabelAtlas::initWithString(const std::string& string, const std::string& charMapFile, int itemWidth,
+                                int itemHeight, int startCharMap)
+{
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* texture = cache ? cache->addImage(charMapFile) : nullptr;
+    return initWithString(string, texture, itemWidth, itemHeight, startCharMap);
+}
+
+bool LabelAtlas::initWithString(const std::string& string, const std::string& plistFile)
+{
+    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plistFile);
+    const size_t slash = fullPath.find_last_of('/');
+    const std::string folder = (slash == std::string::npos ? fullPath : fullPath.substr(0, slash)) + "/";
+    const ValueMap dict = FileUtils::getInstance()->getValueMapFromFile(fullPath);
+    auto number = [&dict](const char* key) {
+        auto it = dict.find(key);
+        return it == dict.end() ? 0 : it->second.asInt();
+    };
+    auto textureName = dict.find("textureFilename");
+    const std::string image = folder + (textureName == dict.end() ? std::string() : textureName->second.asString());
+    // Cells in points, truncated; out-of-range sizes become 0 and fail below.
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    auto cell = [&](const char* key) {
+        const float points = number(key) / scale;
+        return points > 0.0f && points < 2147483648.0f ? static_cast<int>(points) : 0;
+    };
+    return initWithString(string, image, cell("itemWidth"), cell("itemHeight"), number("firstChar"));
 }
 
 LabelAtlas::~LabelAtlas()

@@ -21,6 +21,15 @@ class LabelAtlas : public Node
 public:
     // Still needs initWithString.
     static LabelAtlas* create();
+    // Null when the image does not load or the cells are not positive.
+    static LabelAtlas* create(const std::string& string, const std::string& charMapFile, int itemWidth,
+                              int itemHeight, int startCharMap);
+    // From a ".plist" character-map description; null when it fails.
+    static LabelAtlas* create(const std::string& string, const std::string& plistFile);
+
+    bool initWithString(const std::string& string, const std::string& charMapFile, int itemWidth, int itemHeight,
+                        int startCharMap);
+    bool initWithString(const std::string& string, const std::string& plistFile);
 
     // Cells of itemWidth x itemHeight pixels, read left to right and top to
     // bottom; false when there is no texture or the cell size is not positive.
