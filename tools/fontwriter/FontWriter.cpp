@@ -24,6 +24,56 @@ std::string be32(uint32_t value)
 
 std::string byte(int value) { return std::string(1, static_cast<char>(value & 0xFF)); }
 
+std::string storeHeader(const StoreHeader& h)
+{
+    const int grid = h.gridSize < 0 ? (1 << h.shift) : h.gridSize;
+    std::string out = be32(h.version) + be32(h.glyphCount) + be16(grid) + byte(h.shift);
+    out += byte(h.transformWidth << 4 | h.coordWidth) + be16(h.originX) + be16(h.originY);
+    out += byte(h.firstSize) + byte(h.firstSize + static_cast<int>(h.modes.size()) - 1);
+    for (uint8_t m : h.modes)
+        out += byte(m);
+    out += be32(static_cast<uint32_t>(h.overrides.size()));
+    if (!h.overrides.empty())
+    {
+        out += be32(h.overrideFirst);
+        for (uint8_t o : h.overrides)
+            out += byte(o);
+    }
+    return out;
+}
+
+std::string storeValue(int value, int width) { return width == 1 ? byte(value) : be16(value); }
+
+std::string storeElement(const Glyph& glyph, int top, int coordWidth, bool more)
+{
+    std::string points, flags;
+    int count = 0;
+    for (const Contour& c : glyph.contours)
+        for (size_t i = 0; i < c.size(); ++i)
+        {
+            points += storeValue(c[i].x, coordWidth) + storeValue(top - c[i].y, coordWidth);
+            flags += byte((c[i].onCurve ? 1 : 0) | (i + 1 == c.size() ? 0x80 : 0));
+            ++count;
+        }
+    return byte(0x80 | (more ? 0x40 : 0)) + byte(0) + be16(count) + points + flags;
+}
+
+FontSpec markedTwin(const FontSpec& plain)
+{
+    FontSpec twin = plain;
+    twin.marked = true;
+    for (Glyph& g : twin.glyphs)
+        g.storeRecord = g.contours.empty() ? std::string() : storeElement(g, plain.ascender);
+    StoreHeader header;
+    header.glyphCount = static_cast<uint32_t>(plain.glyphs.size());
+    int shift = 0;
+    while ((1 << shift) < plain.unitsPerEm)
+        ++shift;
+    header.shift = shift;
+    twin.storeHeader = storeHeader(header);
+    return twin;
+}
+
 Contour polygon(std::initializer_list<std::pair<int, int>> points)
 {
     Contour contour;
@@ -225,8 +275,10 @@ std::string writeFont(const FontSpec& spec)
 
     if (spec.marked)
     {
-        tables["FTFG"] = glyphData;
-        tables["FTFH"] = spec.storeHeader;
+        if (!spec.omitGlyphStore)
+            tables["FTFG"] = glyphData;
+        if (!spec.storeHeader.empty())
+            tables["FTFH"] = spec.storeHeader;
         if (spec.keepGlyfTable)
             tables["glyf"] = std::string(4, '\0');
     }

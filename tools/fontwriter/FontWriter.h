@@ -57,9 +57,11 @@ struct FontSpec
     // the records in "FTFG", and "FTFH" holds these bytes as given.
     bool marked = false;
     std::string storeHeader;
-    // Marked fonts keep a small "glyf" table so FreeType treats them as
-    // scalable outline fonts.
-    bool keepGlyfTable = true;
+    // Leaves "FTFG" out (a broken marked font); "FTFH" is left out when
+    // storeHeader is empty.
+    bool omitGlyphStore = false;
+    // A marked font may keep a (dummy) "glyf" table as well.
+    bool keepGlyfTable = false;
 };
 
 // The whole font file.
@@ -69,6 +71,33 @@ std::string writeFont(const FontSpec& spec);
 std::string be16(int value);
 std::string be32(uint32_t value);
 std::string byte(int value);
+
+// "FTFH" of the compact glyph store.
+struct StoreHeader
+{
+    uint32_t version = 0x10000;
+    uint32_t glyphCount = 0;
+    int shift = 10;
+    int gridSize = -1; // 1 << shift when negative
+    int transformWidth = 2;
+    int coordWidth = 2;
+    int originX = 0;
+    int originY = 0;
+    int firstSize = 8;
+    std::vector<uint8_t> modes = {0}; // one per pixel size from firstSize
+    uint32_t overrideFirst = 0;
+    std::vector<uint8_t> overrides;
+};
+std::string storeHeader(const StoreHeader& header);
+
+// A signed value of a store width (1 byte, else 2).
+std::string storeValue(int value, int width);
+// One store outline element without anchors holding the glyph's contours, y
+// measured down from `top` (font units); M bit 6 set when `more` parts follow.
+std::string storeElement(const Glyph& glyph, int top, int coordWidth = 2, bool more = false);
+// The same font with its outlines in the store instead of "glyf" (grid of
+// units-per-em, no grid fitting).
+FontSpec markedTwin(const FontSpec& plain);
 
 // A closed polygon of on-curve points.
 Contour polygon(std::initializer_list<std::pair<int, int>> points);
