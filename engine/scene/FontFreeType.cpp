@@ -512,7 +512,7 @@ unsigned char* FontFreeType::getGlyphBitmapWithOutline(uint64_t theChar, FT_BBox
         FtfLoader loader;
         FT_Outline outline;
         FT_Glyph_Metrics metrics;
-        if (ftf_loader_init(loader, f, FT_LOAD_NO_BITMAP) != 0 ||
+        if (ftf_loader_init(loader, f, FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT) != 0 ||
             ftf_read_glyph(loader, FT_Get_Char_Index(f, static_cast<FT_ULong>(theChar)), &outline, &metrics) != 0)
             return nullptr;
         if (FT_New_Glyph(_FTlibrary, FT_GLYPH_FORMAT_OUTLINE, &glyph) != 0)
@@ -525,7 +525,8 @@ unsigned char* FontFreeType::getGlyphBitmapWithOutline(uint64_t theChar, FT_BBox
     }
     else
     {
-        if (FT_Load_Char(f, static_cast<FT_ULong>(theChar), FT_LOAD_NO_BITMAP) != 0 ||
+        // Hinted like the fill (no auto-hinter), so the ring stays centred on it.
+        if (FT_Load_Char(f, static_cast<FT_ULong>(theChar), FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT) != 0 ||
             f->glyph->format != FT_GLYPH_FORMAT_OUTLINE || FT_Get_Glyph(f->glyph, &glyph) != 0)
             return nullptr;
     }
