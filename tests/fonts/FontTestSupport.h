@@ -175,6 +175,7 @@ protected:
         std::vector<unsigned char> rgba(static_cast<size_t>(w * h * 4), level);
         auto* image = new tessera::Image();
         EXPECT_TRUE(image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), w, h, 8));
+        bundle.write(name, ""); // makes the folders
         const std::string path = bundle.file(name);
         EXPECT_TRUE(image->saveToFile(path, false));
         image->release();

@@ -191,7 +191,7 @@ std::string cmapTable(const FontSpec& spec)
 {
     if (spec.charMap == CharMap::None)
         return be16(0) + be16(0);
-    const int encoding = spec.charMap == CharMap::Unicode ? 1 : 3;
+    const int encoding = spec.charMap == CharMap::Unicode ? 1 : spec.charMap == CharMap::GB2312 ? 3 : 2;
     return be16(0) + be16(1) + be16(3) + be16(encoding) + be32(12) + cmapFormat4(spec.codes);
 }
 
