@@ -160,9 +160,9 @@ Texture2D* makePage(const unsigned char* data, int size, bool withOutline, bool 
     if (!texture)
         return nullptr;
     const auto format = withOutline ? Texture2D::PixelFormat::AI88 : Texture2D::PixelFormat::A8;
-    texture->initWithData(data, size, format, FontAtlas::CacheTextureWidth, FontAtlas::CacheTextureHeight,
-                          Size(static_cast<float>(FontAtlas::CacheTextureWidth),
-                               static_cast<float>(FontAtlas::CacheTextureHeight)));
+    texture->initWithData(
+        data, size, format, FontAtlas::CacheTextureWidth, FontAtlas::CacheTextureHeight,
+        Size(static_cast<float>(FontAtlas::CacheTextureWidth), static_cast<float>(FontAtlas::CacheTextureHeight)));
     if (!antialias)
         texture->setAliasTexParameters();
     return texture;

@@ -87,7 +87,8 @@ protected:
     void reinit();
     // New characters of the text and their glyph codes in the font's encoding.
     void findNewCharacters(const std::u32string& u32Text, std::unordered_map<unsigned int, unsigned int>& charCodeMap);
-    void conversionU32TOGB2312(const std::u32string& u32Text, std::unordered_map<unsigned int, unsigned int>& charCodeMap);
+    void conversionU32TOGB2312(const std::u32string& u32Text,
+                               std::unordered_map<unsigned int, unsigned int>& charCodeMap);
     // Uploads the current page and starts an empty one.
     void closePage(int& startRow);
     void updateTextureContent(int startRow, int height);

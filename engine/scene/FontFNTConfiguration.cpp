@@ -176,7 +176,7 @@ bool BMFontConfiguration::parseKerningEntry(const std::string& line)
 }
 
 std::set<unsigned int>* BMFontConfiguration::parseBinaryConfigFile(const unsigned char* pData, unsigned long size,
-                                                                    const std::string& controlFile)
+                                                                   const std::string& controlFile)
 {
     delete _characterSet;
     _characterSet = new (std::nothrow) std::set<unsigned int>();

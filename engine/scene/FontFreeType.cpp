@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -40,6 +41,8 @@ struct DataRef
     unsigned referenceCount = 0;
 };
 std::unordered_map<std::string, DataRef> s_cacheFontData;
+// Strokers of live fonts: closing the library frees faces, not strokers.
+std::unordered_set<FT_Stroker> s_strokers;
 
 constexpr int kPageWidth = 512;
 constexpr int kPageHeight = 512;
@@ -178,6 +181,9 @@ void FontFreeType::shutdownFreeType()
 {
     if (!_FTInitialized)
         return;
+    for (FT_Stroker stroker : s_strokers)
+        FT_Stroker_Done(stroker);
+    s_strokers.clear();
     FT_Done_FreeType(_FTlibrary);
     _FTlibrary = nullptr;
     s_cacheFontData.clear();
@@ -218,8 +224,9 @@ FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline)
         _stroker = nullptr;
         return;
     }
-    FT_Stroker_Set(_stroker, static_cast<int>(_outlineSize * 64), FT_STROKER_LINECAP_ROUND,
-                   FT_STROKER_LINEJOIN_ROUND, 0);
+    s_strokers.insert(_stroker);
+    FT_Stroker_Set(_stroker, static_cast<int>(_outlineSize * 64), FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND,
+                   0);
 }
 
 FontFreeType::~FontFreeType()
@@ -228,7 +235,10 @@ FontFreeType::~FontFreeType()
     if (current && _FTInitialized)
     {
         if (_stroker)
+        {
+            s_strokers.erase(_stroker);
             FT_Stroker_Done(_stroker);
+        }
         if (_fontRef)
             FT_Done_Face(_fontRef);
     }
@@ -302,10 +312,7 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
 
 FT_Face FontFreeType::face() const { return _generation == s_generation && _FTInitialized ? _fontRef : nullptr; }
 
-FT_Stroker FontFreeType::stroker() const
-{
-    return _generation == s_generation && _FTInitialized ? _stroker : nullptr;
-}
+FT_Stroker FontFreeType::stroker() const { return _generation == s_generation && _FTInitialized ? _stroker : nullptr; }
 
 bool FontFreeType::isCompactGlyphStore() const { return ftf_face_record(face()) != nullptr; }
 
@@ -586,8 +593,7 @@ void FontFreeType::renderCharAt(unsigned char* dest, int posX, int posY, unsigne
     {
         unsigned char* field = makeDistanceMap(bitmap, bitmapWidth, bitmapHeight);
         if (field)
-            blit(dest, posX, posY, field, bitmapWidth + 2 * DistanceMapSpread, bitmapHeight + 2 * DistanceMapSpread,
-                 1);
+            blit(dest, posX, posY, field, bitmapWidth + 2 * DistanceMapSpread, bitmapHeight + 2 * DistanceMapSpread, 1);
         ccFree(field);
     }
     else if (_outlineSize > 0.0f)
@@ -652,9 +658,9 @@ unsigned char* FontFreeType::makeDistanceMap(const unsigned char* img, long widt
         ccFree(out);
         out = nullptr;
     }
-    for (void* p : {static_cast<void*>(xdist), static_cast<void*>(ydist), static_cast<void*>(gx),
-                    static_cast<void*>(gy), static_cast<void*>(data), static_cast<void*>(outside),
-                    static_cast<void*>(inside)})
+    for (void* p :
+         {static_cast<void*>(xdist), static_cast<void*>(ydist), static_cast<void*>(gx), static_cast<void*>(gy),
+          static_cast<void*>(data), static_cast<void*>(outside), static_cast<void*>(inside)})
         ccFree(p);
     return out;
 }

@@ -22,8 +22,8 @@ LabelAtlas* LabelAtlas::create()
     return ret;
 }
 
-LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& charMapFile, int itemWidth,
-                               int itemHeight, int startCharMap)
+LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& charMapFile, int itemWidth, int itemHeight,
+                               int startCharMap)
 {
     return createWith(new (std::nothrow) LabelAtlas(), [&](LabelAtlas* label) {
         return label->initWithString(string, charMapFile, itemWidth, itemHeight, startCharMap);

@@ -22,8 +22,8 @@ public:
     // Still needs initWithString.
     static LabelAtlas* create();
     // Null when the image does not load or the cells are not positive.
-    static LabelAtlas* create(const std::string& string, const std::string& charMapFile, int itemWidth,
-                              int itemHeight, int startCharMap);
+    static LabelAtlas* create(const std::string& string, const std::string& charMapFile, int itemWidth, int itemHeight,
+                              int startCharMap);
     // From a ".plist" character-map description; null when it fails.
     static LabelAtlas* create(const std::string& string, const std::string& plistFile);
 

@@ -129,7 +129,8 @@ public:
             cur.u8(m);
             if (++_parts > kMaxParts)
                 return FT_Err_Invalid_Composite;
-            const FT_Error error = (m & 0x80) ? readElement(cur, transform, out) : readReference(cur, m, transform, out, depth);
+            const FT_Error error =
+                (m & 0x80) ? readElement(cur, transform, out) : readReference(cur, m, transform, out, depth);
             if (error)
                 return error;
             if (!(m & 0x40))

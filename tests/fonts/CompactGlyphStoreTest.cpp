@@ -49,8 +49,8 @@ TEST(CompactGlyphStore, ElementsWithoutAnchorsArePositionsInTheGrid)
 {
     // Two contours: the first ends at the flagged point, the second at the
     // element's last point; tags are the low two flag bits.
-    const std::string record = plainElement(
-        {{2, 4, 1}, {10, 4, 1}, {10, 20, 0x81}, {0, 0, 1}, {5, 0, 0}, {5, 5, 2}, {6, 6, 2}, {0, 8, 1}});
+    const std::string record =
+        plainElement({{2, 4, 1}, {10, 4, 1}, {10, 20, 0x81}, {0, 0, 1}, {5, 0, 0}, {5, 5, 2}, {6, 6, 2}, {0, 8, 1}});
     StoreFace face(writeFont(storeFont({record})));
     const Loaded l = face.load(0);
     ASSERT_EQ(l.error, 0);
@@ -103,10 +103,9 @@ TEST(CompactGlyphStore, ReferenceTransformsApplyByMaskBit)
         std::pair<long, long> expected;
     };
     const Case cases[] = {
-        {"none", {}, px(4, 8)},           {"a = 2", {{0, 128}}, px(8, 8)},  {"b = 1", {{1, 64}}, px(4, 12)},
-        {"c = 1", {{2, 64}}, px(12, 8)},  {"d = 2", {{3, 128}}, px(4, 16)}, {"dx = 3", {{4, 3}}, px(7, 8)},
-        {"dy = 5", {{5, 5}}, px(4, 13)},  {"s = 2", {{6, 128}}, px(4, 8)},
-        {"a, dx", {{0, 128}, {4, 1}}, px(9, 8)},
+        {"none", {}, px(4, 8)},          {"a = 2", {{0, 128}}, px(8, 8)},  {"b = 1", {{1, 64}}, px(4, 12)},
+        {"c = 1", {{2, 64}}, px(12, 8)}, {"d = 2", {{3, 128}}, px(4, 16)}, {"dx = 3", {{4, 3}}, px(7, 8)},
+        {"dy = 5", {{5, 5}}, px(4, 13)}, {"s = 2", {{6, 128}}, px(4, 8)},  {"a, dx", {{0, 128}, {4, 1}}, px(9, 8)},
     };
     std::vector<std::string> records = {kPointGlyph};
     for (const Case& c : cases)
@@ -151,13 +150,13 @@ TEST(CompactGlyphStore, EmptyGlyphsAndBadReferences)
 {
     const std::vector<std::string> records = {
         kPointGlyph,
-        std::string(),               // 1: empty
-        reference(1),                // 2: reference to the empty glyph
-        reference(9),                // 3: past the store
-        reference(4),                // 4: itself
-        reference(6),                // 5: 5 -> 6 -> 5
-        reference(5),                // 6
-        plainElement({{1, 1, 1}}),   // 7: cut short below
+        std::string(),             // 1: empty
+        reference(1),              // 2: reference to the empty glyph
+        reference(9),              // 3: past the store
+        reference(4),              // 4: itself
+        reference(6),              // 5: 5 -> 6 -> 5
+        reference(5),              // 6
+        plainElement({{1, 1, 1}}), // 7: cut short below
     };
     FontSpec spec = storeFont(records);
     // Glyph 7's location runs one byte short of its record; glyph count 8 < 9.
@@ -169,8 +168,12 @@ TEST(CompactGlyphStore, EmptyGlyphsAndBadReferences)
         FT_Error error;
         size_t points;
     };
-    const Case cases[] = {{1, 0, 0}, {2, 0, 0}, {3, FT_Err_Invalid_Glyph_Index, 0}, {4, FT_Err_Invalid_Composite, 0},
-                          {5, FT_Err_Invalid_Composite, 0}, {7, FT_Err_Invalid_Composite, 0},
+    const Case cases[] = {{1, 0, 0},
+                          {2, 0, 0},
+                          {3, FT_Err_Invalid_Glyph_Index, 0},
+                          {4, FT_Err_Invalid_Composite, 0},
+                          {5, FT_Err_Invalid_Composite, 0},
+                          {7, FT_Err_Invalid_Composite, 0},
                           {8, FT_Err_Invalid_Glyph_Index, 0}};
     for (const Case& c : cases)
     {
@@ -221,10 +224,9 @@ TEST(CompactGlyphStore, ReverseFlagTogglesTheEmittedOrder)
     const std::string line = plainElement({{1, 1, 1}, {2, 1, 1}, {3, 1, 1}});
     const std::string reverse = byte(0) + byte(0x10);
     StoreFace face(writeFont(storeFont({
-        line,
-        reference(0, {}, reverse),                                       // 1: reversed
+        line, reference(0, {}, reverse),                                  // 1: reversed
         reference(0, {}, byte(0x80) + byte(0x10) + byte(0) + byte(0x10)), // 2: toggled twice
-        reference(1, {}, reverse),                                       // 3: reversed again one level up
+        reference(1, {}, reverse),                                        // 3: reversed again one level up
     })));
     const Points forward = {px(1, 1), px(2, 1), px(3, 1)};
     const Points backward = {px(3, 1), px(2, 1), px(1, 1)};
@@ -254,30 +256,48 @@ TEST(CompactGlyphStore, PointEditsCollapseFlagMoveAndInsert)
     };
     const Case cases[] = {
         {"collapse onto the previous point", edit(0, 1, byte(0x01)), {px(0, 0), px(0, 0), px(10, 10), px(0, 10)}, {}},
-        {"the first point collapses onto the next", edit(0, 1, byte(0x00)),
-         {px(10, 0), px(10, 0), px(10, 10), px(0, 10)}, {}},
-        {"set flag 0 and 1", edit(0, 2, byte(0x42) + byte(0x53)), {px(0, 0), px(10, 0), px(10, 10), px(0, 10)},
+        {"the first point collapses onto the next",
+         edit(0, 1, byte(0x00)),
+         {px(10, 0), px(10, 0), px(10, 10), px(0, 10)},
+         {}},
+        {"set flag 0 and 1",
+         edit(0, 2, byte(0x42) + byte(0x53)),
+         {px(0, 0), px(10, 0), px(10, 10), px(0, 10)},
          {1, 1, 0, 1}},
         {"move x and y", edit(0, 1, byte(0x81) + be16(2) + be16(3)), {px(0, 0), px(12, 3), px(10, 10), px(0, 10)}, {}},
         {"move x", edit(0, 1, byte(0x91) + be16(2)), {px(0, 0), px(12, 0), px(10, 10), px(0, 10)}, {}},
         {"move y", edit(0, 1, byte(0xA1) + be16(3)), {px(0, 0), px(10, 3), px(10, 10), px(0, 10)}, {}},
         {"move both by one value", edit(0, 1, byte(0xB1) + be16(5)), {px(0, 0), px(15, 5), px(10, 10), px(0, 10)}, {}},
-        {"insert with flag 0", edit(0, 1, byte(0xC1) + be16(5) + be16(5)),
-         {px(0, 0), px(10, 0), px(5, 5), px(10, 10), px(0, 10)}, {1, 1, 0, 1, 1}},
-        {"insert with flag 1 after the last", edit(0, 1, byte(0xD3) + be16(5) + be16(5)),
-         {px(0, 0), px(10, 0), px(10, 10), px(0, 10), px(5, 5)}, {1, 1, 1, 1, 1}},
-        {"point index with a high byte", edit(0, 1, byte(0x81) + byte(0) + be16(2) + be16(3), true),
-         {px(0, 0), px(12, 3), px(10, 10), px(0, 10)}, {}},
+        {"insert with flag 0",
+         edit(0, 1, byte(0xC1) + be16(5) + be16(5)),
+         {px(0, 0), px(10, 0), px(5, 5), px(10, 10), px(0, 10)},
+         {1, 1, 0, 1, 1}},
+        {"insert with flag 1 after the last",
+         edit(0, 1, byte(0xD3) + be16(5) + be16(5)),
+         {px(0, 0), px(10, 0), px(10, 10), px(0, 10), px(5, 5)},
+         {1, 1, 1, 1, 1}},
+        {"point index with a high byte",
+         edit(0, 1, byte(0x81) + byte(0) + be16(2) + be16(3), true),
+         {px(0, 0), px(12, 3), px(10, 10), px(0, 10)},
+         {}},
         {"an anchor does not collapse", edit(1, 1, byte(0x00)), {px(1, 1), px(22, 22)}, {}},
-        {"the first outline point collapses onto the next, anchor too", edit(1, 1, byte(0x02)),
-         {px(22, 22), px(22, 22)}, {}},
+        {"the first outline point collapses onto the next, anchor too",
+         edit(1, 1, byte(0x02)),
+         {px(22, 22), px(22, 22)},
+         {}},
         {"moving an anchor moves its points", edit(1, 1, byte(0x90) + be16(4)), {px(5, 1), px(22, 22)}, {}},
-        {"insert on the next point's anchor", edit(1, 1, byte(0xC2) + be16(5) + be16(5)),
-         {px(1, 1), px(25, 25), px(22, 22)}, {}},
-        {"insert on this point's anchor", edit(1, 1, byte(0xE2) + be16(5) + be16(5)),
-         {px(1, 1), px(5, 5), px(22, 22)}, {}},
-        {"insert after the last takes the first point's anchor", edit(1, 1, byte(0xC3) + be16(5) + be16(5)),
-         {px(1, 1), px(22, 22), px(5, 5)}, {}},
+        {"insert on the next point's anchor",
+         edit(1, 1, byte(0xC2) + be16(5) + be16(5)),
+         {px(1, 1), px(25, 25), px(22, 22)},
+         {}},
+        {"insert on this point's anchor",
+         edit(1, 1, byte(0xE2) + be16(5) + be16(5)),
+         {px(1, 1), px(5, 5), px(22, 22)},
+         {}},
+        {"insert after the last takes the first point's anchor",
+         edit(1, 1, byte(0xC3) + be16(5) + be16(5)),
+         {px(1, 1), px(22, 22), px(5, 5)},
+         {}},
         {"no insert after an anchor", edit(1, 1, byte(0xC1) + be16(5) + be16(5)), {px(1, 1), px(22, 22)}, {}},
     };
     std::vector<std::string> records = {square, anchored};
@@ -300,10 +320,9 @@ TEST(CompactGlyphStore, BadPointEditsFailTheGlyph)
 {
     const std::string square = plainElement({{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {0, 10, 1}});
     StoreFace face(writeFont(storeFont({
-        square,
-        reference(0, {}, byte(0) + byte(1) + byte(0x84) + be16(1) + be16(1)),               // index 4 of 4
+        square, reference(0, {}, byte(0) + byte(1) + byte(0x84) + be16(1) + be16(1)),      // index 4 of 4
         reference(0, {}, byte(0) + byte(0x09) + byte(0x81) + byte(1) + be16(1) + be16(1)), // index 257
-        reference(0, {}, byte(0) + byte(1) + byte(0x81) + be16(1)),                         // data cut short
+        reference(0, {}, byte(0) + byte(1) + byte(0x81) + be16(1)),                        // data cut short
     })));
     for (FT_UInt glyph : {1u, 2u, 3u})
         EXPECT_EQ(face.load(glyph).error, FT_Err_Invalid_Composite) << "glyph " << glyph;
@@ -442,7 +461,8 @@ TEST(CompactGlyphStore, HeaderProblemsFailTheFace)
          }),
          FT_Err_Invalid_Table},
         {"header cut short", [](FontSpec& spec) { spec.storeHeader.resize(12); }, FT_Err_Invalid_Stream_Operation},
-        {"override count past the table", [](FontSpec& spec) {
+        {"override count past the table",
+         [](FontSpec& spec) {
              StoreHeader h = gridHeader();
              h.overrides = {1};
              spec.storeHeader = storeHeader(h);
@@ -500,9 +520,9 @@ TEST(CompactGlyphStore, DamagedRecordsNeverReadOutOfBounds)
     // first for an element that does not exist), a plain element.
     const std::string square = plainElement({{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {0, 10, 1}});
     const std::string anchored = element(true, {{0, 0}, {20, 20}}, {3, 1}, {{1, 1, 1, 0}, {2, 2, 0x81, 1}});
-    const std::string edits = byte(0xC0) + byte(1) + byte(0xE9) + byte(0x1F) + be16(64) + be16(1) + be16(2) +
-                              be16(3) + be16(4) + byte(0x81) + byte(0) + be16(1) + be16(1) + byte(0x00) + byte(0x53) +
-                              be16(70) + byte(0x02) + byte(0x52) + byte(0xC3) + be16(5) + be16(5);
+    const std::string edits = byte(0xC0) + byte(1) + byte(0xE9) + byte(0x1F) + be16(64) + be16(1) + be16(2) + be16(3) +
+                              be16(4) + byte(0x81) + byte(0) + be16(1) + be16(1) + byte(0x00) + byte(0x53) + be16(70) +
+                              byte(0x02) + byte(0x52) + byte(0xC3) + be16(5) + be16(5);
     const std::string full = anchored + reference(2, {{0, 70}, {1, 3}, {4, 2}, {6, 60}}, edits, true) +
                              plainElement({{3, 3, 1}, {4, 4, 2}, {5, 5, 2}, {6, 6, 1}});
     const std::set<FT_Error> allowed = {0, FT_Err_Invalid_Composite, FT_Err_Invalid_Glyph_Index};
@@ -545,8 +565,14 @@ TEST(CompactGlyphStore, TheMarkedTwinDrawsTheSameOutlines)
     a.contours = {polygon({{0, 0}, {300, 700}, {600, 0}}), polygon({{200, 100}, {400, 100}, {300, 400}})};
     a.advance = 640;
     Glyph o;
-    o.contours = {{{320, 0, true}, {32, 0, false}, {32, 352, true}, {32, 704, false}, {320, 704, true},
-                   {608, 704, false}, {608, 352, true}, {608, 0, false}}};
+    o.contours = {{{320, 0, true},
+                   {32, 0, false},
+                   {32, 352, true},
+                   {32, 704, false},
+                   {320, 704, true},
+                   {608, 704, false},
+                   {608, 352, true},
+                   {608, 0, false}}};
     o.advance = 640;
     plain.glyphs = {a, a, o};
     const std::string plainBytes = writeFont(plain);

@@ -40,8 +40,8 @@ struct FontAtlasTest : FontGLTest
                        const std::string& name = "boxes.ttf")
     {
         const std::string path = writeFontFile(name, spec);
-        FontFreeType* font = FontFreeType::create(path, kBoxSize, GlyphCollection::DYNAMIC, nullptr, distanceField,
-                                                  outline);
+        FontFreeType* font =
+            FontFreeType::create(path, kBoxSize, GlyphCollection::DYNAMIC, nullptr, distanceField, outline);
         EXPECT_NE(font, nullptr);
         if (!font)
             return nullptr;

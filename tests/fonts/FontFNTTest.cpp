@@ -36,8 +36,14 @@ std::string block(int type, const std::string& data)
     return std::string(1, static_cast<char>(type)) + le32(static_cast<uint32_t>(data.size())) + data;
 }
 
-std::string info(int size) { return le16(size) + std::string(5, '\0') + "\x01\x02\x03\x04" + std::string(3, '\0') + "Test" + '\0'; }
-std::string common(int lineHeight) { return le16(lineHeight) + le16(29) + le16(256) + le16(256) + le16(1) + std::string(5, '\0'); }
+std::string info(int size)
+{
+    return le16(size) + std::string(5, '\0') + "\x01\x02\x03\x04" + std::string(3, '\0') + "Test" + '\0';
+}
+std::string common(int lineHeight)
+{
+    return le16(lineHeight) + le16(29) + le16(256) + le16(256) + le16(1) + std::string(5, '\0');
+}
 std::string charRecord(uint32_t id, int x, int y, int w, int h, int xo, int yo, int adv)
 {
     return le32(id) + le16(x) + le16(y) + le16(w) + le16(h) + le16(xo) + le16(yo) + le16(adv) + std::string(2, '\0');
@@ -49,8 +55,7 @@ std::string binaryFont(int version)
     return std::string("BMF") + static_cast<char>(version) + block(1, info(32)) + block(2, common(36)) +
            block(3, std::string("glyphs.png") + '\0' + "other.png" + '\0') +
            block(4, charRecord(65, 60, 30, 20, 24, 1, 2, 23) + charRecord(86, 20, 0, 18, 24, -1, 2, 19)) +
-           block(9, "skipped") +
-           block(5, kerning(65, 86, -2) + kerning(86, 65, -3) + kerning(0xFFFFFFFF, 65, 7));
+           block(9, "skipped") + block(5, kerning(65, 86, -2) + kerning(86, 65, -3) + kerning(0xFFFFFFFF, 65, 7));
 }
 
 struct FontFNTTest : FontGLTest
@@ -144,8 +149,7 @@ TEST_F(FontFNTTest, FontAtlasAndKerning)
         EXPECT_EQ(atlas->getTexture(0)->getPixelsWide(), 128);
         atlas->release();
     });
-    EXPECT_NE(log.find("createFontAtlas : Warning: 65535 < fontDef.charID (70000), ignored"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("createFontAtlas : Warning: 65535 < fontDef.charID (70000), ignored"), std::string::npos) << log;
     EXPECT_EQ(font->getOriginalFontSize(), 32);
 
     int letters = -1;

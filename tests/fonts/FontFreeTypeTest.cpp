@@ -122,7 +122,9 @@ TEST_F(FontFreeTypeTest, ShutdownLeavesLiveFontsWithoutAFace)
     const std::string path = writeFontFile("plain.ttf", plainSpec());
     Held early(FontFreeType::create(path, 64, GlyphCollection::DYNAMIC, nullptr, false, 1));
     ASSERT_NE(early.font, nullptr);
-    EXPECT_NE(glyphOf(early.font, 'I').bitmap, nullptr);
+    const Rendered before = glyphOf(early.font, 'I');
+    EXPECT_NE(before.bitmap, nullptr);
+    early->releaseGlyphBitmap(before.bitmap);
 
     FontFreeType::shutdownFreeType();
     EXPECT_FALSE(FontFreeType::isFreeTypeInitialized());
@@ -204,8 +206,8 @@ TEST_F(FontFreeTypeTest, PlainGlyphs)
 
 TEST_F(FontFreeTypeTest, OutlinedGlyphsHaveTwoChannels)
 {
-    Held font(FontFreeType::create(writeFontFile("plain.ttf", plainSpec()), 64, GlyphCollection::DYNAMIC, nullptr,
-                                   false, 2));
+    Held font(
+        FontFreeType::create(writeFontFile("plain.ttf", plainSpec()), 64, GlyphCollection::DYNAMIC, nullptr, false, 2));
     ASSERT_NE(font.font, nullptr);
     EXPECT_EQ(font->getOutlineSize(), 2.0f);
 
@@ -271,7 +273,7 @@ TEST_F(FontFreeTypeTest, TheMarkedTwinRendersLikeThePlainFont)
 {
     const std::string plainPath = writeFontFile("plain.ttf", plainSpec());
     const std::string twinPath = writeFontFile("twin.ttf", markedTwin(plainSpec()));
-    const std::map<char32_t, int> advanceUnits = {{'A', 640}, {'B', 600}, {'I', 320}, {'O', 640},
+    const std::map<char32_t, int> advanceUnits = {{'A', 640}, {'B', 600}, {'I', 320},    {'O', 640},
                                                   {'V', 600}, {' ', 256}, {0x4E2D, 1024}};
     for (float size : {16.0f, 24.0f, 32.0f})
     {

@@ -55,10 +55,10 @@ inline FontSpec plainSpec()
         return c;
     };
     spec.glyphs.push_back(glyph({rectangle(64, 0, 448, 704), rectangle(128, 64, 384, 640)}, 512)); // .notdef
-    spec.glyphs.push_back(glyph({}, 256));                                                          // space
+    spec.glyphs.push_back(glyph({}, 256));                                                         // space
     // "A": outer triangle clockwise, inner hole counter-clockwise.
-    spec.glyphs.push_back(glyph({polygon({{0, 0}, {300, 700}, {600, 0}}), polygon({{200, 100}, {400, 100}, {300, 400}})},
-                                640));
+    spec.glyphs.push_back(
+        glyph({polygon({{0, 0}, {300, 700}, {600, 0}}), polygon({{200, 100}, {400, 100}, {300, 400}})}, 640));
     spec.glyphs.push_back(glyph({curve({{64, 0, true},
                                         {64, 704, true},
                                         {352, 704, true},
@@ -70,7 +70,7 @@ inline FontSpec plainSpec()
                                         {544, 176, true},
                                         {544, 0, false},
                                         {352, 0, true}})},
-                                600)); // "B"
+                                600));                               // "B"
     spec.glyphs.push_back(glyph({rectangle(96, 0, 224, 704)}, 320)); // "I"
     spec.glyphs.push_back(glyph({curve({{320, 0, true},
                                         {32, 0, false},
@@ -89,8 +89,9 @@ inline FontSpec plainSpec()
                                         {160, 352, true},
                                         {160, 128, false}})},
                                 640)); // "O"
-    spec.glyphs.push_back(glyph({polygon({{0, 704}, {128, 704}, {300, 128}, {472, 704}, {600, 704}, {360, 0}, {240, 0}})},
-                                600)); // "V"
+    spec.glyphs.push_back(
+        glyph({polygon({{0, 704}, {128, 704}, {300, 128}, {472, 704}, {600, 704}, {360, 0}, {240, 0}})},
+              600));                                                                                    // "V"
     spec.glyphs.push_back(glyph({rectangle(448, -128, 576, 768), rectangle(64, 192, 960, 576)}, 1024)); // U+4E2D
     spec.codes = {{' ', 1}, {'A', 2}, {'B', 3}, {'I', 4}, {'O', 5}, {'V', 6}, {0x4E2D, 7}};
     spec.kerning = {{2, 6, -96}, {6, 2, -64}};
@@ -167,7 +168,10 @@ protected:
         return bundle.file(name);
     }
 
-    std::string writeFontFile(const std::string& name, const FontSpec& spec) { return writeFile(name, writeFont(spec)); }
+    std::string writeFontFile(const std::string& name, const FontSpec& spec)
+    {
+        return writeFile(name, writeFont(spec));
+    }
 
     // An RGBA PNG of w x h pixels of one grey level into the bundle.
     std::string writePng(const std::string& name, int w, int h, unsigned char level = 255)

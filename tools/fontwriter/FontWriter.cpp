@@ -182,8 +182,8 @@ std::string cmapFormat4(std::vector<std::pair<uint32_t, uint16_t>> codes)
         deltas += be16(s.delta);
         offsets += be16(0);
     }
-    std::string body = be16(segCount * 2) + be16(searchRange) + be16(entrySelector) +
-                       be16(segCount * 2 - searchRange) + ends + be16(0) + starts + deltas + offsets;
+    std::string body = be16(segCount * 2) + be16(searchRange) + be16(entrySelector) + be16(segCount * 2 - searchRange) +
+                       ends + be16(0) + starts + deltas + offsets;
     return be16(4) + be16(static_cast<int>(body.size()) + 6) + be16(0) + body;
 }
 
@@ -311,8 +311,8 @@ std::string writeFont(const FontSpec& spec)
 
     tables["cmap"] = cmapTable(spec);
     tables["name"] = nameTable(spec);
-    tables["post"] = be32(0x00030000) + be32(0) + be16(-100) + be16(50) + be32(0) + be32(0) + be32(0) + be32(0) +
-                     be32(0);
+    tables["post"] =
+        be32(0x00030000) + be32(0) + be16(-100) + be16(50) + be32(0) + be32(0) + be32(0) + be32(0) + be32(0);
     if (!spec.kerning.empty())
         tables["kern"] = kernTable(spec);
 

@@ -36,8 +36,8 @@ struct KernPair
 
 enum class CharMap
 {
-    Unicode, // platform 3, encoding 1
-    GB2312,  // platform 3, encoding 3 (PRC); codes are GB2312 double bytes
+    Unicode,  // platform 3, encoding 1
+    GB2312,   // platform 3, encoding 3 (PRC); codes are GB2312 double bytes
     ShiftJIS, // platform 3, encoding 2
     None,
 };
