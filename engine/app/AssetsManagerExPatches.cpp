@@ -98,9 +98,12 @@ void AssetsManagerEx::setLocalSearchPath(bool registerFiles)
         settings->flush();
     }
 
+    // Called again (at the restart into the game) the folders move to the front instead of
+    // appearing twice.
     std::vector<std::string> searchPaths(patchFolders.rbegin(), patchFolders.rend());
     for (const std::string& path : _fileUtils->getSearchPaths())
-        searchPaths.push_back(path);
+        if (std::find(patchFolders.begin(), patchFolders.end(), path) == patchFolders.end())
+            searchPaths.push_back(path);
 
     std::vector<std::string> slim;
     if (!registered.empty())
