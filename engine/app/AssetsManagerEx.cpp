@@ -94,8 +94,8 @@ AssetsManagerEx::AssetsManagerEx(const std::string& storagePath)
     };
     _downloader->onTaskProgress = [this](const network::DownloadTask& task, int64_t, int64_t totalBytesReceived,
                                          int64_t totalBytesExpected) {
-        onProgress(static_cast<double>(totalBytesExpected), static_cast<double>(totalBytesReceived),
-                   task.requestURL, task.identifier);
+        onProgress(static_cast<double>(totalBytesExpected), static_cast<double>(totalBytesReceived), task.requestURL,
+                   task.identifier);
     };
     _downloader->onFileTaskSuccess = [this](const network::DownloadTask& task) {
         onSuccess(task.requestURL, task.storagePath, task.identifier);

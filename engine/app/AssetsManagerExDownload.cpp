@@ -60,9 +60,9 @@ void AssetsManagerEx::startUpdate()
         return;
     }
 
-    dispatchUpdateEvent(EventAssetsManagerEx::EventCode::CHECK_MESSAGE, "",
-                        format("%llu files need be check.",
-                               static_cast<long long>(_remoteManifest->getAssets().size())));
+    dispatchUpdateEvent(
+        EventAssetsManagerEx::EventCode::CHECK_MESSAGE, "",
+        format("%llu files need be check.", static_cast<long long>(_remoteManifest->getAssets().size())));
 
     // The worker owns the unit table and the asset states until the callback runs on the main
     // thread; the manager is held so that the callback never reaches a released one.

@@ -20,15 +20,15 @@ std::string EventListenerAssetsManagerEx::eventNameOf(const AssetsManagerEx* man
 
 EventListenerAssetsManagerEx::~EventListenerAssetsManagerEx() = default;
 
-EventListenerAssetsManagerEx* EventListenerAssetsManagerEx::create(
-    const AssetsManagerEx* manager, const std::function<void(EventAssetsManagerEx*)>& callback)
+EventListenerAssetsManagerEx*
+EventListenerAssetsManagerEx::create(const AssetsManagerEx* manager,
+                                     const std::function<void(EventAssetsManagerEx*)>& callback)
 {
     return createWith(new (std::nothrow) EventListenerAssetsManagerEx(),
                       [&](EventListenerAssetsManagerEx* listener) { return listener->init(manager, callback); });
 }
 
-EventListenerAssetsManagerEx* EventListenerAssetsManagerEx::createForScript(const AssetsManagerEx* manager,
-                                                                            int handler)
+EventListenerAssetsManagerEx* EventListenerAssetsManagerEx::createForScript(const AssetsManagerEx* manager, int handler)
 {
     if (handler == 0)
         return nullptr;

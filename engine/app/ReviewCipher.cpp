@@ -21,10 +21,9 @@ std::string encipherReviewText(const std::string& plain, const char* key)
     if (plain.empty() || !key)
         return std::string();
     int cipherLength = 0;
-    unsigned char* cipher = CCCrypto::encryptXXTEA(reinterpret_cast<const unsigned char*>(plain.data()),
-                                                   static_cast<int>(plain.size()),
-                                                   reinterpret_cast<const unsigned char*>(key), kKeyLength,
-                                                   &cipherLength);
+    unsigned char* cipher =
+        CCCrypto::encryptXXTEA(reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()),
+                               reinterpret_cast<const unsigned char*>(key), kKeyLength, &cipherLength);
     if (!cipher || cipherLength <= 0)
     {
         ccFree(cipher);
@@ -33,8 +32,8 @@ std::string encipherReviewText(const std::string& plain, const char* key)
     char* encoded = nullptr;
     const int encodedLength = base64Encode(cipher, static_cast<unsigned int>(cipherLength), &encoded);
     ccFree(cipher);
-    std::string result = encoded && encodedLength > 0 ? std::string(encoded, static_cast<size_t>(encodedLength))
-                                                       : std::string();
+    std::string result =
+        encoded && encodedLength > 0 ? std::string(encoded, static_cast<size_t>(encodedLength)) : std::string();
     ccFree(encoded);
     return result;
 }
@@ -43,9 +42,8 @@ bool decipherReviewText(const std::string& text, std::string* plain, const char*
 {
     TS_RETURN_IF(text.empty(), false, "version content size error");
     unsigned char* decoded = nullptr;
-    const int decodedLength =
-        base64Decode(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned int>(text.size()),
-                     &decoded);
+    const int decodedLength = base64Decode(reinterpret_cast<const unsigned char*>(text.data()),
+                                           static_cast<unsigned int>(text.size()), &decoded);
     if (decodedLength <= 0 || !decoded)
     {
         ccFree(decoded);

@@ -104,8 +104,7 @@ TEST_F(DifflistTest, AnyBadMemberOrNameRejectsTheWholeList)
         {"folder name", diffWithFile(good + "," + file("a/"))},
         {"NUL in name", diffWithFile(good + "," + file("a\\u0000b"))},
         {"root is an array", "[1,2]"},
-        {"update_close missing",
-         R"({"patch_url":"","shenhe_version":"","app_version":"1","patch":4,"files":[]})"},
+        {"update_close missing", R"({"patch_url":"","shenhe_version":"","app_version":"1","patch":4,"files":[]})"},
         {"shenhe_version a number",
          R"({"patch_url":"","shenhe_version":1,"app_version":"1","patch":4,"update_close":false,"files":[]})"},
         {"patch a real",
@@ -130,8 +129,8 @@ TEST_F(DifflistTest, SafeNamesAreTheOnlyOnesAccepted)
 {
     for (const char* name : {"a", "res/version.plist", "a/b/c.png", "a..b", ".hidden", "dir.d/x", "version.diff.bak"})
         EXPECT_TRUE(isSafePatchFileName(name)) << name;
-    for (const char* name : {"", "/a", "..", "../a", "a/..", "a/../b", ".", "./a", "a/./b", "a//b", "a/", "a\\b",
-                             "version.diff"})
+    for (const char* name :
+         {"", "/a", "..", "../a", "a/..", "a/../b", ".", "./a", "a/./b", "a//b", "a/", "a\\b", "version.diff"})
         EXPECT_FALSE(isSafePatchFileName(name)) << name;
 }
 
@@ -165,8 +164,8 @@ TEST_F(DifflistTest, UnitsTakeTheirUrlsFromTheFoldersAndSkipCompleteFiles)
                              R"("update_close":false,"files":[)" +
                              file("a/b.png", kA, "3", "12") + "," + file("zero.txt", kA, "3", "0") + "," +
                              file("neg.txt", kA, "3", "-3") + "," + file("done.txt", kA, "3", "4") + "," +
-                             file("nosize.txt", kA, "0", "4") + "," + file("upper.txt", kAUpper, "3", "4") +
-                             "," + file("short.txt", kA, "3", "4") + "]}";
+                             file("nosize.txt", kA, "0", "4") + "," + file("upper.txt", kAUpper, "3", "4") + "," +
+                             file("short.txt", kA, "3", "4") + "]}";
     writable.write("d/done.txt", "aaa");
     writable.write("d/nosize.txt", "aaa");
     writable.write("d/upper.txt", "aaa");

@@ -121,7 +121,8 @@ VersionList HotUpdateTest::bundleList() const
 AssetsManagerEx* HotUpdateTest::makeManager(const std::function<void()>& successCallback)
 {
     dropManager();
-    manager = AssetsManagerEx::create(successCallback ? successCallback : [this] { ++successCalls; }, storage());
+    manager = AssetsManagerEx::create(
+        successCallback ? successCallback : [this] { ++successCalls; }, storage());
     if (!manager)
         return nullptr;
     manager->retain();
@@ -243,9 +244,8 @@ patchserver::DiffFile HotUpdateTest::publishFile(const std::string& folder, int 
     return patchserver::DiffFile{name, patchserver::md5Hex(bytes), static_cast<long long>(bytes.size()), patch};
 }
 
-std::vector<patchserver::DiffFile> HotUpdateTest::publishPatch(int patch,
-                                                               const std::map<std::string, std::string>& files,
-                                                               const std::string& appVersion)
+std::vector<patchserver::DiffFile>
+HotUpdateTest::publishPatch(int patch, const std::map<std::string, std::string>& files, const std::string& appVersion)
 {
     std::vector<patchserver::DiffFile> entries;
     const std::string folder = std::to_string(patch);

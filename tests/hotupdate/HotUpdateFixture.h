@@ -121,8 +121,9 @@ protected:
     // naming them all. Returns the entries.
     std::vector<patchserver::DiffFile> publishPatch(int patch, const std::map<std::string, std::string>& files,
                                                     const std::string& appVersion = "1.0.0");
-    void publishDiff(int patch, const std::vector<patchserver::DiffFile>& files, const std::string& appVersion = "1.0.0",
-                     const std::string& shenheVersion = "", bool updateClose = false);
+    void publishDiff(int patch, const std::vector<patchserver::DiffFile>& files,
+                     const std::string& appVersion = "1.0.0", const std::string& shenheVersion = "",
+                     bool updateClose = false);
     std::string patchPath(const std::string& folder, const std::string& name) const
     {
         return "/" + folder + "/" + name;

@@ -89,8 +89,7 @@ ChildRun runChildTest(const std::string& filter, const std::vector<std::string>&
 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
-    {
-    }
+    {}
     if (WIFEXITED(status))
     {
         run.exited = true;

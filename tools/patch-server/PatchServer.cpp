@@ -105,9 +105,8 @@ bool PatchServer::start()
     _server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     _server->set_keep_alive_max_count(100);
 
-    _server->Get(_options.versionPath, [this](const httplib::Request& req, httplib::Response& res) {
-        answerVersion(req, res);
-    });
+    _server->Get(_options.versionPath,
+                 [this](const httplib::Request& req, httplib::Response& res) { answerVersion(req, res); });
     _server->Get("/(.*)", [this](const httplib::Request& req, httplib::Response& res) { answerFile(req, res); });
 
     _port = _options.port > 0 ? (_server->bind_to_port(_options.host, _options.port) ? _options.port : -1)
@@ -203,8 +202,7 @@ PatchServer::InFlight::InFlight(PatchServer* server) : _server(server)
     const int now = ++_server->_inFlight;
     int peak = _server->_peakInFlight.load();
     while (now > peak && !_server->_peakInFlight.compare_exchange_weak(peak, now))
-    {
-    }
+    {}
 }
 
 PatchServer::InFlight::~InFlight() { --_server->_inFlight; }
@@ -239,9 +237,8 @@ bool PatchServer::pause(int ms)
 void PatchServer::waitWhileHeld(const std::string& path)
 {
     std::unique_lock<std::mutex> lock(_mutex);
-    _changed.wait_for(lock, std::chrono::seconds(30), [&] {
-        return _stopping || std::find(_held.begin(), _held.end(), path) == _held.end();
-    });
+    _changed.wait_for(lock, std::chrono::seconds(30),
+                      [&] { return _stopping || std::find(_held.begin(), _held.end(), path) == _held.end(); });
 }
 
 void PatchServer::answerVersion(const httplib::Request& req, httplib::Response& res)
@@ -255,8 +252,8 @@ void PatchServer::answerVersion(const httplib::Request& req, httplib::Response& 
     {
         query.review = true;
         std::string plain;
-        query.decoded = tessera::extension::decipherReviewText(req.get_param_value("q"), &plain,
-                                                               _options.reviewKey.c_str());
+        query.decoded =
+            tessera::extension::decipherReviewText(req.get_param_value("q"), &plain, _options.reviewKey.c_str());
         query.text = plain;
     }
     else
@@ -306,13 +303,12 @@ void PatchServer::answerVersion(const httplib::Request& req, httplib::Response& 
     {
         const size_t full = body.size();
         auto shared = std::make_shared<std::string>(std::move(body));
-        res.set_content_provider(full, "application/json",
-                                 [shared](size_t offset, size_t, httplib::DataSink& sink) {
-                                     const size_t half = shared->size() / 2;
-                                     if (offset < half)
-                                         sink.write(shared->data() + offset, half - offset);
-                                     return offset < half;
-                                 });
+        res.set_content_provider(full, "application/json", [shared](size_t offset, size_t, httplib::DataSink& sink) {
+            const size_t half = shared->size() / 2;
+            if (offset < half)
+                sink.write(shared->data() + offset, half - offset);
+            return offset < half;
+        });
         return;
     }
     res.set_content(body, "application/json");

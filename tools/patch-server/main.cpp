@@ -101,8 +101,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "patch-server: cannot listen on %s:%d\n", options.host.c_str(), options.port);
         return 1;
     }
-    std::printf("patch-server: serving %s at %s (version query %s)\n", server.root().c_str(),
-                server.baseUrl().c_str(), server.versionUrl().c_str());
+    std::printf("patch-server: serving %s at %s (version query %s)\n", server.root().c_str(), server.baseUrl().c_str(),
+                server.versionUrl().c_str());
     std::fflush(stdout);
     if (!portFile.empty())
     {
