@@ -153,7 +153,16 @@ void AssetsManagerEx::parseVersion()
     }
 
     // Installing a patch that is not newer would replace the folder in use, or go backwards.
-    if (_remoteManifest->getPatchNumber() <= _patchVersion)
+    // The patch already installed is nothing to do; an older one is refused.
+    if (_remoteManifest->getPatchNumber() == _patchVersion)
+    {
+        log("AssetsManagerEx : patch %d is already installed", _patchVersion);
+        _remoteManifest->clear();
+        _state = State::UP_TO_DATE;
+        dispatchUpdateEvent(EventAssetsManagerEx::EventCode::ALREADY_UP_TO_DATE);
+        return;
+    }
+    if (_remoteManifest->getPatchNumber() < _patchVersion)
     {
         char message[128];
         std::snprintf(message, sizeof(message), "patch %d is not above the installed patch %d",

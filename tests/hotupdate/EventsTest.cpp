@@ -141,3 +141,25 @@ TEST_F(HotUpdateTest, ScriptListenersReceiveEachEventThroughTheScriptEngine)
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
     Director::getInstance()->getEventDispatcher()->removeEventListener(scriptListener);
 }
+
+TEST_F(HotUpdateTest, TheInstanceIsTheManagerLastCreated)
+{
+    EXPECT_EQ(AssetsManagerEx::getInstance(), nullptr);
+    AssetsManagerEx* made = AssetsManagerEx::create(nullptr, storage());
+    ASSERT_NE(made, nullptr);
+    made->retain();
+    EXPECT_EQ(AssetsManagerEx::getInstance(), made);
+    EXPECT_EQ(made->getStoragePath(), storage());
+    EXPECT_EQ(made->getMaxConcurrentTask(), 32);
+    made->setMaxConcurrentTask(0);
+    EXPECT_EQ(made->getMaxConcurrentTask(), 1) << "at least one download slot";
+
+    // A manager a script makes and drops does not take the instance with it.
+    auto* scripted = new AssetsManagerEx(storage());
+    scripted->release();
+    EXPECT_EQ(AssetsManagerEx::getInstance(), made);
+
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    made->release();
+    EXPECT_EQ(AssetsManagerEx::getInstance(), nullptr);
+}

@@ -53,21 +53,25 @@ std::string channelXml(const std::string& channel, const std::string& tag)
            "<key>tag</key><string>" + xmlEscape(tag) + "</string>\n" + kPlistTail;
 }
 
-void HotUpdateTest::SetUpTestSuite()
+GLViewImpl* headlessView()
 {
     static TestApplication application;
-    if (!s_view)
+    static GLViewImpl* view = nullptr;
+    if (!view)
     {
         GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
         GLView::setGLContextAttrs(attrs);
-        s_view = GLViewImpl::createWithRect("hotupdate", Rect(0, 0, 320, 240));
-        if (s_view)
+        view = GLViewImpl::createWithRect("hotupdate", Rect(0, 0, 320, 240));
+        if (view)
         {
-            s_view->retain();
-            Director::getInstance()->setOpenGLView(s_view);
+            view->retain();
+            Director::getInstance()->setOpenGLView(view);
         }
     }
+    return view;
 }
+
+void HotUpdateTest::SetUpTestSuite() { s_view = headlessView(); }
 
 void HotUpdateTest::SetUp()
 {
@@ -121,7 +125,7 @@ VersionList HotUpdateTest::bundleList() const
 AssetsManagerEx* HotUpdateTest::makeManager(const std::function<void()>& successCallback)
 {
     dropManager();
-    manager = AssetsManagerEx::create(
+    manager = OpenManager::make(
         successCallback ? successCallback : [this] { ++successCalls; }, storage());
     if (!manager)
         return nullptr;

@@ -53,6 +53,17 @@ struct Seen
 class OpenManager : public AssetsManagerEx
 {
 public:
+    using AssetsManagerEx::AssetsManagerEx;
+
+    // Made like create(), without becoming the instance getInstance() returns.
+    static OpenManager* make(const std::function<void()>& successCallback, const std::string& storagePath)
+    {
+        auto* manager = new OpenManager(storagePath);
+        manager->_successCallback = successCallback;
+        manager->autorelease();
+        return manager;
+    }
+
     using AssetsManagerEx::_bytesByFile;
     using AssetsManagerEx::_downloadUnits;
     using AssetsManagerEx::_failedUnits;
@@ -64,6 +75,7 @@ public:
     using AssetsManagerEx::updateSucceed;
 };
 
+// The tests' managers are all made as OpenManager.
 inline OpenManager* open(AssetsManagerEx* manager) { return static_cast<OpenManager*>(manager); }
 
 // A version list in the property-list form the bundle and every patch carry.
@@ -80,6 +92,9 @@ struct VersionList
 };
 
 std::string channelXml(const std::string& channel, const std::string& tag);
+
+// The Director's headless view, made once per process.
+GLViewImpl* headlessView();
 
 // The Director on a headless view, a fresh bundle, writable folder, saved settings and a
 // running patch server per test.

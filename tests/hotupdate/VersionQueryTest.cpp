@@ -201,21 +201,32 @@ TEST_F(HotUpdateTest, InvalidDiffFailsWithEvent1AndTheNextUpdateQueriesAgain)
     EXPECT_EQ(manager->getState(), State::UP_TO_DATE);
 }
 
-TEST_F(HotUpdateTest, PatchNotAboveTheInstalledOneIsRefusedBeforeAnythingIsWritten)
+TEST_F(HotUpdateTest, PatchNotAboveTheInstalledOneIsNeverFetched)
 {
-    for (int patch : {3, 2})
+    struct Case
+    {
+        int patch;
+        int code;
+        const char* message;
+    } cases[] = {
+        {3, 3, ""}, // the installed patch: nothing to do
+        {2, 1, "patch 2 is not above the installed patch 3"},
+    };
+    for (const Case& c : cases)
     {
         ASSERT_NE(restart(), nullptr);
         writable.write("patch/_temp/keep.me", "mine");
-        publishPatch(patch, {{"res/a.txt", "older"}});
+        publishPatch(c.patch, {{"res/a.txt", "older"}});
+        server->resetCounters();
         ASSERT_TRUE(step());
-        EXPECT_EQ(manager->getState(), State::FAILED) << patch;
-        const Seen* failed = last(Code::VERSION_DOWNLOAD_FAILED);
-        ASSERT_NE(failed, nullptr) << patch;
-        EXPECT_EQ(failed->message, "patch " + std::to_string(patch) + " is not above the installed patch 3");
-        EXPECT_EQ(writable.read("patch/_temp/keep.me"), "mine");
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().code, c.code) << c.patch;
+        EXPECT_EQ(events.back().message, c.message) << c.patch;
+        EXPECT_EQ(manager->getState(), c.code == 3 ? State::UP_TO_DATE : State::FAILED) << c.patch;
+        EXPECT_EQ(server->totalHits(), 1) << c.patch;
+        EXPECT_EQ(writable.read("patch/_temp/keep.me"), "mine") << "nothing written or removed";
         EXPECT_FALSE(exists(storage() + "_temp/res/a.txt"));
-        EXPECT_FALSE(exists(storage() + std::to_string(patch)));
-        EXPECT_EQ(manager->getRemoteManifest()->isLoaded(), false) << "update() queries again";
+        EXPECT_FALSE(manager->getRemoteManifest()->isLoaded()) << "update() queries again";
+        EXPECT_EQ(savedInt("morvek_version2"), 3);
     }
 }
