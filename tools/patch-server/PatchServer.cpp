@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <dirent.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include "app/ReviewCipher.h"
@@ -104,6 +105,16 @@ bool PatchServer::start()
     const int threads = std::max(1, _options.threads);
     _server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     _server->set_keep_alive_max_count(100);
+    // Headers and body go out in separate writes: without this each answer waits for the
+    // client's delayed acknowledgement (some 40 ms).
+    _server->set_tcp_nodelay(true);
+    // The library listens with a backlog of 5: 32 downloads connecting at once would overflow it
+    // and wait a second for the SYN to be sent again. The socket is listened on again below.
+    int listening = -1;
+    _server->set_socket_options([&listening](int sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
 
     _server->Get(_options.versionPath,
                  [this](const httplib::Request& req, httplib::Response& res) { answerVersion(req, res); });
@@ -117,6 +128,8 @@ bool PatchServer::start()
         _server.reset();
         return false;
     }
+    if (listening >= 0)
+        ::listen(listening, 256);
     _thread = std::thread([this] { _server->listen_after_bind(); });
     // The socket listens from bind on; wait for the accept loop so that stop() finds it running.
     for (int i = 0; i < 2000 && !_server->is_running(); ++i)
