@@ -7,11 +7,15 @@
 #include <map>
 #include <plist/plist.h>
 
+#include "BinaryPlist.h"
 #include "FilesFixture.h"
 #include "platform/linux/PropertyList.h"
+#include "platform/linux/PropertyListCheck.h"
 #include "qwpack/QwPack.h"
 
 using namespace tessera;
+using namespace std::string_literals;
+using files_test::BinaryPlist;
 using files_test::captureLog;
 using files_test::FilesTest;
 
@@ -66,6 +70,40 @@ std::string describe(const Value& v)
     default:
         return out + ":" + v.asString();
     }
+}
+
+// `levels` arrays, each holding the next; the innermost holds the integer 7.
+std::string nestedXml(int levels)
+{
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += "<array>";
+    text += "<integer>7</integer>";
+    for (int i = 0; i < levels; ++i)
+        text += "</array>";
+    return xmlPlist(text);
+}
+
+std::string nestedBinary(int levels)
+{
+    BinaryPlist list;
+    for (int i = 0; i < levels; ++i)
+        list.array({i + 1});
+    list.integer(7);
+    return list.bytes(0);
+}
+
+// How many vectors are nested in the value, following the first element.
+int vectorDepth(const ValueVector& vector)
+{
+    int depth = 1;
+    const ValueVector* v = &vector;
+    while (!v->empty() && v->front().getType() == Value::Type::VECTOR)
+    {
+        v = &v->front().asValueVector();
+        ++depth;
+    }
+    return depth;
 }
 
 } // namespace
@@ -333,20 +371,6 @@ TEST_F(FilesTest, PropertyListWritesReportFailure)
 
 TEST(PropertyListConversions, ObjectsAndValues)
 {
-    // Deep nesting in outside data stops converting instead of exhausting the stack.
-    std::string deep;
-    for (int i = 0; i < 5000; ++i)
-        deep += "<array>";
-    for (int i = 0; i < 5000; ++i)
-        deep += "</array>";
-    const std::string xml = xmlPlist("<dict><key>k</key>" + deep + "</dict>");
-    const ValueMap map = platform::readPropertyListMap(xml.data(), xml.size());
-    // Either the parser refuses it or the converter cuts it off; both leave a usable result.
-    if (!map.empty())
-    {
-        EXPECT_EQ(map.at("k").getType(), Value::Type::VECTOR);
-    }
-
     PlistObject object = convertCCValueToNSObject(Value(ValueVector{Value(1), Value("s")}));
     ASSERT_NE(object, nullptr);
     ValueVector vector;
@@ -360,4 +384,128 @@ TEST(PropertyListConversions, ObjectsAndValues)
     EXPECT_EQ(convertCCValueToNSObject(Value()), nullptr);
     EXPECT_EQ(convertCCValueToNSObject(Value(ValueMap{{"n", Value()}})), nullptr);
     EXPECT_TRUE(convertNSObjectToCCValue(nullptr).isNull());
+}
+
+// The library aborts the process when asked for a string whose stored length disagrees with its
+// text (a NUL inside). Such text is cut at the NUL, in both forms, for keys and for values.
+TEST(PropertyListHostileInput, NulCharactersCutStringsAndKeys)
+{
+    BinaryPlist values;
+    const int shared = values.utf16(u"x\u00e9\0y"s);
+    const std::vector<int> valueKeys{values.ascii("a"), values.ascii("b"), values.ascii("c"), values.ascii("d")};
+    const std::vector<int> valueValues{shared, values.ascii("p\0q"s), values.utf16(u"\0z"s), shared};
+    const int valuesRoot = values.dict(valueKeys, valueValues);
+    BinaryPlist keys;
+    const std::vector<int> keyKeys{keys.utf16(u"k\u00e9\0tail"s), keys.ascii("m\0n"s)};
+    const std::vector<int> keyValues{keys.ascii("one"), keys.integer(2)};
+    const int keysRoot = keys.dict(keyKeys, keyValues);
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::string expected;
+    } cases[] = {
+        {"XML value", xmlPlist("<dict><key>k</key><string>x\0y</string></dict>"s), "map{k=string:x,}"},
+        {"XML key", xmlPlist("<dict><key>a\0b</key><string>v</string></dict>"s), "map{a=string:v,}"},
+        {"XML, the rest of the text goes",
+         xmlPlist("<dict><key>k</key><string>x\0 &lt;y&gt;</string><key>j</key><string>ok</string></dict>"s),
+         "map{j=string:ok,k=string:x,}"},
+        {"binary values (UTF-16, ASCII, at the start, one string named twice)", values.bytes(valuesRoot),
+         "map{a=string:x\u00e9,b=string:p,c=string:,d=string:x\u00e9,}"},
+        {"binary keys", keys.bytes(keysRoot), "map{k\u00e9=string:one,m=integer:2,}"},
+    };
+    for (const auto& c : cases)
+    {
+        const ValueMap map = platform::readPropertyListMap(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(describe(Value(map)), c.expected) << c.what;
+    }
+
+    // Arrays and the library's own objects read the same way.
+    BinaryPlist array;
+    const int element = array.utf16(u"s\0t"s);
+    const std::string bytes = array.bytes(array.array({element}));
+    EXPECT_EQ(describe(Value(platform::readPropertyListVector(bytes.data(), bytes.size()))), "vector[string:s,]");
+
+    // Written strings and keys end at a NUL too, so what is written reads back the same.
+    ValueMap written{{"w\0x"s, Value("v\0w"s)}};
+    std::string xml;
+    ASSERT_TRUE(platform::propertyListXml(written, &xml));
+    EXPECT_EQ(describe(Value(platform::readPropertyListMap(xml.data(), xml.size()))), "map{w=string:v,}");
+}
+
+// The library reads binary lists and frees every list recursively: nesting is checked first.
+TEST(PropertyListHostileInput, NestingBeyondTheCapIsRefusedBeforeParsing)
+{
+    const int cap = platform::kMaxPropertyListDepth;
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        int depth; // 0: refused
+    } cases[] = {
+        {"XML at the cap", nestedXml(cap), cap},         {"XML one beyond", nestedXml(cap + 1), 0},
+        {"XML 200,000 levels", nestedXml(200000), 0},    {"binary at the cap", nestedBinary(cap), cap},
+        {"binary one beyond", nestedBinary(cap + 1), 0}, {"binary 200,000 levels", nestedBinary(200000), 0},
+    };
+    for (const auto& c : cases)
+    {
+        ValueVector vector;
+        const std::string out =
+            captureLog([&] { vector = platform::readPropertyListVector(c.bytes.data(), c.bytes.size()); });
+        if (c.depth == 0)
+        {
+            EXPECT_TRUE(vector.empty()) << c.what;
+            EXPECT_NE(out.find("property list refused: nested deeper than 256"), std::string::npos) << c.what;
+        }
+        else
+        {
+            ASSERT_FALSE(vector.empty()) << c.what;
+            EXPECT_EQ(vectorDepth(vector), c.depth) << c.what;
+            EXPECT_EQ(out, "") << c.what;
+        }
+    }
+
+    // Dictionaries count as levels as well; a closing tag inside a comment closes nothing.
+    auto dicts = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += "<dict><key>k</key><!-- </dict> -->";
+        text += "<true/>";
+        for (int i = 0; i < levels; ++i)
+            text += "</dict>";
+        return xmlPlist(text);
+    };
+    const std::string atCap = dicts(cap);
+    EXPECT_FALSE(platform::readPropertyListMap(atCap.data(), atCap.size()).empty());
+    const std::string beyond = dicts(cap + 1);
+    const std::string out =
+        captureLog([&] { EXPECT_TRUE(platform::readPropertyListMap(beyond.data(), beyond.size()).empty()); });
+    EXPECT_NE(out.find("nested deeper than"), std::string::npos);
+
+    // A binary container holding itself, and 64 levels each naming the next twice (2^64 objects
+    // once expanded), are refused as well.
+    BinaryPlist cycle;
+    cycle.array({0});
+    BinaryPlist shared;
+    for (int i = 0; i < 64; ++i)
+        shared.array({i + 1, i + 1});
+    shared.integer(1);
+    for (const std::string& bytes : {cycle.bytes(0), shared.bytes(0)})
+        captureLog([&] { EXPECT_TRUE(platform::readPropertyListVector(bytes.data(), bytes.size()).empty()); });
+}
+
+TEST(PropertyListHostileInput, ValuesNestedBeyondTheCapHaveNoListForm)
+{
+    const int cap = platform::kMaxPropertyListDepth;
+    auto nested = [](int levels) {
+        Value v(1);
+        for (int i = 0; i < levels; ++i)
+            v = Value(ValueVector{v});
+        return v;
+    };
+    std::string xml;
+    ASSERT_TRUE(platform::propertyListXml(nested(cap).asValueVector(), &xml));
+    EXPECT_EQ(vectorDepth(platform::readPropertyListVector(xml.data(), xml.size())), cap);
+    EXPECT_FALSE(platform::propertyListXml(nested(cap + 1).asValueVector(), &xml));
+    EXPECT_EQ(convertCCValueToNSObject(nested(cap + 1)), nullptr);
 }

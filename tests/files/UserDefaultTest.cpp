@@ -1,14 +1,21 @@
 // Saved settings: typed values, persistence across a restart and the older XML file.
 
+#include <algorithm>
 #include <cstdlib>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
 
+#include "BinaryPlist.h"
 #include "FilesFixture.h"
 #include "platform/UserDefault.h"
 #include "platform/StandardUserDefaults.h"
 
 using namespace tessera;
 using files_test::captureLog;
+using namespace std::string_literals;
 
 namespace {
 
@@ -261,5 +268,100 @@ TEST_F(UserDefaultTest, UnreadableXmlFilesFallBackToTheStore)
         const std::string out = captureLog([&] { value = ud->getIntegerForKey("k", 0); });
         EXPECT_EQ(value, 4) << c.what;
         EXPECT_EQ(out, c.log) << c.what;
+    }
+}
+
+// A settings file holding a NUL inside a key or a string used to abort every start.
+TEST_F(UserDefaultTest, StoredNulCharactersAreCutAndDeepFilesStartEmpty)
+{
+    files_test::BinaryPlist binary;
+    const std::vector<int> keys{binary.utf16(u"name\0hidden"s), binary.ascii("title")};
+    const std::vector<int> values{binary.utf16(u"Zo\u00eb\0rest"s), binary.ascii("A\0B"s)};
+    const std::string binaryFile = binary.bytes(binary.dict(keys, values));
+    const std::string xmlFile = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                                "<key>name\0hidden</key><string>Zo\u00eb\0rest</string>"
+                                "<key>title</key><string>A\0B</string></dict></plist>"s;
+    for (const std::string& file : {binaryFile, xmlFile})
+    {
+        writable.write("UserDefault.plist", file);
+        restart();
+        EXPECT_EQ(ud->getStringForKey("name", ""), "Zo\u00eb");
+        EXPECT_EQ(ud->getStringForKey("title", ""), "A");
+        EXPECT_EQ(ud->getIntegerForKey("title", -1), 0);
+        ud->setIntegerForKey("more", 1);
+        ud->flush();
+        restart();
+        EXPECT_EQ(ud->getStringForKey("name", ""), "Zo\u00eb") << "the rewritten file reads the same";
+        EXPECT_EQ(ud->getIntegerForKey("more", 0), 1);
+    }
+
+    // Written strings end at a NUL as well, so a value reads back as the file will hold it.
+    ud->setStringForKey("set", "x\0y"s);
+    EXPECT_EQ(ud->getStringForKey("set", ""), "x");
+    restart();
+
+    std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>k</key>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<array>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "</array>";
+    writable.write("UserDefault.plist", deep + "</dict></plist>");
+    const std::string out = captureLog([&] {
+        restart();
+        EXPECT_EQ(ud->getIntegerForKey("more", -1), -1);
+    });
+    EXPECT_NE(out.find("nested deeper than"), std::string::npos) << out;
+}
+
+// A write killed between creating its temporary file and renaming it leaves that file behind;
+// the next start removes it when its process is gone or it is old.
+TEST_F(UserDefaultTest, StaleTemporaryFilesAreRemovedAtStart)
+{
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    const std::string self = std::to_string(getpid());
+    const std::string prefix = "UserDefault.plist.tmp";
+    struct Case
+    {
+        std::string name;
+        bool old;
+        bool kept;
+    } cases[] = {
+        {prefix + std::to_string(dead) + ".0", false, false},
+        {prefix + self + ".7", true, false},
+        {prefix + self + ".8", false, true}, // a write of a live process may be under way
+        {prefix + "x.0", true, true},
+        {"Other.plist.tmp" + std::to_string(dead) + ".0", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        writable.write(c.name, "partial");
+        if (c.old)
+        {
+            const utimbuf times{::time(nullptr) - 120, ::time(nullptr) - 120};
+            ASSERT_EQ(utime(writable.file(c.name).c_str(), &times), 0);
+        }
+    }
+    const std::string out = captureLog([&] {
+        ud->setIntegerForKey("k", 1);
+        ud->flush();
+    });
+    EXPECT_EQ(ud->getIntegerForKey("k", 0), 1);
+
+    std::vector<std::string> left;
+    if (DIR* dir = opendir(writable.path().c_str()))
+    {
+        while (const dirent* e = readdir(dir))
+            left.push_back(e->d_name);
+        closedir(dir);
+    }
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(std::count(left.begin(), left.end(), c.name), c.kept ? 1 : 0) << c.name;
+        EXPECT_EQ(out.find("removed " + c.name + ", left by an interrupted write") != std::string::npos, !c.kept)
+            << out;
     }
 }

@@ -7,18 +7,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <plist/plist.h>
 #include <unistd.h>
 
 #include "core/Log.h"
+#include "platform/linux/PropertyListCheck.h"
 
 namespace tessera {
 
 namespace {
 
 // Nesting deeper than this is refused: a crafted list must not exhaust the stack.
-constexpr int kMaxDepth = 256;
+constexpr int kMaxDepth = platform::kMaxPropertyListDepth;
 
 Value convertNode(plist_t node, int depth);
 
@@ -31,17 +33,12 @@ ValueMap convertDict(plist_t node, int depth)
         return map;
     for (;;)
     {
-        char* key = nullptr;
+        // The key is not asked for here: the library's key getter aborts on a key holding a NUL.
         plist_t value = nullptr;
-        plist_dict_next_item(node, iter, &key, &value);
+        plist_dict_next_item(node, iter, nullptr, &value);
         if (!value)
-        {
-            std::free(key);
             break;
-        }
-        if (key)
-            map[key] = convertNode(value, depth + 1);
-        std::free(key);
+        map[platform::propertyListKey(plist_dict_item_get_key(value))] = convertNode(value, depth + 1);
     }
     std::free(iter);
     return map;
@@ -70,7 +67,7 @@ Value integerValue(uint64_t stored)
 
 Value convertNode(plist_t node, int depth)
 {
-    if (!node || depth > kMaxDepth)
+    if (!node)
         return Value();
     switch (plist_get_node_type(node))
     {
@@ -93,17 +90,11 @@ Value convertNode(plist_t node, int depth)
         return Value(d);
     }
     case PLIST_STRING:
-    {
-        char* s = nullptr;
-        plist_get_string_val(node, &s);
-        Value v(s ? s : "");
-        std::free(s);
-        return v;
-    }
+        return Value(platform::propertyListString(node));
     case PLIST_ARRAY:
-        return Value(convertArray(node, depth));
+        return depth < kMaxDepth ? Value(convertArray(node, depth)) : Value();
     case PLIST_DICT:
-        return Value(convertDict(node, depth));
+        return depth < kMaxDepth ? Value(convertDict(node, depth)) : Value();
     default:
         return Value();
     }
@@ -122,15 +113,17 @@ plist_t doubleNode(double d)
     return plist_new_real(d);
 }
 
-plist_t convertValue(const Value& value);
+plist_t convertValue(const Value& value, int depth);
 
-// Null when an element has no property-list form.
-plist_t arrayNode(const ValueVector& vector)
+// Null when an element has no property-list form or the value is nested too deeply for one.
+plist_t arrayNode(const ValueVector& vector, int depth)
 {
+    if (depth >= kMaxDepth)
+        return nullptr;
     plist_t array = plist_new_array();
     for (const Value& element : vector)
     {
-        plist_t item = convertValue(element);
+        plist_t item = convertValue(element, depth + 1);
         if (!item)
         {
             plist_free(array);
@@ -141,12 +134,14 @@ plist_t arrayNode(const ValueVector& vector)
     return array;
 }
 
-plist_t dictNode(const ValueMap& map)
+plist_t dictNode(const ValueMap& map, int depth)
 {
+    if (depth >= kMaxDepth)
+        return nullptr;
     plist_t dict = plist_new_dict();
     for (const auto& entry : map)
     {
-        plist_t item = convertValue(entry.second);
+        plist_t item = convertValue(entry.second, depth + 1);
         if (!item)
         {
             plist_free(dict);
@@ -157,7 +152,7 @@ plist_t dictNode(const ValueMap& map)
     return dict;
 }
 
-plist_t convertValue(const Value& value)
+plist_t convertValue(const Value& value, int depth)
 {
     switch (value.getType())
     {
@@ -175,21 +170,44 @@ plist_t convertValue(const Value& value)
     case Value::Type::STRING:
         return plist_new_string(value.asString().c_str());
     case Value::Type::VECTOR:
-        return arrayNode(value.asValueVector());
+        return arrayNode(value.asValueVector(), depth);
     case Value::Type::MAP:
-        return dictNode(value.asValueMap());
+        return dictNode(value.asValueMap(), depth);
     default:
         return nullptr;
     }
 }
 
-plist_t parse(const char* bytes, size_t length)
+std::string unescapeXmlText(const char* text, size_t length)
 {
-    if (!bytes || length == 0 || length > UINT32_MAX)
-        return nullptr;
-    plist_t root = nullptr;
-    plist_from_memory(bytes, static_cast<uint32_t>(length), &root);
-    return root;
+    static const struct
+    {
+        const char* entity;
+        char c;
+    } entities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i)
+    {
+        bool replaced = false;
+        if (text[i] == '&')
+        {
+            for (const auto& e : entities)
+            {
+                const size_t n = std::strlen(e.entity);
+                if (length - i >= n && std::memcmp(text + i, e.entity, n) == 0)
+                {
+                    out += e.c;
+                    i += n - 1;
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            out += text[i];
+    }
+    return out;
 }
 
 bool toXml(plist_t root, std::string* xml)
@@ -211,7 +229,7 @@ bool toXml(plist_t root, std::string* xml)
 
 Value convertNSObjectToCCValue(PlistObject object) { return convertNode(static_cast<plist_t>(object), 0); }
 
-PlistObject convertCCValueToNSObject(const Value& value) { return convertValue(value); }
+PlistObject convertCCValueToNSObject(const Value& value) { return convertValue(value, 0); }
 
 void addNSObjectToCCMap(const char* key, PlistObject object, ValueMap& map)
 {
@@ -226,9 +244,57 @@ void addNSObjectToCCVector(PlistObject object, ValueVector& vector)
 
 namespace platform {
 
+std::string propertyListString(PlistObject node)
+{
+    uint64_t length = 0;
+    const char* text = plist_get_string_ptr(static_cast<plist_t>(node), &length);
+    if (!text)
+        return std::string();
+    return std::string(text, strnlen(text, static_cast<size_t>(length)));
+}
+
+std::string propertyListKey(PlistObject keyNode)
+{
+    plist_t node = static_cast<plist_t>(keyNode);
+    if (!node || plist_get_node_type(node) != PLIST_KEY)
+        return std::string();
+    // The library has no key getter that takes the stored length; its XML writer does, so the
+    // key is read back from the node's XML form.
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(node, &xml, &length);
+    if (!xml)
+        return std::string();
+    const std::string text(xml, length);
+    std::free(xml);
+    const size_t begin = text.find("<key>");
+    const size_t end = text.rfind("</key>");
+    if (begin == std::string::npos || end == std::string::npos || end < begin + 5)
+        return std::string();
+    std::string key = unescapeXmlText(text.data() + begin + 5, end - begin - 5);
+    key.resize(strnlen(key.c_str(), key.size()));
+    return key;
+}
+
+PlistObject parsePropertyList(const char* bytes, size_t length)
+{
+    if (!bytes || length == 0 || length > UINT32_MAX)
+        return nullptr;
+    std::string checked;
+    bool binary = false;
+    if (!checkPropertyList(bytes, length, &checked, &binary))
+        return nullptr;
+    plist_t root = nullptr;
+    if (binary)
+        plist_from_bin(checked.data(), static_cast<uint32_t>(checked.size()), &root);
+    else
+        plist_from_xml(checked.data(), static_cast<uint32_t>(checked.size()), &root);
+    return root;
+}
+
 ValueMap readPropertyListMap(const char* bytes, size_t length)
 {
-    plist_t root = parse(bytes, length);
+    plist_t root = static_cast<plist_t>(parsePropertyList(bytes, length));
     if (!root)
         return ValueMap();
     ValueMap map;
@@ -240,7 +306,7 @@ ValueMap readPropertyListMap(const char* bytes, size_t length)
 
 ValueVector readPropertyListVector(const char* bytes, size_t length)
 {
-    plist_t root = parse(bytes, length);
+    plist_t root = static_cast<plist_t>(parsePropertyList(bytes, length));
     if (!root)
         return ValueVector();
     ValueVector vector;
@@ -250,9 +316,9 @@ ValueVector readPropertyListVector(const char* bytes, size_t length)
     return vector;
 }
 
-bool propertyListXml(const ValueMap& map, std::string* xml) { return toXml(dictNode(map), xml); }
+bool propertyListXml(const ValueMap& map, std::string* xml) { return toXml(dictNode(map, 0), xml); }
 
-bool propertyListXml(const ValueVector& vector, std::string* xml) { return toXml(arrayNode(vector), xml); }
+bool propertyListXml(const ValueVector& vector, std::string* xml) { return toXml(arrayNode(vector, 0), xml); }
 
 bool writeFileAtomically(const std::string& path, const void* bytes, size_t length)
 {

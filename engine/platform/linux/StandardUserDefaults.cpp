@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fstream>
 #include <plist/plist.h>
+#include <sys/stat.h>
 
 #include "core/Log.h"
 #include "platform/FileUtils.h"
@@ -48,7 +52,7 @@ plist_t readFile(const std::string& path)
     in.read(&bytes[0], size);
     plist_t root = nullptr;
     if (in)
-        plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+        root = static_cast<plist_t>(parsePropertyList(bytes.data(), bytes.size()));
     if (!root || plist_get_node_type(root) != PLIST_DICT)
     {
         log("tessera: UserDefault: %s is not a settings list; starting empty", path.c_str());
@@ -132,16 +136,45 @@ char numberOf(plist_t node, bool* b, int64_t* i, double* r, std::string* s)
         plist_get_real_val(node, r);
         return 'r';
     case PLIST_STRING:
-    {
-        char* text = nullptr;
-        plist_get_string_val(node, &text);
-        s->assign(text ? text : "");
-        std::free(text);
+        *s = propertyListString(node);
         return 's';
-    }
     default:
         return 0;
     }
+}
+
+// A write interrupted by the end of the process leaves its temporary file ("NAME.tmpPID.N",
+// see writeFileAtomically) behind. One is stale when its process is gone or when it has not
+// changed for a minute (a write takes milliseconds; the number may belong to a new process).
+void removeStaleTemporaries(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const char* name = entry->d_name;
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        const char* digits = name + prefix.size();
+        char* end = nullptr;
+        errno = 0;
+        const long pid = std::strtol(digits, &end, 10);
+        if (end == digits || *end != '.' || errno != 0 || pid <= 0)
+            continue;
+        const std::string full = folder + "/" + name;
+        struct stat info;
+        if (::lstat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        const bool gone = ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        if ((gone || now - info.st_mtime > 60) && ::unlink(full.c_str()) == 0)
+            log("tessera: UserDefault: removed %s, left by an interrupted write", name);
+    }
+    ::closedir(dir);
 }
 
 } // namespace
@@ -172,6 +205,7 @@ void StandardUserDefaults::reset()
 
 StandardUserDefaults::StandardUserDefaults(std::string path) : _path(std::move(path))
 {
+    removeStaleTemporaries(_path);
     _dict = readFile(_path);
     if (!_dict)
         _dict = plist_new_dict();
