@@ -2,8 +2,7 @@
 
 #include "platform/FileUtils.h"
 
-#include <rapidjson/document.h>
-
+#include "core/JsonParse.h"
 #include "core/Log.h"
 
 namespace tessera {
@@ -92,13 +91,13 @@ bool FileUtils::loadFileMappingFromFile(const std::string& filename)
         return false;
 
     rapidjson::Document doc;
+    rapidjson::ParseResult parsed;
     {
         allocator::ByteBuffer buffer = getBufferFromFile(fullPath);
         const char* text = buffer.data() ? reinterpret_cast<const char*>(buffer.data()) : "";
-        doc.Parse(text, buffer.size());
+        parsed = json::parse(doc, text, buffer.size(), "loadFileMappingFromFile");
     }
-    TS_RETURN_IF(doc.HasParseError(), false, "loadFileMappingFromFile ParseError %d\n",
-                 static_cast<int>(doc.GetParseError()));
+    TS_RETURN_IF(parsed.IsError(), false, "loadFileMappingFromFile ParseError %d\n", static_cast<int>(parsed.Code()));
     if (!doc.IsObject())
     {
         log("loadFileMappingFromFile %s is not a JSON object", filename.c_str());

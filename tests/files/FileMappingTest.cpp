@@ -237,6 +237,14 @@ TEST_F(FilesTest, MappingListFailures)
         {"empty-file.mapping", "", false,
          "loadFileMappingFromFile ParseError " + std::to_string(rapidjson::kParseErrorDocumentEmpty) + "\n\n"},
         {"array.mapping", "[1, 2]", false, "loadFileMappingFromFile array.mapping is not a JSON object\n"},
+        // Nesting is capped before the parser runs; brackets inside names do not count.
+        {"deep.mapping", "{\"a\": " + std::string(200000, '[') + std::string(200000, ']') + "}", false,
+         "tessera: loadFileMappingFromFile: JSON nested deeper than 256 arrays and objects refused (at offset "
+         "261)\nloadFileMappingFromFile ParseError " +
+             std::to_string(rapidjson::kParseErrorTermination) + "\n\n"},
+        {"at-cap.mapping",
+         "{\"[[[[.png\": {\"mapping\": \"x/y.png\", \"extra\": " + std::string(254, '[') + std::string(254, ']') + "}}",
+         true, "loadFileMappingFromFile 1 in repo from at-cap.mapping\n"},
         {"odd-entries.mapping",
          R"({"a.png": {"mapping": 5}, "b.png": "c.png", "c.png": {}, "d.png": {"mapping": "x/d.png"}})", true,
          "loadFileMappingFromFile 1 in repo from odd-entries.mapping\n"},
