@@ -20,9 +20,6 @@ namespace {
 
 constexpr size_t kRest = static_cast<size_t>(-1);
 constexpr size_t kMaxVariableName = 255;
-// Each nesting level is a stack frame of the reader; a hostile file must not
-// be able to exhaust the stack.
-constexpr int kMaxNesting = 128;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -244,8 +241,7 @@ Properties* Properties::createNonRefCounted(const std::string& url)
     const size_t size = bytes ? strnlen(bytes, static_cast<size_t>(data.getSize())) : 0;
     Cursor cursor{bytes ? bytes : "", size, 0};
     Properties* root = new Properties(cursor, std::string(), std::string(), std::string(), nullptr, 0);
-    std::vector<const Properties*> resolving;
-    root->resolveInheritance(nullptr, resolving);
+    resolveInheritance(root);
 
     Properties* selected = root;
     for (const std::string& id : ids)
@@ -375,99 +371,6 @@ void Properties::readProperties(Cursor& cursor, int depth)
                           "tessera: Properties: namespaces nested deeper than %d levels are not read.", kMaxNesting);
         _namespaces.push_back(new Properties(cursor, header.word, header.id, header.parentId, this, depth + 1));
     }
-}
-
-void Properties::resolveInheritance(const char* id, std::vector<const Properties*>& resolving)
-{
-    for (size_t i = 0;; ++i)
-    {
-        Properties* derived = nullptr;
-        if (id)
-        {
-            if (i > 0)
-                break;
-            derived = getNamespace(id, false, true);
-        }
-        else if (i < _namespaces.size())
-        {
-            derived = _namespaces[i];
-        }
-        if (!derived)
-            break;
-        if (std::find(resolving.begin(), resolving.end(), derived) != resolving.end())
-            continue;
-        resolving.push_back(derived);
-
-        if (!derived->_parentID.empty())
-        {
-            Properties* parent = getNamespace(derived->_parentID.c_str(), false, true);
-            bool related = false;
-            if (parent)
-            {
-                for (const Properties* p = derived; p && !related; p = p->_parent)
-                    related = p == parent;
-                for (const Properties* p = parent; p && !related; p = p->_parent)
-                    related = p == derived;
-                related = related || std::find(resolving.begin(), resolving.end(), parent) != resolving.end();
-            }
-            if (parent && related)
-            {
-                log("tessera: Properties: '%s' cannot inherit from '%s': the parents form a cycle; the link is "
-                    "ignored.",
-                    derived->_id.c_str(), derived->_parentID.c_str());
-            }
-            else if (parent)
-            {
-                resolveInheritance(parent->_id.c_str(), resolving);
-
-                Properties* overrides = new Properties(*derived);
-                std::vector<Properties*> inherited;
-                inherited.reserve(parent->_namespaces.size());
-                for (const Properties* child : parent->_namespaces)
-                {
-                    Properties* c = new Properties(*child);
-                    c->_parent = derived;
-                    inherited.push_back(c);
-                }
-                for (Properties* child : derived->_namespaces)
-                    delete child;
-                derived->_namespaces = std::move(inherited);
-                derived->_properties = parent->_properties;
-                derived->rewind();
-                derived->mergeWith(overrides);
-                delete overrides;
-            }
-        }
-
-        derived->resolveInheritance(nullptr, resolving);
-        resolving.pop_back();
-    }
-}
-
-void Properties::mergeWith(const Properties* overrides)
-{
-    for (const Property& property : overrides->_properties)
-        setString(property.name.c_str(), property.value.c_str());
-
-    for (const Properties* other : overrides->_namespaces)
-    {
-        bool merged = false;
-        for (Properties* mine : _namespaces)
-        {
-            if (mine->_namespace == other->_namespace && mine->_id == other->_id)
-            {
-                mine->mergeWith(other);
-                merged = true;
-            }
-        }
-        if (!merged)
-        {
-            Properties* c = new Properties(*other);
-            c->_parent = this;
-            _namespaces.push_back(c);
-        }
-    }
-    rewind();
 }
 
 // The copy already re-parents its subtree; a clone is that copy without a parent.

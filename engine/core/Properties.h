@@ -100,9 +100,15 @@ private:
     Properties(Cursor& cursor, const std::string& type, const std::string& id, const std::string& parentId,
                Properties* parent, int depth);
 
+    // Each nesting level is a stack frame of the reader (and of copies and deletion); a hostile
+    // file must not be able to exhaust the stack. Inheritance keeps to the same limit.
+    static constexpr int kMaxNesting = 128;
+
+    // Inheritance of a loaded tree (PropertiesInheritance.cpp).
+    struct Resolver;
+    static void resolveInheritance(Properties* root);
+
     void readProperties(Cursor& cursor, int depth);
-    void resolveInheritance(const char* id, std::vector<const Properties*>& resolving);
-    void mergeWith(const Properties* overrides);
     Properties* clone() const;
     void setDirectoryPath(const std::string& path);
     Properties* findVariableOwner(const std::string& name);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -368,7 +369,8 @@ TEST_F(PropertiesTest, InheritanceCyclesStop)
         "ns a : b {\n x = 1\n}\nns b : a {\n y = 2\n}\n",
         "ns a : c {\n x = 1\n}\nns b : a {\n y = 2\n}\nns c : b {\n z = 3\n}\n",
         "outer o : i {\n  inner i { y = 2 }\n}\n",
-        "top t {\n  mid m : t { y = 2 }\n}\nns other : m { }\n",
+        // m is first needed as a parent from the top level, where its own parent t is found.
+        "ns other : m { }\ntop t {\n  mid m : t { y = 2 }\n}\n",
     };
     for (const char* text : texts)
     {
@@ -379,17 +381,116 @@ TEST_F(PropertiesTest, InheritanceCyclesStop)
         EXPECT_NE(out.find("cycle"), std::string::npos) << text;
     }
     std::unique_ptr<Properties> ring;
-    captureLog([&] { ring = load(texts[2]); });
-    // Each member of the ring stops at the link that closes it and so ends up
-    // with what the others hold.
-    for (const char* id : {"a", "b", "c"})
+    const std::string out = captureLog([&] { ring = load(texts[2]); });
+    // Each namespace is resolved once. The walk enters the ring at a (the first in the file) and
+    // follows a -> c -> b; b's link back to a closes the ring and is the one ignored, once.
+    EXPECT_EQ(out, "tessera: Properties: 'b' cannot inherit from 'a': the parents form a cycle; the link is "
+                   "ignored.\n");
+    struct Expected
     {
-        Properties* ns = ring->getNamespace(id);
-        ASSERT_NE(ns, nullptr) << id;
-        EXPECT_STREQ(ns->getString("x"), "1") << id;
-        EXPECT_STREQ(ns->getString("y"), "2") << id;
-        EXPECT_STREQ(ns->getString("z"), "3") << id;
+        const char* id;
+        const char* x;
+        const char* y;
+        const char* z;
+    } expected[] = {{"a", "1", "2", "3"}, {"b", nullptr, "2", nullptr}, {"c", nullptr, "2", "3"}};
+    for (const auto& e : expected)
+    {
+        Properties* ns = ring->getNamespace(e.id);
+        ASSERT_NE(ns, nullptr) << e.id;
+        EXPECT_STREQ(ns->getString("x"), e.x) << e.id;
+        EXPECT_STREQ(ns->getString("y"), e.y) << e.id;
+        EXPECT_STREQ(ns->getString("z"), e.z) << e.id;
     }
+}
+
+// A chain of parents used to be resolved again for every link (13 s for 300 links, minutes for
+// 1,000 with children). Each namespace is now resolved once; a chain longer than 64 parents is
+// cut, with one log line per cut.
+TEST_F(PropertiesTest, LongInheritanceChainsResolveOnceAndAreCut)
+{
+    const int links = 1000;
+    auto link = [](int i) {
+        std::string text = "ns l" + std::to_string(i);
+        if (i > 0)
+            text += " : l" + std::to_string(i - 1);
+        const std::string n = std::to_string(i);
+        return text + " {\n  p" + n + " = " + n + "\n  child c" + n + " { v = " + n + " }\n}\n";
+    };
+    std::string baseFirst, derivedFirst;
+    for (int i = 0; i < links; ++i)
+    {
+        baseFirst += link(i);
+        derivedFirst = link(i) + derivedFirst;
+    }
+
+    for (const std::string* text : {&baseFirst, &derivedFirst})
+    {
+        std::unique_ptr<Properties> root;
+        const auto start = std::chrono::steady_clock::now();
+        const std::string out = captureLog([&] { root = load(*text); });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        ASSERT_NE(root, nullptr);
+        EXPECT_NE(out.find("inherits through more than 64 parents"), std::string::npos);
+        if (text != &baseFirst)
+            continue;
+
+        // In file order the chain is cut at every 65th link: l64 holds l0 ... l64, l65 only itself,
+        // l66 holds l65 and l66.
+        EXPECT_EQ(out, [&] {
+            std::string lines;
+            for (int i = 65; i < links; i += 65)
+                lines += "tessera: Properties: 'l" + std::to_string(i) +
+                         "' inherits through more than 64 parents; the link to 'l" + std::to_string(i - 1) +
+                         "' is ignored.\n";
+            return lines;
+        }());
+        Properties* l64 = root->getNamespace("l64", false, false);
+        ASSERT_NE(l64, nullptr);
+        for (int i = 0; i <= 64; ++i)
+        {
+            const std::string n = std::to_string(i);
+            EXPECT_STREQ(l64->getString(("p" + n).c_str()), n.c_str());
+            Properties* child = l64->getNamespace(("c" + n).c_str(), false, false);
+            ASSERT_NE(child, nullptr) << n;
+            EXPECT_STREQ(child->getString("v"), n.c_str());
+        }
+        Properties* l65 = root->getNamespace("l65", false, false);
+        EXPECT_EQ(l65->getString("p64"), nullptr);
+        EXPECT_STREQ(l65->getString("p65"), "65");
+        Properties* l66 = root->getNamespace("l66", false, false);
+        EXPECT_STREQ(l66->getString("p65"), "65");
+        EXPECT_EQ(l66->getString("p64"), nullptr);
+    }
+}
+
+TEST_F(PropertiesTest, InheritanceThatWouldExplodeOrNestTooDeeplyStops)
+{
+    // Each level holds a and b : a, where a holds the next level: copies double at every level.
+    std::string doubling = "x";
+    for (int i = 0; i < 40; ++i)
+        doubling = "n {\n ns a {\n" + doubling + "\n }\n ns b : a { }\n}\n";
+    std::unique_ptr<Properties> root;
+    const auto start = std::chrono::steady_clock::now();
+    std::string out = captureLog([&] { root = load(doubling); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(out.find("inheritance would copy more than"), std::string::npos) << out.substr(0, 500);
+
+    // p, three levels down, is first asked for from the top, so its own parent q is looked up
+    // there too: q's 127 levels below p would nest 130 deep.
+    std::string levels;
+    for (int i = 0; i < 127; ++i)
+        levels += "n" + std::to_string(i) + " {\n";
+    levels += std::string(127, '}');
+    const std::string text =
+        "ns d : p { }\nouter {\n  inner {\n    ns p : q\n    {\n      k = 1\n    }\n  }\n}\nns q {\n" + levels +
+        "\n}\n";
+    out = captureLog([&] { root = load(text); });
+    EXPECT_NE(out.find("'p' inheriting from 'q' would nest namespaces deeper than 128 levels; the link is ignored."),
+              std::string::npos)
+        << out;
+    EXPECT_STREQ(root->getNamespace("d")->getString("k"), "1") << "d still inherits what p holds";
+    EXPECT_EQ(root->getNamespace("p")->getNextNamespace(), nullptr);
 }
 
 TEST_F(PropertiesTest, HostileNestingIsCapped)
