@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the fuzz preset and runs one libFuzzer target for SECONDS (default 600) over its seeds.
+# Usage: fuzz/run-fuzz.sh TARGET [SECONDS]     TARGET: image, plist, mapping_json, properties
+#        JOBS=N runs N fuzzing processes side by side.
+# Findings land in fuzz/corpus-run/artifacts/TARGET/; the grown corpus stays in fuzz/corpus-run/TARGET/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+target="${1:?usage: fuzz/run-fuzz.sh image|plist|mapping_json|properties [SECONDS]}"
+seconds="${2:-600}"
+jobs="${JOBS:-1}"
+
+case "$target" in
+  image) seeds=tests/fixtures/image max_len=65536 ;;
+  plist) seeds=fuzz/seeds/plist max_len=16384 ;;
+  mapping_json) seeds=fuzz/seeds/mapping_json max_len=16384 ;;
+  properties) seeds=fuzz/seeds/properties max_len=16384 ;;
+  *) echo "unknown target $target" >&2; exit 2 ;;
+esac
+
+export CCACHE_BASEDIR="$PWD"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target "fuzz_$target"
+
+corpus=fuzz/corpus-run/$target
+artifacts=fuzz/corpus-run/artifacts/$target
+mkdir -p "$corpus" "$artifacts"
+cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
+
+args=(
+  "$corpus"
+  -max_total_time="$seconds"
+  -max_len="$max_len"
+  -timeout=20
+  -rss_limit_mb=3072
+  -close_fd_mask=1            # the engine logs every refusal to stdout
+  -artifact_prefix="$artifacts/"
+  -print_final_stats=1
+)
+[ -f "fuzz/$target.dict" ] && args+=(-dict="fuzz/$target.dict")
+if [ "$jobs" -gt 1 ]; then
+  args+=(-fork="$jobs" -ignore_crashes=1)
+fi
+exec "build/fuzz/fuzz/fuzz_$target" "${args[@]}"
