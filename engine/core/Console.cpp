@@ -3,8 +3,9 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,15 +26,26 @@ namespace tessera {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // The characters an uploaded file name may not hold.
 const char invalid_filename_char[] = {':', '/', '\\', '?', '%', '*', '<', '>', '"', '|', '\r', '\n', '\t'};
 
 constexpr int kListenBacklog = 50;
 constexpr size_t kSendPiece = 512;
-// A client that neither reads nor writes for this long is treated as gone, so a
-// stalled peer cannot hold the listener (and stop()) forever.
-constexpr int kClientIdleLimitMs = 5000;
+// Waits of a blocking send to a socket that is not a console client.
+constexpr int kBlockingSendLimitMs = 5000;
 constexpr int kPollSliceMs = 200;
+// A command line holds at most this many characters; the rest is read as the next line.
+constexpr size_t kMaxLine = 511;
+constexpr size_t kMaxUploadName = 511;
+// Output a client may have waiting; a client that lets more pile up is dropped.
+constexpr size_t kMaxPendingOutput = size_t(1) << 20;
+// A client is not read from while this much of its output waits: it cannot make more.
+constexpr size_t kPauseInputAtOutput = size_t(64) << 10;
+constexpr size_t kReadChunk = 4096;
+constexpr int kAcceptBackoffFirstMs = 50;
+constexpr int kAcceptBackoffMaxMs = 1000;
 
 bool isInvalidFilenameChar(char c)
 {
@@ -41,8 +53,8 @@ bool isInvalidFilenameChar(char c)
                             std::end(invalid_filename_char);
 }
 
-// Full send with retries: interrupted and partial sends go on, a full socket
-// buffer is waited for up to the idle limit. Returns the bytes sent.
+// Full send with retries on a socket that is not a console client: interrupted and partial
+// sends go on, a full socket buffer is waited for up to the limit. Returns the bytes sent.
 ssize_t sendAll(int fd, const char* data, size_t length, int flags)
 {
     size_t sent = 0;
@@ -59,7 +71,7 @@ ssize_t sendAll(int fd, const char* data, size_t length, int flags)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitedMs < kClientIdleLimitMs)
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitedMs < kBlockingSendLimitMs)
         {
             pollfd p{fd, POLLOUT, 0};
             ::poll(&p, 1, kPollSliceMs);
@@ -71,16 +83,66 @@ ssize_t sendAll(int fd, const char* data, size_t length, int flags)
     return static_cast<ssize_t>(sent);
 }
 
+// What a console client has waiting to go out. Shared with sendToConsole, which command
+// callbacks (and other threads) call with the client's socket.
+struct Output
+{
+    std::mutex mutex;
+    std::string pending;
+    bool overflowed = false; // more was queued than a client may hold: drop it
+};
+
+struct Registered
+{
+    std::shared_ptr<Output> output;
+    int wakefd;
+    std::thread::id listener;
+};
+
+std::mutex s_registryMutex;
+std::unordered_map<int, Registered> s_registry;
+
+void wake(int wakefd)
+{
+    const uint64_t one = 1;
+    if (wakefd >= 0)
+        (void)!::write(wakefd, &one, sizeof(one));
+}
+
+// Queues text for a registered client; false when the socket is not one. The listener is woken
+// under the registry lock, so that its wake-up descriptor cannot be closed in between.
+bool queueOutput(int fd, const char* data, size_t length, bool* accepted)
+{
+    std::lock_guard<std::mutex> registryLock(s_registryMutex);
+    auto it = s_registry.find(fd);
+    if (it == s_registry.end())
+        return false;
+    Output& output = *it->second.output;
+    {
+        std::lock_guard<std::mutex> lock(output.mutex);
+        *accepted = !output.overflowed && output.pending.size() + length <= kMaxPendingOutput;
+        if (*accepted)
+            output.pending.append(data, length);
+        else
+            output.overflowed = true;
+    }
+    if (it->second.listener != std::this_thread::get_id())
+        wake(it->second.wakefd);
+    return true;
+}
+
 bool sendText(int fd, const std::string& text)
 {
     return Console::Utility::sendToConsole(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 // The prompt goes out directly: sendToConsole refuses it by design.
-bool sendPrompt(int fd)
+void sendPrompt(int fd)
 {
     const std::string& prompt = Console::Utility::_prompt;
-    return sendAll(fd, prompt.data(), prompt.size(), 0) == static_cast<ssize_t>(prompt.size());
+    bool accepted = false;
+    if (!queueOutput(fd, prompt.data(), prompt.size(), &accepted))
+        sendAll(fd, prompt.data(), prompt.size(), 0);
 }
 
 void sendHelp(int fd, const std::unordered_map<std::string, std::unique_ptr<Console::Command>>& commands,
@@ -155,6 +217,9 @@ ssize_t Console::Utility::sendToConsole(int fd, const void* buffer, size_t lengt
         std::fprintf(stderr, "bad parameter error: a buffer is the prompt string.\n");
         return 0;
     }
+    bool accepted = false;
+    if (queueOutput(fd, static_cast<const char*>(buffer), length, &accepted))
+        return accepted ? static_cast<ssize_t>(length) : 0;
     return sendAll(fd, static_cast<const char*>(buffer), length, flags);
 }
 
@@ -251,9 +316,78 @@ void Console::Command::commandGeneric(int fd, const std::string& args)
 
 // ---- Console ----
 
+struct Console::Client
+{
+    enum class State
+    {
+        Line,       // reading command lines
+        UploadName, // after "upload ": the file name, up to a space
+        UploadData, // base64 groups up to the line feed
+        Discard,    // the rest of a refused line
+    };
+
+    explicit Client(int socket) : fd(socket), output(std::make_shared<Output>()) {}
+
+    int fd;
+    std::shared_ptr<Output> output;
+    std::string input;  // received, not handled yet
+    bool ended = false; // the peer closed its side
+    bool drop = false;
+    bool abort = false; // dropped for not reading: reset the connection
+    State state = State::Line;
+    std::string uploadName;
+    size_t uploadNameRead = 0;
+    std::string uploadPath;
+    FILE* upload = nullptr;
+    size_t uploadBytes = 0;
+    bool uploadWriteFailed = false;
+    Clock::time_point lastInput = Clock::now();
+    // When the oldest unsent output stopped moving (while some waits).
+    Clock::time_point outputStalledSince = Clock::now();
+    bool outputWaiting = false;
+
+    // Sends what it can without blocking; false when the client is gone.
+    bool flush()
+    {
+        std::lock_guard<std::mutex> lock(output->mutex);
+        if (output->overflowed)
+            return false;
+        size_t sent = 0;
+        while (sent < output->pending.size())
+        {
+            const ssize_t n =
+                ::send(fd, output->pending.data() + sent, output->pending.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+            {
+                sent += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            return false;
+        }
+        output->pending.erase(0, sent);
+        const Clock::time_point now = Clock::now();
+        if (output->pending.empty())
+            outputWaiting = false;
+        else if (!outputWaiting || sent > 0)
+            outputWaiting = true, outputStalledSince = now;
+        return true;
+    }
+
+    size_t pendingOutput() const
+    {
+        std::lock_guard<std::mutex> lock(output->mutex);
+        return output->pending.size();
+    }
+
+    bool holdsHalfInput() const { return state != State::Line || !input.empty(); }
+};
+
 Console::Console()
 {
-    FD_ZERO(&_read_set);
     const std::string path = platform::getWritablePath() + "qw_debug.log";
     if (!logging::openLogFile(path.c_str()))
         tessera::log("Console: cannot open the debug log %s", path.c_str());
@@ -353,14 +487,17 @@ bool Console::listenOnTCP(int port)
 bool Console::listenOnFileDescriptor(int fd)
 {
     TS_RETURN_IF(_running, false, "Console already started. 'stop' it before calling 'listen' again");
-    if (fd < 0 || fd >= FD_SETSIZE)
-    {
-        tessera::log("Console: socket %d cannot be watched", fd);
-        return false;
-    }
+    TS_RETURN_IF(fd < 0, false, "Console: socket %d cannot be watched", fd);
     if (_thread.joinable())
         _thread.join();
+    if (_wakefd < 0)
+        _wakefd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    TS_RETURN_IF(_wakefd < 0, false, "Console: cannot create the listener's wake-up descriptor: %s",
+                 std::strerror(errno));
+    // Accepting never blocks: a connection may be gone by the time the listener takes it.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     _listenfd = fd;
+    _acceptBackoffMs = 0;
     _running = true;
     _thread = std::thread(&Console::loop, this);
     return true;
@@ -369,10 +506,18 @@ bool Console::listenOnFileDescriptor(int fd)
 void Console::stop()
 {
     if (_running)
+    {
         _endThread = true;
+        wake(_wakefd);
+    }
     // A command callback may call stop on the listener thread itself.
     if (_thread.joinable() && _thread.get_id() != std::this_thread::get_id())
         _thread.join();
+    if (!_thread.joinable() && _wakefd >= 0)
+    {
+        ::close(_wakefd);
+        _wakefd = -1;
+    }
 }
 
 void Console::addCommand(const Command& command)
@@ -398,205 +543,324 @@ void Console::log(const char* buf)
     _DebugStrings.push_back(buf);
 }
 
+int Console::pollTimeoutMs() const
+{
+    const Clock::time_point now = Clock::now();
+    Clock::time_point next = now + std::chrono::seconds(1);
+    if (_acceptBackoffMs > 0)
+        next = std::min(next, _acceptResumes);
+    const auto limit = std::chrono::milliseconds(kClientIdleLimitMs);
+    for (const auto& client : _clients)
+    {
+        if (client->outputWaiting)
+            next = std::min(next, client->outputStalledSince + limit);
+        if (client->holdsHalfInput())
+            next = std::min(next, client->lastInput + limit);
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+    return static_cast<int>(std::max<long long>(0, std::min<long long>(ms + 1, 1000)));
+}
+
 void Console::loop()
 {
     _running = true;
-    FD_ZERO(&_read_set);
-    FD_SET(_listenfd, &_read_set);
-    _maxfd = _listenfd;
-
+    std::vector<pollfd> fds;
     while (!_endThread)
     {
-        fd_set copySet = _read_set;
-        timeval timeout{1, 0};
-        int ready = ::select(_maxfd + 1, &copySet, nullptr, nullptr, &timeout);
+        fds.clear();
+        fds.push_back({_wakefd, POLLIN, 0});
+        const bool acceptNow = _acceptBackoffMs == 0 || Clock::now() >= _acceptResumes;
+        fds.push_back({acceptNow ? _listenfd : -1, POLLIN, 0});
+        for (const auto& client : _clients)
+        {
+            short events = 0;
+            if (!client->ended && client->input.size() < kReadChunk && client->pendingOutput() < kPauseInputAtOutput)
+                events |= POLLIN;
+            if (client->pendingOutput() > 0)
+                events |= POLLOUT;
+            fds.push_back({client->fd, events, 0});
+        }
+
+        const int ready = ::poll(fds.data(), fds.size(), pollTimeoutMs());
         if (ready < 0)
         {
             if (errno != EINTR)
                 tessera::log("Abnormal error in select()\n");
             continue;
         }
-        if (ready > 0 && FD_ISSET(_listenfd, &copySet))
+        if (fds[0].revents & POLLIN)
         {
-            addClient();
-            if (--ready == 0)
-                continue;
+            uint64_t count = 0;
+            (void)!::read(_wakefd, &count, sizeof(count));
         }
+        if (_endThread)
+            break;
 
-        std::vector<int> toRemove;
-        for (int fd : _fds)
+        // Clients first (those polled), then newcomers, so that indexes match the poll list.
+        const size_t polled = fds.size() - 2;
+        for (size_t i = 0; i < polled && i < _clients.size(); ++i)
+            serve(*_clients[i], (fds[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) != 0);
+        for (size_t i = _clients.size(); i-- > 0;)
         {
-            if (ready <= 0)
-                break;
-            if (!FD_ISSET(fd, &copySet))
-                continue;
-            --ready;
-            int waiting = 0;
-            if (::ioctl(fd, FIONREAD, &waiting) < 0)
-            {
-                tessera::log("Abnormal error in ioctl()\n");
-                toRemove.push_back(fd);
-                break;
-            }
-            if (waiting == 0 || !parseCommand(fd))
-                toRemove.push_back(fd);
+            if (_clients[i]->drop)
+                dropClient(i);
         }
-        for (int fd : toRemove)
-        {
-            FD_CLR(fd, &_read_set);
-            _fds.erase(std::remove(_fds.begin(), _fds.end(), fd), _fds.end());
-            ::close(fd);
-        }
+        if (fds[1].fd >= 0 && (fds[1].revents & POLLIN))
+            acceptClients();
 
         if (_DebugStringsMutex.try_lock())
         {
             for (const auto& line : _DebugStrings)
-                for (int fd : _fds)
-                    Utility::sendToConsole(fd, line.data(), line.length());
+                for (const auto& client : _clients)
+                    Utility::sendToConsole(client->fd, line.data(), line.length());
             _DebugStrings.clear();
             _DebugStringsMutex.unlock();
         }
     }
 
-    for (int fd : _fds)
-        ::close(fd);
-    _fds.clear();
+    while (!_clients.empty())
+        dropClient(_clients.size() - 1);
     ::close(_listenfd);
     _listenfd = -1;
-    FD_ZERO(&_read_set);
     _running = false;
 }
 
-void Console::addClient()
+void Console::acceptClients()
 {
-    sockaddr_storage address;
-    socklen_t length = sizeof(address);
-    int fd = ::accept4(_listenfd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
-    if (fd < 0)
-        return;
-    if (fd >= FD_SETSIZE)
+    // A few per pass: a flood of connections must not starve the clients already served.
+    for (int n = 0; n < 16; ++n)
     {
-        ::close(fd);
-        return;
-    }
-    // Blocking sends give up after a while instead of hanging on a peer that stopped reading.
-    timeval sendTimeout{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
-
-    FD_SET(fd, &_read_set);
-    _fds.push_back(fd);
-    _maxfd = std::max(_maxfd, fd);
-    sendPrompt(fd);
-}
-
-int Console::readByte(int fd, char* c)
-{
-    int waitedMs = 0;
-    for (;;)
-    {
-        pollfd p{fd, POLLIN, 0};
-        int ready = ::poll(&p, 1, kPollSliceMs);
-        if (ready == 0)
+        sockaddr_storage address;
+        socklen_t length = sizeof(address);
+        const int fd =
+            ::accept4(_listenfd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
         {
-            waitedMs += kPollSliceMs;
-            if (_endThread || waitedMs >= kClientIdleLimitMs)
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
             {
-                errno = ETIMEDOUT;
-                return -1;
+                // Out of descriptors or memory: the connection stays queued; retrying at once
+                // would spin.
+                if (_acceptBackoffMs == 0)
+                    tessera::log("Console: cannot accept a client (%s); retrying after a pause", std::strerror(errno));
+                _acceptBackoffMs =
+                    _acceptBackoffMs == 0 ? kAcceptBackoffFirstMs : std::min(_acceptBackoffMs * 2, kAcceptBackoffMaxMs);
+                _acceptResumes = Clock::now() + std::chrono::milliseconds(_acceptBackoffMs);
             }
+            return;
+        }
+        _acceptBackoffMs = 0;
+        if (_clients.size() >= kMaxClients)
+        {
+            char text[96];
+            const int n = std::snprintf(text, sizeof(text),
+                                        "Console: too many clients (at most %zu); try again later\n", kMaxClients);
+            (void)!::send(fd, text, static_cast<size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::close(fd);
             continue;
         }
-        if (ready < 0 && errno != EINTR)
-            return -1;
-        ssize_t n = ::recv(fd, c, 1, 0);
-        if (n == 1)
-            return 1;
-        if (n == 0)
-            return 0;
-        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
-            return -1;
+        auto client = std::make_unique<Client>(fd);
+        {
+            std::lock_guard<std::mutex> lock(s_registryMutex);
+            s_registry[fd] = Registered{client->output, _wakefd, std::this_thread::get_id()};
+        }
+        _clients.push_back(std::move(client));
+        sendPrompt(fd);
+        _clients.back()->flush();
     }
 }
 
-ssize_t Console::readLine(int fd, char* buf, size_t maxBytes, bool* gotNewline)
+void Console::dropClient(size_t index)
 {
-    *gotNewline = false;
-    size_t count = 0;
-    while (count < maxBytes)
+    Client& client = *_clients[index];
+    if (client.upload)
+        finishUpload(client, false);
+    if (client.abort)
     {
-        char c;
-        int n = readByte(fd, &c);
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        if (c == '\n')
+        // Reset rather than close: a peer that stopped reading would keep its unsent output
+        // (and the connection) alive in the kernel for as long as it likes.
+        const linger reset{1, 0};
+        ::setsockopt(client.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+    }
+    {
+        std::lock_guard<std::mutex> lock(s_registryMutex);
+        s_registry.erase(client.fd);
+    }
+    ::close(client.fd);
+    _clients.erase(_clients.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void Console::serve(Client& client, bool readable)
+{
+    if (readable && !receive(client))
+    {
+        client.drop = true;
+        return;
+    }
+    process(client);
+    if (!client.flush())
+    {
+        client.drop = client.abort = true;
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    const auto limit = std::chrono::milliseconds(kClientIdleLimitMs);
+    if (client.outputWaiting && now - client.outputStalledSince >= limit)
+    {
+        client.drop = client.abort = true; // it stopped reading
+        return;
+    }
+    if (client.ended)
+    {
+        // Whatever it left was handled above; what is still unsent goes now or never.
+        client.drop = true;
+        return;
+    }
+    if (client.holdsHalfInput() && client.pendingOutput() < kPauseInputAtOutput && now - client.lastInput >= limit)
+    {
+        // A line or an upload left half-sent: as a failed read.
+        if (client.state == Client::State::Line)
         {
-            *gotNewline = true;
+            sendPrompt(client.fd);
+            sendText(client.fd, "Unknown error!\n");
+            client.flush();
+        }
+        client.drop = true;
+    }
+}
+
+// Reads what is waiting (one chunk); false when the connection failed.
+bool Console::receive(Client& client)
+{
+    char buffer[kReadChunk];
+    for (;;)
+    {
+        const ssize_t n = ::recv(client.fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+        if (n > 0)
+        {
+            client.input.append(buffer, static_cast<size_t>(n));
+            client.lastInput = Clock::now();
+            return true;
+        }
+        if (n == 0)
+        {
+            client.ended = true;
+            return true;
+        }
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+}
+
+void Console::process(Client& client)
+{
+    for (;;)
+    {
+        if (client.drop || _endThread || client.pendingOutput() >= kPauseInputAtOutput)
+            return;
+        bool progressed = false;
+        switch (client.state)
+        {
+        case Client::State::Line:
+            progressed = processLine(client);
+            break;
+        case Client::State::UploadName:
+            progressed = processUploadName(client);
+            break;
+        case Client::State::UploadData:
+            progressed = processUploadData(client);
+            break;
+        case Client::State::Discard:
+        {
+            const size_t newline = client.input.find('\n');
+            client.input.erase(0, newline == std::string::npos ? std::string::npos : newline + 1);
+            if (newline != std::string::npos)
+                client.state = Client::State::Line;
+            progressed = newline != std::string::npos;
             break;
         }
-        buf[count++] = c;
+        }
+        if (!progressed)
+            return;
+        client.lastInput = Clock::now();
     }
-    return static_cast<ssize_t>(count);
 }
 
-void Console::discardLine(int fd)
+// One command line: up to 511 characters through the line feed. The first six decide whether
+// it is an upload. False when more input is needed.
+bool Console::processLine(Client& client)
 {
-    char c;
-    while (readByte(fd, &c) == 1 && c != '\n')
-    {}
-}
-
-bool Console::parseCommand(int fd)
-{
-    char buf[512];
-    bool gotNewline = false;
-    ssize_t count = readLine(fd, buf, 6, &gotNewline);
-    if (count < 0)
+    std::string& in = client.input;
+    if (in.empty())
         return false;
-
-    if (count == 6 && std::memcmp(buf, "upload", 6) == 0)
+    const size_t newline = in.find('\n');
+    const size_t head = std::min<size_t>(in.size(), 6);
+    if (newline != std::string::npos && newline < head)
     {
-        char c = 0;
-        if (readByte(fd, &c) == 1 && c == ' ')
-        {
-            if (!commandUpload(fd))
-                return false;
-        }
-        else if (!sendText(fd, "upload: invalid args! Type 'help' for options\n"))
-        {
-            return false;
-        }
-        return sendPrompt(fd);
+        std::string line = in.substr(0, newline);
+        in.erase(0, newline + 1);
+        runLine(client, std::move(line), true);
+        return true;
     }
-
-    std::string line(buf, static_cast<size_t>(count));
-    if (!gotNewline)
+    if (in.size() < 6)
     {
-        ssize_t rest = readLine(fd, buf, 505, &gotNewline);
-        if (rest < 0)
-        {
-            sendPrompt(fd);
-            sendText(fd, "Unknown error!\n");
+        if (!client.ended)
             return false;
-        }
-        line.append(buf, static_cast<size_t>(rest));
+        std::string line = std::move(in);
+        in.clear();
+        runLine(client, std::move(line), false);
+        return true;
     }
+    if (in.compare(0, 6, "upload") == 0)
+    {
+        if (in.size() < 7 && !client.ended)
+            return false;
+        const bool space = in.size() >= 7 && in[6] == ' ';
+        in.erase(0, std::min<size_t>(in.size(), 7));
+        if (space)
+        {
+            client.state = Client::State::UploadName;
+            client.uploadName.clear();
+            client.uploadNameRead = 0;
+            return true;
+        }
+        sendText(client.fd, "upload: invalid args! Type 'help' for options\n");
+        sendPrompt(client.fd);
+        return true;
+    }
+    if (newline != std::string::npos && newline < kMaxLine)
+    {
+        std::string line = in.substr(0, newline);
+        in.erase(0, newline + 1);
+        runLine(client, std::move(line), true);
+        return true;
+    }
+    if (in.size() >= kMaxLine || client.ended)
+    {
+        const size_t length = std::min(in.size(), kMaxLine);
+        std::string line = in.substr(0, length);
+        in.erase(0, length);
+        runLine(client, std::move(line), false);
+        return true;
+    }
+    return false;
+}
+
+void Console::runLine(Client& client, std::string line, bool gotNewline)
+{
     // The line feed belongs to the line: "a|" ends in an empty (unknown) command.
     if (gotNewline)
         line += '\n';
-
     for (std::string& piece : Utility::split(line, _commandSeparator))
     {
         std::string error;
-        if (!performCommand(fd, Utility::trim(piece), &error))
+        if (!performCommand(client.fd, Utility::trim(piece), &error))
         {
-            if (!sendText(fd, error))
-                return false;
+            sendText(client.fd, error);
             break;
         }
     }
-    return sendPrompt(fd);
+    sendPrompt(client.fd);
 }
 
 bool Console::performCommand(int fd, const std::string& text, std::string* error)
@@ -632,80 +896,130 @@ bool Console::performCommand(int fd, const std::string& text, std::string* error
     return true;
 }
 
-bool Console::commandUpload(int fd)
+// The file name, up to a space; it must stay a plain file name inside the writable folder, so
+// separators, "." and ".." are refused as well.
+bool Console::processUploadName(Client& client)
 {
-    // The name ends at a space; it must stay a plain file name inside the
-    // writable folder, so separators, "." and ".." are refused as well.
-    std::string name;
-    bool lineEnded = false;
-    bool connected = true;
+    std::string& in = client.input;
+    bool complete = false;
     bool invalid = false;
-    for (int i = 0; i < 511; ++i)
+    bool lineEnded = false;
+    size_t used = 0;
+    while (used < in.size() && client.uploadNameRead < kMaxUploadName)
     {
-        char c;
-        int n = readByte(fd, &c);
-        if (n <= 0)
+        const char c = in[used++];
+        ++client.uploadNameRead;
+        if (c == ' ')
         {
-            connected = false;
+            complete = true;
             break;
         }
-        if (c == ' ')
-            break;
         if (isInvalidFilenameChar(c))
         {
             invalid = true;
             lineEnded = c == '\n';
             break;
         }
-        name += c;
+        client.uploadName += c;
     }
-    if (!connected)
+    in.erase(0, used);
+    complete = complete || (!invalid && client.uploadNameRead >= kMaxUploadName);
+    if (!complete && !invalid)
+    {
+        // A peer that closes in the middle of the name is gone: nothing is written, no reply.
+        if (client.ended)
+            client.drop = true;
         return false;
+    }
+
+    const std::string& name = client.uploadName;
     if (invalid || name.empty() || name == "." || name == "..")
     {
         // The rest of the line is file data: it must not run as commands.
-        if (!lineEnded)
-            discardLine(fd);
-        return sendText(fd, "upload: invalid file name!\n");
+        client.state = lineEnded ? Client::State::Line : Client::State::Discard;
+        sendText(client.fd, "upload: invalid file name!\n");
+        sendPrompt(client.fd);
+        return true;
     }
 
     if (_writablePath.empty())
         _writablePath = platform::getWritablePath();
-    const std::string path = _writablePath + name;
-    FILE* fp = std::fopen(path.c_str(), "wb");
-    if (!fp)
+    client.uploadPath = _writablePath + name;
+    client.upload = std::fopen(client.uploadPath.c_str(), "wb");
+    if (!client.upload)
     {
-        discardLine(fd);
-        return sendText(fd, "can't create file!\n");
+        client.state = Client::State::Discard;
+        sendText(client.fd, "can't create file!\n");
+        sendPrompt(client.fd);
+        return true;
     }
+    client.uploadBytes = 0;
+    client.uploadWriteFailed = false;
+    client.state = Client::State::UploadData;
+    return true;
+}
 
-    bool writeFailed = false;
-    for (;;)
+// Base64 in groups of four up to the line feed; a group cut short by it is not written.
+bool Console::processUploadData(Client& client)
+{
+    std::string& in = client.input;
+    size_t used = 0;
+    bool finished = false;
+    const size_t newline = in.find('\n');
+    while (!finished)
     {
-        unsigned char group[4] = {'=', '=', '=', '='};
-        int filled = 0;
-        bool stop = false;
-        while (filled < 4)
+        const size_t take = std::min<size_t>(4, in.size() - used);
+        if (newline != std::string::npos && newline < used + take)
         {
-            char c;
-            if (readByte(fd, &c) != 1 || c == '\n')
-            {
-                stop = true;
-                break;
-            }
-            group[filled++] = static_cast<unsigned char>(c);
+            used = newline + 1;
+            finished = true;
+            break;
         }
-        if (stop)
+        if (take < 4)
             break;
         unsigned char* decoded = nullptr;
-        int length = base64Decode(group, 4, &decoded);
-        if (length > 0 && std::fwrite(decoded, 1, static_cast<size_t>(length), fp) != static_cast<size_t>(length))
-            writeFailed = true;
+        const int length = base64Decode(reinterpret_cast<const unsigned char*>(in.data() + used), 4, &decoded);
+        used += 4;
+        if (length > 0)
+        {
+            client.uploadBytes += static_cast<size_t>(length);
+            if (client.uploadBytes > kMaxUploadSize)
+            {
+                ccFree(decoded);
+                in.erase(0, used);
+                finishUpload(client, true);
+                client.state = Client::State::Discard;
+                char text[96];
+                std::snprintf(text, sizeof(text), "upload: file too large (more than %zu bytes)!\n", kMaxUploadSize);
+                sendText(client.fd, text);
+                sendPrompt(client.fd);
+                return true;
+            }
+            if (std::fwrite(decoded, 1, static_cast<size_t>(length), client.upload) != static_cast<size_t>(length))
+                client.uploadWriteFailed = true;
+        }
         ccFree(decoded);
     }
-    if (std::fclose(fp) != 0 || writeFailed)
-        tessera::log("Console: upload of %s could not be written", name.c_str());
+    in.erase(0, used);
+    if (!finished && !client.ended)
+        return used > 0;
+    // The line feed, or the peer closed: the file is complete.
+    finishUpload(client, false);
+    client.state = Client::State::Line;
+    sendPrompt(client.fd);
     return true;
+}
+
+void Console::finishUpload(Client& client, bool removeFile)
+{
+    if (!client.upload)
+        return;
+    const bool closed = std::fclose(client.upload) == 0;
+    client.upload = nullptr;
+    if (removeFile)
+        ::unlink(client.uploadPath.c_str());
+    else if (!closed || client.uploadWriteFailed)
+        tessera::log("Console: upload of %s could not be written", client.uploadName.c_str());
 }
 
 } // namespace tessera

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <sys/select.h>
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,9 +20,21 @@ namespace tessera {
 // prompt "> ", send commands separated by the command separator, and may upload a
 // base64 file into the writable folder. Listens on the loopback address unless
 // another address is set explicitly with setBindAddress.
+//
+// The listener serves every client from one poll loop with non-blocking sockets: each client
+// has its own input and output buffers and its own deadlines, so a slow or non-reading client
+// never holds up the others. At most kMaxClients are served (one more is told so and closed),
+// an upload may hold at most kMaxUploadSize bytes, and a failing accept (out of descriptors)
+// is retried after a growing pause instead of at once.
 class Console : public Ref
 {
 public:
+    static constexpr size_t kMaxClients = 16;
+    static constexpr size_t kMaxUploadSize = size_t(16) << 20;
+    // A client whose pending output makes no progress for this long, or that keeps a command
+    // line or an upload half-sent for this long, is dropped.
+    static constexpr int kClientIdleLimitMs = 5000;
+
     class Utility
     {
     public:
@@ -33,8 +45,10 @@ public:
         static std::vector<std::string>& split(const std::string& s, char delim, std::vector<std::string>& elems);
         static std::vector<std::string> split(const std::string& s, char delim);
 
-        // Sends the whole buffer in pieces of at most 512 bytes, retrying partial
-        // sends; stops early only when the client is gone. Never raises SIGPIPE.
+        // To a client of a running console: queued for that client's own sends (the length,
+        // or 0 when the client already holds more unsent output than it may). To any other
+        // socket: sent whole in pieces of at most 512 bytes, retrying partial sends; stops early
+        // only when the peer is gone. Never raises SIGPIPE.
         static ssize_t sendToConsole(int fd, const void* buffer, size_t length, int flags = 0);
         static ssize_t mydprintf(int sock, const char* format, ...)
 #if defined(__GNUC__)
@@ -98,21 +112,27 @@ public:
     void log(const char* buf);
 
 private:
+    struct Client;
+
     void loop();
-    void addClient();
-    bool parseCommand(int fd);
+    void acceptClients();
+    void serve(Client& client, bool readable);
+    bool receive(Client& client);
+    void process(Client& client);
+    bool processLine(Client& client);
+    bool processUploadName(Client& client);
+    bool processUploadData(Client& client);
+    void runLine(Client& client, std::string line, bool gotNewline);
     bool performCommand(int fd, const std::string& text, std::string* error);
-    bool commandUpload(int fd);
-    void discardLine(int fd);
-    int readByte(int fd, char* c);
-    ssize_t readLine(int fd, char* buf, size_t maxBytes, bool* gotNewline);
+    void finishUpload(Client& client, bool removeFile);
+    void dropClient(size_t index);
+    int pollTimeoutMs() const;
 
     char _commandSeparator = '|';
     int _listenfd = -1;
-    int _maxfd = -1;
-    std::vector<int> _fds;
+    int _wakefd = -1; // eventfd: wakes the listener for stop() and for output queued by other threads
+    std::vector<std::unique_ptr<Client>> _clients;
     std::thread _thread;
-    fd_set _read_set;
     std::atomic<bool> _running{false};
     std::atomic<bool> _endThread{false};
     std::atomic<bool> _isIpv6Server{false};
@@ -127,6 +147,10 @@ private:
 
     std::string _bindAddress;
     std::string _writablePath;
+
+    // After a failed accept the listen socket rests until then.
+    std::chrono::steady_clock::time_point _acceptResumes;
+    int _acceptBackoffMs = 0;
 };
 
 } // namespace tessera

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -61,6 +62,13 @@ int openFdCount()
 class Client
 {
 public:
+    // Takes over a socket that is already connected.
+    struct Connected
+    {
+        int fd;
+    };
+    explicit Client(Connected socket) : _fd(socket.fd), _connected(true) {}
+
     explicit Client(int port)
     {
         _fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -105,6 +113,33 @@ public:
         }
         return text;
     }
+
+    // Sends without waiting for the peer; false when the socket buffer is full.
+    bool trySend(const std::string& text)
+    {
+        return ::send(_fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == (ssize_t)text.size();
+    }
+
+    // Reads until the server closes the connection (true) or the time runs out (false).
+    bool closedWithin(int ms, std::string* received = nullptr)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            pollfd p{_fd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            char buf[65536];
+            ssize_t n = recv(_fd, buf, sizeof(buf), 0);
+            if (n <= 0)
+                return true;
+            if (received)
+                received->append(buf, static_cast<size_t>(n));
+        }
+        return false;
+    }
+
+    int fd() const { return _fd; }
 
     // What arrives within the given time (used to prove nothing more comes).
     std::string drain(int ms)
@@ -449,4 +484,197 @@ TEST(ConsoleUtility, SendToConsole)
     close(fds[1]);
     EXPECT_LT(Console::Utility::sendToConsole(fds[0], "line\n", 5), 5);
     close(fds[0]);
+}
+
+// One client that trickles half a line and one that asks for a lot and never reads must not
+// hold up a third: each client has its own buffers and deadlines.
+TEST_F(ConsoleSession, SlowAndNonReadingClientsDoNotHoldUpOthers)
+{
+    const std::string chunk(64 * 1024, 'x');
+    console->addCommand(Console::Command("flood", "", [&](int fd, const std::string&) {
+        for (int i = 0; i < 4; ++i)
+            Console::Utility::sendToConsole(fd, chunk.data(), chunk.size());
+    }));
+    console->addCommand(
+        Console::Command("ping", "", [](int fd, const std::string&) { Console::Utility::mydprintf(fd, "pong\n"); }));
+
+    auto slow = connect();
+    auto silent = connect();
+    auto normal = connect();
+
+    // The silent one asks for megabytes and reads nothing, until its socket takes no more.
+    for (int i = 0; i < 200 && silent->trySend("flood\n"); ++i)
+    {}
+    slow->send("pi");
+
+    std::atomic<bool> trickling{true};
+    std::thread trickle([&] {
+        const std::string text = "ng|ping|ping|ping|ping|ping\n";
+        for (size_t i = 0; trickling && i < text.size(); ++i)
+        {
+            slow->send(text.substr(i, 1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+    });
+
+    auto worst = std::chrono::milliseconds(0);
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        normal->send("ping\n");
+        EXPECT_EQ(normal->untilPrompt(), "pong\n" + kPrompt) << i;
+        worst = std::max(
+            worst, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_LT(worst.count(), 500) << "the normal client waited";
+    trickle.join();
+    trickling = false;
+
+    // The slow one is served once its line is complete.
+    EXPECT_EQ(slow->untilPrompt(), "pong\npong\npong\npong\npong\npong\n" + kPrompt);
+
+    // The silent one, its output stuck for the idle limit, is dropped (seen without reading it).
+    pollfd p{silent->fd(), POLLRDHUP, 0};
+    EXPECT_EQ(poll(&p, 1, Console::kClientIdleLimitMs + 5000), 1);
+    EXPECT_NE(p.revents & (POLLRDHUP | POLLHUP | POLLERR), 0);
+
+    normal->send("ping\n");
+    EXPECT_EQ(normal->untilPrompt(), "pong\n" + kPrompt) << "the others stay connected";
+}
+
+TEST_F(ConsoleSession, ClientsBeyondTheCapAreToldAndClosed)
+{
+    std::vector<std::unique_ptr<Client>> clients;
+    for (size_t i = 0; i < Console::kMaxClients; ++i)
+        clients.push_back(connect());
+
+    Client extra(port);
+    ASSERT_TRUE(extra.connected());
+    std::string reply;
+    EXPECT_TRUE(extra.closedWithin(3000, &reply));
+    EXPECT_EQ(reply, "Console: too many clients (at most 16); try again later\n");
+
+    clients.front()->send("help\n");
+    EXPECT_EQ(clients.front()->untilPrompt(), unknown("help") + kPrompt);
+
+    // A place that frees up is taken by the next client.
+    clients.pop_back();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto next = connect();
+    next->send("help\n");
+    EXPECT_EQ(next->untilPrompt(), unknown("help") + kPrompt);
+}
+
+TEST_F(ConsoleSession, UploadsLargerThanTheCapAreRefusedAndRemoved)
+{
+    auto client = connect();
+    // Three decoded bytes per group: one group more than the cap holds.
+    const size_t groups = Console::kMaxUploadSize / 3 + 1;
+    std::string line = "upload big.bin ";
+    line.reserve(line.size() + groups * 4 + 16);
+    for (size_t i = 0; i < groups; ++i)
+        line += "QUJD";
+    line += "\nhelp\n";
+    std::thread sender([&] { client->send(line); });
+    std::string reply = client->untilPrompt();
+    sender.join();
+    if (reply.find(unknown("help")) == std::string::npos)
+        reply += client->untilPrompt();
+    EXPECT_EQ(reply, "upload: file too large (more than 16777216 bytes)!\n" + kPrompt + unknown("help") + kPrompt)
+        << "the rest of the line is not run";
+    EXPECT_NE(access(dir.file("big.bin").c_str(), F_OK), 0) << "the cut file is removed";
+}
+
+// Descriptors are polled, not put in a select set: numbers above its limit of 1024 are served.
+TEST_F(ConsoleSession, DescriptorsAboveTheSelectLimitAreServed)
+{
+    rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max < 1300)
+        GTEST_SKIP() << "the descriptor limit is too low";
+    const rlimit saved = limit;
+    limit.rlim_cur = 1300;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    std::vector<int> fillers;
+    while (true)
+    {
+        const int fd = dup(0);
+        if (fd < 0)
+            break;
+        fillers.push_back(fd);
+        if (fd >= 1100)
+            break;
+    }
+    auto client = connect();
+    client->send("help\n");
+    EXPECT_EQ(client->untilPrompt(), unknown("help") + kPrompt);
+    EXPECT_GE(client->fd(), 1100) << "the accepted socket is numbered higher still";
+    for (int fd : fillers)
+        close(fd);
+    client.reset();
+    setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+// Out of descriptors, accept fails while the connection stays queued: the listener pauses
+// instead of spinning, and takes the client once descriptors are free again.
+namespace {
+
+// Runs in a child process (it lowers the descriptor limit); the exit code says what failed.
+int acceptFailuresBackOffChild()
+{
+    TempDir dir;
+    platform::setWritablePath(dir.path());
+    Console* console = new Console();
+    const int port = freeLoopbackPort();
+    if (!console->listenOnTCP(port))
+        return 2;
+    // The client's socket exists before the descriptor table is filled; it connects after.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    testing::internal::CaptureStdout();
+    rlimit limit;
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const rlimit saved = limit;
+    limit.rlim_cur = static_cast<rlim_t>(openFdCount() + 8);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    std::vector<int> fillers;
+    for (int filler; (filler = dup(0)) >= 0;)
+        fillers.push_back(filler);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
+        return 3;
+    Client client(Client::Connected{fd});
+
+    rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    getrusage(RUSAGE_SELF, &after);
+    auto ms = [](const rusage& u) {
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    };
+    if (ms(after) - ms(before) > 500)
+        return 4; // spinning
+
+    for (int filler : fillers)
+        close(filler);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    if (client.untilPrompt() != kPrompt)
+        return 5;
+    if (testing::internal::GetCapturedStdout().find("Console: cannot accept a client (Too many open files)") ==
+        std::string::npos)
+        return 7;
+    client.send("help\n");
+    if (client.untilPrompt() != unknown("help") + kPrompt)
+        return 6;
+    return 0;
+}
+
+} // namespace
+
+TEST(Console, AcceptFailuresBackOff)
+{
+    EXPECT_EXIT(std::_Exit(acceptFailuresBackOffChild()), ::testing::ExitedWithCode(0), "");
 }
