@@ -1,6 +1,8 @@
 #include "ImageTestSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <jpeglib.h>
 #include <zlib.h>
 
 using namespace image_test;
@@ -27,6 +29,41 @@ std::string pngChunk(const std::string& type, const std::string& body)
     for (int i = 3; i >= 0; --i)
         out += static_cast<char>((crc >> (8 * i)) & 0xFF);
     return out;
+}
+
+// A 16x16 four-component JPEG made with libjpeg: `samples` holds four bytes per pixel as stored.
+// `space` is what the file holds (CMYK, or YCCK converted from the CMYK samples by libjpeg).
+std::string encodeFourComponentJpeg(const std::vector<unsigned char>& samples, J_COLOR_SPACE space, bool adobeMarker,
+                                    bool progressive)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr error;
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long outLength = 0;
+    jpeg_mem_dest(&cinfo, &out, &outLength);
+    cinfo.image_width = 16;
+    cinfo.image_height = 16;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, space);
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    cinfo.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height)
+    {
+        JSAMPROW row = const_cast<unsigned char*>(samples.data()) + cinfo.next_scanline * 16 * 4;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::string bytes(reinterpret_cast<const char*>(out), outLength);
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    return bytes;
 }
 
 } // namespace
@@ -189,4 +226,57 @@ TEST(ImageJpeg, BrokenFiles)
     load(cut, good.substr(0, scan + 20), &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(cut.getDataLen(), 16 * 16 * 3);
+}
+
+// CMYK and YCCK files are converted to RGB: inks as stored with an Adobe marker (inverted, the
+// way Photoshop and most writers store them) and without one (plain).
+TEST(ImageJpeg, CmykAndYcckBecomeRgb)
+{
+    // Ink amounts (C, M, Y, K), 255 = full ink, per quadrant, and the colour they print.
+    const struct
+    {
+        int x, y;
+        std::vector<int> ink;
+        std::vector<int> rgb;
+    } quadrants[] = {
+        {3, 3, {0, 255, 255, 0}, {255, 0, 0}},
+        {12, 3, {255, 0, 255, 0}, {0, 255, 0}},
+        {3, 12, {0, 0, 0, 127}, {128, 128, 128}},
+        {12, 12, {0, 0, 0, 0}, {255, 255, 255}},
+    };
+    const struct
+    {
+        const char* what;
+        J_COLOR_SPACE space;
+        bool adobeMarker;
+        bool progressive;
+    } cases[] = {
+        {"Adobe CMYK", JCS_CMYK, true, false},
+        {"Adobe CMYK, progressive", JCS_CMYK, true, true},
+        {"YCCK", JCS_YCCK, true, false},
+        {"CMYK without an Adobe marker", JCS_CMYK, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<unsigned char> samples(16 * 16 * 4);
+        for (const auto& q : quadrants)
+            for (int y = q.y / 8 * 8; y < q.y / 8 * 8 + 8; ++y)
+                for (int x = q.x / 8 * 8; x < q.x / 8 * 8 + 8; ++x)
+                    for (int k = 0; k < 4; ++k)
+                        samples[(y * 16 + x) * 4 + k] =
+                            static_cast<unsigned char>(c.adobeMarker ? 255 - q.ink[k] : q.ink[k]);
+        Image image;
+        bool ok = false;
+        load(image, encodeFourComponentJpeg(samples, c.space, c.adobeMarker, c.progressive), &ok);
+        ASSERT_TRUE(ok) << c.what;
+        EXPECT_EQ(image.getRenderFormat(), PixelFormat::RGB888) << c.what;
+        EXPECT_EQ(image.getDataLen(), 16 * 16 * 3) << c.what;
+        EXPECT_EQ(image.getBitPerPixel(), 24) << c.what;
+        for (const auto& q : quadrants)
+        {
+            const std::vector<int> got = pixel(image, q.x, q.y, 3);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(got[k], q.rgb[k], 6) << c.what << " at " << q.x << "," << q.y;
+        }
+    }
 }
