@@ -7,6 +7,7 @@
 
 #include "core/CCCrypto.h"
 #include "core/Data.h"
+#include "core/JsonParse.h"
 #include "platform/FileUtils.h"
 
 namespace tessera {
@@ -182,7 +183,7 @@ bool fileMatches(const std::string& path, float size, const std::string& md5)
 bool parseDiff(const std::string& text, DiffInfo* info)
 {
     rapidjson::Document json;
-    json.Parse(text.c_str(), text.size());
+    tessera::json::parse(json, text.data(), text.size(), "Difflist");
     if (!validDifflist(json))
         return false;
     DiffInfo result;

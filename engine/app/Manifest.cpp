@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include "core/JsonParse.h"
 #include "core/Log.h"
 #include "platform/FileUtils.h"
 
@@ -60,13 +61,13 @@ void Manifest::loadJson(const std::string& path)
     const std::string content = _fileUtils->getStringFromFile(path);
     TS_RETURN_VOID_IF(content.empty(), "Fail to retrieve local file content: %s\n", path.c_str());
 
-    _json->Parse(content.c_str(), content.size());
-    if (_json->HasParseError())
+    const rapidjson::ParseResult parsed = json::parse(*_json, content.data(), content.size(), "Manifest");
+    if (parsed.IsError())
     {
-        const size_t offset = _json->GetErrorOffset();
+        const size_t offset = parsed.Offset();
         const size_t from = offset > 0 ? offset - 1 : 0;
         const std::string near = from < content.size() ? content.substr(from, 10) : std::string();
-        log("File parse error %d at <%s>\n", static_cast<int>(_json->GetParseError()), near.c_str());
+        log("File parse error %d at <%s>\n", static_cast<int>(parsed.Code()), near.c_str());
     }
 }
 

@@ -149,6 +149,17 @@ TEST_F(DifflistTest, ParseFailuresLogTheirLines)
     out = captured([&] { list->parse(writable.file("d/missing.diff")); });
     EXPECT_EQ(out.find("Fail to retrieve"), std::string::npos) << "a missing file is not reported here";
     EXPECT_FALSE(list->isLoaded());
+
+    // Nesting is capped before parsing (200,000 brackets used to overflow the stack).
+    const std::string deep = R"({"files":)" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    out = captured([&] { load(deep); });
+    EXPECT_NE(out.find("tessera: Manifest: JSON nested deeper than 256 arrays and objects refused (at offset 264)\n"
+                       "File parse error 16 at <[[[[[[[[[[>\n"),
+              std::string::npos)
+        << out.substr(0, 300);
+    EXPECT_FALSE(list->isLoaded());
+    DiffInfo info;
+    captured([&] { EXPECT_FALSE(parseDiff(deep, &info)); });
 }
 
 TEST_F(DifflistTest, RepeatedNamesKeepTheFirstEntry)
