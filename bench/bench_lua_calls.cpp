@@ -7,6 +7,10 @@
 //    ";framework/?.lua;src/?.lua") against LuaJIT's own file searcher over the
 //    same three folders; target ratio <= 2. Each round forgets the 200 modules
 //    (and, for the cold figure, FileUtils's path cache) and requires them again.
+// 3. Pushing the same engine object again and again: toluafix_pushusertype_ccobject
+//    (what the bindings call: type lookup in g_luaType, identity records, root
+//    table) and LuaStack::pushObject (the same under a protected call) against
+//    tolua_pushusertype alone; target ratio <= 2 for the first.
 
 #include <algorithm>
 #include <chrono>
@@ -20,10 +24,12 @@
 #include <vector>
 
 #include <lua.hpp>
+#include <tolua++.h>
 
 #include "core/AutoreleasePool.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/AppPaths.h"
+#include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/tolua_fix.h"
 
@@ -107,6 +113,56 @@ void handlerCalls(LuaStack* stack, bool withTraceback)
         std::printf("unreachable\n");
 }
 
+// An engine class with a registered Lua type.
+class BenchSprite : public Ref
+{};
+
+void objectPushes(LuaStack* stack)
+{
+    lua_State* L = stack->getLuaState();
+    tolua_open(L);
+    tolua_usertype(L, "cc.Ref");
+    tolua_usertype(L, "cc.Sprite");
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    tolua_module(L, "cc", 0);
+    tolua_beginmodule(L, "cc");
+    tolua_cclass(L, "Ref", "cc.Ref", "", nullptr);
+    tolua_cclass(L, "Sprite", "cc.Sprite", "cc.Ref", nullptr);
+    tolua_endmodule(L);
+    tolua_endmodule(L);
+    g_luaType[typeid(BenchSprite).name()] = "cc.Sprite";
+
+    auto* object = new BenchSprite();
+    auto* plain = new BenchSprite(); // never seen by the identity tables
+    // Its userdata is kept alive, as the root table keeps the other's: both
+    // pushes find an existing userdata.
+    tolua_pushusertype(L, plain, "cc.Sprite");
+    const int plainRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_settop(L, 0);
+    const std::vector<double> t = timePerCall({
+        [&] {
+            toluafix_pushusertype_ccobject(L, static_cast<int>(object->_objectID), &object->_luaID, object, "cc.Ref");
+            lua_settop(L, 0);
+        },
+        [&] {
+            stack->pushObject(object, "cc.Ref");
+            lua_settop(L, 0);
+        },
+        [&] {
+            tolua_pushusertype(L, plain, "cc.Sprite");
+            lua_settop(L, 0);
+        },
+    });
+    std::printf("  toluafix_pushusertype_ccobject     %8.1f ns   tolua_pushusertype %8.1f ns   ratio %.2f%s\n",
+                t[0] * 1e9, t[2] * 1e9, t[0] / t[2], t[0] / t[2] <= 2.0 ? "" : "  (over 2)");
+    std::printf("  LuaStack::pushObject (protected)   %8.1f ns   ratio %.2f\n", t[1] * 1e9, t[1] / t[2]);
+    luaL_unref(L, LUA_REGISTRYINDEX, plainRef);
+    stack->removeScriptObjectByObject(object);
+    delete object;
+    delete plain;
+}
+
 // Requires m000 .. m199 after forgetting them; the modules sit in src/.
 const char* const kRequireAll = "for i = 0, 199 do local name = string.format('m%03d', i) "
                                 "package.loaded[name] = nil require(name) end";
@@ -184,6 +240,7 @@ int main()
     std::printf("bench_lua_calls\n");
     handlerCalls(stack, true);
     handlerCalls(stack, false);
+    objectPushes(stack);
     requires(stack, root);
     stack->release();
     PoolManager::getInstance()->getCurrentPool()->clear();

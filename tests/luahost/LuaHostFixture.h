@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <lua.hpp>
 
 #include "core/AutoreleasePool.h"
+#include "core/Value.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/AppPaths.h"
 #include "platform/linux/FileUtilsLinux.h"
@@ -39,6 +42,70 @@ public:
 
     mutable std::vector<std::string> probes;
 };
+
+// A Value as text, map keys sorted: numbers as %.14g (other number types named),
+// strings quoted, vectors in [], maps in {}, int-key maps with # before keys.
+inline std::string describe(const tessera::Value& value)
+{
+    using tessera::Value;
+    char number[48];
+    switch (value.getType())
+    {
+    case Value::Type::NONE:
+        return "none";
+    case Value::Type::BYTE:
+        return "byte " + std::to_string(value.asByte());
+    case Value::Type::INTEGER:
+        return "int " + std::to_string(value.asInt());
+    case Value::Type::UNSIGNED:
+        return "unsigned " + std::to_string(value.asUnsignedInt());
+    case Value::Type::FLOAT:
+        std::snprintf(number, sizeof number, "float %.14g", value.asDouble());
+        return number;
+    case Value::Type::DOUBLE:
+        std::snprintf(number, sizeof number, "%.14g", value.asDouble());
+        return number;
+    case Value::Type::BOOLEAN:
+        return value.asBool() ? "true" : "false";
+    case Value::Type::STRING:
+    {
+        std::string text = "'";
+        for (char c : value.asString())
+            text += c == '\0' ? std::string("\\0") : std::string(1, c);
+        return text + "'";
+    }
+    case Value::Type::VECTOR:
+    {
+        std::string text = "[";
+        for (const Value& v : value.asValueVector())
+            text += (text.size() > 1 ? ", " : "") + describe(v);
+        return text + "]";
+    }
+    case Value::Type::MAP:
+    {
+        std::vector<std::string> parts;
+        for (const auto& entry : value.asValueMap())
+            parts.push_back(entry.first + ": " + describe(entry.second));
+        std::sort(parts.begin(), parts.end());
+        std::string text = "{";
+        for (const std::string& part : parts)
+            text += (text.size() > 1 ? ", " : "") + part;
+        return text + "}";
+    }
+    case Value::Type::INT_KEY_MAP:
+    {
+        std::vector<std::pair<int, std::string>> parts;
+        for (const auto& entry : value.asIntKeyMap())
+            parts.emplace_back(entry.first, describe(entry.second));
+        std::sort(parts.begin(), parts.end());
+        std::string text = "{";
+        for (const auto& part : parts)
+            text += (text.size() > 1 ? ", #" : "#") + std::to_string(part.first) + ": " + part.second;
+        return text + "}";
+    }
+    }
+    return "?";
+}
 
 // Log lines written while fn runs.
 template <typename Fn> std::string captureLog(Fn&& fn)

@@ -1,16 +1,21 @@
-// Runs every tests/lua/*.lua file as one test case, each in a fresh LuaStack over
-// a FileUtils whose bundle is tests/lua/ (so require finds tests/lua/support/).
-// Scripts report through the `host` table and reach the conversions through
-// `conv`; an error that escapes a script fails its case through __G__TRACKBACK__.
+// Runs every tests/lua/*.lua file as one test case, each in a fresh LuaEngine
+// (installed as the script engine) over a FileUtils whose bundle is tests/lua/
+// (so require finds tests/lua/support/). Scripts report through the `host`
+// table, make engine objects of the fake classes of FakeBindings.h through it,
+// and reach the conversions through `conv`; an error that escapes a script
+// fails its case through __G__TRACKBACK__.
 
 #include <dirent.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "FakeBindings.h"
 #include "LuaHostFixture.h"
 #include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaEngine.h"
 
 using namespace tessera;
 
@@ -178,7 +183,65 @@ int conv_std_map_string_string(lua_State* L)
     return 2;
 }
 
+// Value readers: ok and the Value read as text (see describe).
+int conv_ccvalue(lua_State* L)
+{
+    Value value("untouched");
+    readAt(L, [&](int lo) { return luaval_to_ccvalue(L, lo, &value, "conv"); });
+    lua_pushstring(L, luahost_test::describe(value).c_str());
+    return 2;
+}
+
+int conv_ccvaluevector(lua_State* L)
+{
+    ValueVector vector;
+    readAt(L, [&](int lo) { return luaval_to_ccvaluevector(L, lo, &vector, "conv"); });
+    lua_pushstring(L, luahost_test::describe(Value(vector)).c_str());
+    return 2;
+}
+
+int conv_ccvaluemap(lua_State* L)
+{
+    ValueMap map;
+    readAt(L, [&](int lo) { return luaval_to_ccvaluemap(L, lo, &map, "conv"); });
+    lua_pushstring(L, luahost_test::describe(Value(map)).c_str());
+    return 2;
+}
+
+int conv_ccvaluemapintkey(lua_State* L)
+{
+    ValueMapIntKey map;
+    readAt(L, [&](int lo) { return luaval_to_ccvaluemapintkey(L, lo, &map, "conv"); });
+    lua_pushstring(L, luahost_test::describe(Value(map)).c_str());
+    return 2;
+}
+
+// variadic(receiver, ...): the arguments after the receiver.
+int conv_variadic(lua_State* L)
+{
+    ValueVector vector;
+    const bool ok = luavals_variadic_to_ccvaluevector(L, lua_gettop(L) - 1, &vector);
+    lua_pushboolean(L, ok);
+    lua_pushstring(L, luahost_test::describe(Value(vector)).c_str());
+    return 2;
+}
+
+// roundtrip(v): read as a Value and written back.
+int conv_roundtrip(lua_State* L)
+{
+    Value value;
+    luaval_to_ccvalue(L, 1, &value, "conv");
+    ccvalue_to_luaval(L, value);
+    return 1;
+}
+
 const luaL_Reg kConv[] = {
+    {"ccvalue", conv_ccvalue},
+    {"ccvaluevector", conv_ccvaluevector},
+    {"ccvaluemap", conv_ccvaluemap},
+    {"ccvaluemapintkey", conv_ccvaluemapintkey},
+    {"variadic", conv_variadic},
+    {"roundtrip", conv_roundtrip},
     {"number", numberReader<double, luaval_to_number>},
     {"int32", numberReader<int, luaval_to_int32>},
     {"uint32", numberReader<unsigned int, luaval_to_uint32>},
@@ -216,6 +279,8 @@ struct ScriptRun
     LuaStack* stack = nullptr;
     tessera_test::TempDir* scratch = nullptr;
     int checks = 0;
+    std::map<int, Ref*> objects; // made by host.new and not destroyed, by handle
+    int lastHandle = 0;
 };
 
 ScriptRun* runOf(lua_State* L)
@@ -277,9 +342,103 @@ int host_write(lua_State* L)
     return 0;
 }
 
+// new(kind) -> object, handle: a new engine object ("node", "sprite",
+// "unregistered"), pushed as "cc.Node"; it lives until host.destroy or the end
+// of the script.
+int host_new(lua_State* L)
+{
+    const std::string kind = luaL_checkstring(L, 1);
+    Node* object = nullptr;
+    if (kind == "sprite")
+        object = new luahost_test::FakeSprite();
+    else if (kind == "unregistered")
+        object = new luahost_test::FakeUnregistered();
+    else if (kind == "node")
+        object = new luahost_test::FakeNode();
+    if (!object)
+        return luaL_error(L, "no such kind: %s", kind.c_str());
+    object->init();
+    ScriptRun* run = runOf(L);
+    run->objects[++run->lastHandle] = object;
+    object_to_luaval(L, "cc.Node", object);
+    lua_pushinteger(L, run->lastHandle);
+    return 2;
+}
+
+// The object of argument 1: a userdata of a live object or a handle.
+Ref* objectArgument(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TNUMBER)
+    {
+        auto& objects = runOf(L)->objects;
+        const auto it = objects.find(static_cast<int>(lua_tointeger(L, 1)));
+        if (it == objects.end())
+            luaL_error(L, "host: no object under that handle");
+        return it->second;
+    }
+    Ref* object = nullptr;
+    if (!luaval_to_object(L, 1, "cc.Ref", &object, "host") || !object)
+        luaL_error(L, "host: not a live engine object");
+    return object;
+}
+
+// destroy(object or handle): the engine object goes away (its last reference
+// released).
+int host_destroy(lua_State* L)
+{
+    Ref* object = objectArgument(L);
+    auto& objects = runOf(L)->objects;
+    for (auto it = objects.begin(); it != objects.end(); ++it)
+    {
+        if (it->second == object)
+        {
+            objects.erase(it);
+            break;
+        }
+    }
+    object->release();
+    return 0;
+}
+
+// push(object or handle, type): the object pushed again under type.
+int host_push(lua_State* L)
+{
+    Ref* object = objectArgument(L);
+    object_to_luaval(L, luaL_checkstring(L, 2), object);
+    return 1;
+}
+
+// handler(object or handle, kind): the handler id the registry keeps, 0 for none.
+int host_handler(lua_State* L)
+{
+    Ref* object = objectArgument(L);
+    const auto type = static_cast<ScriptHandlerMgr::HandlerType>(luaL_checkinteger(L, 2));
+    lua_pushinteger(L, ScriptHandlerMgr::getInstance()->getObjectHandler(object, type));
+    return 1;
+}
+
+// call(id, ...): the function kept under the handler id called with the
+// arguments, as engine events call it; its result as an int.
+int host_call(lua_State* L)
+{
+    const int id = static_cast<int>(luaL_checkinteger(L, 1));
+    lua_remove(L, 1);
+    lua_pushinteger(L, runOf(L)->stack->executeFunctionByHandler(id, lua_gettop(L)));
+    return 1;
+}
+
+// luatype(value): its Lua type as tolua++ names it.
+int host_luatype(lua_State* L)
+{
+    lua_pushstring(L, luahost_test::luaTypeAt(L, 1).c_str());
+    return 1;
+}
+
 const luaL_Reg kHost[] = {
-    {"fail", host_fail}, {"pass", host_pass},   {"capture", host_capture}, {"reload", host_reload},
-    {"flat", host_flat}, {"write", host_write}, {nullptr, nullptr},
+    {"fail", host_fail}, {"pass", host_pass},       {"capture", host_capture}, {"reload", host_reload},
+    {"flat", host_flat}, {"write", host_write},     {"new", host_new},         {"destroy", host_destroy},
+    {"push", host_push}, {"luatype", host_luatype}, {"handler", host_handler}, {"call", host_call},
+    {nullptr, nullptr},
 };
 
 int traceback(lua_State* L)
@@ -341,9 +500,10 @@ TEST_P(LuaScripts, Run)
     ScriptRun run;
     run.script = GetParam();
     run.scratch = &scratch;
-    run.stack = LuaStack::create();
-    ASSERT_NE(run.stack, nullptr);
-    run.stack->retain();
+    LuaEngine* engine = LuaEngine::getInstance();
+    ASSERT_NE(engine, nullptr);
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    run.stack = engine->getLuaStack();
     lua_State* L = run.stack->getLuaState();
 
     lua_pushlightuserdata(L, &run);
@@ -352,11 +512,15 @@ TEST_P(LuaScripts, Run)
     luaL_register(L, "host", kHost);
     lua_settop(L, 0);
     lua_register(L, "__G__TRACKBACK__", traceback);
+    luahost_test::registerFakeClasses(L);
     run.stack->addSearchPath("support");
 
     run.stack->executeScriptFile(run.script.c_str());
     EXPECT_GT(run.checks, 0) << run.script << " made no check";
-    run.stack->release();
+    for (const auto& entry : run.objects)
+        entry.second->release();
+    ScriptEngineManager::getInstance()->removeScriptEngine();
+    ScriptHandlerMgr::destroyInstance();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lua, LuaScripts, ::testing::ValuesIn(listScripts()),

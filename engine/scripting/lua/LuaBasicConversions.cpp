@@ -2,18 +2,31 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <unordered_set>
 
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include "core/Log.h"
 #include "renderer/GLProgram.h"
+#include "scripting/lua/tolua_fix.h"
 
 namespace tessera {
 
 std::unordered_map<std::string, std::string> g_luaType;
 std::unordered_map<std::string, std::string> g_typeCast;
+
+const char* luaTypeNameForRtti(const char* rttiName, const char* defaultType)
+{
+    // Every object push asks: one reused key spares an allocation per push
+    // for names past the short-string size.
+    static std::string key;
+    key.assign(rttiName);
+    const auto iter = g_luaType.find(key);
+    return iter != g_luaType.end() ? iter->second.c_str() : defaultType;
+}
 
 namespace {
 
@@ -762,5 +775,472 @@ void ccvector_float_to_luaval(lua_State* L, const std::vector<float>& inValue)
         lua_rawseti(L, -2, index++);
     }
 }
+
+// ---- Values ----
+
+namespace {
+
+// Reads Values out of nested tables, refusing cycles and depths past the cap.
+class ValueReader
+{
+public:
+    explicit ValueReader(lua_State* L) : _L(L) {}
+
+    // *produced tells whether the value gave a Value; false refuses the read.
+    bool read(int index, Value* out, bool* produced)
+    {
+        *produced = false;
+        switch (lua_type(_L, index))
+        {
+        case LUA_TTABLE:
+        {
+            if (!enter(index))
+                return false;
+            lua_pushinteger(_L, 1);
+            lua_gettable(_L, index);
+            const bool isArray = !lua_isnil(_L, -1);
+            lua_pop(_L, 1);
+            bool ok;
+            if (isArray)
+            {
+                ValueVector vector;
+                ok = readVector(index, &vector);
+                if (ok)
+                    *out = Value(std::move(vector));
+            }
+            else
+            {
+                ValueMap map;
+                ok = readMap(index, [&](const std::string& key, Value&& value) { map[key] = std::move(value); });
+                if (ok)
+                    *out = Value(std::move(map));
+            }
+            leave();
+            *produced = ok;
+            return ok;
+        }
+        case LUA_TSTRING:
+        {
+            size_t len = 0;
+            const char* text = lua_tolstring(_L, index, &len);
+            *out = Value(std::string(text, len));
+            *produced = true;
+            return true;
+        }
+        case LUA_TBOOLEAN:
+            *out = Value(lua_toboolean(_L, index) != 0);
+            *produced = true;
+            return true;
+        case LUA_TNUMBER:
+            *out = Value(static_cast<double>(lua_tonumber(_L, index)));
+            *produced = true;
+            return true;
+        default:
+            return true;
+        }
+    }
+
+    // Entries 1 .. #t of the table at absolute index t, appended.
+    bool readVector(int t, ValueVector* out)
+    {
+        const size_t len = lua_objlen(_L, t);
+        for (size_t i = 1; i <= len; ++i)
+        {
+            lua_pushinteger(_L, static_cast<lua_Integer>(i));
+            lua_gettable(_L, t);
+            Value value;
+            bool produced = false;
+            const bool ok = read(lua_gettop(_L), &value, &produced);
+            lua_pop(_L, 1);
+            if (!ok)
+                return false;
+            if (produced)
+                out->push_back(std::move(value));
+        }
+        return true;
+    }
+
+    // store(key text, Value) for each pair with a string or number key.
+    template <typename Store> bool readMap(int t, Store&& store)
+    {
+        lua_pushnil(_L);
+        while (lua_next(_L, t) != 0)
+        {
+            const int keyType = lua_type(_L, -2);
+            if (keyType == LUA_TSTRING || keyType == LUA_TNUMBER)
+            {
+                Value value;
+                bool produced = false;
+                if (!read(lua_gettop(_L), &value, &produced))
+                {
+                    lua_pop(_L, 2);
+                    return false;
+                }
+                // textOf converts a number key on a copy: lua_next goes on from the key.
+                if (produced)
+                    store(textOf(_L, -2), std::move(value));
+            }
+            lua_pop(_L, 1);
+        }
+        return true;
+    }
+
+    // Marks the table at index as being read; false for a cycle or too deep.
+    bool enter(int index)
+    {
+        const void* table = lua_topointer(_L, index);
+        if (_path.size() >= static_cast<size_t>(kMaxValueDepth) || !lua_checkstack(_L, 4))
+            return false;
+        for (const void* open : _path)
+        {
+            if (open == table)
+                return false;
+        }
+        _path.push_back(table);
+        return true;
+    }
+
+    void leave() { _path.pop_back(); }
+
+private:
+    lua_State* _L;
+    std::vector<const void*> _path;
+};
+
+} // namespace
+
+bool luaval_to_ccvalue(lua_State* L, int lo, Value* ret, const char*)
+{
+    if (!L || !ret)
+        return false;
+    const int index = absIndex(L, lo);
+    if (!index)
+        return true; // no value there gives no Value
+    Value value;
+    bool produced = false;
+    if (!ValueReader(L).read(index, &value, &produced))
+        return false;
+    if (produced)
+        *ret = std::move(value);
+    return true;
+}
+
+bool luaval_to_ccvaluevector(lua_State* L, int lo, ValueVector* ret, const char*)
+{
+    if (!L || !ret)
+        return false;
+    const int t = absIndex(L, lo);
+    if (!t || !lua_istable(L, t))
+        return false;
+    ValueReader reader(L);
+    ValueVector read;
+    if (!reader.enter(t) || !reader.readVector(t, &read))
+        return false;
+    for (Value& value : read)
+        ret->push_back(std::move(value));
+    return true;
+}
+
+bool luaval_to_ccvaluemap(lua_State* L, int lo, ValueMap* ret, const char*)
+{
+    if (!L || !ret)
+        return false;
+    const int t = absIndex(L, lo);
+    if (!t || !lua_istable(L, t))
+        return false;
+    ValueReader reader(L);
+    std::vector<std::pair<std::string, Value>> read;
+    if (!reader.enter(t) ||
+        !reader.readMap(t, [&](const std::string& key, Value&& value) { read.emplace_back(key, std::move(value)); }))
+        return false;
+    for (auto& entry : read)
+        (*ret)[entry.first] = std::move(entry.second);
+    return true;
+}
+
+bool luaval_to_ccvaluemapintkey(lua_State* L, int lo, ValueMapIntKey* ret, const char*)
+{
+    if (!L || !ret)
+        return false;
+    const int t = absIndex(L, lo);
+    if (!t || !lua_istable(L, t))
+        return false;
+    ValueReader reader(L);
+    std::vector<std::pair<int, Value>> read;
+    if (!reader.enter(t) || !reader.readMap(t, [&](const std::string& key, Value&& value) {
+            read.emplace_back(std::atoi(key.c_str()), std::move(value));
+        }))
+        return false;
+    for (auto& entry : read)
+        (*ret)[entry.first] = std::move(entry.second);
+    return true;
+}
+
+bool luavals_variadic_to_ccvaluevector(lua_State* L, int argc, ValueVector* ret)
+{
+    if (!L || !ret || argc <= 0)
+        return false;
+    const int top = lua_gettop(L);
+    ValueVector read;
+    for (int i = 2; i <= argc + 1 && i <= top; ++i)
+    {
+        Value value;
+        bool produced = false;
+        if (!ValueReader(L).read(i, &value, &produced))
+            return false;
+        if (produced)
+            read.push_back(std::move(value));
+    }
+    for (Value& value : read)
+        ret->push_back(std::move(value));
+    return true;
+}
+
+namespace {
+
+bool hasLuaForm(const Value& value)
+{
+    switch (value.getType())
+    {
+    case Value::Type::NONE:
+    case Value::Type::BYTE:
+    case Value::Type::UNSIGNED:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void pushValue(lua_State* L, const Value& value, int depth);
+
+void pushVector(lua_State* L, const ValueVector& vector, int depth)
+{
+    lua_createtable(L, static_cast<int>(vector.size() < INT32_MAX ? vector.size() : 0), 0);
+    int index = 1;
+    for (const Value& value : vector)
+    {
+        if (!hasLuaForm(value))
+            continue;
+        pushValue(L, value, depth + 1);
+        lua_rawseti(L, -2, index++);
+    }
+}
+
+template <typename MapType, typename KeyText> void pushMap(lua_State* L, const MapType& map, int depth, KeyText&& text)
+{
+    lua_createtable(L, 0, static_cast<int>(map.size() < INT32_MAX ? map.size() : 0));
+    for (const auto& entry : map)
+    {
+        if (!hasLuaForm(entry.second))
+            continue;
+        const std::string key = text(entry.first);
+        lua_pushlstring(L, key.data(), key.size());
+        pushValue(L, entry.second, depth + 1);
+        lua_rawset(L, -3);
+    }
+}
+
+std::string sameKey(const std::string& key) { return key; }
+std::string decimalKey(int key) { return std::to_string(key); }
+
+void pushValue(lua_State* L, const Value& value, int depth)
+{
+    const Value::Type type = value.getType();
+    const bool container = type == Value::Type::VECTOR || type == Value::Type::MAP || type == Value::Type::INT_KEY_MAP;
+    // A table, a key and a value per level.
+    if (container && (depth >= kMaxValueDepth || !lua_checkstack(L, 3)))
+    {
+        lua_pushnil(L);
+        return;
+    }
+    switch (type)
+    {
+    case Value::Type::NONE:
+        lua_pushnil(L);
+        break;
+    case Value::Type::BYTE:
+        lua_pushnumber(L, value.asByte());
+        break;
+    case Value::Type::INTEGER:
+        lua_pushnumber(L, value.asInt());
+        break;
+    case Value::Type::UNSIGNED:
+        lua_pushnumber(L, value.asUnsignedInt());
+        break;
+    case Value::Type::FLOAT:
+    case Value::Type::DOUBLE:
+        lua_pushnumber(L, value.asDouble());
+        break;
+    case Value::Type::BOOLEAN:
+        lua_pushboolean(L, value.asBool());
+        break;
+    case Value::Type::STRING:
+        lua_pushstring(L, value.asString().c_str());
+        break;
+    case Value::Type::VECTOR:
+        pushVector(L, value.asValueVector(), depth);
+        break;
+    case Value::Type::MAP:
+        pushMap(L, value.asValueMap(), depth, sameKey);
+        break;
+    case Value::Type::INT_KEY_MAP:
+        pushMap(L, value.asIntKeyMap(), depth, decimalKey);
+        break;
+    }
+}
+
+} // namespace
+
+void ccvalue_to_luaval(lua_State* L, const Value& inValue)
+{
+    if (L)
+        pushValue(L, inValue, 0);
+}
+
+void ccvaluevector_to_luaval(lua_State* L, const ValueVector& inValue)
+{
+    if (L)
+        pushVector(L, inValue, 0);
+}
+
+void ccvaluemap_to_luaval(lua_State* L, const ValueMap& inValue)
+{
+    if (L)
+        pushMap(L, inValue, 0, sameKey);
+}
+
+void ccvaluemapintkey_to_luaval(lua_State* L, const ValueMapIntKey& inValue)
+{
+    if (L)
+        pushMap(L, inValue, 0, decimalKey);
+}
+
+// ---- Engine objects ----
+
+namespace {
+
+bool isRegisteredClass(lua_State* L, const char* type)
+{
+    if (!type)
+        return false;
+    lua_getfield(L, LUA_REGISTRYINDEX, type);
+    const bool registered = lua_istable(L, -1);
+    lua_pop(L, 1);
+    return registered;
+}
+
+} // namespace
+
+bool luaval_is_usertype(lua_State* L, int lo, const char* type, int def)
+{
+    if (!L)
+        return false;
+    const int index = absIndex(L, lo);
+    if (!index)
+        return def != 0 && lo > lua_gettop(L);
+    if (lua_isnil(L, index))
+        return true;
+    const int luaType = lua_type(L, index);
+    if (!type || (luaType != LUA_TUSERDATA && luaType != LUA_TTABLE))
+        return false;
+    // tolua++'s test reads its class tables without checking they exist.
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_super");
+    const bool opened = lua_istable(L, -1);
+    lua_pop(L, 1);
+    if (!opened)
+        return false;
+    tolua_Error err;
+    return tolua_isusertype(L, index, type, 0, &err) != 0;
+}
+
+void luaval_push_ref_object(lua_State* L, Ref* object, const char* type)
+{
+    if (!object)
+    {
+        lua_pushnil(L);
+        return;
+    }
+    toluafix_pushusertype_ccobject(L, static_cast<int>(object->_objectID), &object->_luaID, object, type);
+}
+
+void luaval_push_plain_object(lua_State* L, void* object, const char* type)
+{
+    // tolua++ would read a missing class table as one.
+    if (!object || !isRegisteredClass(L, type))
+        lua_pushnil(L);
+    else
+        tolua_pushusertype(L, object, type);
+}
+
+bool luaval_read_object(lua_State* L, int lo, const char* type, void** ret, const char* funcName)
+{
+    if (!L || !ret)
+        return false;
+    const int index = absIndex(L, lo);
+    if (!index || !luaval_is_usertype(L, index, type, 0))
+        return false;
+    void* object = lua_isnil(L, index) ? nullptr : tolua_tousertype(L, index, nullptr);
+    if (!object)
+        log("Warning: %s argument %d is invalid native object(nullptr)", funcName ? funcName : "", lo);
+    *ret = object;
+    return true;
+}
+
+Ref* luaval_ref_object_at(lua_State* L, int index)
+{
+    // Only a userdata of an engine class holds an engine object: any other (a
+    // file handle, a proxy) would be read as one.
+    if (lua_type(L, index) != LUA_TUSERDATA || !luaval_is_usertype(L, index, "cc.Ref", 0))
+        return nullptr;
+    return static_cast<Ref*>(tolua_tousertype(L, index, nullptr));
+}
+
+namespace conversions_detail {
+
+void pushTable(lua_State* L, int arraySize, int hashSize) { lua_createtable(L, arraySize, hashSize); }
+
+int tableAt(lua_State* L, int lo, int* length)
+{
+    const int t = absIndex(L, lo);
+    if (!t || !lua_istable(L, t))
+        return 0;
+    const size_t len = lua_objlen(L, t);
+    *length = len > INT32_MAX ? INT32_MAX : static_cast<int>(len);
+    return t;
+}
+
+void setIndex(lua_State* L, int index) { lua_rawseti(L, -2, index); }
+
+void setKey(lua_State* L, const std::string& key)
+{
+    lua_pushlstring(L, key.data(), key.size());
+    lua_insert(L, -2);
+    lua_rawset(L, -3);
+}
+
+void popValue(lua_State* L) { lua_pop(L, 1); }
+
+void pushEntry(lua_State* L, int lo, int index)
+{
+    lua_pushinteger(L, index);
+    lua_gettable(L, lo);
+}
+
+bool pushRegisteredObject(lua_State* L, Ref* object)
+{
+    if (!object)
+        return false;
+    const char* type = luaTypeNameForRtti(typeid(*object).name(), nullptr);
+    if (!type)
+        return false;
+    if (toluafix_pushusertype_ccobject(L, static_cast<int>(object->_objectID), &object->_luaID, object, type) != 0)
+    {
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+} // namespace conversions_detail
 
 } // namespace tessera

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "core/BlendFunc.h"
 #include "core/Color.h"
 #include "core/FontDefinition.h"
+#include "core/Map.h"
+#include "core/Ref.h"
+#include "core/Value.h"
+#include "core/Vector.h"
 #include "core/math/AffineTransform.h"
 #include "core/math/Geometry.h"
 #include "core/math/Mat4.h"
@@ -39,13 +44,16 @@ extern std::unordered_map<std::string, std::string> g_luaType;
 // never emptied.
 extern std::unordered_map<std::string, std::string> g_typeCast;
 
-// The Lua type registered for the object's dynamic type, or defaultType.
+// The Lua type g_luaType records for a run-time type name, or defaultType.
+const char* luaTypeNameForRtti(const char* rttiName, const char* defaultType);
+
+// The Lua type registered for the object's dynamic type (its static type for a
+// class without virtual functions), or defaultType; null for a null object.
 template <class T> const char* getLuaTypeName(T* ret, const char* defaultType)
 {
     if (!ret)
         return nullptr;
-    auto iter = g_luaType.find(typeid(*ret).name());
-    return iter != g_luaType.end() ? iter->second.c_str() : defaultType;
+    return luaTypeNameForRtti(typeid(*ret).name(), defaultType);
 }
 
 // Numbers: a number or a numeric string; truncated toward zero and saturated to
@@ -109,5 +117,137 @@ void fontdefinition_to_luaval(lua_State* L, const FontDefinition& inValue);
 void ttfconfig_to_luaval(lua_State* L, const TTFConfig& config);
 void ccvector_std_string_to_luaval(lua_State* L, const std::vector<std::string>& inValue);
 void ccvector_float_to_luaval(lua_State* L, const std::vector<float>& inValue);
+
+// Values. A table whose entry 1 (read through __index) is not nil is a vector,
+// any other table a map; strings, booleans and numbers (as doubles) are read as
+// such, other values give no Value and are skipped inside containers. Tables
+// are read at most kMaxValueDepth deep, and a table that contains itself (at
+// any depth) is refused: the read returns false and writes nothing.
+constexpr int kMaxValueDepth = 64;
+// True, output replaced, for a value that gives a Value; true, output
+// untouched, for one that gives none.
+bool luaval_to_ccvalue(lua_State* L, int lo, Value* ret, const char* funcName = "");
+// Entries 1 .. #t appended, those giving no Value skipped.
+bool luaval_to_ccvaluevector(lua_State* L, int lo, ValueVector* ret, const char* funcName = "");
+// Pairs with string or number keys (as their text) stored, replacing.
+bool luaval_to_ccvaluemap(lua_State* L, int lo, ValueMap* ret, const char* funcName = "");
+// As the map, each key text read by atoi.
+bool luaval_to_ccvaluemapintkey(lua_State* L, int lo, ValueMapIntKey* ret, const char* funcName = "");
+// The arguments at positions 2 .. argc + 1 (1 is the receiver), appended.
+bool luavals_variadic_to_ccvaluevector(lua_State* L, int argc, ValueVector* ret);
+
+// Pushes one value: none as nil, byte and unsigned as numbers (containers skip
+// Values of those three types). Nesting past kMaxValueDepth pushes nil there.
+void ccvalue_to_luaval(lua_State* L, const Value& inValue);
+void ccvaluevector_to_luaval(lua_State* L, const ValueVector& inValue);
+void ccvaluemap_to_luaval(lua_State* L, const ValueMap& inValue);
+// Keys become their decimal text.
+void ccvaluemapintkey_to_luaval(lua_State* L, const ValueMapIntKey& inValue);
+
+// Engine objects.
+
+// True for a missing argument when def is set, for nil, and for a userdata (or
+// a table standing for one) of type or a class derived from it.
+bool luaval_is_usertype(lua_State* L, int lo, const char* type, int def);
+
+// The non-template halves of the object conversions below.
+void luaval_push_ref_object(lua_State* L, Ref* object, const char* type);
+void luaval_push_plain_object(lua_State* L, void* object, const char* type);
+bool luaval_read_object(lua_State* L, int lo, const char* type, void** ret, const char* funcName);
+Ref* luaval_ref_object_at(lua_State* L, int index);
+
+// Pushes the object under its most-derived registered type (an engine object
+// keeps one userdata for its life, see tolua_fix.h); nil for a null pointer. An
+// object of a class not derived from Ref gets a plain userdata that Lua does not
+// own.
+template <class T> void object_to_luaval(lua_State* L, const char* type, T* ret)
+{
+    if (!L)
+        return;
+    if (!ret)
+    {
+        luaval_push_plain_object(L, nullptr, type);
+        return;
+    }
+    if constexpr (std::is_base_of<Ref, T>::value)
+        luaval_push_ref_object(L, static_cast<Ref*>(const_cast<std::remove_cv_t<T>*>(ret)), type);
+    else
+        luaval_push_plain_object(L, const_cast<std::remove_cv_t<T>*>(ret), getLuaTypeName(ret, type));
+}
+
+// Reads an object of type (or derived) or nil (a null object, with the warning
+// "Warning: %s argument %d is invalid native object(nullptr)"); false for a
+// missing argument or a value of another type.
+template <class T> bool luaval_to_object(lua_State* L, int lo, const char* type, T** ret, const char* funcName = "")
+{
+    void* object = nullptr;
+    if (!ret || !luaval_read_object(L, lo, type, &object, funcName))
+        return false;
+    *ret = static_cast<T*>(object);
+    return true;
+}
+
+// An array of the elements whose class has a registered Lua type, from 1.
+template <class T> void ccvector_to_luaval(lua_State* L, const Vector<T>& inValue);
+// A table keyed by the map's keys, elements as in ccvector_to_luaval.
+template <class T> void ccmap_string_key_to_luaval(lua_State* L, const Map<std::string, T>& v);
+// Appends (retaining) entries 1 .. #t that are live engine objects of the
+// element class; anything else is skipped.
+template <class T> bool luaval_to_ccvector(lua_State* L, int lo, Vector<T>* ret, const char* funcName = "");
+
+namespace conversions_detail {
+void pushTable(lua_State* L, int arraySize, int hashSize);
+// The absolute position of the table at lo and its length; 0 when no table.
+int tableAt(lua_State* L, int lo, int* length);
+void setIndex(lua_State* L, int index);
+void setKey(lua_State* L, const std::string& key);
+void popValue(lua_State* L);
+void pushEntry(lua_State* L, int lo, int index);
+// Pushes a registered object; false (nothing pushed) for a null one or one whose
+// class has no Lua type.
+bool pushRegisteredObject(lua_State* L, Ref* object);
+} // namespace conversions_detail
+
+template <class T> void ccvector_to_luaval(lua_State* L, const Vector<T>& inValue)
+{
+    if (!L)
+        return;
+    conversions_detail::pushTable(L, static_cast<int>(inValue.size()), 0);
+    int index = 1;
+    for (T object : inValue)
+    {
+        if (conversions_detail::pushRegisteredObject(L, object))
+            conversions_detail::setIndex(L, index++);
+    }
+}
+
+template <class T> void ccmap_string_key_to_luaval(lua_State* L, const Map<std::string, T>& v)
+{
+    if (!L)
+        return;
+    conversions_detail::pushTable(L, 0, static_cast<int>(v.size()));
+    for (const auto& entry : v)
+    {
+        if (conversions_detail::pushRegisteredObject(L, entry.second))
+            conversions_detail::setKey(L, entry.first);
+    }
+}
+
+template <class T> bool luaval_to_ccvector(lua_State* L, int lo, Vector<T>* ret, const char*)
+{
+    int length = 0;
+    const int t = L && ret ? conversions_detail::tableAt(L, lo, &length) : 0;
+    if (!t)
+        return false;
+    using Element = std::remove_pointer_t<T>;
+    for (int i = 1; i <= length; ++i)
+    {
+        conversions_detail::pushEntry(L, t, i);
+        if (Element* element = dynamic_cast<Element*>(luaval_ref_object_at(L, -1)))
+            ret->pushBack(element);
+        conversions_detail::popValue(L);
+    }
+    return true;
+}
 
 } // namespace tessera

@@ -21,6 +21,7 @@
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaLoader.h"
 #include "scripting/lua/LuaObjcBridge.h"
+#include "scripting/lua/LuaProtect.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
 
@@ -85,8 +86,8 @@ int resultToInt(double d)
 }
 
 // Engine-side lookups are raw: a metatable a script put on _G or package (a
-// strict mode that raises on unknown names, say) never runs outside a protected
-// call, where its error would abort the process.
+// strict mode that raises on unknown names, say) never runs from engine-side
+// work, which has no script call to report to.
 void rawGetField(lua_State* L, int index, const char* key)
 {
     if (index < 0 && index > LUA_REGISTRYINDEX)
@@ -119,12 +120,53 @@ int resultToInt(lua_State* L, int index)
     }
 }
 
+// Whether the userdata at index is of the class "cc.Ref" or one derived from
+// it. Read without allocating: the results of a call are read outside any
+// protected call, where a collector step could raise a script's finalizer error.
+bool isEngineObject(lua_State* L, int index)
+{
+    if (!lua_getmetatable(L, index))
+        return false;
+    lua_getfield(L, LUA_REGISTRYINDEX, "cc.Ref"); // mt refmt
+    bool is = lua_istable(L, -1) && lua_rawequal(L, -1, -2);
+    lua_pop(L, 1);
+    if (!is)
+    {
+        lua_getfield(L, LUA_REGISTRYINDEX, "tolua_super"); // mt super
+        if (lua_istable(L, -1))
+        {
+            lua_pushvalue(L, -2);
+            lua_rawget(L, -2); // mt super bases
+            if (lua_istable(L, -1))
+            {
+                lua_getfield(L, -1, "cc.Ref");
+                is = lua_toboolean(L, -1) != 0;
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return is;
+}
+
 // Fixed text, the module name passed as an argument: a name never becomes code.
 const char* const kRequireChunk = "require((...))";
 
 } // namespace
 
 LuaStack* LuaStack::create() { return createWith(new (std::nothrow) LuaStack()); }
+
+template <typename Push> void LuaStack::pushOne(Push&& push)
+{
+    const int pushed = luaProtectedPush(_state, [&](lua_State* L) {
+        push(L);
+        return 1;
+    });
+    if (pushed != 1)
+        lua_pushnil(_state);
+}
 
 LuaStack::~LuaStack()
 {
@@ -178,59 +220,67 @@ bool LuaStack::init()
     return true;
 }
 
+// The engine-side work below allocates (strings, closures): it runs protected.
+
 void LuaStack::resetSearchPath()
 {
-    rawGetField(_state, LUA_GLOBALSINDEX, "package");
-    if (lua_istable(_state, -1))
-    {
-        lua_pushstring(_state, "");
-        rawSetField(_state, lua_gettop(_state) - 1, "path");
-    }
-    lua_pop(_state, 1);
+    luaProtectedCall(_state, 0, 0, [](lua_State* L) {
+        rawGetField(L, LUA_GLOBALSINDEX, "package");
+        if (lua_istable(L, -1))
+        {
+            lua_pushstring(L, "");
+            rawSetField(L, lua_gettop(L) - 1, "path");
+        }
+        return 0;
+    });
 }
 
 void LuaStack::addSearchPath(const char* path)
 {
     if (!path)
         return;
-    rawGetField(_state, LUA_GLOBALSINDEX, "package");
-    if (lua_istable(_state, -1))
-    {
-        const int package = lua_gettop(_state);
-        rawGetField(_state, package, "path");
-        size_t len = 0;
-        const char* current = lua_type(_state, -1) == LUA_TSTRING ? lua_tolstring(_state, -1, &len) : "";
-        const std::string updated = std::string(current, len) + ";" + path + "/?.lua";
-        lua_pop(_state, 1);
-        lua_pushlstring(_state, updated.data(), updated.size());
-        rawSetField(_state, package, "path");
-    }
-    lua_pop(_state, 1);
+    luaProtectedCall(_state, 0, 0, [path](lua_State* L) {
+        rawGetField(L, LUA_GLOBALSINDEX, "package");
+        if (lua_istable(L, -1))
+        {
+            const int package = lua_gettop(L);
+            rawGetField(L, package, "path");
+            size_t len = 0;
+            const char* current = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &len) : "";
+            const std::string updated = std::string(current, len) + ";" + path + "/?.lua";
+            lua_pop(L, 1);
+            lua_pushlstring(L, updated.data(), updated.size());
+            rawSetField(L, package, "path");
+        }
+        return 0;
+    });
 }
 
 void LuaStack::addLuaLoader(int (*func)(lua_State*))
 {
     if (!func)
         return;
-    const int top = lua_gettop(_state);
-    rawGetField(_state, LUA_GLOBALSINDEX, "package");
-    if (lua_istable(_state, -1))
-    {
-        rawGetField(_state, -1, "loaders"); // package loaders
-        if (lua_istable(_state, -1))
+    luaProtectedCall(_state, 0, 0, [func](lua_State* L) {
+        rawGetField(L, LUA_GLOBALSINDEX, "package");
+        if (lua_istable(L, -1))
         {
-            const int n = static_cast<int>(lua_objlen(_state, -1));
-            for (int i = n; i >= 2; --i)
+            const int package = lua_gettop(L);
+            rawGetField(L, -1, "loaders"); // package loaders
+            if (lua_istable(L, -1))
             {
-                lua_rawgeti(_state, -1, i);
-                lua_rawseti(_state, -2, i + 1);
+                const int n = static_cast<int>(lua_objlen(L, -1));
+                for (int i = n; i >= 2; --i)
+                {
+                    lua_rawgeti(L, -1, i);
+                    lua_rawseti(L, -2, i + 1);
+                }
+                lua_pushcfunction(L, func);
+                lua_rawseti(L, -2, 2);
+                rawSetField(L, package, "loaders");
             }
-            lua_pushcfunction(_state, func);
-            lua_rawseti(_state, -2, 2);
-            rawSetField(_state, top + 1, "loaders");
         }
-    }
-    lua_settop(_state, top);
+        return 0;
+    });
 }
 
 int LuaStack::reload(const char* moduleFileName)
@@ -240,26 +290,33 @@ int LuaStack::reload(const char* moduleFileName)
         log("moudulFileName is null");
         return 1;
     }
-    const int top = lua_gettop(_state);
-    rawGetField(_state, LUA_GLOBALSINDEX, "package");
-    if (lua_istable(_state, -1))
-    {
-        rawGetField(_state, -1, "loaded");
-        if (lua_istable(_state, -1))
+    const int pushed = luaProtectedPush(_state, [moduleFileName](lua_State* L) {
+        rawGetField(L, LUA_GLOBALSINDEX, "package");
+        if (lua_istable(L, -1))
         {
-            rawGetField(_state, -1, moduleFileName);
-            if (!lua_isnil(_state, -1))
+            rawGetField(L, -1, "loaded");
+            if (lua_istable(L, -1))
             {
-                lua_pushnil(_state);
-                rawSetField(_state, top + 2, moduleFileName);
+                const int loaded = lua_gettop(L);
+                rawGetField(L, loaded, moduleFileName);
+                if (!lua_isnil(L, -1))
+                {
+                    lua_pushnil(L);
+                    rawSetField(L, loaded, moduleFileName);
+                }
             }
         }
+        lua_settop(L, 0);
+        luaL_loadstring(L, kRequireChunk);
+        lua_pushstring(L, moduleFileName);
+        return 2;
+    });
+    if (pushed != 2)
+    {
+        if (pushed > 0)
+            lua_pop(_state, pushed);
+        return 0;
     }
-    lua_settop(_state, top);
-
-    if (luaL_loadstring(_state, kRequireChunk) != 0)
-        return executeFunction(0);
-    lua_pushstring(_state, moduleFileName);
     return executeFunction(1);
 }
 
@@ -309,8 +366,7 @@ int LuaStack::executeScriptFile(const char* filename)
                    fullPath.c_str()) != 0)
     {
         // A syntax error never fails silently.
-        log("[LUA ERROR] %s", lua_tostring(_state, -1) ? lua_tostring(_state, -1) : "");
-        lua_pop(_state, 1);
+        luaLogErrorAndPop(_state);
         return 0;
     }
     return executeFunction(0);
@@ -318,11 +374,16 @@ int LuaStack::executeScriptFile(const char* filename)
 
 int LuaStack::executeGlobalFunction(const char* functionName)
 {
-    rawGetField(_state, LUA_GLOBALSINDEX, functionName ? functionName : "");
-    if (!lua_isfunction(_state, -1))
+    const char* name = functionName ? functionName : "";
+    const int pushed = luaProtectedPush(_state, [name](lua_State* L) {
+        rawGetField(L, LUA_GLOBALSINDEX, name);
+        return 1;
+    });
+    if (pushed != 1 || !lua_isfunction(_state, -1))
     {
-        log("[LUA ERROR] name '%s' does not represent a Lua function", functionName ? functionName : "");
-        lua_pop(_state, 1);
+        log("[LUA ERROR] name '%s' does not represent a Lua function", name);
+        if (pushed > 0)
+            lua_pop(_state, pushed);
         return 0;
     }
     return executeFunction(0);
@@ -338,14 +399,19 @@ void LuaStack::pushLong(long longValue) { lua_pushnumber(_state, static_cast<dou
 
 void LuaStack::pushBoolean(bool boolValue) { lua_pushboolean(_state, boolValue); }
 
-void LuaStack::pushString(const char* stringValue) { lua_pushstring(_state, stringValue); }
+void LuaStack::pushString(const char* stringValue)
+{
+    pushOne([stringValue](lua_State* L) { lua_pushstring(L, stringValue); });
+}
 
 void LuaStack::pushString(const char* stringValue, int length)
 {
-    if (!stringValue || length < 0)
-        lua_pushstring(_state, stringValue ? stringValue : "");
-    else
-        lua_pushlstring(_state, stringValue, static_cast<size_t>(length));
+    pushOne([stringValue, length](lua_State* L) {
+        if (!stringValue || length < 0)
+            lua_pushstring(L, stringValue ? stringValue : "");
+        else
+            lua_pushlstring(L, stringValue, static_cast<size_t>(length));
+    });
 }
 
 void LuaStack::pushNil() { lua_pushnil(_state); }
@@ -357,69 +423,113 @@ void LuaStack::pushObject(Ref* objectValue, const char* typeName)
         lua_pushnil(_state);
         return;
     }
-    toluafix_pushusertype_ccobject(_state, static_cast<int>(objectValue->_objectID), &objectValue->_luaID, objectValue,
-                                   typeName);
+    pushOne([objectValue, typeName](lua_State* L) {
+        toluafix_pushusertype_ccobject(L, static_cast<int>(objectValue->_objectID), &objectValue->_luaID, objectValue,
+                                       typeName);
+    });
 }
 
-void LuaStack::pushLuaValue(const LuaValue& value)
+namespace {
+
+bool pushLuaValueTo(lua_State* L, const LuaValue& value);
+
+// Each nesting level holds a table, a key and a value.
+bool roomForLevel(lua_State* L)
+{
+    if (lua_checkstack(L, 3))
+        return true;
+    log("[LUA ERROR] %s", "LuaValue nested too deeply to push");
+    return false;
+}
+
+bool pushLuaValueDictTo(lua_State* L, const LuaValueDict& dict)
+{
+    if (!roomForLevel(L))
+        return false;
+    lua_newtable(L);
+    for (const auto& entry : dict)
+    {
+        lua_pushstring(L, entry.first.c_str());
+        if (pushLuaValueTo(L, entry.second))
+            lua_rawset(L, -3);
+        else
+            lua_pop(L, 1);
+    }
+    return true;
+}
+
+bool pushLuaValueArrayTo(lua_State* L, const LuaValueArray& array)
+{
+    if (!roomForLevel(L))
+        return false;
+    lua_newtable(L);
+    int index = 1;
+    for (const LuaValue& value : array)
+    {
+        if (pushLuaValueTo(L, value))
+            lua_rawseti(L, -2, index++);
+    }
+    return true;
+}
+
+bool pushLuaValueTo(lua_State* L, const LuaValue& value)
 {
     switch (value.getType())
     {
     case LuaValueTypeInt:
-        pushInt(value.intValue());
-        break;
+        lua_pushinteger(L, value.intValue());
+        return true;
     case LuaValueTypeFloat:
-        pushFloat(value.floatValue());
-        break;
+        lua_pushnumber(L, value.floatValue());
+        return true;
     case LuaValueTypeBoolean:
-        pushBoolean(value.booleanValue());
-        break;
+        lua_pushboolean(L, value.booleanValue());
+        return true;
     case LuaValueTypeString:
-        pushString(value.stringValue().c_str());
-        break;
+        lua_pushstring(L, value.stringValue().c_str());
+        return true;
     case LuaValueTypeDict:
-        pushLuaValueDict(value.dictValue());
-        break;
+        return pushLuaValueDictTo(L, value.dictValue());
     case LuaValueTypeArray:
-        pushLuaValueArray(value.arrayValue());
-        break;
+        return pushLuaValueArrayTo(L, value.arrayValue());
     case LuaValueTypeObject:
-        pushObject(value.ccobjectValue(), value.getObjectTypename().c_str());
-        break;
+    {
+        Ref* object = value.ccobjectValue();
+        if (!object)
+            lua_pushnil(L);
+        else
+            toluafix_pushusertype_ccobject(L, static_cast<int>(object->_objectID), &object->_luaID, object,
+                                           value.getObjectTypename().c_str());
+        return true;
     }
+    }
+    return false;
+}
+
+} // namespace
+
+void LuaStack::pushLuaValue(const LuaValue& value)
+{
+    pushOne([&value](lua_State* L) {
+        if (!pushLuaValueTo(L, value))
+            lua_pushnil(L);
+    });
 }
 
 void LuaStack::pushLuaValueDict(const LuaValueDict& dict)
 {
-    // Each nesting level holds a table, a key and a value.
-    if (!lua_checkstack(_state, 3))
-    {
-        log("[LUA ERROR] %s", "LuaValue nested too deeply to push");
-        return;
-    }
-    lua_newtable(_state);
-    for (const auto& entry : dict)
-    {
-        lua_pushstring(_state, entry.first.c_str());
-        pushLuaValue(entry.second);
-        lua_rawset(_state, -3);
-    }
+    pushOne([&dict](lua_State* L) {
+        if (!pushLuaValueDictTo(L, dict))
+            lua_pushnil(L);
+    });
 }
 
 void LuaStack::pushLuaValueArray(const LuaValueArray& array)
 {
-    if (!lua_checkstack(_state, 3))
-    {
-        log("[LUA ERROR] %s", "LuaValue nested too deeply to push");
-        return;
-    }
-    lua_newtable(_state);
-    int index = 1;
-    for (const LuaValue& value : array)
-    {
-        pushLuaValue(value);
-        lua_rawseti(_state, -2, index++);
-    }
+    pushOne([&array](lua_State* L) {
+        if (!pushLuaValueArrayTo(L, array))
+            lua_pushnil(L);
+    });
 }
 
 bool LuaStack::pushFunctionByHandler(int nHandler)
@@ -428,7 +538,7 @@ bool LuaStack::pushFunctionByHandler(int nHandler)
     if (lua_istable(_state, -1))
     {
         lua_rawgeti(_state, -1, nHandler);
-        lua_remove(_state, -2);
+        lua_replace(_state, -2);
     }
     if (!lua_isfunction(_state, -1))
     {
@@ -462,11 +572,7 @@ bool LuaStack::protectedCall(int numArgs, int numResults, int traceback)
     if (traceback)
         lua_pop(_state, 2); // the handler reported the error itself
     else
-    {
-        const char* message = lua_tostring(_state, -1);
-        log("[LUA ERROR] %s", message ? message : "(error object is not a string)");
-        lua_pop(_state, 1);
-    }
+        luaLogErrorAndPop(_state);
     return false;
 }
 
@@ -502,21 +608,24 @@ int LuaStack::executeFunctionByHandler(int nHandler, int numArgs)
         // The call would take its function slot from below the stack bottom.
         log("execute lua args less, top %d numArgs %d", top, numArgs);
     }
-    else
+    else if (!lua_checkstack(_state, numArgs + 3))
+        log("[LUA ERROR] %s", "too many arguments for a script function");
+    else if (pushFunctionByHandler(nHandler)) // args f
     {
-        if (pushFunctionByHandler(nHandler))
-        {
-            // executeFunction's work, less the checks that already hold and the
-            // pops that emptying the stack makes up for.
-            if (numArgs > 0)
-                lua_insert(_state, -(numArgs + 1));
-            const int traceback = insertTraceback(top - numArgs + 1);
-            if (protectedCall(numArgs, 1, traceback))
-                ret = resultToInt(_state, -1);
-        }
-        else if (lua_gettop(_state) != top - numArgs)
-            log("after lua executed, top %d - numArgs %d != %d", top, numArgs, lua_gettop(_state));
+        // The arguments are copied above the function and the handler instead
+        // of those two being moved under them (lua_insert moves memory), and
+        // nothing is taken off: the stack is emptied below anyway.
+        lua_rawgeti(_state, LUA_REGISTRYINDEX, _tracebackNameRef);
+        lua_rawget(_state, LUA_GLOBALSINDEX); // args f handler
+        const int traceback = lua_isfunction(_state, -1) ? top + 2 : 0;
+        lua_pushvalue(_state, top + 1);
+        for (int i = top - numArgs + 1; i <= top; ++i)
+            lua_pushvalue(_state, i);
+        if (protectedCall(numArgs, 1, traceback))
+            ret = resultToInt(_state, -1);
     }
+    else if (lua_gettop(_state) != top - numArgs)
+        log("after lua executed, top %d - numArgs %d != %d", top, numArgs, lua_gettop(_state));
     lua_settop(_state, 0);
     return ret;
 }
@@ -574,8 +683,7 @@ bool LuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResul
         {
             // Only a userdata of an engine class holds an engine object; any other
             // (a file handle, say) is skipped.
-            tolua_Error err;
-            if (tolua_isusertype(_state, -1, "cc.Ref", 0, &err))
+            if (isEngineObject(_state, lua_gettop(_state)))
                 box = static_cast<Ref*>(tolua_tousertype(_state, -1, nullptr));
             break;
         }

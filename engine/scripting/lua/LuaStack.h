@@ -101,6 +101,9 @@ protected:
     int _tracebackNameRef = 0;
 
 private:
+    // Pushes the one value push(L) pushes, under a protected call (nil when it
+    // keeps failing): allocating may run a script's failing finalizer.
+    template <typename Push> void pushOne(Push&& push);
     // Puts "__G__TRACKBACK__" under the function at funcIndex (absolute) when it
     // is a function; returns the handler's index or 0.
     int insertTraceback(int funcIndex);

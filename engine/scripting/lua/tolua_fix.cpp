@@ -7,6 +7,8 @@
 
 #include "core/Ref.h"
 #include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaProtect.h"
+#include "scripting/lua/tolua_root.h"
 
 namespace tessera {
 
@@ -16,35 +18,63 @@ namespace {
 // state can never name a function of the new one.
 int s_function_ref_id = 0;
 
-void pushRegistryTable(lua_State* L, const char* key)
+// The three tables are also kept under these addresses: handler calls and
+// object pushes read them, and a light key costs neither hashing nor a string.
+char kPtrTableKey;
+char kTypeTableKey;
+char kFunctionTableKey;
+// The string "tolua_ubox", kept so detaching pushes it without allocating:
+// an allocation may run script finalizers, and a detach must not fail halfway.
+char kUboxNameKey;
+
+void pushKept(lua_State* L, const char& key)
 {
-    lua_pushstring(L, key);
+    lua_pushlightuserdata(L, const_cast<char*>(&key));
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
-// The function table is also kept under this address: every handler call
-// looks it up, and a light key costs neither hashing nor a string.
-char kFunctionTableKey;
+void pushFunctionTable(lua_State* L) { pushKept(L, kFunctionTableKey); }
 
-void pushFunctionTable(lua_State* L)
+// id -> value on top (popped) in the table under key, when there is one.
+void recordIn(lua_State* L, const char& key, int refid)
 {
-    lua_pushlightuserdata(L, &kFunctionTableKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
+    pushKept(L, key); // value table
+    if (lua_istable(L, -1))
+    {
+        lua_pushinteger(L, refid);
+        lua_pushvalue(L, -3);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 2);
 }
 
 } // namespace
 
 void toluafix_open(lua_State* L)
 {
-    for (const char* key : {TOLUA_REFID_PTR_MAPPING, TOLUA_REFID_TYPE_MAPPING, TOLUA_REFID_FUNCTION_MAPPING})
+    const struct
     {
-        lua_pushstring(L, key);
+        const char* name;
+        const char* key;
+    } tables[] = {
+        {TOLUA_REFID_PTR_MAPPING, &kPtrTableKey},
+        {TOLUA_REFID_TYPE_MAPPING, &kTypeTableKey},
+        {TOLUA_REFID_FUNCTION_MAPPING, &kFunctionTableKey},
+    };
+    for (const auto& table : tables)
+    {
         lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, table.name);
+        lua_pushlightuserdata(L, const_cast<char*>(table.key));
+        lua_insert(L, -2);
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
-    lua_pushlightuserdata(L, &kFunctionTableKey);
-    pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
+    lua_pushlightuserdata(L, &kUboxNameKey);
+    lua_pushstring(L, "tolua_ubox");
     lua_rawset(L, LUA_REGISTRYINDEX);
+    tolua_root_open(L);
+    luaProtectOpen(L);
 }
 
 int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type)
@@ -54,11 +84,10 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
         lua_pushnil(L);
         return -1;
     }
-    Ref* object = static_cast<Ref*>(ptr);
-    const char* luaType = getLuaTypeName(object, type);
+    const char* luaType = getLuaTypeName(static_cast<Ref*>(ptr), type);
 
-    // tolua++ pushes nothing at all for a type without a class table.
-    luaL_getmetatable(L, luaType);
+    // tolua++ has nothing to push for a type without a class table.
+    lua_getfield(L, LUA_REGISTRYINDEX, luaType);
     const bool registered = lua_istable(L, -1);
     lua_pop(L, 1);
     if (!registered)
@@ -67,30 +96,35 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
         return -1;
     }
 
+    bool record = false;
     if (*p_refid == 0)
     {
         *p_refid = uid;
-
-        pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
+        record = true;
+    }
+    else
+    {
+        // An id set by an earlier Lua state (the script engine was replaced)
+        // is recorded in this one too, so the object's destruction detaches
+        // the userdata this state is about to get.
+        pushKept(L, kPtrTableKey);
         if (lua_istable(L, -1))
         {
-            lua_pushinteger(L, uid);
-            lua_pushlightuserdata(L, ptr);
-            lua_rawset(L, -3);
-        }
-        lua_pop(L, 1);
-
-        pushRegistryTable(L, TOLUA_REFID_TYPE_MAPPING);
-        if (lua_istable(L, -1))
-        {
-            lua_pushinteger(L, uid);
-            lua_pushstring(L, luaType);
-            lua_rawset(L, -3);
+            lua_rawgeti(L, -1, *p_refid);
+            record = lua_isnil(L, -1);
+            lua_pop(L, 1);
         }
         lua_pop(L, 1);
     }
+    if (record)
+    {
+        lua_pushlightuserdata(L, ptr);
+        recordIn(L, kPtrTableKey, *p_refid);
+        lua_pushstring(L, luaType);
+        recordIn(L, kTypeTableKey, *p_refid);
+    }
 
-    tolua_pushusertype(L, ptr, luaType);
+    tolua_pushusertype_and_addtoroot(L, ptr, luaType);
     return 0;
 }
 
@@ -100,7 +134,7 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
         return -1;
     const int top = lua_gettop(L);
 
-    pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING); // ptrs
+    pushKept(L, kPtrTableKey); // ptrs
     if (!lua_istable(L, -1))
     {
         lua_settop(L, top);
@@ -120,7 +154,12 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     lua_rawset(L, -3);
     lua_pop(L, 1);
 
-    pushRegistryTable(L, TOLUA_REFID_TYPE_MAPPING); // types
+    pushKept(L, kTypeTableKey); // types
+    if (!lua_istable(L, -1))
+    {
+        lua_settop(L, top);
+        return -1;
+    }
     lua_pushinteger(L, refid);
     lua_rawget(L, -2); // types type
     if (lua_type(L, -1) != LUA_TSTRING)
@@ -134,11 +173,17 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     lua_pushnil(L);
     lua_rawset(L, -4); // types type
 
-    // The class's own box table, or the shared one.
-    luaL_getmetatable(L, type); // types type mt
+    // The class's own box table, or the shared one. Class tables are the
+    // scripts' to change, so the box is read raw. Nothing below allocates.
+    lua_getfield(L, LUA_REGISTRYINDEX, type); // types type mt
     if (lua_istable(L, -1))
     {
-        lua_pushstring(L, "tolua_ubox");
+        pushKept(L, kUboxNameKey);
+        if (lua_type(L, -1) != LUA_TSTRING)
+        {
+            lua_pop(L, 1);
+            lua_pushstring(L, "tolua_ubox");
+        }
         lua_rawget(L, -2);
     }
     else
@@ -146,9 +191,9 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     if (!lua_istable(L, -1))
     {
         lua_pop(L, 1);
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, LUA_REGISTRYINDEX);
+        lua_getfield(L, LUA_REGISTRYINDEX, "tolua_ubox");
     }
+    tolua_remove_value_from_root(L, ptr);
     if (!lua_istable(L, -1))
     {
         lua_settop(L, top);
@@ -167,7 +212,7 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     lua_pushvalue(L, LUA_REGISTRYINDEX);
     lua_setfenv(L, -2);
 
-    void** block = static_cast<void**>(lua_touserdata(L, -1));
+    void** block = lua_objlen(L, -1) >= sizeof(void*) ? static_cast<void**>(lua_touserdata(L, -1)) : nullptr;
     if (!block)
     {
         printf("[LUA ERROR] remove CCObject with NULL userdata, refid: %d, ptr: %p, type: %s\n", refid, ptr, type);
@@ -227,6 +272,21 @@ void toluafix_remove_function_by_refid(lua_State* L, int refid)
         lua_rawset(L, -3);
     }
     lua_pop(L, 1);
+}
+
+int toluafix_isfunction(lua_State* L, int lo, const char*, int, tolua_Error* err)
+{
+    const int top = lua_gettop(L);
+    const int needed = lo < 0 ? -lo : lo;
+    if (needed != 0 && top >= needed && lua_isfunction(L, lo))
+        return 1;
+    if (err)
+    {
+        err->index = lo;
+        err->array = 0;
+        err->type = "[not function]";
+    }
+    return 0;
 }
 
 } // namespace tessera

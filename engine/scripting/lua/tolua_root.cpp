@@ -1,0 +1,92 @@
+#include "scripting/lua/tolua_root.h"
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+namespace tessera {
+
+namespace {
+
+// The root table is also kept under this address: every object push reads it.
+char kRootKey;
+
+// Pushes the root table, creating it when missing.
+void pushRoot(lua_State* L)
+{
+    lua_pushlightuserdata(L, &kRootKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, &kRootKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, TOLUA_VALUE_ROOT);
+}
+
+} // namespace
+
+void tolua_root_open(lua_State* L)
+{
+    pushRoot(L);
+    lua_pop(L, 1);
+}
+
+void tolua_pushusertype_and_addtoroot(lua_State* L, void* value, const char* type)
+{
+    if (!value || !type)
+    {
+        lua_pushnil(L);
+        return;
+    }
+    lua_getfield(L, LUA_REGISTRYINDEX, type); // mt
+    if (!lua_istable(L, -1))
+    {
+        // tolua_pushusertype would read a missing class table as one.
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return;
+    }
+    pushRoot(L); // mt root
+    lua_pushlightuserdata(L, value);
+    lua_rawget(L, -2); // mt root ud
+    if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1))
+    {
+        const bool sameClass = lua_rawequal(L, -1, -4);
+        lua_pop(L, 1);
+        if (sameClass)
+        {
+            // The common case: pushed before under the same class.
+            lua_replace(L, -3);
+            lua_pop(L, 1);
+            return;
+        }
+    }
+    lua_pop(L, 1); // mt root
+
+    // tolua++ finds the boxed userdata (or makes it) and moves it to a more
+    // derived class when type is not among the bases of its current one.
+    tolua_pushusertype(L, value, type); // mt root ud
+    lua_pushlightuserdata(L, value);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+    lua_replace(L, -3);
+    lua_pop(L, 1);
+}
+
+void tolua_remove_value_from_root(lua_State* L, void* ptr)
+{
+    lua_pushlightuserdata(L, &kRootKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+    {
+        lua_pushlightuserdata(L, ptr);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+} // namespace tessera

@@ -1,0 +1,28 @@
+#pragma once
+
+// The two root-table calls of the binding runtime that Debian's tolua++ lacks.
+// The root table (registry key "tolua_value_root") maps an object's address to
+// its userdata and holds it strongly: tolua++'s box table "tolua_ubox" holds
+// its userdata weakly, so without the root the collector could free a userdata
+// while its engine object lives, and the next push would make a second one.
+// Main thread only; both allocate, so engine code calls them under protection.
+
+struct lua_State;
+
+namespace tessera {
+
+#define TOLUA_VALUE_ROOT "tolua_value_root"
+
+// Creates the root table when missing.
+void tolua_root_open(lua_State* L);
+
+// Pushes the one userdata of value as tolua_pushusertype does (made and boxed on
+// the first push; its metatable moved to type when type is not a base of its
+// current class) and keeps it in the root table. Pushes nil for a null value or
+// a type with no class table in this state.
+void tolua_pushusertype_and_addtoroot(lua_State* L, void* value, const char* type);
+
+// Drops the root table's reference to the userdata of ptr.
+void tolua_remove_value_from_root(lua_State* L, void* ptr);
+
+} // namespace tessera
