@@ -1149,8 +1149,12 @@ bool luaval_is_usertype(lua_State* L, int lo, const char* type, int def)
     lua_pop(L, 1);
     if (!opened)
         return false;
+    // tolua++ leaves two values behind when a userdata's class has no bases.
+    const int top = lua_gettop(L);
     tolua_Error err;
-    return tolua_isusertype(L, index, type, 0, &err) != 0;
+    const bool is = tolua_isusertype(L, index, type, 0, &err) != 0;
+    lua_settop(L, top);
+    return is;
 }
 
 void luaval_push_ref_object(lua_State* L, Ref* object, const char* type)

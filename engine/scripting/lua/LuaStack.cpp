@@ -19,6 +19,7 @@
 #include "scripting/bindings/manual/LuaManualModules.h"
 #include "scripting/bindings/manual/LuaModules.h"
 #include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaFinalizerGuard.h"
 #include "scripting/lua/LuaLoader.h"
 #include "scripting/lua/LuaObjcBridge.h"
 #include "scripting/lua/LuaProtect.h"
@@ -180,6 +181,7 @@ bool LuaStack::init()
     if (!_state)
         return false;
     luaL_openlibs(_state);
+    luaGuardFinalizers(_state);
     toluafix_open(_state);
 
     static const luaL_Reg globalFunctions[] = {
@@ -337,7 +339,13 @@ int LuaStack::reallocateScriptHandler(int nHandler)
 
 int LuaStack::executeString(const char* codes)
 {
-    luaL_loadstring(_state, codes ? codes : "");
+    // lua_load runs a collector step after its own protected parse.
+    const int pushed = luaProtectedPush(_state, [codes](lua_State* L) {
+        luaL_loadstring(L, codes ? codes : "");
+        return 1;
+    });
+    if (pushed != 1)
+        return 0;
     return executeFunction(0);
 }
 
@@ -362,8 +370,15 @@ int LuaStack::executeScriptFile(const char* filename)
     if (data.isNull() || data.getSize() <= 0 || data.getSize() > INT32_MAX)
         return 0;
 
-    if (loadBuffer(_state, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
-                   fullPath.c_str()) != 0)
+    int status = 0;
+    const int pushed = luaProtectedPush(_state, [&](lua_State* L) {
+        status = loadBuffer(L, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
+                            fullPath.c_str());
+        return 1;
+    });
+    if (pushed != 1)
+        return 0;
+    if (status != 0)
     {
         // A syntax error never fails silently.
         luaLogErrorAndPop(_state);
