@@ -27,6 +27,9 @@ class LuaEngineTest : public ::testing::Test
 public:
     void SetUp() override
     {
+        // Nodes made by the tests start the Director, whose console writes its
+        // log into the writable folder.
+        tessera::platform::setWritablePath(writable.path());
         engine = tessera::LuaEngine::getInstance();
         ASSERT_NE(engine, nullptr);
         tessera::ScriptEngineManager::getInstance()->setScriptEngine(engine);
@@ -152,6 +155,7 @@ public:
         return object;
     }
 
+    tessera_test::TempDir writable;
     tessera::LuaEngine* engine = nullptr;
     tessera::LuaStack* stack = nullptr;
     lua_State* L = nullptr;
