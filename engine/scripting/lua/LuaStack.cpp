@@ -623,7 +623,8 @@ int LuaStack::executeFunctionByHandler(int nHandler, int numArgs)
         // The call would take its function slot from below the stack bottom.
         log("execute lua args less, top %d numArgs %d", top, numArgs);
     }
-    else if (!lua_checkstack(_state, numArgs + 3))
+    // A Lua stack never holds fewer than LUA_MINSTACK slots: small calls need no check.
+    else if (top + numArgs + 3 > LUA_MINSTACK && !lua_checkstack(_state, numArgs + 3))
         log("[LUA ERROR] %s", "too many arguments for a script function");
     else if (pushFunctionByHandler(nHandler)) // args f
     {
