@@ -1,0 +1,29 @@
+#pragma once
+
+namespace tessera {
+namespace action_detail {
+
+// Points a retained slot at another object: the new one is retained before
+// the old one is released, so re-setting an object held only here is safe.
+template <typename T> void replaceRetained(T*& slot, T* object)
+{
+    if (slot == object)
+        return;
+    if (object)
+        object->retain();
+    T* old = slot;
+    slot = object;
+    if (old)
+        old->release();
+}
+
+template <typename T> void releaseRetained(T*& slot)
+{
+    T* old = slot;
+    slot = nullptr;
+    if (old)
+        old->release();
+}
+
+} // namespace action_detail
+} // namespace tessera
