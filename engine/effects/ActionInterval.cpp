@@ -33,8 +33,9 @@ void ActionInterval::step(float dt)
     else
         _elapsed += dt;
 
+    // One comparison also sends not-a-number to 1.
     float time = _elapsed / _duration;
-    if (std::isnan(time) || time > 1.0f)
+    if (!(time <= 1.0f))
         time = 1.0f;
     else if (time < 0.0f)
         time = 0.0f;

@@ -32,6 +32,36 @@ Action* actionAt(const _hashElement* element, ssize_t index)
 
 ssize_t actionCount(const _hashElement* element) { return element->actions ? element->actions->num : 0; }
 
+_hashElement* nextElement(const _hashElement* element) { return static_cast<_hashElement*>(element->hh.next); }
+
+// The walk follows a chain of blocks per entry (entry, action list, slots,
+// actions, node), and the actions of a game are scattered over the heap:
+// while this entry's actions run, ask for the next entry's actions and the
+// slots and node of the one after, whose blocks were asked for a step
+// earlier. Only reads the live table; a prefetch never faults.
+// Inlined early: on its own a call to it would count as free of effects and
+// be dropped.
+inline __attribute__((always_inline)) void prefetchAhead(const _hashElement* element)
+{
+    const _hashElement* p1 = nextElement(element);
+    if (!p1)
+        return;
+    if (const _ccArray* actions = p1->actions)
+        for (ssize_t i = 0; i < actions->num; ++i)
+        {
+            // An interval action's timing fields sit past its first 64 bytes.
+            __builtin_prefetch(actions->arr[i]);
+            __builtin_prefetch(reinterpret_cast<const char*>(actions->arr[i]) + 64);
+        }
+    const _hashElement* p2 = nextElement(p1);
+    if (!p2)
+        return;
+    if (p2->actions)
+        __builtin_prefetch(p2->actions->arr);
+    __builtin_prefetch(p2->target);
+    __builtin_prefetch(p2->hh.next);
+}
+
 } // namespace
 
 ActionManager::~ActionManager() { removeAllActions(); }
@@ -344,6 +374,7 @@ void ActionManager::update(float dt)
         _currentTarget = element;
         _currentTargetSalvaged = false;
 
+        prefetchAhead(element);
         if (!element->paused && actionCount(element) > 0)
         {
             // The count is read again each time: actions added during a step
