@@ -20,7 +20,7 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned int times)
 
 bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times)
 {
-    if (!action)
+    if (!action || action_detail::holdsItself(this, action, "Repeat::initWithAction"))
         return false;
     initWithDuration(action->getDuration() * static_cast<float>(times));
     _times = times;
@@ -36,7 +36,11 @@ Repeat::~Repeat()
         _innerAction->release();
 }
 
-void Repeat::setInnerAction(FiniteTimeAction* action) { replaceRetained(_innerAction, action); }
+void Repeat::setInnerAction(FiniteTimeAction* action)
+{
+    if (!action_detail::holdsItself(this, action, "Repeat::setInnerAction"))
+        replaceRetained(_innerAction, action);
+}
 
 Repeat* Repeat::clone() const { return _innerAction ? Repeat::create(_innerAction->clone(), _times) : nullptr; }
 
@@ -104,6 +108,8 @@ RepeatForever* RepeatForever::create(ActionInterval* action)
 bool RepeatForever::initWithAction(ActionInterval* action)
 {
     TS_RETURN_IF(!action, false, "RepeatForever::initWithAction error:action is nullptr!");
+    if (action_detail::holdsItself(this, action, "RepeatForever::initWithAction"))
+        return false;
     replaceRetained(_innerAction, action);
     return true;
 }
@@ -114,7 +120,11 @@ RepeatForever::~RepeatForever()
         _innerAction->release();
 }
 
-void RepeatForever::setInnerAction(ActionInterval* action) { replaceRetained(_innerAction, action); }
+void RepeatForever::setInnerAction(ActionInterval* action)
+{
+    if (!action_detail::holdsItself(this, action, "RepeatForever::setInnerAction"))
+        replaceRetained(_innerAction, action);
+}
 
 RepeatForever* RepeatForever::clone() const
 {

@@ -1,7 +1,19 @@
 #pragma once
 
+#include "core/Log.h"
+
 namespace tessera {
 namespace action_detail {
+
+// A composite that held itself would recurse without end on its first step;
+// scripts can ask for that, so it is refused with a log line.
+inline bool holdsItself(const void* self, const void* part, const char* operation)
+{
+    if (self != part)
+        return false;
+    ::tessera::log("%s : %s", operation, "an action cannot hold itself");
+    return true;
+}
 
 // Points a retained slot at another object: the new one is retained before
 // the old one is released, so re-setting an object held only here is safe.

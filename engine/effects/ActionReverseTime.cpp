@@ -24,6 +24,8 @@ bool ReverseTime::initWithAction(FiniteTimeAction* action)
 {
     TS_RETURN_IF(!action || action == _other, false,
                  "ReverseTime::initWithAction error: action is null or action equal to _other");
+    if (action_detail::holdsItself(this, action, "ReverseTime::initWithAction"))
+        return false;
     initWithDuration(action->getDuration());
     replaceRetained(_other, action);
     return true;
@@ -79,7 +81,7 @@ TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action)
 
 bool TargetedAction::initWithTarget(Node* target, FiniteTimeAction* action)
 {
-    if (!action)
+    if (!action || action_detail::holdsItself(this, action, "TargetedAction::initWithTarget"))
         return false;
     initWithDuration(action->getDuration());
     replaceRetained(_forcedTarget, target);

@@ -92,6 +92,9 @@ bool Sequence::init(const Vector<FiniteTimeAction*>& arrayOfActions)
 bool Sequence::initWithTwoActions(FiniteTimeAction* actionOne, FiniteTimeAction* actionTwo)
 {
     TS_RETURN_IF(!actionOne || !actionTwo, false, "Sequence::initWithTwoActions error: action is nullptr!!");
+    if (action_detail::holdsItself(this, actionOne, "Sequence::initWithTwoActions") ||
+        action_detail::holdsItself(this, actionTwo, "Sequence::initWithTwoActions"))
+        return false;
 
     initWithDuration(actionOne->getDuration() + actionTwo->getDuration());
     replaceRetained(_actions[0], actionOne);
@@ -232,6 +235,9 @@ bool Spawn::init(const Vector<FiniteTimeAction*>& arrayOfActions)
 bool Spawn::initWithTwoActions(FiniteTimeAction* action1, FiniteTimeAction* action2)
 {
     TS_RETURN_IF(!action1 || !action2, false, "Spawn::initWithTwoActions error: action is nullptr!");
+    if (action_detail::holdsItself(this, action1, "Spawn::initWithTwoActions") ||
+        action_detail::holdsItself(this, action2, "Spawn::initWithTwoActions"))
+        return false;
 
     const float d1 = action1->getDuration();
     const float d2 = action2->getDuration();

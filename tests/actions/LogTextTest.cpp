@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "ActionTestSupport.h"
@@ -115,6 +116,43 @@ TEST(ActionLogTexts, FailuresLogOneLineAndGiveNothing)
     EXPECT_EQ(captureLog([&] { reversed = s->reverse(); }),
               "Sequence::initWithTwoActions error: action is nullptr!!\n");
     EXPECT_EQ(reversed, nullptr);
+
+    // A composite that held itself would recurse without end: refused.
+    Repeat* repeat = Repeat::create(probe->clone(), 2);
+    RepeatForever* forever = RepeatForever::create(probe->clone());
+    Sequence* sequence = Sequence::createWithTwoActions(probe->clone(), probe->clone());
+    Spawn* spawn = Spawn::createWithTwoActions(probe->clone(), probe->clone());
+    TargetedAction* targeted = TargetedAction::create(node, probe->clone());
+    const Case selfCases[] = {
+        {"Repeat", [&] { repeat->setInnerAction(repeat); }, "Repeat::setInnerAction : an action cannot hold itself\n"},
+        {"Repeat init", [&] { EXPECT_FALSE(repeat->initWithAction(repeat, 3)); },
+         "Repeat::initWithAction : an action cannot hold itself\n"},
+        {"RepeatForever", [&] { forever->setInnerAction(forever); },
+         "RepeatForever::setInnerAction : an action cannot hold itself\n"},
+        {"RepeatForever init", [&] { EXPECT_FALSE(forever->initWithAction(forever)); },
+         "RepeatForever::initWithAction : an action cannot hold itself\n"},
+        {"Sequence", [&] { EXPECT_FALSE(sequence->initWithTwoActions(probe, sequence)); },
+         "Sequence::initWithTwoActions : an action cannot hold itself\n"},
+        {"Spawn", [&] { EXPECT_FALSE(spawn->initWithTwoActions(spawn, probe)); },
+         "Spawn::initWithTwoActions : an action cannot hold itself\n"},
+        {"ReverseTime", [&] { EXPECT_FALSE(reverse->initWithAction(reverse)); },
+         "ReverseTime::initWithAction : an action cannot hold itself\n"},
+        {"TargetedAction", [&] { EXPECT_FALSE(targeted->initWithTarget(node, targeted)); },
+         "TargetedAction::initWithTarget : an action cannot hold itself\n"},
+    };
+    for (const Case& c : selfCases)
+    {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(captureLog(c.call), c.log);
+    }
+    for (ActionInterval* action : std::initializer_list<ActionInterval*>{repeat, forever, sequence, spawn, targeted})
+    {
+        action->startWithTarget(node);
+        action->step(0);
+        action->step(0.5f);
+    }
+    EXPECT_EQ(repeat->getInnerAction()->getDuration(), 1.0f);
+    EXPECT_NE(forever->getInnerAction(), nullptr);
 
     bareSequence->release();
     bareSpawn->release();
