@@ -280,6 +280,7 @@ void Renderer::clean()
     _filledVertex = 0;
     _filledIndex = 0;
     _lastBatchedMeshCommand = nullptr;
+    _cull.valid = false;
 }
 
 void Renderer::clear()
@@ -703,31 +704,74 @@ void Renderer::unbindBuffers()
 
 // --- Renderer: culling ----------------------------------------------------------------------
 
-bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
+void Renderer::prepareCulling(const Camera* camera)
 {
+    _cull = CullState();
+    _cull.camera = camera;
+    _cull.valid = true;
     Director* director = Director::getInstance();
     Scene* scene = director->getRunningScene();
+    _cull.isDefault = camera && scene && scene->getDefaultCamera() == camera;
+    if (!_cull.isDefault)
+        return;
+
+    const Vec2 origin = director->getVisibleOrigin();
+    const Size visible = director->getVisibleSize();
+    _cull.left = origin.x;
+    _cull.bottom = origin.y;
+    _cull.right = origin.x + visible.width;
+    _cull.top = origin.y + visible.height;
+
+    // On the plane z = 0 the clip w is constant when the view-projection's
+    // w row ignores x and y; the window point is then affine in (x, y).
+    const float* vp = camera->getViewProjectionMatrix().m;
+    const float w = vp[15];
+    if (vp[3] == 0.0f && vp[7] == 0.0f && w != 0.0f && std::isfinite(w))
+    {
+        const Size& win = director->getWinSize();
+        const float sx = 0.5f * win.width / w;
+        const float sy = 0.5f * win.height / w;
+        _cull.a[0] = vp[0] * sx;
+        _cull.a[1] = vp[4] * sx;
+        _cull.a[2] = vp[12] * sx + 0.5f * win.width;
+        _cull.a[3] = vp[1] * sy;
+        _cull.a[4] = vp[5] * sy;
+        _cull.a[5] = vp[13] * sy + 0.5f * win.height;
+        _cull.planar = true;
+    }
+}
+
+bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
+{
     const Camera* camera = Camera::getVisitingCamera();
-    if (!scene || scene->getDefaultCamera() != camera)
+    if (!_cull.valid || _cull.camera != camera)
+        prepareCulling(camera);
+    if (!_cull.isDefault)
         return true;
 
-    Rect visibleRect(director->getVisibleOrigin(), director->getVisibleSize());
-
+    const float* m = transform.m;
     const float hSizeX = size.width / 2;
     const float hSizeY = size.height / 2;
-    Vec3 v3p(hSizeX, hSizeY, 0);
-    transform.transformPoint(&v3p);
-    const Vec2 v2p = camera->projectGL(v3p);
-
-    const float* m = transform.m;
+    // The box's centre in the world.
+    const float cx = hSizeX * m[0] + hSizeY * m[4] + m[12];
+    const float cy = hSizeX * m[1] + hSizeY * m[5] + m[13];
+    const float cz = hSizeX * m[2] + hSizeY * m[6] + m[14];
     const float wshw = std::max(std::fabs(hSizeX * m[0] + hSizeY * m[4]), std::fabs(hSizeX * m[0] - hSizeY * m[4]));
     const float wshh = std::max(std::fabs(hSizeX * m[1] + hSizeY * m[5]), std::fabs(hSizeX * m[1] - hSizeY * m[5]));
 
-    visibleRect.origin.x -= wshw;
-    visibleRect.origin.y -= wshh;
-    visibleRect.size.width += wshw * 2;
-    visibleRect.size.height += wshh * 2;
-    return visibleRect.containsPoint(v2p);
+    Vec2 p;
+    if (_cull.planar && cz == 0.0f)
+    {
+        // A 2D node under a flat view: an affine map, no projection.
+        p.x = _cull.a[0] * cx + _cull.a[1] * cy + _cull.a[2];
+        p.y = _cull.a[3] * cx + _cull.a[4] * cy + _cull.a[5];
+    }
+    else
+    {
+        p = camera->projectGL(Vec3(cx, cy, cz));
+    }
+    return p.x >= _cull.left - wshw && p.x <= _cull.right + wshw && p.y >= _cull.bottom - wshh &&
+           p.y <= _cull.top + wshh;
 }
 
 } // namespace tessera

@@ -13,6 +13,7 @@
 
 namespace tessera {
 
+class Camera;
 class EventCustom;
 class GroupCommandManager;
 class Mat4;
@@ -122,6 +123,14 @@ public:
     // False only when the default camera visits and the box of the given size
     // under the transform lies outside the visible rectangle.
     bool checkVisibility(const Mat4& transform, const Size& size);
+    // Whether the camera is the running scene's default camera, the only one
+    // whose visits are culled.
+    bool isDefaultCullCamera(const Camera* camera)
+    {
+        if (!_cull.valid || _cull.camera != camera)
+            prepareCulling(camera);
+        return _cull.isDefault;
+    }
 
 protected:
     struct TriBatchToDraw
@@ -130,6 +139,21 @@ protected:
         int indicesToDraw;
         int offset;
     };
+
+    // What culling needs of the visiting camera, worked out once per camera
+    // pass: whether it is the default camera, the visible rectangle, and, for
+    // a view that keeps the z = 0 plane flat, the affine map from that plane
+    // to the window (so a 2D node needs no projection).
+    struct CullState
+    {
+        const Camera* camera = nullptr;
+        bool valid = false;
+        bool isDefault = false;
+        bool planar = false;
+        float a[6] = {0, 0, 0, 0, 0, 0};
+        float left = 0, bottom = 0, right = 0, top = 0;
+    };
+    void prepareCulling(const Camera* camera);
 
     void setupBuffer();
     void setupVBOAndVAO();
@@ -182,6 +206,7 @@ protected:
 
     GroupCommandManager* _groupCommandManager = nullptr;
     EventCustom* _beforeRenderEvent = nullptr;
+    CullState _cull;
 };
 
 } // namespace tessera
