@@ -31,6 +31,10 @@ bool supportsShareableVAO_MapBuffer = false;
 namespace {
 
 constexpr int INITIAL_BATCH_CAPACITY = 500;
+// Commands of more vertices are copied at render time; the staging array of
+// a frame stops growing at this many vertices (24 MB).
+constexpr int MAX_STAGED_COMMAND_VERTICES = 1024;
+constexpr int MAX_STAGED_VERTICES = 1 << 20;
 
 RenderState::StateBlock* defaultState() { return RenderState::StateBlock::_defaultState; }
 
@@ -177,6 +181,7 @@ Renderer::~Renderer()
     if (_buffersVBO[0] || _buffersVBO[1])
         glDeleteBuffers(2, _buffersVBO);
     std::free(_triBatchesToDraw);
+    std::free(_staged);
     if (_buffersVAO && glDeleteVertexArraysOES)
     {
         glDeleteVertexArraysOES(1, &_buffersVAO);
@@ -234,6 +239,41 @@ void Renderer::addCommand(RenderCommand* command, int renderQueueID)
     TS_RETURN_VOID_IF(renderQueueID < 0 || renderQueueID >= static_cast<int>(_renderGroups.size()),
                       "tessera: Renderer: no render queue %d", renderQueueID);
     _renderGroups[static_cast<size_t>(renderQueueID)].push_back(command);
+    if (command->getType() == RenderCommand::Type::TRIANGLES)
+        stageTriangles(static_cast<TrianglesCommand*>(command));
+}
+
+void Renderer::stageTriangles(TrianglesCommand* cmd)
+{
+    cmd->setStagedOffset(-1);
+    const int count = cmd->getVertexCount();
+    const V3F_C4B_T2F* src = cmd->getVertices();
+    if (count <= 0 || count > MAX_STAGED_COMMAND_VERTICES || !src || cmd->needsQuadIndices())
+        return;
+    if (_stagedCount + count > _stagedCapacity)
+    {
+        if (_stagedCount + count > MAX_STAGED_VERTICES)
+            return;
+        const int capacity = std::min(MAX_STAGED_VERTICES, std::max(_stagedCapacity * 2, 4096));
+        auto* grown = static_cast<V3F_C4B_T2F*>(std::realloc(_staged, sizeof(V3F_C4B_T2F) * size_t(capacity)));
+        if (!grown)
+            return;
+        _staged = grown;
+        _stagedCapacity = capacity;
+    }
+    V3F_C4B_T2F* dst = _staged + _stagedCount;
+    const float* m = cmd->getModelView().m;
+    for (int i = 0; i < count; ++i)
+    {
+        const Vec3& p = src[i].vertices;
+        dst[i].vertices.x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+        dst[i].vertices.y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+        dst[i].vertices.z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+        dst[i].colors = src[i].colors;
+        dst[i].texCoords = src[i].texCoords;
+    }
+    cmd->setStagedOffset(_stagedCount);
+    _stagedCount += count;
 }
 
 void Renderer::pushGroup(int renderQueueID) { _commandGroupStack.push(renderQueueID); }
@@ -281,6 +321,7 @@ void Renderer::clean()
     _filledIndex = 0;
     _lastBatchedMeshCommand = nullptr;
     _cull.valid = false;
+    _stagedCount = 0;
 }
 
 void Renderer::clear()
@@ -346,8 +387,13 @@ void Renderer::visitRenderQueue(RenderQueue& queue)
             break;
         }
         // Indexed: a custom command may add to this very list while it runs.
+        // The commands live in their nodes, scattered: load them ahead.
         for (size_t i = 0; i < commands.size(); ++i)
+        {
+            if (i + 8 < commands.size())
+                __builtin_prefetch(commands[i + 8]);
             processRenderCommand(commands[i]);
+        }
         flush();
     }
 
@@ -454,25 +500,31 @@ void Renderer::flushTriangles() { drawBatchedTriangles(); }
 void Renderer::copyVertices(const TrianglesCommand* cmd, int first, int count)
 {
     V3F_C4B_T2F* dst = _verts + _filledVertex;
-    std::memcpy(dst, cmd->getVertices() + first, sizeof(V3F_C4B_T2F) * static_cast<size_t>(count));
+    const int staged = cmd->getStagedOffset();
+    if (staged >= 0 && first + count <= cmd->getVertexCount() && staged + first + count <= _stagedCount)
+    {
+        std::memcpy(dst, _staged + staged + first, sizeof(V3F_C4B_T2F) * static_cast<size_t>(count));
+        return;
+    }
+    const V3F_C4B_T2F* src = cmd->getVertices() + first;
     const float* m = cmd->getModelView().m;
     for (int i = 0; i < count; ++i)
     {
-        Vec3& p = dst[i].vertices;
-        const float x = p.x;
-        const float y = p.y;
-        const float z = p.z;
-        p.x = m[0] * x + m[4] * y + m[8] * z + m[12];
-        p.y = m[1] * x + m[5] * y + m[9] * z + m[13];
-        p.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+        const Vec3& p = src[i].vertices;
+        dst[i].vertices.x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+        dst[i].vertices.y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+        dst[i].vertices.z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+        dst[i].colors = src[i].colors;
+        dst[i].texCoords = src[i].texCoords;
     }
 }
 
-void Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd)
+void Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd, bool copyVerts)
 {
     const int vertexCount = cmd->getVertexCount();
     const int indexCount = cmd->getIndexCount();
-    copyVertices(cmd, 0, vertexCount);
+    if (copyVerts)
+        copyVertices(cmd, 0, vertexCount);
 
     const unsigned short* src = cmd->getIndices();
     GLushort* dst = _indices + _filledIndex;
@@ -508,6 +560,26 @@ void Renderer::drawBatchedTriangles()
         return;
     }
 
+    // Commands staged one after another need no copy: their world-space
+    // vertices are uploaded straight from the staging array, in bulk.
+    const V3F_C4B_T2F* source = _verts;
+    {
+        int expected = _queuedTriangleCommands.front()->getStagedOffset();
+        bool contiguous = expected >= 0;
+        for (const TrianglesCommand* cmd : _queuedTriangleCommands)
+        {
+            if (!contiguous || cmd->getStagedOffset() != expected)
+            {
+                contiguous = false;
+                break;
+            }
+            expected += cmd->getVertexCount();
+        }
+        if (contiguous && expected <= _stagedCount)
+            source = _staged + _queuedTriangleCommands.front()->getStagedOffset();
+    }
+    const bool copyVerts = source == _verts;
+
     _filledVertex = 0;
     _filledIndex = 0;
     _triBatchesToDraw[0] = TriBatchToDraw{nullptr, 0, 0};
@@ -516,12 +588,16 @@ void Renderer::drawBatchedTriangles()
     int64_t prevMaterialID = -1;
     bool firstCommand = true;
 
-    for (TrianglesCommand* cmd : _queuedTriangleCommands)
+    const size_t queued = _queuedTriangleCommands.size();
+    for (size_t q = 0; q < queued; ++q)
     {
+        TrianglesCommand* cmd = _queuedTriangleCommands[q];
+        if (q + 8 < queued)
+            __builtin_prefetch(_queuedTriangleCommands[q + 8]);
         const auto currentMaterialID = cmd->getMaterialID();
         const bool batchable = !cmd->isSkipBatching();
 
-        fillVerticesAndIndices(cmd);
+        fillVerticesAndIndices(cmd, copyVerts);
 
         if (batchable && (prevMaterialID == static_cast<int64_t>(currentMaterialID) || firstCommand))
         {
@@ -545,9 +621,11 @@ void Renderer::drawBatchedTriangles()
         if (batchesTotal + 1 >= _triBatchesToDrawCapacity && !growBatches())
         {
             log("tessera: Renderer: not enough memory for batches, drawing early");
-            uploadBuffers();
+            uploadBuffers(source);
             drawBatches(batchesTotal + 1);
             unbindBuffers();
+            if (!copyVerts)
+                source += _filledVertex;
             _filledVertex = 0;
             _filledIndex = 0;
             batchesTotal = 0;
@@ -561,7 +639,7 @@ void Renderer::drawBatchedTriangles()
 
     if (!firstCommand)
     {
-        uploadBuffers();
+        uploadBuffers(source);
         drawBatches(batchesTotal + 1);
         unbindBuffers();
     }
@@ -643,29 +721,29 @@ void Renderer::drawLargeTriangles(TrianglesCommand* cmd)
     }
 }
 
-void Renderer::uploadBuffers()
+void Renderer::uploadBuffers(const V3F_C4B_T2F* vertices)
 {
-    const auto vertexBytes = static_cast<GLsizeiptr>(sizeof(_verts[0]) * static_cast<size_t>(_filledVertex));
+    const auto vertexBytes = static_cast<GLsizeiptr>(sizeof(vertices[0]) * static_cast<size_t>(_filledVertex));
     if (_useVAOAndMapBuffer)
     {
         GL::bindVAO(_buffersVAO);
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
         glBufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_STATIC_DRAW);
-        if (!copyThroughMapping(GL_ARRAY_BUFFER, _verts, static_cast<size_t>(vertexBytes)))
+        if (!copyThroughMapping(GL_ARRAY_BUFFER, vertices, static_cast<size_t>(vertexBytes)))
         {
             if (!_mapFailureLogged)
             {
                 _mapFailureLogged = true;
                 log("tessera: Renderer: cannot map the vertex buffer, uploading instead");
             }
-            glBufferData(GL_ARRAY_BUFFER, vertexBytes, _verts, GL_STATIC_DRAW);
+            glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices, GL_STATIC_DRAW);
         }
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     else
     {
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-        glBufferData(GL_ARRAY_BUFFER, vertexBytes, _verts, GL_DYNAMIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices, GL_DYNAMIC_DRAW);
         GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
         setV3F_C4B_T2FAttribPointers();
     }

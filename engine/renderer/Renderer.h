@@ -166,11 +166,15 @@ protected:
     void drawBatchedTriangles();
     // A triangles command too large for the shared arrays, drawn alone in parts.
     void drawLargeTriangles(TrianglesCommand* cmd);
-    void fillVerticesAndIndices(const TrianglesCommand* cmd);
+    void fillVerticesAndIndices(const TrianglesCommand* cmd, bool copyVerts);
+    // Moves a small command's vertices to world space while the issuing
+    // node's data are still in cache, into one array of the frame.
+    void stageTriangles(TrianglesCommand* cmd);
     // Copies vertices [first, first + count) of the command into the array at
     // the filled count, moved to world space.
     void copyVertices(const TrianglesCommand* cmd, int first, int count);
-    void uploadBuffers();
+    void uploadBuffers(const V3F_C4B_T2F* vertices);
+    void uploadBuffers() { uploadBuffers(_verts); }
     void drawBatches(int batchCount);
     void unbindBuffers();
     bool growBatches();
@@ -184,6 +188,11 @@ protected:
     std::vector<TrianglesCommand*> _queuedTriangleCommands;
 
     V3F_C4B_T2F _verts[VBO_SIZE];
+    // World-space vertices of the frame's small triangles commands, in the
+    // order they were queued; emptied with the queues.
+    V3F_C4B_T2F* _staged = nullptr;
+    int _stagedCount = 0;
+    int _stagedCapacity = 0;
     GLushort _indices[INDEX_VBO_SIZE];
 
     GLuint _buffersVAO = 0;

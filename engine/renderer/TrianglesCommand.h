@@ -55,15 +55,21 @@ public:
     // True for a quad command whose quads outnumber the shared quad indices:
     // the renderer then writes the quad indices itself instead of reading them.
     bool needsQuadIndices() const { return _needsQuadIndices; }
+    // Where the renderer keeps this command's vertices, already in world
+    // space, for the current frame; -1 when it copies them at render time.
+    int getStagedOffset() const { return _stagedOffset; }
+    void setStagedOffset(int offset) { _stagedOffset = offset; }
 
 protected:
     void generateMaterialID();
 
+    // What the merged draw reads of each command comes first.
     uint32_t _materialID = 0;
+    int _stagedOffset = -1;
+    Triangles _triangles;
     GLuint _textureID = 0;
     GLProgramState* _glProgramState = nullptr;
     BlendFunc _blendType{1u, 0u};
-    Triangles _triangles;
     Mat4 _mv;
     GLuint _alphaTextureID = 0;
     bool _needsQuadIndices = false;

@@ -1100,7 +1100,22 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     if (!_insideBounds)
         return;
 
-    _trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, _polyInfo.triangles, transform, flags);
+    if (_renderMode == RenderMode::QUAD)
+    {
+        // The quad itself: the polygon data would be one more cache line.
+        static unsigned short quadIndices[6] = {0, 1, 2, 3, 2, 1};
+        TrianglesCommand::Triangles triangles;
+        triangles.verts = &_quad.tl;
+        triangles.indices = quadIndices;
+        triangles.vertCount = 4;
+        triangles.indexCount = 6;
+        _trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, triangles, transform, flags);
+    }
+    else
+    {
+        _trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, _polyInfo.triangles, transform,
+                               flags);
+    }
     renderer->addCommand(&_trianglesCommand);
 
     if (_debugDrawNode || _director->isHierarchyDebugDraw())
