@@ -42,7 +42,7 @@ public:
 
     // Key of the 2 x 2 white texture shown by a sprite without texture.
     static const char* const CC_2x2_WHITE_IMAGE_KEY;
-    static const int INDEX_NOT_INITIALIZED = -1;
+    static constexpr int INDEX_NOT_INITIALIZED = -1;
 
     // Autoreleased, or null when initialisation fails.
     static Sprite* create();

@@ -23,9 +23,9 @@ class TextureAtlas;
 class SpriteBatchNode : public Node, public TextureProtocol
 {
 public:
-    static const int DEFAULT_CAPACITY = 29;
+    static constexpr int DEFAULT_CAPACITY = 29;
     // Quads a 16-bit index buffer can address.
-    static const int MAX_CAPACITY = 16384;
+    static constexpr int MAX_CAPACITY = 16384;
 
     static SpriteBatchNode* createWithTexture(Texture2D* tex, ssize_t capacity = DEFAULT_CAPACITY);
     static SpriteBatchNode* create(const std::string& fileImage, ssize_t capacity = DEFAULT_CAPACITY);

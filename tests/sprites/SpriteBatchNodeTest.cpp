@@ -1,0 +1,177 @@
+// Batch nodes: atlas order under z changes and reordering, atlas growth and
+// its limit, removal, refused children, and a batch with nothing to draw.
+
+#include "SpriteTestSupport.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureAtlas.h"
+#include "scene/Sprite.h"
+#include "scene/SpriteBatchNode.h"
+
+using namespace tessera;
+using namespace sprite_test;
+
+namespace {
+
+struct BatchTest : SpriteGLTest
+{
+    void SetUp() override
+    {
+        SpriteGLTest::SetUp();
+        texture = makeTexture(4, 4, [](int, int) { return kWhite; });
+    }
+    void TearDown() override
+    {
+        texture->release();
+        SpriteGLTest::TearDown();
+    }
+
+    // A sprite whose quad is recognisable in the atlas: its tag in the first vertex's red.
+    Sprite* tagged(int tag)
+    {
+        Sprite* sprite = Sprite::createWithTexture(texture);
+        sprite->setTag(tag);
+        sprite->setColor(Color3B(static_cast<uint8_t>(tag), 0, 0));
+        return sprite;
+    }
+
+    // Tags in atlas order, read from the quads, and checked against the descendants.
+    static std::vector<int> atlasOrder(SpriteBatchNode* batch)
+    {
+        std::vector<int> tags;
+        TextureAtlas* atlas = batch->getTextureAtlas();
+        const auto& descendants = batch->getDescendants();
+        EXPECT_EQ(static_cast<ssize_t>(descendants.size()), atlas->getTotalQuads());
+        for (ssize_t i = 0; i < atlas->getTotalQuads(); ++i)
+        {
+            EXPECT_EQ(descendants[static_cast<size_t>(i)]->getAtlasIndex(), i);
+            tags.push_back(atlas->getQuads()[i].tl.colors.r);
+            EXPECT_EQ(tags.back(), descendants[static_cast<size_t>(i)]->getTag());
+        }
+        return tags;
+    }
+
+    Texture2D* texture = nullptr;
+};
+
+} // namespace
+
+TEST_F(BatchTest, AtlasOrderFollowsZAndReordering)
+{
+    StagedScene staged;
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    staged.scene->addChild(batch);
+    Sprite* parent = tagged(10);
+    batch->addChild(parent, 0);
+    parent->addChild(tagged(11), 1);
+    parent->addChild(tagged(12), -1);
+    batch->addChild(tagged(20), 0);
+    render(staged.scene);
+    EXPECT_EQ(atlasOrder(batch), (std::vector<int>{12, 10, 11, 20})) << "negative child, sprite, positive child";
+    EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 1u) << "one command for the whole batch";
+
+    batch->reorderChild(parent, 0);
+    render(staged.scene);
+    EXPECT_EQ(atlasOrder(batch), (std::vector<int>{12, 10, 11, 20})) << "the same z changes nothing";
+
+    batch->reorderChild(parent, 5);
+    render(staged.scene);
+    EXPECT_EQ(atlasOrder(batch), (std::vector<int>{20, 12, 10, 11}));
+
+    parent->reorderChild(parent->getChildByTag(12), 3);
+    render(staged.scene);
+    EXPECT_EQ(atlasOrder(batch), (std::vector<int>{20, 10, 11, 12}));
+
+    // Removing a sprite with children takes all their quads; later ones move down.
+    batch->addChild(tagged(30), 9);
+    render(staged.scene);
+    batch->removeChild(parent, true);
+    EXPECT_EQ(atlasOrder(batch), (std::vector<int>{20, 30}));
+    EXPECT_EQ(parent->getBatchNode(), nullptr);
+    EXPECT_EQ(parent->getRenderMode(), Sprite::RenderMode::QUAD);
+}
+
+TEST_F(BatchTest, AtlasGrowsByAThirdWithALogLineAndRefusesPastItsLimit)
+{
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture, 0);
+    EXPECT_EQ(batch->getTextureAtlas()->getCapacity(), 29);
+    std::string printed = captureLog([&] {
+        for (int i = 0; i < 30; ++i)
+            batch->addChild(tagged(i));
+    });
+    EXPECT_EQ(batch->getTextureAtlas()->getCapacity(), 40);
+    EXPECT_NE(printed.find("tessera: SpriteBatchNode: resizing TextureAtlas capacity from [29] to [40]."),
+              std::string::npos)
+        << printed;
+
+    SpriteBatchNode* full = SpriteBatchNode::createWithTexture(texture, SpriteBatchNode::MAX_CAPACITY);
+    full->retain();
+    for (int i = 0; i < SpriteBatchNode::MAX_CAPACITY; ++i)
+        full->addChild(Sprite::createWithTexture(texture));
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    Sprite* extra = Sprite::createWithTexture(texture);
+    Sprite* withChild = Sprite::createWithTexture(texture);
+    printed = captureLog([&] {
+        full->addChild(extra);
+        full->addChild(withChild);
+    });
+    EXPECT_NE(printed.find("tessera: SpriteBatchNode: the atlas cannot grow past 16384 quads, sprite refused"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(full->getChildrenCount(), SpriteBatchNode::MAX_CAPACITY);
+    EXPECT_EQ(extra->getParent(), nullptr);
+    EXPECT_EQ(extra->getBatchNode(), nullptr);
+    EXPECT_EQ(full->getTextureAtlas()->getTotalQuads(), SpriteBatchNode::MAX_CAPACITY);
+
+    // A batched sprite whose subtree would not fit refuses its child too.
+    full->removeChild(full->getChildren().at(0), true);
+    Sprite* last = static_cast<Sprite*>(full->getChildren().at(1));
+    Sprite* second = Sprite::createWithTexture(texture);
+    full->addChild(withChild);
+    printed = captureLog([&] { withChild->addChild(second); });
+    EXPECT_EQ(second->getParent(), nullptr);
+    EXPECT_NE(printed.find("sprite refused"), std::string::npos);
+    EXPECT_EQ(last->getBatchNode(), full);
+    full->release();
+}
+
+TEST_F(BatchTest, OnlySpritesOfTheBatchTextureAreTaken)
+{
+    StagedScene staged;
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    staged.scene->addChild(batch);
+    Texture2D* other = makeTexture(2, 2, [](int, int) { return kRed; });
+    const std::string printed = captureLog([&] {
+        batch->addChild(Node::create());
+        batch->addChild(Sprite::createWithTexture(other));
+    });
+    EXPECT_EQ(batch->getChildrenCount(), 0);
+    EXPECT_NE(printed.find("tessera: SpriteBatchNode: only sprites can be added as children"), std::string::npos);
+    EXPECT_NE(printed.find("tessera: SpriteBatchNode: a child must use the batch's texture"), std::string::npos);
+
+    render(staged.scene);
+    EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 0u) << "an empty batch queues nothing";
+    EXPECT_EQ(SpriteBatchNode::createWithTexture(nullptr), nullptr);
+    EXPECT_EQ(batch->getDescription(), "<SpriteBatchNode | tag = -1>");
+    other->release();
+}
+
+TEST_F(BatchTest, HiddenAndMovedSpritesUpdateTheirQuads)
+{
+    StagedScene staged;
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    staged.scene->addChild(batch);
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    sprite->setPosition(10, 10);
+    batch->addChild(sprite);
+    render(staged.scene);
+    const V3F_C4B_T2F_Quad& quad = batch->getTextureAtlas()->getQuads()[0];
+    EXPECT_EQ(quad.bl.vertices, Vec3(8, 8, 0));
+    sprite->setPosition(20, 10);
+    render(staged.scene);
+    EXPECT_EQ(batch->getTextureAtlas()->getQuads()[0].bl.vertices, Vec3(18, 8, 0));
+    EXPECT_EQ(readPixel(20, 10), kWhite);
+    sprite->setVisible(false);
+    render(staged.scene);
+    EXPECT_EQ(batch->getTextureAtlas()->getQuads()[0].tr.vertices, Vec3(0, 0, 0));
+    EXPECT_EQ(readPixel(20, 10), kBlack);
+}
