@@ -76,12 +76,20 @@ HierarchyDrawItem* HierarchyDrawItem::createCallback(const Callback& callback, i
     return create(nullptr, callback, type);
 }
 
+int HierarchyDrawItem::s_issuingNodeDraws = 0;
+
 void HierarchyDrawItem::draw(Renderer* renderer, int a, int b)
 {
     if (callback)
+    {
         callback(a, b);
+    }
     else if (node)
+    {
+        ++s_issuingNodeDraws;
         node->draw(renderer, node->getModelViewTransform(), flags);
+        --s_issuingNodeDraws;
+    }
 }
 
 void HierarchyDrawItem::release()

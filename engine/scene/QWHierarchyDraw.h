@@ -41,6 +41,9 @@ public:
     // The callback with (a, b), else the node's draw with the model-view
     // matrix of the visit that recorded it.
     void draw(Renderer* renderer, int a, int b);
+    // True while a recorded node draw is being issued (debug outlines test it).
+    static bool isIssuingNodeDraw() { return s_issuingNodeDraws > 0; }
+    static int s_issuingNodeDraws;
     // Back to the pool.
     void release();
 

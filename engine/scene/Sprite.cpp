@@ -18,6 +18,7 @@
 #include "scene/Animation.h"
 #include "scene/AnimationCache.h"
 #include "scene/Camera.h"
+#include "scene/DrawNode.h"
 #include "scene/QWHierarchyDraw.h"
 #include "scene/Scene.h"
 #include "scene/SpriteBatchNode.h"
@@ -89,6 +90,8 @@ Sprite::Sprite() { std::memset(static_cast<void*>(&_quad), 0, sizeof(_quad)); }
 
 Sprite::~Sprite()
 {
+    if (_debugDrawNode)
+        _debugDrawNode->release();
     freeSlice9Arrays();
     if (_spriteFrame)
         _spriteFrame->release();
@@ -1124,8 +1127,46 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 
 void Sprite::updateDebugOutline()
 {
-    // The outline is drawn through a DrawNode child, which this engine does
-    // not have yet: until it does, no outline is drawn and nothing is added.
+    // The draws of a pass are recorded during the root's visit and issued
+    // when it ends: either moment counts as inside the pass.
+    const bool outline =
+        _director->isHierarchyDebugDraw() && HierarchyDrawManager::isActive() &&
+        (HierarchyDrawItem::isIssuingNodeDraw() || HierarchyDrawManager::getInstance()->isInHierarchyMode());
+    if (!outline)
+    {
+        if (_debugDrawNode)
+        {
+            _debugDrawNode->removeFromParent();
+            _debugDrawNode->release();
+            _debugDrawNode = nullptr;
+        }
+        return;
+    }
+    if (!_debugDrawNode)
+    {
+        _debugDrawNode = DrawNode::create(2);
+        if (!_debugDrawNode)
+            return;
+        // Held by the sprite too: a script removing the child must not leave it dangling.
+        _debugDrawNode->retain();
+        addChild(_debugDrawNode);
+    }
+    _debugDrawNode->clear();
+    const TrianglesCommand::Triangles& triangles = _polyInfo.triangles;
+    if (triangles.indexCount < 3 || !triangles.verts || !triangles.indices)
+        return;
+    for (int i = 0; i + 2 < triangles.indexCount; i += 3)
+    {
+        const unsigned short a = triangles.indices[i], b = triangles.indices[i + 1], c = triangles.indices[i + 2];
+        if (a >= triangles.vertCount || b >= triangles.vertCount || c >= triangles.vertCount)
+            continue;
+        const Vec2 p(triangles.verts[a].vertices.x, triangles.verts[a].vertices.y);
+        const Vec2 q(triangles.verts[b].vertices.x, triangles.verts[b].vertices.y);
+        const Vec2 r(triangles.verts[c].vertices.x, triangles.verts[c].vertices.y);
+        _debugDrawNode->drawLine(p, q, Color4F::WHITE);
+        _debugDrawNode->drawLine(q, r, Color4F::WHITE);
+        _debugDrawNode->drawLine(r, p, Color4F::WHITE);
+    }
 }
 
 std::string Sprite::getDescription() const

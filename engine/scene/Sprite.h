@@ -14,6 +14,7 @@
 
 namespace tessera {
 
+class DrawNode;
 class SpriteBatchNode;
 class SpriteFrame;
 class Texture2D;
@@ -225,7 +226,7 @@ protected:
 
     // Rare.
     SpriteFrame* _spriteFrame = nullptr;
-    Node* _debugDrawNode = nullptr;
+    DrawNode* _debugDrawNode = nullptr;
     V3F_C4B_T2F* _trianglesVertex = nullptr;
     unsigned short* _trianglesIndex = nullptr;
     int _fileType = 0;

@@ -6,6 +6,9 @@
 
 #include "SpriteTestSupport.h"
 #include "renderer/Texture2D.h"
+#include "scene/DrawNode.h"
+#include "scene/ProtectedNode.h"
+#include "scene/QWHierarchyDraw.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteBatchNode.h"
 #include "scene/SpriteFrame.h"
@@ -303,4 +306,32 @@ TEST_F(SpriteRenderTest, MissingFramesAndAnimationsKeepTheCurrentFrame)
     sprite->setSpriteFrame(first);
     EXPECT_EQ(sprite->getAnchorPoint(), Vec2(0, 1));
     EXPECT_EQ(sprite->getDescription().find("<Sprite | Tag = -1, TextureID = "), 0u);
+}
+
+TEST_F(SpriteRenderTest, DebugOutlineOnlyInsideAHierarchyPass)
+{
+    director->setHierarchyDebugDraw(true);
+    StagedScene staged;
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    sprite->setPosition(32, 24);
+    staged.scene->addChild(sprite);
+    render(staged.scene);
+    EXPECT_EQ(sprite->getChildrenCount(), 0) << "no pass, no outline";
+
+    ProtectedNode* root = ProtectedNode::create();
+    Node* item = Node::create();
+    Sprite* listed = Sprite::createWithTexture(texture);
+    item->addChild(listed);
+    root->addChild(item);
+    root->addChild(Node::create());
+    staged.scene->addChild(root);
+    HierarchyDrawManager::getInstance()->runHierarchyWith(director->getRenderer(), 1, root, {item}, [](bool) {});
+    render(staged.scene);
+    ASSERT_EQ(listed->getChildrenCount(), 1) << "one outline child inside the pass";
+    EXPECT_NE(dynamic_cast<DrawNode*>(listed->getChildren().at(0)), nullptr);
+    EXPECT_EQ(sprite->getChildrenCount(), 0) << "a sprite outside the list has none";
+
+    director->setHierarchyDebugDraw(false);
+    render(staged.scene);
+    EXPECT_EQ(listed->getChildrenCount(), 0) << "removed once the switch is off";
 }
