@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/Director.h"
+#include "core/Log.h"
 #include "core/Value.h"
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
@@ -37,10 +38,11 @@ FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, 
 
 FontCharMap* FontCharMap::create(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
 {
-    auto* font = new (std::nothrow) FontCharMap(texture, itemWidth, itemHeight, startCharMap);
-    if (font)
-        font->autorelease();
-    return font;
+    TS_RETURN_IF(!texture, nullptr, "tessera: FontCharMap::create: no texture");
+    TS_RETURN_IF(itemWidth <= 0 || itemHeight <= 0, nullptr,
+                 "tessera: FontCharMap::create: cell size %d x %d is not positive", itemWidth, itemHeight);
+    return createWith(new (std::nothrow) FontCharMap(texture, itemWidth, itemHeight, startCharMap),
+                      [](FontCharMap*) { return true; });
 }
 
 int* FontCharMap::getHorizontalKerningForTextUTF32(const std::u32string& /*text*/, int& /*outNumLetters*/) const

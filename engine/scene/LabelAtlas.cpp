@@ -1,26 +1,21 @@
 #include "scene/LabelAtlas.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
-#include "core/BlendFunc.h"
 #include "core/Director.h"
+#include "core/StringUtils.h"
 #include "core/Value.h"
+#include "core/VertexTypes.h"
 #include "platform/FileUtils.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
+#include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
 
 namespace tessera {
 
-LabelAtlas* LabelAtlas::create()
-{
-    auto* ret = new (std::nothrow) LabelAtlas();
-    if (ret)
-        ret->autorelease();
-    return ret;
-}
+LabelAtlas* LabelAtlas::create() { return createWith(new (std::nothrow) LabelAtlas()); }
 
 LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& charMapFile, int itemWidth, int itemHeight,
                                int startCharMap)
@@ -65,100 +60,113 @@ bool LabelAtlas::initWithString(const std::string& string, const std::string& pl
     return initWithString(string, image, cell("itemWidth"), cell("itemHeight"), number("firstChar"));
 }
 
-LabelAtlas::~LabelAtlas()
-{
-    if (_texture)
-        _texture->release();
-}
-
 bool LabelAtlas::initWithString(const std::string& string, Texture2D* texture, int itemWidth, int itemHeight,
                                 int startCharMap)
 {
-    if (!texture || itemWidth <= 0 || itemHeight <= 0)
+    if (!AtlasNode::initWithTexture(texture, itemWidth, itemHeight,
+                                    static_cast<int>(std::min<size_t>(string.size(), INT32_MAX))))
         return false;
-    texture->retain();
-    if (_texture)
-        _texture->release();
-    _texture = texture;
-
-    _itemWidth = itemWidth;
-    _itemHeight = itemHeight;
-    const float scale = _ignoreContentScaleFactor ? 1.0f : Director::getInstance()->getContentScaleFactor();
-    _itemsPerRow = static_cast<int>(texture->getPixelsWide() / (itemWidth * scale));
-    _itemsPerColumn = static_cast<int>(texture->getPixelsHigh() / (itemHeight * scale));
-    _quads.reserve(string.size());
     _mapStartChar = startCharMap;
+    // A fresh atlas: the text is written whatever the last one was.
+    _string.clear();
     setString(string);
     return true;
 }
 
+ssize_t LabelAtlas::quadsOfString() const
+{
+    const ssize_t capacity = _textureAtlas ? _textureAtlas->getCapacity() : 0;
+    return std::min(static_cast<ssize_t>(_string.size()), capacity);
+}
+
 void LabelAtlas::setString(const std::string& label)
 {
-    if (label == _string && !_quads.empty())
+    if (!_textureAtlas)
+    {
+        _string = label;
         return;
+    }
+    const auto length = static_cast<ssize_t>(label.size());
+    if (length > _textureAtlas->getTotalQuads())
+        _textureAtlas->resizeCapacity(length);
     _string = label;
     updateAtlasValues();
-    setContentSize(Size(static_cast<float>(_string.size() * _itemWidth), static_cast<float>(_itemHeight)));
-    _director->setDirtyDraw();
+    setContentSize(Size(static_cast<float>(_string.size()) * _itemWidth, static_cast<float>(_itemHeight)));
+    // Beyond a capacity the atlas could not grow to nothing is drawn.
+    setQuadsToDraw(length);
 }
 
 void LabelAtlas::updateAtlasValues()
 {
-    _quads.clear();
-    if (!_texture || _itemsPerRow <= 0 || _itemsPerColumn <= 0)
+    if (_itemsPerRow == 0 || !_textureAtlas || !getTexture())
         return;
 
+    Texture2D* texture = getTexture();
+    const float textureWide = static_cast<float>(texture->getPixelsWide());
+    const float textureHigh = static_cast<float>(texture->getPixelsHigh());
     const float scale = _ignoreContentScaleFactor ? 1.0f : Director::getInstance()->getContentScaleFactor();
-    const float textureWide = static_cast<float>(_texture->getPixelsWide());
-    const float textureHigh = static_cast<float>(_texture->getPixelsHigh());
     const float itemWidthInPixels = _itemWidth * scale;
     const float itemHeightInPixels = _itemHeight * scale;
-    const Color4B white(255, 255, 255, 255);
+    const Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
 
-    for (size_t i = 0; i < _string.size(); ++i)
+    const ssize_t count = quadsOfString();
+    V3F_C4B_T2F_Quad* quads = _textureAtlas->getQuads();
+    for (ssize_t i = 0; i < count; ++i)
     {
-        const int index = static_cast<unsigned char>(_string[i]) - _mapStartChar;
-        // A character outside the sheet gets an empty cell.
-        const bool inSheet = index >= 0 && index < _itemsPerRow * _itemsPerColumn;
-        const int row = inSheet ? index / _itemsPerRow : 0;
-        const int col = inSheet ? index % _itemsPerRow : 0;
+        // Bytes below the first character wrap around to the high cells.
+        const auto cell =
+            static_cast<unsigned char>(static_cast<unsigned char>(_string[static_cast<size_t>(i)]) - _mapStartChar);
+        const int column = cell % _itemsPerRow;
+        const int row = cell / _itemsPerRow;
 
-        const float left = col * itemWidthInPixels / textureWide;
+        const float left = column * itemWidthInPixels / textureWide;
         const float right = left + itemWidthInPixels / textureWide;
         const float top = row * itemHeightInPixels / textureHigh;
         const float bottom = top + itemHeightInPixels / textureHigh;
 
-        V3F_C4B_T2F_Quad quad;
         const float x0 = static_cast<float>(i * _itemWidth);
-        const float x1 = x0 + _itemWidth;
+        const float x1 = static_cast<float>((i + 1) * _itemWidth);
         const float y1 = static_cast<float>(_itemHeight);
-        quad.tl = {Vec3(x0, y1, 0), white, Tex2F(left, top)};
-        quad.bl = {Vec3(x0, 0, 0), white, Tex2F(left, bottom)};
-        quad.tr = {Vec3(x1, y1, 0), white, Tex2F(right, top)};
-        quad.br = {Vec3(x1, 0, 0), white, Tex2F(right, bottom)};
-        if (!inSheet)
-            quad.tl.colors = quad.bl.colors = quad.tr.colors = quad.br.colors = Color4B(0, 0, 0, 0);
-        _quads.push_back(quad);
+        V3F_C4B_T2F_Quad& quad = quads[i];
+        quad.tl = {Vec3(x0, y1, 0), color, Tex2F(left, top)};
+        quad.bl = {Vec3(x0, 0, 0), color, Tex2F(left, bottom)};
+        quad.tr = {Vec3(x1, y1, 0), color, Tex2F(right, top)};
+        quad.br = {Vec3(x1, 0, 0), color, Tex2F(right, bottom)};
+    }
+    if (count > 0)
+    {
+        _textureAtlas->setDirty(true);
+        const ssize_t total = _textureAtlas->getTotalQuads();
+        if (count > total)
+            _textureAtlas->increaseTotalQuadsWith(count - total);
     }
 }
 
-void LabelAtlas::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+void LabelAtlas::updateColor()
 {
-    if (!renderer || !_texture || _quads.empty())
+    if (!_textureAtlas)
         return;
-    if (!_glProgramState)
+    Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
+    if (_isOpacityModifyRGB)
     {
-        // Quads are moved to world space by the renderer; only the projection remains.
-        setGLProgramState(
-            GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
-        if (!_glProgramState)
-            return;
+        color.r = static_cast<uint8_t>(color.r * _displayedOpacity / 255);
+        color.g = static_cast<uint8_t>(color.g * _displayedOpacity / 255);
+        color.b = static_cast<uint8_t>(color.b * _displayedOpacity / 255);
     }
-    const BlendFunc blend =
-        _texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
-    _quadCommand.init(_globalZOrder, _texture, _glProgramState, blend, _quads.data(),
-                      static_cast<ssize_t>(_quads.size()), transform, flags);
-    renderer->addCommand(&_quadCommand);
+    const ssize_t count = quadsOfString();
+    V3F_C4B_T2F_Quad* quads = _textureAtlas->getQuads();
+    for (ssize_t i = 0; i < count; ++i)
+    {
+        V3F_C4B_T2F_Quad quad = quads[i];
+        quad.tl.colors = quad.bl.colors = quad.tr.colors = quad.br.colors = color;
+        _textureAtlas->updateQuad(&quad, i);
+    }
+    _director->setDirtyDraw();
+}
+
+std::string LabelAtlas::getDescription() const
+{
+    return StringUtils::format("<LabelAtlas | Tag = %d, Label = '%s'>", _tag, _string.c_str());
 }
 
 } // namespace tessera

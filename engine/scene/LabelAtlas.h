@@ -1,22 +1,18 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "core/VertexTypes.h"
-#include "renderer/QuadCommand.h"
-#include "core/math/Geometry.h"
-#include "scene/Node.h"
+#include "scene/AtlasNode.h"
+#include "scene/LabelProtocol.h"
 
 namespace tessera {
 
-class GLProgramState;
 class Texture2D;
 
-// A label drawn from a glyph sheet of fixed-size cells, one cell per
-// character starting at a first character code: the text, the glyph quads
-// and their drawing, on a plain Node.
-class LabelAtlas : public Node
+// A label drawn straight from a character map: an image of equal cells, one
+// per character code from a first character on, row by row. One quad per byte
+// of the text; a byte's cell index wraps as an unsigned byte.
+class LabelAtlas : public AtlasNode, public LabelProtocol
 {
 public:
     // Still needs initWithString.
@@ -27,40 +23,29 @@ public:
     // From a ".plist" character-map description; null when it fails.
     static LabelAtlas* create(const std::string& string, const std::string& plistFile);
 
+    LabelAtlas() = default;
+
     bool initWithString(const std::string& string, const std::string& charMapFile, int itemWidth, int itemHeight,
                         int startCharMap);
+    // "textureFilename" relative to the description's folder, "itemWidth" and
+    // "itemHeight" in pixels, "firstChar".
     bool initWithString(const std::string& string, const std::string& plistFile);
-
-    // Cells of itemWidth x itemHeight pixels, read left to right and top to
-    // bottom; false when there is no texture or the cell size is not positive.
+    // Cells of itemWidth x itemHeight points; the atlas starts with room for the text.
     bool initWithString(const std::string& string, Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
-    // Replaces the text and rebuilds the glyph quads.
-    void setString(const std::string& label);
-    const std::string& getString() const { return _string; }
-    // Keeps the glyph cells from being scaled by the content scale factor.
-    void setIgnoreContentScaleFactor(bool ignore) { _ignoreContentScaleFactor = ignore; }
-    bool isIgnoreContentScaleFactor() const { return _ignoreContentScaleFactor; }
 
-    Texture2D* getTexture() const { return _texture; }
-    const std::vector<V3F_C4B_T2F_Quad>& getQuads() const { return _quads; }
-
-    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    // Grows the atlas when the text is longer, rebuilds the quads, sizes the node.
+    void setString(const std::string& label) override;
+    const std::string& getString() const override { return _string; }
+    std::string getDescription() const override;
+    void updateAtlasValues() override;
 
 protected:
-    LabelAtlas() = default;
-    ~LabelAtlas() override;
-    void updateAtlasValues();
+    void updateColor() override;
+    // Quads the atlas can hold of the text.
+    ssize_t quadsOfString() const;
 
     std::string _string;
-    Texture2D* _texture = nullptr;
-    int _itemWidth = 0;
-    int _itemHeight = 0;
-    int _itemsPerRow = 0;
-    int _itemsPerColumn = 0;
     int _mapStartChar = 0;
-    bool _ignoreContentScaleFactor = false;
-    std::vector<V3F_C4B_T2F_Quad> _quads;
-    QuadCommand _quadCommand;
 };
 
 } // namespace tessera

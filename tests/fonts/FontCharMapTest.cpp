@@ -7,6 +7,8 @@
 #include "FontTestSupport.h"
 #include "scene/FontAtlas.h"
 #include "scene/FontCharMap.h"
+#include "core/VertexTypes.h"
+#include "renderer/TextureAtlas.h"
 #include "scene/LabelAtlas.h"
 
 using namespace tessera;
@@ -90,8 +92,8 @@ TEST_F(FontCharMapTest, LabelAtlasCreateGivesNullWhenItFails)
     LabelAtlas* label = LabelAtlas::create("0:", "digits.png", 10, 20, '0');
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->getString(), "0:");
-    EXPECT_EQ(label->getQuads().size(), 2u);
-    EXPECT_FLOAT_EQ(label->getQuads()[1].tl.texCoords.v, 0.5f) << "':' is row 1 of 2";
+    EXPECT_EQ(label->getTextureAtlas()->getTotalQuads(), 2);
+    EXPECT_FLOAT_EQ(label->getTextureAtlas()->getQuads()[1].tl.texCoords.v, 0.5f) << "':' is row 1 of 2";
     LabelAtlas* described = LabelAtlas::create("12", "digits.plist");
     ASSERT_NE(described, nullptr);
     EXPECT_EQ(described->getContentSize().width, 20.0f);
