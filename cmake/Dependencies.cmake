@@ -23,6 +23,7 @@ set(TESSERA_PKG_MODULES
   libwebsockets
   libuv
   openssl
+  polyclipping
 )
 
 set(TESSERA_DEPENDENCIES Threads::Threads ${CMAKE_DL_LIBS})
