@@ -1,5 +1,7 @@
 #include "scene/NinePatchImageParser.h"
 
+#include <cmath>
+
 #include "core/Director.h"
 #include "core/Log.h"
 #include "platform/Image.h"
@@ -93,7 +95,13 @@ Rect NinePatchImageParser::parseCapInset() const
                       horizontal.y - horizontal.x);
     else
         insets = Rect(horizontal.x, vertical.x, horizontal.y - horizontal.x, vertical.y - vertical.x);
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    float scale = Director::getInstance()->getContentScaleFactor();
+    // Dividing by zero or a non-number would give insets nobody can draw with.
+    if (!(scale > 0.0f) || !std::isfinite(scale))
+    {
+        log("tessera: NinePatchImageParser: content scale factor %f is not positive, insets stay in pixels", scale);
+        scale = 1.0f;
+    }
     return Rect(insets.origin.x / scale, insets.origin.y / scale, insets.size.width / scale,
                 insets.size.height / scale);
 }

@@ -132,6 +132,70 @@ TEST(NinePatchImageParser, GuidesThatReachTheLastPixelHaveNoEnd)
     EXPECT_TRUE(sameRect(empty.parseCapInset(), Rect::ZERO));
 }
 
+TEST(NinePatchImageParser, FramesAreReadWhereTheSheetHoldsThem)
+{
+    // A 40 x 30 sheet: a 12 x 10 frame at (20, 4), and a 10 x 12 frame stored
+    // turned at (2, 14), where it takes 12 x 10 pixels. Same guides as above.
+    Image* sheet = rawImage(40, 30, [](int x, int y) {
+        if (y == 4 && x >= 20 && x < 32)
+            return x >= 23 && x < 28 ? kGuide : kClear;
+        if (x == 20 && y > 4 && y < 14)
+            return y >= 6 && y < 10 ? kGuide : kClear;
+        if (x > 20 && x < 31 && y > 4 && y < 13)
+            return kGrey;
+        if (y == 14 && x >= 2 && x < 14)
+            return x >= 4 && x < 8 ? kGuide : kClear;
+        if (x == 13 && y > 14 && y < 24)
+            return y >= 17 && y < 22 ? kGuide : kClear;
+        if (x >= 2 && x < 13 && y > 14 && y < 24)
+            return kGrey;
+        return kClear;
+    });
+    NinePatchImageParser parser(sheet, Rect(20, 4, 12, 10), false);
+    EXPECT_EQ(parser.parseHorizontalMargin(), Vec2(3, 8));
+    EXPECT_EQ(parser.parseVerticalMargin(), Vec2(2, 6));
+    Rect insets = parser.parseCapInset();
+    EXPECT_TRUE(sameRect(insets, Rect(3, 2, 5, 4))) << str(insets);
+
+    parser.setSpriteFrameInfo(sheet, Rect(2, 14, 10, 12), true);
+    EXPECT_EQ(parser.parseHorizontalMargin(), Vec2(2, 6));
+    EXPECT_EQ(parser.parseVerticalMargin(), Vec2(3, 8));
+    insets = parser.parseCapInset();
+    EXPECT_TRUE(sameRect(insets, Rect(8, 6, 5, 4))) << str(insets);
+    sheet->release();
+}
+
+TEST(NinePatchImageParser, InsetsAreDividedByTheContentScaleFactor)
+{
+    // Guides from pixel 10 to 29 on both edges: insets (10, 10, 20, 20) in pixels.
+    Image* image = rawImage(42, 42, guides(42, 42, 10, 30, 10, 30));
+    NinePatchImageParser parser(image, Rect(0, 0, 42, 42), false);
+    const struct
+    {
+        float scale;
+        Rect insets;
+        bool logged;
+    } cases[] = {
+        {1.0f, Rect(10, 10, 20, 20), false},
+        {2.0f, Rect(5, 5, 10, 10), false},
+        {4.0f, Rect(2.5f, 2.5f, 5, 5), false},
+        {0.5f, Rect(20, 20, 40, 40), false},
+        // Not a usable factor: the insets stay in pixels.
+        {0.0f, Rect(10, 10, 20, 20), true},
+        {-2.0f, Rect(10, 10, 20, 20), true},
+    };
+    for (const auto& c : cases)
+    {
+        Director::getInstance()->setContentScaleFactor(c.scale);
+        Rect insets;
+        const std::string log = captureLog([&] { insets = parser.parseCapInset(); });
+        EXPECT_TRUE(sameRect(insets, c.insets)) << c.scale << ": " << str(insets);
+        EXPECT_EQ(log.find("is not positive") != std::string::npos, c.logged) << c.scale << ": " << log;
+    }
+    Director::getInstance()->setContentScaleFactor(1.0f);
+    image->release();
+}
+
 TEST_F(NinePatchTest, TextureCacheStoresTheInsetsOfNinePatchFiles)
 {
     const auto picture = guides(16, 12, 4, 10, 3, 7);
