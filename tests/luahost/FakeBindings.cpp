@@ -8,6 +8,8 @@
 #include "core/Event.h"
 #include "core/EventCustom.h"
 #include "core/Touch.h"
+#include "scene/Component.h"
+#include "scripting/lua/ComponentLua.h"
 #include "scripting/lua/LuaBasicConversions.h"
 
 using namespace tessera;
@@ -57,6 +59,8 @@ void registerFakeClasses(lua_State* L)
         {"cc", "Touch", "cc.Touch", "cc.Ref", typeid(Touch).name()},
         {"cc", "Event", "cc.Event", "cc.Ref", typeid(Event).name()},
         {"cc", "EventCustom", "cc.EventCustom", "cc.Event", typeid(EventCustom).name()},
+        {"cc", "Component", "cc.Component", "cc.Ref", typeid(Component).name()},
+        {"cc", "ComponentLua", "cc.ComponentLua", "cc.Component", typeid(ComponentLua).name()},
         {"ccs", "Armature", "ccs.Armature", "cc.Node", typeid(FakeArmature).name()},
         {"ccs", "Bone", "ccs.Bone", "cc.Node", typeid(FakeBone).name()},
     };

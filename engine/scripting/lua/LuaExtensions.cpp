@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "scripting/lua/LuaAes.h"
+#include "scripting/lua/LuaAsync.h"
 #include "scripting/lua/LuaLz4.h"
 #include "scripting/lua/LuaRandom.h"
 #include "scripting/lua/LuaSocketScripts.h"
@@ -19,12 +20,8 @@ namespace tessera {
 namespace {
 
 const luaL_Reg luax_exts[] = {
-    {"socket.core", luaopen_socket_core},
-    {"mime.core", luaopen_mime_core},
-    {"aes", luaopen_aes},
-    {"lz4", luaopen_lz4},
-    {"kxrand", luaopen_random},
-    {nullptr, nullptr},
+    {"socket.core", luaopen_socket_core}, {"mime.core", luaopen_mime_core}, {"aes", luaopen_aes}, {"lz4", luaopen_lz4},
+    {"kxrand", luaopen_random},           {"kxasync", luaopen_async},       {nullptr, nullptr},
 };
 
 const char* const kCopyright = "Copyright (C) the Tessera developers";
