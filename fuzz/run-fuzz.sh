@@ -10,7 +10,7 @@ seconds="${2:-600}"
 jobs="${JOBS:-1}"
 
 case "$target" in
-  image) seeds=tests/fixtures/image max_len=65536 ;;
+  image) seeds="tests/fixtures/image fuzz/seeds/image" max_len=65536 ;;
   plist) seeds=fuzz/seeds/plist max_len=16384 ;;
   mapping_json) seeds=fuzz/seeds/mapping_json max_len=16384 ;;
   properties) seeds=fuzz/seeds/properties max_len=16384 ;;
@@ -24,7 +24,7 @@ cmake --build --preset fuzz --target "fuzz_$target"
 corpus=fuzz/corpus-run/$target
 artifacts=fuzz/corpus-run/artifacts/$target
 mkdir -p "$corpus" "$artifacts"
-cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
+for folder in $seeds; do cp -n "$folder"/* "$corpus"/ 2>/dev/null || true; done
 
 args=(
   "$corpus"
