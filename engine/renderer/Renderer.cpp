@@ -425,6 +425,13 @@ void Renderer::processRenderCommand(RenderCommand* command)
         }
         if (_filledVertex + vertexCount > VBO_SIZE || _filledIndex + indexCount > INDEX_VBO_SIZE)
             drawBatchedTriangles();
+        // Whether the queued commands' staged vertices follow each other.
+        const int staged = cmd->getStagedOffset();
+        if (_queuedTriangleCommands.empty())
+            _queuedStagedRun = staged >= 0;
+        else if (staged != _queuedStagedEnd)
+            _queuedStagedRun = false;
+        _queuedStagedEnd = staged + vertexCount;
         _queuedTriangleCommands.push_back(cmd);
         _filledVertex += vertexCount;
         _filledIndex += indexCount;
@@ -563,21 +570,8 @@ void Renderer::drawBatchedTriangles()
     // Commands staged one after another need no copy: their world-space
     // vertices are uploaded straight from the staging array, in bulk.
     const V3F_C4B_T2F* source = _verts;
-    {
-        int expected = _queuedTriangleCommands.front()->getStagedOffset();
-        bool contiguous = expected >= 0;
-        for (const TrianglesCommand* cmd : _queuedTriangleCommands)
-        {
-            if (!contiguous || cmd->getStagedOffset() != expected)
-            {
-                contiguous = false;
-                break;
-            }
-            expected += cmd->getVertexCount();
-        }
-        if (contiguous && expected <= _stagedCount)
-            source = _staged + _queuedTriangleCommands.front()->getStagedOffset();
-    }
+    if (_queuedStagedRun && _queuedStagedEnd <= _stagedCount)
+        source = _staged + _queuedTriangleCommands.front()->getStagedOffset();
     const bool copyVerts = source == _verts;
 
     _filledVertex = 0;

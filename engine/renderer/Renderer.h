@@ -193,6 +193,9 @@ protected:
     V3F_C4B_T2F* _staged = nullptr;
     int _stagedCount = 0;
     int _stagedCapacity = 0;
+    // The queued triangles commands were staged one after another, up to this end.
+    bool _queuedStagedRun = false;
+    int _queuedStagedEnd = 0;
     GLushort _indices[INDEX_VBO_SIZE];
 
     GLuint _buffersVAO = 0;
