@@ -12,12 +12,14 @@ import sys
 import zlib
 
 SIZE = 32
-RADIUS = SIZE / 2.0
+CENTRE = SIZE / 2.0
+# The outermost pixel centres lie this far from the centre: alpha 0 there.
+RADIUS = CENTRE - 0.5
 
 
 def alpha_at(x, y):
     # Distance of the pixel centre from the centre of the image.
-    d = math.hypot(x + 0.5 - RADIUS, y + 0.5 - RADIUS)
+    d = math.hypot(x + 0.5 - CENTRE, y + 0.5 - CENTRE)
     if d >= RADIUS:
         return 0
     return int(round(255.0 * (1.0 - d / RADIUS) ** 1.5))

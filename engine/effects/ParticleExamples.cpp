@@ -4,15 +4,12 @@
 
 #include "core/Director.h"
 #include "core/Log.h"
+#include "effects/ParticleSpotImage.h"
 #include "platform/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
 namespace tessera {
-
-// The soft round spot every preset draws with (tools/make_particle_spot.py).
-extern const unsigned char cc_particle_spot_png[];
-unsigned int cc_particle_spot_len();
 
 namespace {
 

@@ -138,6 +138,44 @@ inline std::string base64(const std::string& bytes)
     return out;
 }
 
+// A drawing system whose internals the tests read and write.
+class QuadProbe : public ParticleSystemQuad
+{
+public:
+    static QuadProbe* make(int count)
+    {
+        auto* probe = new QuadProbe();
+        EXPECT_TRUE(probe->initWithTotalParticles(count));
+        probe->autorelease();
+        return probe;
+    }
+    ParticleData& data() { return _particleData; }
+    float emitCounter() const { return _emitCounter; }
+    void setYCoordFlipped(int flipped) { _yCoordFlipped = flipped; }
+    // One particle at the centre (x, y) of the given size and rotation, fully
+    // set (no random draw involved); the emitter is left with no emission.
+    void placeParticle(int slot, float x, float y, float size, float rotation, const Color4F& colour)
+    {
+        ParticleData& d = _particleData;
+        d.posx[slot] = x;
+        d.posy[slot] = y;
+        d.startPosX[slot] = d.startPosY[slot] = 0.0f;
+        d.size[slot] = size;
+        d.rotation[slot] = rotation;
+        d.colorR[slot] = colour.r;
+        d.colorG[slot] = colour.g;
+        d.colorB[slot] = colour.b;
+        d.colorA[slot] = colour.a;
+        d.timeToLive[slot] = 100.0f;
+        d.deltaSize[slot] = d.deltaRotation[slot] = 0.0f;
+        d.deltaColorR[slot] = d.deltaColorG[slot] = d.deltaColorB[slot] = d.deltaColorA[slot] = 0.0f;
+        d.dirX[slot] = d.dirY[slot] = 0.0f;
+        d.radialAccel[slot] = d.tangentialAccel[slot] = 0.0f;
+        if (slot >= _particleCount)
+            _particleCount = slot + 1;
+    }
+};
+
 // One headless 960 x 640 view on the Director for the whole binary, in the 2D
 // projection (node coordinates are pixels, content scale 1).
 class ParticleTest : public ::testing::Test
