@@ -14,19 +14,19 @@ namespace {
 // Every array of the record in storage order; each element is 4 bytes.
 std::array<void**, 26> arraysOf(ParticleData& d)
 {
-    return {reinterpret_cast<void**>(&d.posx),          reinterpret_cast<void**>(&d.posy),
-            reinterpret_cast<void**>(&d.startPosX),     reinterpret_cast<void**>(&d.startPosY),
-            reinterpret_cast<void**>(&d.colorR),        reinterpret_cast<void**>(&d.colorG),
-            reinterpret_cast<void**>(&d.colorB),        reinterpret_cast<void**>(&d.colorA),
-            reinterpret_cast<void**>(&d.deltaColorR),   reinterpret_cast<void**>(&d.deltaColorG),
-            reinterpret_cast<void**>(&d.deltaColorB),   reinterpret_cast<void**>(&d.deltaColorA),
-            reinterpret_cast<void**>(&d.size),          reinterpret_cast<void**>(&d.deltaSize),
-            reinterpret_cast<void**>(&d.rotation),      reinterpret_cast<void**>(&d.deltaRotation),
-            reinterpret_cast<void**>(&d.timeToLive),    reinterpret_cast<void**>(&d.atlasIndex),
-            reinterpret_cast<void**>(&d.dirX),          reinterpret_cast<void**>(&d.dirY),
-            reinterpret_cast<void**>(&d.radialAccel),   reinterpret_cast<void**>(&d.tangentialAccel),
-            reinterpret_cast<void**>(&d.angle),         reinterpret_cast<void**>(&d.degreesPerSecond),
-            reinterpret_cast<void**>(&d.radius),        reinterpret_cast<void**>(&d.deltaRadius)};
+    return {reinterpret_cast<void**>(&d.posx),        reinterpret_cast<void**>(&d.posy),
+            reinterpret_cast<void**>(&d.startPosX),   reinterpret_cast<void**>(&d.startPosY),
+            reinterpret_cast<void**>(&d.colorR),      reinterpret_cast<void**>(&d.colorG),
+            reinterpret_cast<void**>(&d.colorB),      reinterpret_cast<void**>(&d.colorA),
+            reinterpret_cast<void**>(&d.deltaColorR), reinterpret_cast<void**>(&d.deltaColorG),
+            reinterpret_cast<void**>(&d.deltaColorB), reinterpret_cast<void**>(&d.deltaColorA),
+            reinterpret_cast<void**>(&d.size),        reinterpret_cast<void**>(&d.deltaSize),
+            reinterpret_cast<void**>(&d.rotation),    reinterpret_cast<void**>(&d.deltaRotation),
+            reinterpret_cast<void**>(&d.timeToLive),  reinterpret_cast<void**>(&d.atlasIndex),
+            reinterpret_cast<void**>(&d.dirX),        reinterpret_cast<void**>(&d.dirY),
+            reinterpret_cast<void**>(&d.radialAccel), reinterpret_cast<void**>(&d.tangentialAccel),
+            reinterpret_cast<void**>(&d.angle),       reinterpret_cast<void**>(&d.degreesPerSecond),
+            reinterpret_cast<void**>(&d.radius),      reinterpret_cast<void**>(&d.deltaRadius)};
 }
 
 static_assert(sizeof(float) == 4 && sizeof(unsigned int) == 4, "particle arrays hold 4-byte values");
@@ -35,8 +35,8 @@ static_assert(sizeof(float) == 4 && sizeof(unsigned int) == 4, "particle arrays 
 
 bool ParticleData::init(int count)
 {
-    TS_RETURN_IF(count < 0 || count > MAX_COUNT, false, "tessera: ParticleData: count %d out of range (0 to %d)",
-                 count, MAX_COUNT);
+    TS_RETURN_IF(count < 0 || count > MAX_COUNT, false, "tessera: ParticleData: count %d out of range (0 to %d)", count,
+                 MAX_COUNT);
     release();
     maxCount = count;
     // A zero-slot store still gets real (minimal) blocks, so that "allocated"

@@ -194,8 +194,7 @@ void ParticleSystemQuad::setupVBOandVAO()
                           reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
 
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kQuadIndexBytes * slots), _indices,
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kQuadIndexBytes * slots), _indices, GL_STATIC_DRAW);
 
     GL::bindVAO(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -211,8 +210,7 @@ void ParticleSystemQuad::setupVBO()
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kQuadBytes * slots), _quads, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kQuadIndexBytes * slots), _indices,
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kQuadIndexBytes * slots), _indices, GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
@@ -303,131 +301,128 @@ void ParticleSystemQuad::setTexture(Texture2D* texture)
 
 // --- quads -------------------------------------------------------------------
 
-void ParticleSystemQuad::updateParticleQuads()
+namespace {
+
+// Corners and colour of every live particle. `centreOf` gives a particle's
+// centre, `quadOf` its quad (null: not drawn); both are inlined per position
+// type and quad store, so the loop itself carries no branch on either.
+template <typename CentreOf, typename QuadOf>
+void writeQuads(const ParticleData& d, int count, bool premultiply, CentreOf centreOf, QuadOf quadOf)
 {
-    if (_particleCount <= 0)
-        return;
-
-    const Vec2 currentPosition = currentEmitterPosition();
-    V3F_C4B_T2F_Quad* startQuad = nullptr;
-    Vec2 base;
-    const bool batched = _batchNode != nullptr;
-    if (batched)
-    {
-        startQuad = batchBlock();
-        base = _position;
-    }
-    else
-    {
-        startQuad = _quads;
-    }
-    if (!startQuad)
-        return;
-
-    const ParticleData& d = _particleData;
-    const int count = _particleCount;
-    const auto block = static_cast<unsigned int>(_totalParticles);
-
-    Mat4 worldToNode;
-    Vec3 p1;
-    if (_positionType == PositionType::FREE)
-    {
-        worldToNode = getWorldToNodeTransform();
-        worldToNode.transformPoint(Vec3(currentPosition.x, currentPosition.y, 0.0f), &p1);
-    }
-
     for (int i = 0; i < count; ++i)
     {
-        V3F_C4B_T2F_Quad* quad;
-        if (batched)
-        {
-            // Atlas indices stay inside the block; one that does not is not drawn.
-            const unsigned int index = d.atlasIndex[i];
-            if (index >= block)
-                continue;
-            quad = startQuad + index;
-        }
-        else
-        {
-            quad = startQuad + i;
-        }
-
-        float x = d.posx[i];
-        float y = d.posy[i];
-        switch (_positionType)
-        {
-        case PositionType::FREE:
-        {
-            Vec3 p2;
-            worldToNode.transformPoint(Vec3(d.startPosX[i], d.startPosY[i], 0.0f), &p2);
-            x -= p1.x - p2.x - base.x;
-            y -= p1.y - p2.y - base.y;
-            break;
-        }
-        case PositionType::RELATIVE:
-            x = x - (currentPosition.x - d.startPosX[i]) + base.x;
-            y = y - (currentPosition.y - d.startPosY[i]) + base.y;
-            break;
-        default:
-            x += base.x;
-            y += base.y;
-            break;
-        }
-
+        V3F_C4B_T2F_Quad* quad = quadOf(i);
+        if (!quad)
+            continue;
+        const Vec2 centre = centreOf(i);
+        const float x = centre.x;
+        const float y = centre.y;
         const float half = d.size[i] * 0.5f;
-        const float x1 = -half;
-        const float y1 = -half;
-        const float x2 = half;
-        const float y2 = half;
         if (d.rotation[i] != 0.0f)
         {
             const float r = d.rotation[i] * -kDegreesToRadians;
             const float c = std::cos(r);
             const float n = std::sin(r);
-            quad->bl.vertices.x = x1 * c - y1 * n + x;
-            quad->bl.vertices.y = x1 * n + y1 * c + y;
-            quad->br.vertices.x = x2 * c - y1 * n + x;
-            quad->br.vertices.y = x2 * n + y1 * c + y;
-            quad->tr.vertices.x = x2 * c - y2 * n + x;
-            quad->tr.vertices.y = x2 * n + y2 * c + y;
-            quad->tl.vertices.x = x1 * c - y2 * n + x;
-            quad->tl.vertices.y = x1 * n + y2 * c + y;
+            // Corners (-half, -half) to (half, half) turned by r.
+            quad->bl.vertices.x = -half * c + half * n + x;
+            quad->bl.vertices.y = -half * n - half * c + y;
+            quad->br.vertices.x = half * c + half * n + x;
+            quad->br.vertices.y = half * n - half * c + y;
+            quad->tr.vertices.x = half * c - half * n + x;
+            quad->tr.vertices.y = half * n + half * c + y;
+            quad->tl.vertices.x = -half * c - half * n + x;
+            quad->tl.vertices.y = -half * n + half * c + y;
         }
         else
         {
-            quad->bl.vertices.x = x1 + x;
-            quad->bl.vertices.y = y1 + y;
-            quad->br.vertices.x = x2 + x;
-            quad->br.vertices.y = y1 + y;
-            quad->tr.vertices.x = x2 + x;
-            quad->tr.vertices.y = y2 + y;
-            quad->tl.vertices.x = x1 + x;
-            quad->tl.vertices.y = y2 + y;
+            quad->bl.vertices.x = x - half;
+            quad->bl.vertices.y = y - half;
+            quad->br.vertices.x = x + half;
+            quad->br.vertices.y = y - half;
+            quad->tr.vertices.x = x + half;
+            quad->tr.vertices.y = y + half;
+            quad->tl.vertices.x = x - half;
+            quad->tl.vertices.y = y + half;
         }
-    }
 
-    // Colours in a pass of their own: the same for the four corners.
-    for (int i = 0; i < count; ++i)
-    {
-        V3F_C4B_T2F_Quad* quad;
-        if (batched)
-        {
-            const unsigned int index = d.atlasIndex[i];
-            if (index >= block)
-                continue;
-            quad = startQuad + index;
-        }
-        else
-        {
-            quad = startQuad + i;
-        }
         const float a = d.colorA[i];
-        const float m = _opacityModifyRGB ? a : 1.0f;
+        const float m = premultiply ? a : 1.0f;
         const Color4B colour(toByte(d.colorR[i] * m), toByte(d.colorG[i] * m), toByte(d.colorB[i] * m), toByte(a));
         quad->bl.colors = colour;
         quad->br.colors = colour;
         quad->tl.colors = colour;
         quad->tr.colors = colour;
+    }
+}
+
+template <typename QuadOf>
+void writeQuadsFor(ParticleSystem::PositionType type, const ParticleData& d, int count, bool premultiply,
+                   const Vec2& current, const Vec2& base, const Mat4& worldToNode, QuadOf quadOf)
+{
+    switch (type)
+    {
+    case ParticleSystem::PositionType::FREE:
+    {
+        // The emitter's and the birth place's positions in the node's space
+        // (z = 0, so only the 2D part of the matrix matters).
+        const float* m = worldToNode.m;
+        const float p1x = m[0] * current.x + m[4] * current.y + m[12];
+        const float p1y = m[1] * current.x + m[5] * current.y + m[13];
+        writeQuads(
+            d, count, premultiply,
+            [&](int i) {
+                const float p2x = m[0] * d.startPosX[i] + m[4] * d.startPosY[i] + m[12];
+                const float p2y = m[1] * d.startPosX[i] + m[5] * d.startPosY[i] + m[13];
+                return Vec2(d.posx[i] - (p1x - p2x - base.x), d.posy[i] - (p1y - p2y - base.y));
+            },
+            quadOf);
+        break;
+    }
+    case ParticleSystem::PositionType::RELATIVE:
+        writeQuads(
+            d, count, premultiply,
+            [&](int i) {
+                return Vec2(d.posx[i] - (current.x - d.startPosX[i]) + base.x,
+                            d.posy[i] - (current.y - d.startPosY[i]) + base.y);
+            },
+            quadOf);
+        break;
+    default:
+        writeQuads(
+            d, count, premultiply, [&](int i) { return Vec2(d.posx[i] + base.x, d.posy[i] + base.y); }, quadOf);
+        break;
+    }
+}
+
+} // namespace
+
+void ParticleSystemQuad::updateParticleQuads()
+{
+    if (_particleCount <= 0)
+        return;
+
+    const Vec2 current = currentEmitterPosition();
+    const bool batched = _batchNode != nullptr;
+    V3F_C4B_T2F_Quad* startQuad = batched ? batchBlock() : _quads;
+    if (!startQuad)
+        return;
+    // Own quads sit at the origin of the node; batched ones at its position in the batch node.
+    const Vec2 base = batched ? _position : Vec2::ZERO;
+    const Mat4 worldToNode = _positionType == PositionType::FREE ? getWorldToNodeTransform() : Mat4::IDENTITY;
+    const ParticleData& d = _particleData;
+
+    if (batched)
+    {
+        // Atlas indices stay inside the block; one that does not is not drawn.
+        const auto block = static_cast<unsigned int>(_totalParticles);
+        const unsigned int* atlasIndex = d.atlasIndex;
+        writeQuadsFor(_positionType, d, _particleCount, _opacityModifyRGB, current, base, worldToNode,
+                      [&](int i) { return atlasIndex[i] < block ? startQuad + atlasIndex[i] : nullptr; });
+    }
+    else
+    {
+        writeQuadsFor(_positionType, d, _particleCount, _opacityModifyRGB, current, base, worldToNode,
+                      [&](int i) { return startQuad + i; });
     }
 }
 

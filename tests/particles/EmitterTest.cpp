@@ -497,11 +497,12 @@ TEST(ParticleDataTest, CopyParticleCopiesEveryArrayAndChecksItsIndices)
 {
     ParticleData d;
     ASSERT_TRUE(d.init(4));
-    float* floats[] = {d.posx,       d.posy,        d.startPosX,   d.startPosY,       d.colorR,
-                       d.colorG,     d.colorB,      d.colorA,      d.deltaColorR,     d.deltaColorG,
-                       d.deltaColorB, d.deltaColorA, d.size,        d.deltaSize,       d.rotation,
-                       d.deltaRotation, d.timeToLive, d.dirX,       d.dirY,            d.radialAccel,
-                       d.tangentialAccel, d.angle,  d.degreesPerSecond, d.radius,      d.deltaRadius};
+    float* floats[] = {
+        d.posx,       d.posy,        d.startPosX,       d.startPosY,     d.colorR,           d.colorG,
+        d.colorB,     d.colorA,      d.deltaColorR,     d.deltaColorG,   d.deltaColorB,      d.deltaColorA,
+        d.size,       d.deltaSize,   d.rotation,        d.deltaRotation, d.timeToLive,       d.dirX,
+        d.dirY,       d.radialAccel, d.tangentialAccel, d.angle,         d.degreesPerSecond, d.radius,
+        d.deltaRadius};
     for (size_t a = 0; a < 25; ++a)
     {
         floats[a][1] = 0.0f;

@@ -254,9 +254,9 @@ TEST_F(FileTest, TextureNamesResolveAgainstTheFilesFolder)
     };
     for (const Case& c : cases)
     {
-        write(c.particleFile, {{"maxParticles", integer(3)},
-                               {"particleLifespan", real(1)},
-                               {"textureFileName", string(c.textureName)}});
+        write(
+            c.particleFile,
+            {{"maxParticles", integer(3)}, {"particleLifespan", real(1)}, {"textureFileName", string(c.textureName)}});
         FileUtils::getInstance()->purgeCachedEntries();
         ParticleSystemQuad* p = ParticleSystemQuad::create(c.particleFile);
         ASSERT_NE(p, nullptr);

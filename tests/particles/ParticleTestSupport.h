@@ -85,8 +85,7 @@ inline std::string plist(const std::vector<Entry>& entries)
 }
 
 // A PNG of w x h pixels of one RGBA colour.
-inline std::string pngBytes(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
-                            const std::string& scratchPath)
+inline std::string pngBytes(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a, const std::string& scratchPath)
 {
     std::vector<unsigned char> pixels(static_cast<size_t>(w * h * 4));
     for (size_t i = 0; i < pixels.size(); i += 4)

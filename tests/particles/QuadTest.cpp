@@ -52,8 +52,8 @@ TEST_F(QuadTest, BlendingFollowsTheTexture)
     Texture2D* straight = solidTexture(4, 4);
     auto* premultiplied = new Texture2D();
     const unsigned char pixels[16 * 4] = {};
-    ASSERT_TRUE(premultiplied->initWithData(pixels, sizeof(pixels), Texture2D::PixelFormat::RGBA8888, 4, 4,
-                                            Size(4, 4), true));
+    ASSERT_TRUE(
+        premultiplied->initWithData(pixels, sizeof(pixels), Texture2D::PixelFormat::RGBA8888, 4, 4, Size(4, 4), true));
     premultiplied->autorelease();
 
     QuadProbe* p = QuadProbe::make(1);
@@ -131,7 +131,8 @@ TEST_F(QuadTest, CornersRotateClockwiseAroundTheCentre)
         p->updateParticleQuads();
         const V3F_C4B_T2F_Quad& q = p->getQuads()[0];
         SCOPED_TRACE("rotation " + std::to_string(c.rotation));
-        const std::pair<const V3F_C4B_T2F*, Vec2> corners[] = {{&q.bl, c.bl}, {&q.br, c.br}, {&q.tr, c.tr}, {&q.tl, c.tl}};
+        const std::pair<const V3F_C4B_T2F*, Vec2> corners[] = {
+            {&q.bl, c.bl}, {&q.br, c.br}, {&q.tr, c.tr}, {&q.tl, c.tl}};
         for (const auto& [vertex, expected] : corners)
         {
             EXPECT_NEAR(vertex->vertices.x, expected.x, 1e-4f);
