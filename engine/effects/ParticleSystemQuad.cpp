@@ -19,6 +19,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
+#include "scene/SpriteFrame.h"
 
 namespace tessera {
 
@@ -289,6 +290,12 @@ void ParticleSystemQuad::setTextureWithRect(Texture2D* texture, const Rect& rect
     if (!_texture || !texture || texture->getName() != _texture->getName())
         ParticleSystem::setTexture(texture);
     initTexCoordsWithRect(rect);
+}
+
+void ParticleSystemQuad::setDisplayFrame(SpriteFrame* spriteFrame)
+{
+    TS_RETURN_VOID_IF(!spriteFrame, "tessera: ParticleSystemQuad: setDisplayFrame: the frame is null");
+    setTextureWithRect(spriteFrame->getTexture(), spriteFrame->getRect());
 }
 
 void ParticleSystemQuad::setTexture(Texture2D* texture)

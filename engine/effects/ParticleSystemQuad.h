@@ -11,6 +11,7 @@
 namespace tessera {
 
 class EventCustom;
+class SpriteFrame;
 struct V3F_C4B_T2F_Quad;
 
 // The drawing particle system: every live particle becomes one textured,
@@ -40,6 +41,8 @@ public:
 
     // The texture, or a rectangle of it in points.
     void setTextureWithRect(Texture2D* texture, const Rect& rect);
+    // The frame's texture and rectangle (its offset is not used).
+    void setDisplayFrame(SpriteFrame* spriteFrame);
     void updateTexCoords();
     // The GL objects were lost with the context: their names are forgotten and made anew.
     void listenRendererRecreated(EventCustom* event);

@@ -4,6 +4,7 @@
 
 #include "core/VertexTypes.h"
 #include "scene/Node.h"
+#include "scene/SpriteFrame.h"
 
 namespace particle_test {
 namespace {
@@ -33,6 +34,19 @@ TEST_F(QuadTest, TextureCoordinatesOfARectangleReachEveryQuad)
     p->setTexture(solidTexture(8, 8));
     expectTex(p->getQuads()[4].br.texCoords, 1.0f, 1.0f, "whole texture");
     expectTex(p->getQuads()[4].tl.texCoords, 0.0f, 0.0f, "whole texture");
+}
+
+TEST_F(QuadTest, ADisplayFrameGivesItsTextureAndRectangle)
+{
+    Texture2D* texture = solidTexture(256, 128);
+    SpriteFrame* frame = SpriteFrame::createWithTexture(texture, Rect(64, 0, 32, 32), false, Vec2(5, 5), Size(32, 32));
+    QuadProbe* p = QuadProbe::make(2);
+    p->setDisplayFrame(frame);
+    EXPECT_EQ(p->getTexture(), texture);
+    expectTex(p->getQuads()[1].tl.texCoords, 0.25f, 0.0f, "top-left (the offset is not used)");
+    expectTex(p->getQuads()[1].br.texCoords, 0.375f, 0.25f, "bottom-right");
+    const std::string log = captureLog([&] { p->setDisplayFrame(nullptr); });
+    EXPECT_NE(log.find("setDisplayFrame"), std::string::npos);
 }
 
 TEST_F(QuadTest, TheSameTextureOnlyRecomputesCoordinates)
