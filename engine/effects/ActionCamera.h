@@ -19,6 +19,8 @@ public:
     ActionCamera* clone() const override;
     // The action run backwards in time.
     ActionInterval* reverse() const override;
+    // Only waits: without this the base would log "override me" every frame.
+    void update(float /*time*/) override {}
 
     // Each stores the vector and writes the transform to the target; with no
     // target yet there is nothing to write to, so only the vector is kept.
