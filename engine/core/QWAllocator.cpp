@@ -1,4 +1,4 @@
-// The engine allocator: three arenas carved from the system heap before main, and
+// The engine allocator: three arenas reserved from the system before main, and
 // the six entry points over them.
 //
 // [SECTION] Shared helpers
@@ -6,10 +6,14 @@
 // [SECTION] Buddy arena
 // [SECTION] Chunk arena
 // [SECTION] Global arenas and set-up
+// [SECTION] Per-thread buddy cache
 // [SECTION] Entry points
 
 #include "core/QWAllocator.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -55,29 +59,46 @@ inline void unpoison(void* ptr, size_t size)
 #endif
 }
 
+// Anonymous pages: reserved now, zero-filled, and backed by memory only when
+// first touched, so an arena costs nothing at start-up beyond what it hands out.
 char* carve(size_t bytes, const char* arena)
 {
-    void* block = std::aligned_alloc(64, bytes);
-    if (!block)
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+    {
         log("QWAllocator: cannot reserve %zu bytes for the %s arena", bytes, arena);
+        return nullptr;
+    }
     return static_cast<char*>(block);
 }
 
-// Smallest k with 2^k >= n, for n >= 2.
-inline int ceilLog2(size_t n) { return 64 - __builtin_clzll(uint64_t(n - 1)); }
+void uncarve(char* base, size_t bytes)
+{
+    if (base)
+        munmap(base, bytes);
+}
 
 constexpr uint64_t kIndexMask = 0xFFFFFF;
 constexpr int kTagShift = 24;
 constexpr uint64_t kTagMask = (uint64_t(1) << (64 - kTagShift)) - 1;
 
-inline uint64_t loadLink(const void* block)
+// A free small block's link word is stored relative to the chain the arena starts
+// with (block i -> i + 1, the last -> empty): a word of zero bytes means "the next
+// block up". The arena's untouched zero pages therefore already hold the starting
+// chain, and no page is written before its blocks are handed out.
+inline uint64_t startingLink(uint64_t index, uint32_t count)
 {
-    return __atomic_load_n(static_cast<const uint64_t*>(block), __ATOMIC_RELAXED);
+    return index + 1 < count ? index + 1 : ~uint64_t(0);
 }
 
-inline void storeLink(void* block, uint64_t link)
+inline uint64_t loadLink(const void* block, uint64_t index, uint32_t count)
 {
-    __atomic_store_n(static_cast<uint64_t*>(block), link, __ATOMIC_RELAXED);
+    return __atomic_load_n(static_cast<const uint64_t*>(block), __ATOMIC_RELAXED) ^ startingLink(index, count);
+}
+
+inline void storeLink(void* block, uint64_t index, uint32_t count, uint64_t link)
+{
+    __atomic_store_n(static_cast<uint64_t*>(block), link ^ startingLink(index, count), __ATOMIC_RELAXED);
 }
 
 } // namespace
@@ -101,6 +122,26 @@ uint32_t get_continuous_lowbit(uint32_t mask, int n)
 
 // [SECTION] Small-block arena
 
+namespace {
+
+constexpr bool classTableMatchesPools()
+{
+    size_t mib = 0;
+    for (int c = SmallAllocator::kMinClass; c <= SmallAllocator::kMaxClass; ++c)
+    {
+        const size_t bytes = size_t(SmallAllocator::kSmallPoolSize[c]) << c;
+        if (bytes % (size_t(1) << 20) != 0)
+            return false;
+        for (size_t end = mib + (bytes >> 20); mib < end; ++mib)
+            if (SmallAllocator::kClassOfMiB[mib] != c)
+                return false;
+    }
+    return (mib << 20) == SmallAllocator::kArenaBytes && mib == sizeof(SmallAllocator::kClassOfMiB);
+}
+static_assert(classTableMatchesPools(), "kClassOfMiB follows the regions of kSmallPoolSize");
+
+} // namespace
+
 bool SmallAllocator::init(bool threadCache)
 {
     char* base = carve(kArenaBytes, "small-block");
@@ -110,16 +151,14 @@ bool SmallAllocator::init(bool threadCache)
     for (int c = kMinClass; c <= kMaxClass; ++c)
     {
         SizeClass& sc = _classes[c];
-        const size_t blockBytes = size_t(1) << c;
         sc.count = kSmallPoolSize[c];
         sc.shift = uint32_t(c);
         sc.region = region;
+        // Every class starts as one chain in address order; the zero pages hold it.
+#if defined(__SANITIZE_ADDRESS__)
         for (uint32_t i = 0; i < sc.count; ++i)
-        {
-            char* block = region + (size_t(i) << c);
-            storeLink(block, i + 1 < sc.count ? uint64_t(i + 1) : kEmpty);
-            poison(block + sizeof(uint64_t), blockBytes - sizeof(uint64_t));
-        }
+            poison(region + (size_t(i) << c) + sizeof(uint64_t), (size_t(1) << c) - sizeof(uint64_t));
+#endif
         sc.tag.store(1, std::memory_order_relaxed);
         sc.head.store(0, std::memory_order_release);
         region += size_t(sc.count) << c;
@@ -135,7 +174,7 @@ void SmallAllocator::destroy()
     if (!_base)
         return;
     unpoison(_base, kArenaBytes);
-    std::free(_base);
+    uncarve(_base, kArenaBytes);
     _base = _end = nullptr;
     _threadCache = false;
     for (SizeClass& sc : _classes)
@@ -148,28 +187,17 @@ void SmallAllocator::destroy()
     }
 }
 
-int SmallAllocator::classForSize(size_t size) { return size <= 16 ? kMinClass : ceilLog2(size); }
-
-int SmallAllocator::classOf(const void* ptr) const
-{
-    const char* p = static_cast<const char*>(ptr);
-    if (p < _classes[6].region)
-        return p < _classes[5].region ? 4 : 5;
-    if (p < _classes[7].region)
-        return 6;
-    return p < _classes[8].region ? 7 : 8;
-}
-
 void* SmallAllocator::pop(int sizeClass)
 {
     SizeClass& sc = _classes[sizeClass];
     uint64_t head = sc.head.load(std::memory_order_acquire);
     while (head != kEmpty)
     {
-        char* block = sc.region + ((head & kIndexMask) << sc.shift);
+        const uint64_t index = head & kIndexMask;
+        char* block = sc.region + (index << sc.shift);
         // The block may already belong to another thread; then the head has changed
         // and the exchange below fails, so the value read here is never used.
-        const uint64_t next = loadLink(block);
+        const uint64_t next = loadLink(block, index, sc.count);
         if (sc.head.compare_exchange_weak(head, next, std::memory_order_acquire, std::memory_order_acquire))
         {
             usedSmallSize.fetch_add(int32_t(1) << sizeClass, std::memory_order_relaxed);
@@ -203,7 +231,7 @@ size_t SmallAllocator::popBatch(int sizeClass, void** out, size_t max)
             }
             char* block = sc.region + (index << sc.shift);
             out[n++] = block;
-            link = loadLink(block);
+            link = loadLink(block, index, sc.count);
         }
         if (!intact)
         {
@@ -226,17 +254,16 @@ void SmallAllocator::pushBatch(int sizeClass, void* const* blocks, size_t count)
     SizeClass& sc = _classes[sizeClass];
     // One fresh tag per block, so each head word this chain can ever produce is new.
     const uint64_t firstTag = sc.tag.fetch_add(count, std::memory_order_relaxed);
-    auto word = [&](size_t i) {
-        const uint64_t index = uint64_t(static_cast<char*>(blocks[i]) - sc.region) >> sc.shift;
-        return (((firstTag + i) & kTagMask) << kTagShift) | (index & kIndexMask);
-    };
+    auto indexOf = [&](size_t i) { return uint64_t(static_cast<char*>(blocks[i]) - sc.region) >> sc.shift; };
+    auto word = [&](size_t i) { return (((firstTag + i) & kTagMask) << kTagShift) | (indexOf(i) & kIndexMask); };
     for (size_t i = 0; i + 1 < count; ++i)
-        storeLink(blocks[i], word(i + 1));
+        storeLink(blocks[i], indexOf(i), sc.count, word(i + 1));
     const uint64_t newHead = word(0);
+    const uint64_t lastIndex = indexOf(count - 1);
     uint64_t head = sc.head.load(std::memory_order_relaxed);
     do
     {
-        storeLink(blocks[count - 1], head);
+        storeLink(blocks[count - 1], lastIndex, sc.count, head);
     } while (!sc.head.compare_exchange_weak(head, newHead, std::memory_order_release, std::memory_order_relaxed));
     usedSmallSize.fetch_sub(int32_t(count << sizeClass), std::memory_order_relaxed);
 }
@@ -247,12 +274,14 @@ constexpr uint32_t kCacheDepth = 32;
 constexpr uint32_t kCacheBatch = 16;
 constexpr int kClassCount = SmallAllocator::kMaxClass - SmallAllocator::kMinClass + 1;
 
-struct SmallThreadCache
+// A thread's stock of small blocks: per class a list linked through the blocks'
+// first words, newest first. Everything the fast paths touch shares one cache line.
+struct alignas(64) SmallThreadCache
 {
     SmallAllocator* owner;
+    void* head[kClassCount];
+    uint8_t count[kClassCount];
     bool closed;
-    uint32_t count[kClassCount];
-    void* blocks[kClassCount][kCacheDepth];
 };
 
 // Zero-initialised and trivially destructible, so it stays usable (as "closed")
@@ -260,29 +289,43 @@ struct SmallThreadCache
 // always linked into the executable, and the general model costs a call per access.
 __attribute__((tls_model("initial-exec"))) thread_local SmallThreadCache t_smallCache;
 
+inline void* nextCached(void* block) { return *static_cast<void**>(block); }
+
+// Unlinks up to max blocks from the front of class slot i into out.
+size_t detachCached(SmallThreadCache& cache, int i, void** out, size_t max)
+{
+    size_t n = 0;
+    for (void* block = cache.head[i]; block && n < max; block = nextCached(block))
+        out[n++] = block;
+    cache.head[i] = n > 0 ? nextCached(out[n - 1]) : cache.head[i];
+    cache.count[i] = uint8_t(cache.count[i] - n);
+    return n;
+}
+
+// Links blocks[0..n) in front of class slot i, blocks[0] first.
+void attachCached(SmallThreadCache& cache, int i, void* const* blocks, size_t n)
+{
+    for (size_t k = n; k-- > 0;)
+    {
+        *static_cast<void**>(blocks[k]) = cache.head[i];
+        cache.head[i] = blocks[k];
+    }
+    cache.count[i] = uint8_t(cache.count[i] + n);
+}
+
 void flushSmallCache(SmallThreadCache& cache)
 {
     if (!cache.owner)
         return;
+    void* blocks[kCacheDepth];
     for (int i = 0; i < kClassCount; ++i)
-    {
-        cache.owner->pushBatch(SmallAllocator::kMinClass + i, cache.blocks[i], cache.count[i]);
-        cache.count[i] = 0;
-    }
+        while (size_t n = detachCached(cache, i, blocks, kCacheDepth))
+            cache.owner->pushBatch(SmallAllocator::kMinClass + i, blocks, n);
 }
 
-struct SmallThreadCacheGuard
-{
-    bool armed = false;
-    ~SmallThreadCacheGuard()
-    {
-        flushSmallCache(t_smallCache);
-        t_smallCache.owner = nullptr;
-        t_smallCache.closed = true;
-    }
-};
-
-thread_local SmallThreadCacheGuard t_smallCacheGuard;
+// Makes sure the thread's caches are handed back when it ends (defined with the
+// buddy cache below).
+void armThreadExitFlush();
 
 inline SmallThreadCache* threadCacheOf(SmallAllocator* arena, bool enabled)
 {
@@ -294,7 +337,7 @@ inline SmallThreadCache* threadCacheOf(SmallAllocator* arena, bool enabled)
     if (cache.owner || cache.closed)
         return nullptr;
     cache.owner = arena;
-    t_smallCacheGuard.armed = true;
+    armThreadExitFlush();
     return &cache;
 }
 
@@ -303,9 +346,12 @@ inline SmallThreadCache* threadCacheOf(SmallAllocator* arena, bool enabled)
 inline void* takeCached(const SmallAllocator* arena, int c)
 {
     SmallThreadCache& cache = t_smallCache;
-    if (cache.owner != arena || cache.count[c - SmallAllocator::kMinClass] == 0)
+    const int i = c - SmallAllocator::kMinClass;
+    void* block = cache.head[i];
+    if (!block || cache.owner != arena)
         return nullptr;
-    void* block = cache.blocks[c - SmallAllocator::kMinClass][--cache.count[c - SmallAllocator::kMinClass]];
+    cache.head[i] = nextCached(block);
+    --cache.count[i];
     unpoison(block, size_t(1) << c);
     return block;
 }
@@ -313,37 +359,36 @@ inline void* takeCached(const SmallAllocator* arena, int c)
 inline bool putCached(const SmallAllocator* arena, void* ptr, int c)
 {
     SmallThreadCache& cache = t_smallCache;
-    uint32_t& n = cache.count[c - SmallAllocator::kMinClass];
-    if (cache.owner != arena || n == kCacheDepth)
+    const int i = c - SmallAllocator::kMinClass;
+    if (cache.owner != arena || cache.count[i] == kCacheDepth)
         return false;
-    poison(static_cast<char*>(ptr) + sizeof(uint64_t), (size_t(1) << c) - sizeof(uint64_t));
-    cache.blocks[c - SmallAllocator::kMinClass][n++] = ptr;
+    poison(static_cast<char*>(ptr) + sizeof(void*), (size_t(1) << c) - sizeof(void*));
+    *static_cast<void**>(ptr) = cache.head[i];
+    cache.head[i] = ptr;
+    ++cache.count[i];
     return true;
 }
 
 } // namespace
-
-void flushThreadCache() { flushSmallCache(t_smallCache); }
 
 void* SmallAllocator::allocate(size_t size)
 {
     const int c = classForSize(size);
     if (SmallThreadCache* cache = threadCacheOf(this, _threadCache))
     {
-        uint32_t& n = cache->count[c - kMinClass];
-        if (n == 0)
-            n = uint32_t(popBatch(c, cache->blocks[c - kMinClass], kCacheBatch));
-        if (n > 0)
-        {
-            void* block = cache->blocks[c - kMinClass][--n];
-            unpoison(block, size_t(1) << c);
+        if (void* block = takeCached(this, c))
             return block;
+        void* batch[kCacheBatch];
+        if (const size_t n = popBatch(c, batch, kCacheBatch))
+        {
+            attachCached(*cache, c - kMinClass, batch + 1, n - 1);
+            unpoison(batch[0], size_t(1) << c);
+            return batch[0];
         }
-        if (c < kMaxClass && cache->count[c + 1 - kMinClass] > 0)
+        if (c < kMaxClass)
         {
-            void* block = cache->blocks[c + 1 - kMinClass][--cache->count[c + 1 - kMinClass]];
-            unpoison(block, size_t(2) << c);
-            return block;
+            if (void* block = takeCached(this, c + 1))
+                return block;
         }
     }
     else if (void* block = pop(c))
@@ -362,17 +407,17 @@ void SmallAllocator::release(void* ptr)
         return;
     }
     const int c = classOf(ptr);
-    uint32_t& n = cache->count[c - kMinClass];
-    void** blocks = cache->blocks[c - kMinClass];
-    if (n == kCacheDepth)
+    const int i = c - kMinClass;
+    if (cache->count[i] == kCacheDepth)
     {
         // Hand back the older half; the recently freed blocks are the warm ones.
-        pushBatch(c, blocks, kCacheBatch);
-        std::memmove(blocks, blocks + kCacheBatch, (kCacheDepth - kCacheBatch) * sizeof(void*));
-        n -= kCacheBatch;
+        void* recent[kCacheDepth - kCacheBatch];
+        const size_t kept = detachCached(*cache, i, recent, kCacheDepth - kCacheBatch);
+        void* older[kCacheBatch];
+        pushBatch(c, older, detachCached(*cache, i, older, kCacheBatch));
+        attachCached(*cache, i, recent, kept);
     }
-    poison(static_cast<char*>(ptr) + sizeof(uint64_t), (size_t(1) << c) - sizeof(uint64_t));
-    blocks[n++] = ptr;
+    putCached(this, ptr, c);
 }
 
 void SmallAllocator::push(void* ptr)
@@ -386,7 +431,7 @@ void SmallAllocator::push(void* ptr)
     uint64_t head = sc.head.load(std::memory_order_relaxed);
     do
     {
-        storeLink(ptr, head);
+        storeLink(ptr, index, sc.count, head);
     } while (!sc.head.compare_exchange_weak(head, newHead, std::memory_order_release, std::memory_order_relaxed));
     usedSmallSize.fetch_sub(int32_t(1) << c, std::memory_order_relaxed);
 }
@@ -422,7 +467,7 @@ size_t SmallAllocator::freeCount(int sizeClass) const
     const SizeClass& sc = _classes[sizeClass];
     size_t count = 0;
     for (uint64_t link = sc.head.load(); link != kEmpty && count <= sc.count; ++count)
-        link = loadLink(sc.region + ((link & kIndexMask) << sc.shift));
+        link = loadLink(sc.region + ((link & kIndexMask) << sc.shift), link & kIndexMask, sc.count);
     return count;
 }
 
@@ -441,18 +486,30 @@ void OrderMutex::relax(int spins)
 #endif
 }
 
+namespace {
+
+size_t pairBitmapBytes(int order) { return (size_t(4194304) >> order) + 1; }
+
+size_t allPairBitmapBytes()
+{
+    size_t total = 0;
+    for (int k = BuddyAllocator::kMinOrder; k <= BuddyAllocator::kMaxOrder; ++k)
+        total += pairBitmapBytes(k);
+    return total;
+}
+
+} // namespace
+
 bool BuddyAllocator::init()
 {
+    // All the pair bitmaps in one zero-filled reservation, touched as pairs are used.
+    char* bits = carve(allPairBitmapBytes(), "buddy pair bitmap");
+    if (!bits)
+        return false;
     for (int k = kMinOrder; k <= kMaxOrder; ++k)
     {
-        const size_t bytes = (size_t(4194304) >> k) + 1;
-        _orders[k].pairBits = static_cast<uint8_t*>(std::calloc(bytes, 1));
-        if (!_orders[k].pairBits)
-        {
-            log("QWAllocator: cannot reserve the buddy pair bitmaps");
-            destroy();
-            return false;
-        }
+        _orders[k].pairBits = reinterpret_cast<uint8_t*>(bits);
+        bits += pairBitmapBytes(k);
     }
     char* base = carve(kArenaBytes, "buddy");
     if (!base)
@@ -473,29 +530,16 @@ void BuddyAllocator::destroy()
     if (_base)
     {
         unpoison(_base, kArenaBytes);
-        std::free(_base);
+        uncarve(_base, kArenaBytes);
     }
     _base = _end = nullptr;
+    uncarve(reinterpret_cast<char*>(_orders[kMinOrder].pairBits), allPairBitmapBytes());
     for (OrderList& list : _orders)
     {
-        std::free(list.pairBits);
         list.pairBits = nullptr;
         list.head = -1;
         list.freeCount = 0;
     }
-}
-
-int BuddyAllocator::orderForSize(size_t size)
-{
-    if (size > kMaxRequest)
-        return -1;
-    const size_t needed = size + kHeaderBytes;
-    return needed < (size_t(1) << kMinOrder) ? kMinOrder : ceilLog2(needed);
-}
-
-int BuddyAllocator::orderOf(const void* ptr) const
-{
-    return reinterpret_cast<const Header*>(static_cast<const char*>(ptr) - kHeaderBytes)->order;
 }
 
 int32_t BuddyAllocator::takeHead(int order)
@@ -667,7 +711,7 @@ void ChunkAllocator::destroy()
     if (_base)
     {
         unpoison(_base, kArenaBytes);
-        std::free(_base);
+        uncarve(_base, kArenaBytes);
     }
     _base = _end = nullptr;
     for (int i = 0; i < kChunkCount; ++i)
@@ -750,6 +794,123 @@ MemoryUsage getMemoryUsage()
             usedFixedSize.load(std::memory_order_relaxed)};
 }
 
+// [SECTION] Per-thread buddy cache
+
+namespace {
+
+// Blocks of up to 2 MiB that a thread releases are kept for its next requests of
+// the same order, up to a few per order and 2 MiB in all: the arena's order locks
+// and the splits and merges behind them cost more than a whole system-heap call
+// once several threads take turns at them. Cached blocks stay counted in
+// usedBuddySize; a thread whose request the arena cannot serve hands its cache
+// back and tries again, and a thread's cache goes back when it ends.
+constexpr int kBuddyCacheMaxOrder = 21;
+constexpr int kBuddyCacheOrders = kBuddyCacheMaxOrder - BuddyAllocator::kMinOrder + 1;
+constexpr uint32_t kBuddyCacheDepth = 8;
+constexpr size_t kBuddyCacheBytes = size_t(2) << 20;
+
+struct BuddyThreadCache
+{
+    size_t bytes;
+    uint32_t count[kBuddyCacheOrders];
+    void* blocks[kBuddyCacheOrders][kBuddyCacheDepth];
+};
+
+// Zero-initialised and trivially destructible, as the small cache.
+__attribute__((tls_model("initial-exec"))) thread_local BuddyThreadCache t_buddyCache;
+
+// 0 before the thread first caches a block, 1 while the exit guard is armed, 2 once
+// the guard has run: then nothing is cached any more.
+__attribute__((tls_model("initial-exec"))) thread_local uint8_t t_cacheState;
+
+void flushBuddyCache()
+{
+    BuddyThreadCache& cache = t_buddyCache;
+    if (cache.bytes == 0)
+        return;
+    // From the highest address down, so that each upper buddy is free before the
+    // lower one comes back and the pair can merge.
+    void* blocks[kBuddyCacheOrders * kBuddyCacheDepth];
+    size_t n = 0;
+    for (int i = 0; i < kBuddyCacheOrders; ++i)
+    {
+        for (uint32_t j = 0; j < cache.count[i]; ++j)
+            blocks[n++] = cache.blocks[i][j];
+        cache.count[i] = 0;
+    }
+    cache.bytes = 0;
+    std::sort(blocks, blocks + n, [](void* a, void* b) { return a > b; });
+    for (size_t i = 0; i < n; ++i)
+        qwBuddyAllocatorGlobal.deallocate(blocks[i]);
+}
+
+struct ThreadExitFlush
+{
+    bool armed = false;
+    ~ThreadExitFlush()
+    {
+        flushSmallCache(t_smallCache);
+        t_smallCache.owner = nullptr;
+        t_smallCache.closed = true;
+        flushBuddyCache();
+        t_cacheState = 2;
+    }
+};
+
+thread_local ThreadExitFlush t_threadExitFlush;
+
+void armThreadExitFlush()
+{
+    if (t_cacheState != 0)
+        return;
+    // The first use of the guard registers its destructor for this thread.
+    t_threadExitFlush.armed = true;
+    t_cacheState = 1;
+}
+
+inline void* takeBuddyCached(int order)
+{
+    if (order > kBuddyCacheMaxOrder)
+        return nullptr;
+    BuddyThreadCache& cache = t_buddyCache;
+    uint32_t& n = cache.count[order - BuddyAllocator::kMinOrder];
+    if (n == 0)
+        return nullptr;
+    void* block = cache.blocks[order - BuddyAllocator::kMinOrder][--n];
+    cache.bytes -= size_t(1) << order;
+    unpoison(block, (size_t(1) << order) - BuddyAllocator::kHeaderBytes);
+    return block;
+}
+
+inline bool putBuddyCached(void* ptr, int order)
+{
+    if (order > kBuddyCacheMaxOrder)
+        return false;
+    BuddyThreadCache& cache = t_buddyCache;
+    uint32_t& n = cache.count[order - BuddyAllocator::kMinOrder];
+    const size_t bytes = size_t(1) << order;
+    if (n == kBuddyCacheDepth || cache.bytes + bytes > kBuddyCacheBytes)
+        return false;
+    if (t_cacheState != 1)
+    {
+        if (t_cacheState == 2)
+            return false;
+        armThreadExitFlush();
+    }
+    poison(ptr, bytes - BuddyAllocator::kHeaderBytes);
+    cache.blocks[order - BuddyAllocator::kMinOrder][n++] = ptr;
+    cache.bytes += bytes;
+    return true;
+}
+
+} // namespace
+
+void flushThreadCache()
+{
+    flushSmallCache(t_smallCache);
+    flushBuddyCache();
+}
+
 } // namespace allocator
 } // namespace tessera
 
@@ -758,9 +919,38 @@ MemoryUsage getMemoryUsage()
 using tessera::allocator::qwAllocatorGlobal;
 using tessera::allocator::qwBuddyAllocatorGlobal;
 using tessera::allocator::qwSmallAllocatorGlobal;
+using tessera::allocator::BuddyAllocator;
 using tessera::allocator::SmallAllocator;
 
 namespace {
+
+// A buddy block for the entry points: this thread's cache first, then the arena
+// (after handing the cache back when the arena has nothing), then, with fallback,
+// the system heap.
+void* allocateBuddy(size_t size, bool fallback)
+{
+    const int order = BuddyAllocator::orderForSize(size);
+    if (order >= 0)
+    {
+        if (void* block = tessera::allocator::takeBuddyCached(order))
+            return block;
+        if (void* block = qwBuddyAllocatorGlobal.allocate(size, false))
+            return block;
+        if (tessera::allocator::t_buddyCache.bytes > 0)
+        {
+            tessera::allocator::flushBuddyCache();
+            if (void* block = qwBuddyAllocatorGlobal.allocate(size, false))
+                return block;
+        }
+    }
+    return fallback ? std::malloc(size) : nullptr;
+}
+
+void releaseBuddy(void* ptr)
+{
+    if (!tessera::allocator::putBuddyCached(ptr, qwBuddyAllocatorGlobal.orderOf(ptr)))
+        qwBuddyAllocatorGlobal.deallocate(ptr);
+}
 
 // Moves a small block that has outgrown its class: another class when one fits,
 // else the buddy arena or the system heap. The old block stays valid on failure.
@@ -768,7 +958,7 @@ void* growSmallBlock(void* ptr, size_t size)
 {
     if (void* block = qwSmallAllocatorGlobal.reallocate(ptr, size, false))
         return block;
-    void* block = qwBuddyAllocatorGlobal.allocate(size, true);
+    void* block = allocateBuddy(size, true);
     if (!block)
         return nullptr;
     std::memcpy(block, ptr, qwSmallAllocatorGlobal.blockSize(ptr));
@@ -783,13 +973,13 @@ void* growBuddyBlock(void* ptr, size_t size, bool noChunk)
     const size_t capacity = qwBuddyAllocatorGlobal.capacity(ptr);
     if (capacity >= size)
         return ptr;
-    void* block = qwBuddyAllocatorGlobal.allocate(size, noChunk);
+    void* block = allocateBuddy(size, noChunk);
     if (!block && !noChunk)
         block = qwAllocatorGlobal.allocate(size);
     if (!block)
         return nullptr;
     std::memcpy(block, ptr, capacity);
-    qwBuddyAllocatorGlobal.deallocate(ptr);
+    releaseBuddy(ptr);
     return block;
 }
 
@@ -810,7 +1000,7 @@ void* ccMalloc(size_t size)
 {
     if (void* block = allocateSmall(size))
         return block;
-    if (void* block = qwBuddyAllocatorGlobal.allocate(size, false))
+    if (void* block = allocateBuddy(size, false))
         return block;
     return qwAllocatorGlobal.allocate(size);
 }
@@ -858,7 +1048,7 @@ void ccFree(void* ptr)
             qwSmallAllocatorGlobal.release(ptr);
     }
     else if (qwBuddyAllocatorGlobal.contains(ptr))
-        qwBuddyAllocatorGlobal.deallocate(ptr);
+        releaseBuddy(ptr);
     else if (qwAllocatorGlobal.contains(ptr))
         qwAllocatorGlobal.release(ptr);
     else
@@ -869,7 +1059,7 @@ void* ccMallocNoChunk(size_t size)
 {
     if (void* block = allocateSmall(size))
         return block;
-    return qwBuddyAllocatorGlobal.allocate(size, true);
+    return allocateBuddy(size, true);
 }
 
 void* ccReallocNoChunk(void* ptr, size_t size)

@@ -40,6 +40,7 @@ public:
     static constexpr size_t kArenaBytes = size_t(15) << 20;
     static constexpr uint32_t kSmallPoolSize[9] = {0, 0, 0, 0, 131072, 65536, 49152, 32768, 16384};
     static constexpr uint64_t kEmpty = ~uint64_t(0);
+    static constexpr uint8_t kClassOfMiB[15] = {4, 4, 5, 5, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8};
 
     constexpr SmallAllocator() = default;
     SmallAllocator(const SmallAllocator&) = delete;
@@ -66,10 +67,13 @@ public:
     size_t popBatch(int sizeClass, void** out, size_t max);
     void pushBatch(int sizeClass, void* const* blocks, size_t count);
 
-    // Class size of the region ptr lies in.
+    // Class size of the region ptr lies in. Inline: every release asks it.
     size_t blockSize(const void* ptr) const { return size_t(1) << classOf(ptr); }
-    int classOf(const void* ptr) const;
-    static int classForSize(size_t size);
+    // Every region is a whole number of MiB, so the MiB a block lies in names its
+    // class: a table look-up rather than comparisons the branch predictor cannot
+    // learn when sizes are mixed.
+    int classOf(const void* ptr) const { return kClassOfMiB[size_t(static_cast<const char*>(ptr) - _base) >> 20]; }
+    static int classForSize(size_t size) { return size <= 16 ? kMinClass : 64 - __builtin_clzll(uint64_t(size - 1)); }
 
     // Introspection for statistics and tests.
     uint64_t headWord(int sizeClass) const;
@@ -138,9 +142,16 @@ public:
     // Pointers outside the arena go to the system heap.
     void deallocate(void* ptr);
 
-    int orderOf(const void* ptr) const;
+    int orderOf(const void* ptr) const { return static_cast<const Header*>(ptr)[-1].order; }
     size_t capacity(const void* ptr) const { return (size_t(1) << orderOf(ptr)) - kHeaderBytes; }
-    static int orderForSize(size_t size); // -1 when larger than the arena
+    // -1 when larger than the arena.
+    static int orderForSize(size_t size)
+    {
+        if (size > kMaxRequest)
+            return -1;
+        const size_t needed = size + kHeaderBytes;
+        return needed <= (size_t(1) << kMinOrder) ? kMinOrder : 64 - __builtin_clzll(uint64_t(needed - 1));
+    }
 
     // Introspection for statistics and tests.
     int32_t freeBlocks(int order) const;

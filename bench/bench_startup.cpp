@@ -1,0 +1,153 @@
+// Start-up to the first frame: the engine (startup_engine_frame: the
+// application's own set-up, headless, one frame with the statistics display)
+// against a bare EGL program (startup_bare_egl: the same EGL and frame-buffer
+// set-up, one clear and present), both started as fresh processes, alternately,
+// in one run. The span is from just before the process is spawned to the
+// moment its first frame has finished on the GPU. Prints the median and the
+// best of each and the ratio engine / bare (target: at most 1.2).
+//
+//   bench_startup [rounds]
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+long long nowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+std::string ownFolder()
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return ".";
+    path[length] = '\0';
+    std::string result(path);
+    const size_t slash = result.rfind('/');
+    return slash == std::string::npos ? "." : result.substr(0, slash);
+}
+
+struct Frame
+{
+    double ms = -1; // spawn to first frame; negative on failure
+    int width = 0;
+    int height = 0;
+};
+
+// Runs the program and reads "<finish-ns> <width> <height>" from the last line of
+// its output (the engine logs to the same stream before it).
+Frame runOnce(const std::vector<std::string>& command)
+{
+    Frame frame;
+    int out[2];
+    if (pipe(out) != 0)
+        return frame;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    std::vector<char*> argv;
+    for (const std::string& arg : command)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    const long long start = nowNs();
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof(buffer))) > 0;)
+        text.append(buffer, size_t(n));
+    close(out[0]);
+    if (spawned != 0)
+        return frame;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    const size_t lineStart = text.rfind('\n');
+    const std::string last = lineStart == std::string::npos ? text : text.substr(lineStart + 1);
+    long long finished = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(last.c_str(), "%lld %d %d", &finished, &frame.width, &frame.height) != 3)
+        return frame;
+    frame.ms = double(finished - start) / 1e6;
+    return frame;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    const std::string folder = ownFolder();
+    const std::vector<std::string> engine = {folder + "/startup_engine_frame"};
+
+    // One unmeasured start of each warms the file cache and the driver's shader cache.
+    const Frame first = runOnce(engine);
+    if (first.ms < 0)
+    {
+        std::fprintf(stderr, "bench_startup: %s drew no frame\n", engine[0].c_str());
+        return 1;
+    }
+    const std::vector<std::string> bare = {folder + "/startup_bare_egl", std::to_string(first.width),
+                                           std::to_string(first.height)};
+    if (runOnce(bare).ms < 0)
+    {
+        std::fprintf(stderr, "bench_startup: %s failed\n", bare[0].c_str());
+        return 1;
+    }
+
+    std::vector<double> engineMs, bareMs;
+    for (int i = 0; i < rounds; ++i)
+    {
+        // Alternate which goes first, so neither always follows the other.
+        for (int k = 0; k < 2; ++k)
+        {
+            const bool engineTurn = (k == 0) == (i % 2 == 0);
+            const Frame frame = runOnce(engineTurn ? engine : bare);
+            if (frame.ms < 0)
+            {
+                std::fprintf(stderr, "bench_startup: round %d of %s failed\n", i, engineTurn ? "engine" : "bare");
+                return 1;
+            }
+            (engineTurn ? engineMs : bareMs).push_back(frame.ms);
+        }
+    }
+
+    const double engineMedian = median(engineMs), bareMedian = median(bareMs);
+    const double engineBest = *std::min_element(engineMs.begin(), engineMs.end());
+    const double bareBest = *std::min_element(bareMs.begin(), bareMs.end());
+    std::printf("start to first frame, %dx%d headless, %d rounds (ms)\n", first.width, first.height, rounds);
+    std::printf("%-22s %10s %10s\n", "", "median", "best");
+    std::printf("%-22s %10.2f %10.2f\n", "bare EGL program", bareMedian, bareBest);
+    std::printf("%-22s %10.2f %10.2f\n", "engine", engineMedian, engineBest);
+    std::printf("%-22s %10.2f %10.2f   (target <= 1.20)\n", "ratio engine / bare", engineMedian / bareMedian,
+                engineBest / bareBest);
+    return 0;
+}
