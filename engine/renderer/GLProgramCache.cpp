@@ -167,22 +167,11 @@ bool GLProgramCache::init()
 
 void GLProgramCache::loadDefaultGLPrograms()
 {
-    for (int i = 0; i < kBuiltinCount; ++i)
+    for (int type = 0; type < kBuiltinCount; ++type)
     {
-        // The colour particle program is built before the textured one.
-        int type = i;
-        if (i == kTypeParticleTexture)
-            type = kTypeParticleColor;
-        else if (i == kTypeParticleColor)
-            type = kTypeParticleTexture;
-
-        auto* program = new (std::nothrow) GLProgram();
-        if (!program)
-            continue;
-        loadDefaultGLProgram(program, type);
-        if (_programs.emplace(kBuiltins[type].key, program).second)
-            continue;
-        program->release();
+        const char* key = kBuiltins[type].key;
+        if (_programs.count(key) == 0)
+            _pendingBuiltins.emplace(key, type);
     }
 }
 
@@ -190,11 +179,11 @@ void GLProgramCache::reloadDefaultGLPrograms()
 {
     for (int type = 0; type < kBuiltinCount; ++type)
     {
-        GLProgram* program = getGLProgram(kBuiltins[type].key);
-        if (!program)
+        auto it = _programs.find(kBuiltins[type].key);
+        if (it == _programs.end() || !it->second)
             continue;
-        program->reset();
-        loadDefaultGLProgram(program, type);
+        it->second->reset();
+        loadDefaultGLProgram(it->second, type);
     }
 }
 
@@ -202,11 +191,11 @@ void GLProgramCache::reloadDefaultGLProgramsRelativeToLights()
 {
     for (int type = kFirstLitType; type <= kLastLitType; ++type)
     {
-        GLProgram* program = getGLProgram(kBuiltins[type].key);
-        if (!program)
+        auto it = _programs.find(kBuiltins[type].key);
+        if (it == _programs.end() || !it->second)
             continue;
-        program->reset();
-        loadDefaultGLProgram(program, type);
+        it->second->reset();
+        loadDefaultGLProgram(it->second, type);
     }
 }
 
@@ -243,14 +232,28 @@ void GLProgramCache::loadDefaultGLProgram(GLProgram* program, int type)
 GLProgram* GLProgramCache::getGLProgram(const std::string& key) const
 {
     auto it = _programs.find(key);
-    return it != _programs.end() ? it->second : nullptr;
+    if (it != _programs.end())
+        return it->second;
+    auto pending = _pendingBuiltins.find(key);
+    if (pending == _pendingBuiltins.end())
+        return nullptr;
+    const int type = pending->second;
+    _pendingBuiltins.erase(pending);
+    auto* program = new (std::nothrow) GLProgram();
+    if (!program)
+        return nullptr;
+    const_cast<GLProgramCache*>(this)->loadDefaultGLProgram(program, type);
+    _programs.emplace(key, program);
+    return program;
 }
 
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key)
 {
+    // A built-in not made yet counts as the stored program: it is replaced, even by null.
+    const bool builtinPending = _pendingBuiltins.erase(key) > 0;
     auto it = _programs.find(key);
     GLProgram* previous = it != _programs.end() ? it->second : nullptr;
-    if (previous == program)
+    if (previous == program && !builtinPending)
         return;
     if (it != _programs.end())
         _programs.erase(it);

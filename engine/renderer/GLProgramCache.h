@@ -10,12 +10,13 @@ namespace tessera {
 class EventListenerCustom;
 class GLProgram;
 
-// The process-wide table of programs by key. On first use it compiles the 35
-// built-in programs (sprites, labels, draw nodes, layers, particles, clipping,
-// grey-scale widgets, camera backgrounds and the 3D kinds) under their fixed
-// keys (GLProgram::SHADER_NAME_... and friends); scripts add their own under new
-// keys. The map holds one reference on every program in it. Main (GL) thread
-// only.
+// The process-wide table of programs by key. It holds the 35 built-in programs
+// (sprites, labels, draw nodes, layers, particles, clipping, grey-scale widgets,
+// camera backgrounds and the 3D kinds) under their fixed keys
+// (GLProgram::SHADER_NAME_... and friends); scripts add their own under new keys.
+// A built-in is compiled and linked when its key is first looked up, so start-up
+// pays only for the programs the first frames use; a failure is logged then. The
+// map holds one reference on every program in it. Main (GL) thread only.
 class GLProgramCache : public Ref
 {
 public:
@@ -29,14 +30,19 @@ public:
 
     bool init();
 
-    // Compiles the built-ins into new programs; a key already present keeps its program.
+    // Enters the built-ins, each made at its first lookup; a key already present
+    // keeps its program.
     void loadDefaultGLPrograms();
-    // Recompiles every built-in in place (same objects, new GL programs): the
-    // way back after the GL context was lost.
+    // Recompiles every built-in made so far in place (same objects, new GL
+    // programs): the way back after the GL context was lost. Built-ins not made
+    // yet are made in whatever context is current at their first lookup.
     void reloadDefaultGLPrograms();
-    // Recompiles the lit 3D programs in place with the current light limits.
+    // Recompiles the lit 3D programs made so far in place with the current light
+    // limits (the others take the limits current when they are made).
     void reloadDefaultGLProgramsRelativeToLights();
 
+    // The program under the key (a built-in is compiled and linked here the first
+    // time it is asked for), or null.
     GLProgram* getGLProgram(const std::string& key) const;
     // Stores the program under the key, replacing (and releasing) what was there.
     void addGLProgram(GLProgram* program, const std::string& key);
@@ -48,7 +54,10 @@ public:
     void loadDefaultGLProgram(GLProgram* program, int type);
 
 private:
-    std::unordered_map<std::string, GLProgram*> _programs;
+    // Looking a built-in up makes it: the table changes under a const lookup.
+    mutable std::unordered_map<std::string, GLProgram*> _programs;
+    // Built-ins entered but not made yet: key -> type.
+    mutable std::unordered_map<std::string, int> _pendingBuiltins;
     // Rebuilds the lit programs when a configuration file changes the light
     // limits; only the shared instance listens.
     EventListenerCustom* _configListener = nullptr;

@@ -125,7 +125,13 @@ protected:
         if (!context->ok())
             return;
         cache = new GLProgramCache();
-        loadLog = captureLog([] { cache->init(); });
+        // Built-ins are compiled at their first lookup: make them all here so the
+        // log of their compiles and links is the one checked.
+        loadLog = captureLog([] {
+            cache->init();
+            for (const Expected& e : expectedPrograms())
+                cache->getGLProgram(e.key);
+        });
     }
     static void TearDownTestSuite()
     {
@@ -499,6 +505,77 @@ TEST_F(BuiltinProgramsTest, LoadingKeepsProgramsAlreadyStoredUnderABuiltinKey)
     EXPECT_EQ(own->getGLProgram("ShaderPositionColor"), mine);
     EXPECT_NE(own->getGLProgram("ShaderPositionTexture"), nullptr);
     own->release();
+    EXPECT_EQ(mine->getReferenceCount(), 1u);
+    mine->release();
+}
+
+// Start-up compiles only what the first frames use: a built-in is made at its
+// first lookup, once, with the light limits of that moment; one replaced or
+// emptied before that is never made; a failure is logged when it happens and the
+// program stays under its key.
+TEST(GLProgramCacheLazy, BuiltinsAreMadeAtTheirFirstLookup)
+{
+    GLTestContext context(8, 8);
+    ASSERT_TRUE(context.ok());
+    TestEnvironment environment;
+    auto* cache = new GLProgramCache();
+    auto liveProgramNames = [] {
+        int live = 0;
+        for (GLuint name = 1; name < 512; ++name)
+            live += glIsProgram(name) == GL_TRUE ? 1 : 0;
+        return live;
+    };
+    const int before = liveProgramNames();
+    EXPECT_EQ(captureLog([&] { cache->init(); }), "");
+    EXPECT_EQ(liveProgramNames(), before) << "init compiled programs";
+
+    GLProgram* colour = nullptr;
+    EXPECT_EQ(captureLog([&] { colour = cache->getGLProgram("ShaderPositionColor"); }), "");
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(glIsProgram(colour->getProgram()), GL_TRUE);
+    EXPECT_EQ(colour->getReferenceCount(), 1u) << "the table holds the one reference";
+    EXPECT_EQ(liveProgramNames(), before + 1);
+    EXPECT_EQ(cache->getGLProgram("ShaderPositionColor"), colour);
+    EXPECT_EQ(liveProgramNames(), before + 1) << "a second lookup compiled again";
+    EXPECT_EQ(cache->getGLProgram("ShaderPositionColour"), nullptr);
+
+    // Entering the built-ins again keeps what was made.
+    cache->loadDefaultGLPrograms();
+    EXPECT_EQ(cache->getGLProgram("ShaderPositionColor"), colour);
+
+    // Replaced or emptied before its first lookup: never made.
+    auto* mine = new GLProgram();
+    cache->addGLProgram(mine, "ShaderPositionTexture");
+    EXPECT_EQ(cache->getGLProgram("ShaderPositionTexture"), mine);
+    cache->addGLProgram(nullptr, "ShaderUIGrayScale");
+    EXPECT_EQ(cache->getGLProgram("ShaderUIGrayScale"), nullptr);
+    EXPECT_EQ(liveProgramNames(), before + 1);
+
+    // Reloads rebuild what was made and leave the rest to its first lookup.
+    const GLuint colourName = colour->getProgram();
+    captureLog([&] { cache->reloadDefaultGLPrograms(); });
+    EXPECT_NE(colour->getProgram(), colourName);
+    EXPECT_EQ(cache->getGLProgram("ShaderPositionTexture"), mine);
+
+    // A lit program takes the limits current at its first lookup.
+    environment.pointLights = 3;
+    captureLog([&] { cache->reloadDefaultGLProgramsRelativeToLights(); });
+    GLProgram* lit = cache->getGLProgram("Shader3DPositionNormal");
+    ASSERT_NE(lit, nullptr);
+    ASSERT_NE(lit->getUniform("u_PointLightSourceColor"), nullptr);
+    EXPECT_EQ(lit->getUniform("u_PointLightSourceColor")->size, 3);
+
+    // Limits no shader can hold: the failure is logged at the lookup and the
+    // program stays under its key without a GL program.
+    environment.pointLights = 64;
+    GLProgram* failed = nullptr;
+    const std::string log = captureLog([&] { failed = cache->getGLProgram("Shader3DPositionNormalTexture"); });
+    EXPECT_NE(log.find("ERROR"), std::string::npos) << log;
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->getProgram(), 0u);
+    EXPECT_EQ(cache->getGLProgram("Shader3DPositionNormalTexture"), failed);
+
+    cache->release();
     EXPECT_EQ(mine->getReferenceCount(), 1u);
     mine->release();
 }
