@@ -1,14 +1,17 @@
 // Start-up to the first frame: the engine (startup_engine_frame: the
-// application's own set-up, headless, one frame with the statistics display)
-// against a bare EGL program (startup_bare_egl: the same EGL and frame-buffer
-// set-up, one clear and present), both started as fresh processes, alternately,
-// in one run. The span is from just before the process is spawned to the
-// moment its first frame has finished on the GPU. Prints the median and the
-// best of each and the ratio engine / bare (target: at most 1.2).
+// application's own set-up, headless, one frame of an empty scene) against a bare
+// EGL program (startup_bare_egl: the same EGL and frame-buffer set-up, one clear
+// and present), all started as fresh processes, in turn, in one run. The span is
+// from just before the process is spawned to the moment its first frame has
+// finished on the GPU. Prints the median and the best of each and the ratio
+// engine / bare (target: at most 1.2). The engine is also measured with the
+// statistics display on, whose first frame loads a texture, builds a program and
+// draws, which a clear-only frame does not.
 //
 //   bench_startup [rounds]
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -44,7 +47,8 @@ std::string ownFolder()
 
 struct Frame
 {
-    double ms = -1; // spawn to first frame; negative on failure
+    double ms = -1;    // spawn to first frame; negative on failure
+    double cpuMs = -1; // the process's user + system time, all threads, to its exit
     int width = 0;
     int height = 0;
 };
@@ -80,7 +84,10 @@ Frame runOnce(const std::vector<std::string>& command)
     if (spawned != 0)
         return frame;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    frame.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     while (!text.empty() && text.back() == '\n')
         text.pop_back();
     const size_t lineStart = text.rfind('\n');
@@ -107,6 +114,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     const std::string folder = ownFolder();
     const std::vector<std::string> engine = {folder + "/startup_engine_frame"};
+    const std::vector<std::string> engineStats = {folder + "/startup_engine_frame", "--stats"};
 
     // One unmeasured start of each warms the file cache and the driver's shader cache.
     const Frame first = runOnce(engine);
@@ -117,37 +125,49 @@ int main(int argc, char** argv)
     }
     const std::vector<std::string> bare = {folder + "/startup_bare_egl", std::to_string(first.width),
                                            std::to_string(first.height)};
-    if (runOnce(bare).ms < 0)
+    if (runOnce(bare).ms < 0 || runOnce(engineStats).ms < 0)
     {
-        std::fprintf(stderr, "bench_startup: %s failed\n", bare[0].c_str());
+        std::fprintf(stderr, "bench_startup: a warm-up start failed\n");
         return 1;
     }
 
-    std::vector<double> engineMs, bareMs;
+    const std::vector<std::string>* programs[] = {&bare, &engine, &engineStats};
+    std::vector<double> ms[3], cpuMs[3];
     for (int i = 0; i < rounds; ++i)
     {
-        // Alternate which goes first, so neither always follows the other.
-        for (int k = 0; k < 2; ++k)
+        // Rotate the order, so that none always follows another.
+        for (int k = 0; k < 3; ++k)
         {
-            const bool engineTurn = (k == 0) == (i % 2 == 0);
-            const Frame frame = runOnce(engineTurn ? engine : bare);
+            const int which = (i + k) % 3;
+            const Frame frame = runOnce(*programs[which]);
             if (frame.ms < 0)
             {
-                std::fprintf(stderr, "bench_startup: round %d of %s failed\n", i, engineTurn ? "engine" : "bare");
+                std::fprintf(stderr, "bench_startup: round %d of %s failed\n", i, (*programs[which])[0].c_str());
                 return 1;
             }
-            (engineTurn ? engineMs : bareMs).push_back(frame.ms);
+            ms[which].push_back(frame.ms);
+            cpuMs[which].push_back(frame.cpuMs);
         }
     }
 
-    const double engineMedian = median(engineMs), bareMedian = median(bareMs);
-    const double engineBest = *std::min_element(engineMs.begin(), engineMs.end());
-    const double bareBest = *std::min_element(bareMs.begin(), bareMs.end());
+    const char* names[] = {"bare EGL program", "engine, empty scene", "engine, statistics on"};
     std::printf("start to first frame, %dx%d headless, %d rounds (ms)\n", first.width, first.height, rounds);
-    std::printf("%-22s %10s %10s\n", "", "median", "best");
-    std::printf("%-22s %10.2f %10.2f\n", "bare EGL program", bareMedian, bareBest);
-    std::printf("%-22s %10.2f %10.2f\n", "engine", engineMedian, engineBest);
-    std::printf("%-22s %10.2f %10.2f   (target <= 1.20)\n", "ratio engine / bare", engineMedian / bareMedian,
-                engineBest / bareBest);
+    std::printf("%-24s %10s %10s %14s %12s\n", "", "median", "best", "median ratio", "best ratio");
+    const double bareMedian = median(ms[0]), bareBest = *std::min_element(ms[0].begin(), ms[0].end());
+    for (int i = 0; i < 3; ++i)
+    {
+        const double m = median(ms[i]), b = *std::min_element(ms[i].begin(), ms[i].end());
+        std::printf("%-24s %10.2f %10.2f %14.2f %12.2f\n", names[i], m, b, m / bareMedian, b / bareBest);
+    }
+    // Processor time is what the wall-clock span is made of on an idle machine; on a
+    // shared one it is the steadier of the two.
+    std::printf("processor time of the whole process, all threads (ms)\n");
+    const double bareCpu = median(cpuMs[0]);
+    for (int i = 0; i < 3; ++i)
+    {
+        const double m = median(cpuMs[i]);
+        std::printf("%-24s %10.2f %25.2f\n", names[i], m, m / bareCpu);
+    }
+    std::printf("target: engine, empty scene / bare EGL program <= 1.20\n");
     return 0;
 }

@@ -1,15 +1,17 @@
 // The engine side of bench_startup: starts as the application does (headless
-// view, the Director with its statistics display, an empty scene), lets the
-// display link fire once, waits for the GPU to finish the frame and prints the
-// steady-clock time in nanoseconds with the view's pixel size. Exits without
-// tearing down, as the measured span ends at the first frame.
+// view, the Director, an empty scene), lets the display link fire once, waits for
+// the GPU to finish the frame and prints the steady-clock time in nanoseconds with
+// the view's pixel size. Exits without tearing down, as the measured span ends at
+// the first frame. With --stats the statistics display is on, as in the demo
+// application: its first frame also loads the digit sheet and draws text.
 //
-//   startup_engine_frame
+//   startup_engine_frame [--stats]
 
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/Director.h"
 #include "platform/Application.h"
@@ -21,6 +23,8 @@
 #include "scene/Scene.h"
 
 namespace {
+
+bool s_displayStats = false;
 
 class StartupApplication : public tessera::Application
 {
@@ -35,7 +39,7 @@ public:
             return false;
         Director* director = Director::getInstance();
         director->setOpenGLView(view);
-        director->setDisplayStats(true);
+        director->setDisplayStats(s_displayStats);
         director->setAnimationInterval(1.0f / 60);
         director->runWithScene(Scene::create());
         return true;
@@ -49,6 +53,7 @@ public:
 int main(int argc, char** argv)
 {
     using namespace tessera;
+    s_displayStats = argc > 1 && std::strcmp(argv[1], "--stats") == 0;
     platform::parseCommandLine(argc, argv);
     StartupApplication app;
     app.run();

@@ -187,7 +187,15 @@ protected:
     MeshCommand* _lastBatchedMeshCommand = nullptr;
     std::vector<TrianglesCommand*> _queuedTriangleCommands;
 
-    V3F_C4B_T2F _verts[VBO_SIZE];
+    // Room for the merged vertices, left unconstructed: zeroing 1.5 MB that every
+    // draw overwrites first would only make start-up touch every page of it.
+    template <typename T, size_t N> struct Uninitialized
+    {
+        alignas(T) unsigned char bytes[sizeof(T) * N];
+        operator T*() { return reinterpret_cast<T*>(bytes); }
+        operator const T*() const { return reinterpret_cast<const T*>(bytes); }
+    };
+    Uninitialized<V3F_C4B_T2F, VBO_SIZE> _verts;
     // World-space vertices of the frame's small triangles commands, in the
     // order they were queued; emptied with the queues.
     V3F_C4B_T2F* _staged = nullptr;
