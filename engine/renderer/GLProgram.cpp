@@ -487,136 +487,224 @@ void GLProgram::reset()
 
 void GLProgram::clearHashUniforms()
 {
+    for (GLint i = 0; i < _uniformTableSize; ++i)
+        ccFree(_uniformTable[i].heap);
+    ccFree(_uniformTable);
+    _uniformTable = nullptr;
+    _uniformTableSize = 0;
     for (auto& entry : _hashForUniforms)
         ccFree(entry.second.first);
     _hashForUniforms.clear();
 }
 
-bool GLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes)
+namespace {
+
+// Copies n bytes (a multiple of 16) over the stored copy when they differ from it
+// and tells whether they did; 16 bytes at a time, without branches until the end.
+template <unsigned int N> __attribute__((always_inline)) inline bool exchangeWords(void* stored, const void* data)
+{
+    typedef uint64_t Block __attribute__((vector_size(16)));
+    Block x[N / 16];
+    Block difference = {0, 0};
+#pragma GCC unroll 4
+    for (unsigned int i = 0; i < N / 16; ++i)
+    {
+        Block y;
+        __builtin_memcpy(&x[i], static_cast<const char*>(data) + 16 * i, 16);
+        __builtin_memcpy(&y, static_cast<const char*>(stored) + 16 * i, 16);
+        difference |= x[i] ^ y;
+    }
+    if ((difference[0] | difference[1]) == 0)
+        return false;
+    __builtin_memcpy(stored, x, N);
+    return true;
+}
+
+// Stores the first n bytes of data over the stored copy when they differ; true
+// when they did. The sizes the setters send most are spelled out to run inline.
+__attribute__((always_inline)) inline bool exchangeBytes(void* stored, const void* data, unsigned int n)
+{
+    switch (n)
+    {
+    case 16:
+        return exchangeWords<16>(stored, data);
+    case 64:
+        return exchangeWords<64>(stored, data);
+    default:
+        if (std::memcmp(stored, data, n) == 0)
+            return false;
+        std::memcpy(stored, data, n);
+        return true;
+    }
+}
+
+// The uncommon steps for a location of the map: the first value sent to it, and a
+// value larger than its copy (sent without comparing). True: send it.
+bool storeNewValue(void*& stored, unsigned int& storedBytes, const void* data, unsigned int bytes)
+{
+    void* copy = ccRealloc(stored, bytes ? bytes : 1);
+    // Without memory for a copy the old one stays and the value is simply sent.
+    if (!copy)
+        return true;
+    std::memcpy(copy, data, bytes);
+    stored = copy;
+    storedBytes = bytes;
+    return true;
+}
+
+} // namespace
+
+bool GLProgram::growUniformTable(GLint location)
+{
+    const GLint size = std::min(kUniformTableLocations, std::max(location + 1, _uniformTableSize * 2));
+    auto* table = static_cast<CachedUniform*>(ccRealloc(_uniformTable, sizeof(CachedUniform) * size_t(size)));
+    if (!table)
+        return false;
+    std::memset(static_cast<void*>(table + _uniformTableSize), 0, sizeof(CachedUniform) * size_t(size - _uniformTableSize));
+    _uniformTable = table;
+    _uniformTableSize = size;
+    return true;
+}
+
+__attribute__((always_inline)) inline bool GLProgram::updateUniformLocationInline(GLint location, const GLvoid* data,
+                                                                                    unsigned int bytes)
 {
     if (location < 0)
         return false;
-
-    auto it = _hashForUniforms.find(location);
-    if (it == _hashForUniforms.end())
+    if (__builtin_expect(location >= _uniformTableSize, 0))
     {
-        void* copy = bytes ? ccMalloc(bytes) : nullptr;
-        if (copy)
-            std::memcpy(copy, data, bytes);
-        _hashForUniforms.emplace(location, std::make_pair(copy, copy ? bytes : 0u));
-        return true;
-    }
-
-    auto& stored = it->second;
-    if (stored.second < bytes)
-    {
-        void* grown = ccRealloc(stored.first, bytes);
-        if (!grown)
+        if (location >= kUniformTableLocations)
+        {
+            auto it = _hashForUniforms.find(location);
+            if (it != _hashForUniforms.end() && it->second.first && it->second.second >= bytes)
+                return exchangeBytes(it->second.first, data, bytes);
+            auto& stored = _hashForUniforms[location];
+            return storeNewValue(stored.first, stored.second, data, bytes);
+        }
+        // Without room for the table the value is simply sent.
+        if (!growUniformTable(location))
             return true;
-        std::memcpy(grown, data, bytes);
-        stored.first = grown;
-        stored.second = bytes;
-        return true;
     }
-    if (std::memcmp(stored.first, data, bytes) == 0)
-        return false;
-    std::memcpy(stored.first, data, bytes);
+    CachedUniform& slot = _uniformTable[location];
+    if (__builtin_expect(slot.used && slot.bytes >= bytes, 1))
+        return exchangeBytes(slot.heap ? slot.heap : slot.local, data, bytes);
+    // The first value for the location, or a larger one than its copy: kept
+    // without comparing.
+    if (bytes <= sizeof(slot.local) && !slot.heap)
+    {
+        std::memcpy(slot.local, data, bytes);
+    }
+    else
+    {
+        void* copy = ccRealloc(slot.heap, bytes);
+        if (!copy)
+            return true;
+        std::memcpy(copy, data, bytes);
+        slot.heap = copy;
+    }
+    slot.used = true;
+    slot.bytes = bytes;
     return true;
+}
+
+bool GLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes)
+{
+    return updateUniformLocationInline(location, data, bytes);
 }
 
 void GLProgram::setUniformLocationWith1i(GLint location, GLint i1)
 {
-    if (updateUniformLocation(location, &i1, sizeof(i1)))
+    if (updateUniformLocationInline(location, &i1, sizeof(i1)))
         glUniform1i(location, i1);
 }
 
 void GLProgram::setUniformLocationWith2iv(GLint location, const GLint* ints, unsigned int numberOfArrays)
 {
-    if (updateUniformLocation(location, ints, sizeof(GLint) * 2 * numberOfArrays))
+    if (updateUniformLocationInline(location, ints, sizeof(GLint) * 2 * numberOfArrays))
         glUniform2iv(location, static_cast<GLsizei>(numberOfArrays), ints);
 }
 
 void GLProgram::setUniformLocationWith3iv(GLint location, const GLint* ints, unsigned int numberOfArrays)
 {
-    if (updateUniformLocation(location, ints, sizeof(GLint) * 3 * numberOfArrays))
+    if (updateUniformLocationInline(location, ints, sizeof(GLint) * 3 * numberOfArrays))
         glUniform3iv(location, static_cast<GLsizei>(numberOfArrays), ints);
 }
 
 void GLProgram::setUniformLocationWith4iv(GLint location, const GLint* ints, unsigned int numberOfArrays)
 {
-    if (updateUniformLocation(location, ints, sizeof(GLint) * 4 * numberOfArrays))
+    if (updateUniformLocationInline(location, ints, sizeof(GLint) * 4 * numberOfArrays))
         glUniform4iv(location, static_cast<GLsizei>(numberOfArrays), ints);
 }
 
 void GLProgram::setUniformLocationWith1f(GLint location, GLfloat f1)
 {
-    if (updateUniformLocation(location, &f1, sizeof(f1)))
+    if (updateUniformLocationInline(location, &f1, sizeof(f1)))
         glUniform1f(location, f1);
 }
 
 void GLProgram::setUniformLocationWith2f(GLint location, GLfloat f1, GLfloat f2)
 {
     const GLfloat floats[2] = {f1, f2};
-    if (updateUniformLocation(location, floats, sizeof(floats)))
+    if (updateUniformLocationInline(location, floats, sizeof(floats)))
         glUniform2f(location, f1, f2);
 }
 
 void GLProgram::setUniformLocationWith3f(GLint location, GLfloat f1, GLfloat f2, GLfloat f3)
 {
     const GLfloat floats[3] = {f1, f2, f3};
-    if (updateUniformLocation(location, floats, sizeof(floats)))
+    if (updateUniformLocationInline(location, floats, sizeof(floats)))
         glUniform3f(location, f1, f2, f3);
 }
 
 void GLProgram::setUniformLocationWith4f(GLint location, GLfloat f1, GLfloat f2, GLfloat f3, GLfloat f4)
 {
     const GLfloat floats[4] = {f1, f2, f3, f4};
-    if (updateUniformLocation(location, floats, sizeof(floats)))
+    if (updateUniformLocationInline(location, floats, sizeof(floats)))
         glUniform4f(location, f1, f2, f3, f4);
 }
 
 void GLProgram::setUniformLocationWith1fv(GLint location, const GLfloat* floats, unsigned int numberOfArrays)
 {
-    if (updateUniformLocation(location, floats, sizeof(GLfloat) * numberOfArrays))
+    if (updateUniformLocationInline(location, floats, sizeof(GLfloat) * numberOfArrays))
         glUniform1fv(location, static_cast<GLsizei>(numberOfArrays), floats);
 }
 
 void GLProgram::setUniformLocationWith2fv(GLint location, const GLfloat* floats, unsigned int numberOfArrays)
 {
-    if (updateUniformLocation(location, floats, sizeof(GLfloat) * 2 * numberOfArrays))
+    if (updateUniformLocationInline(location, floats, sizeof(GLfloat) * 2 * numberOfArrays))
         glUniform2fv(location, static_cast<GLsizei>(numberOfArrays), floats);
 }
 
 void GLProgram::setUniformLocationWith3fv(GLint location, const GLfloat* floats, unsigned int numberOfArrays)
 {
-    if (updateUniformLocation(location, floats, sizeof(GLfloat) * 3 * numberOfArrays))
+    if (updateUniformLocationInline(location, floats, sizeof(GLfloat) * 3 * numberOfArrays))
         glUniform3fv(location, static_cast<GLsizei>(numberOfArrays), floats);
 }
 
 void GLProgram::setUniformLocationWith4fv(GLint location, const GLfloat* floats, unsigned int numberOfArrays)
 {
-    if (updateUniformLocation(location, floats, sizeof(GLfloat) * 4 * numberOfArrays))
+    if (updateUniformLocationInline(location, floats, sizeof(GLfloat) * 4 * numberOfArrays))
         glUniform4fv(location, static_cast<GLsizei>(numberOfArrays), floats);
 }
 
 void GLProgram::setUniformLocationWithMatrix2fv(GLint location, const GLfloat* matrixArray,
                                                 unsigned int numberOfMatrices)
 {
-    if (updateUniformLocation(location, matrixArray, sizeof(GLfloat) * 4 * numberOfMatrices))
+    if (updateUniformLocationInline(location, matrixArray, sizeof(GLfloat) * 4 * numberOfMatrices))
         glUniformMatrix2fv(location, static_cast<GLsizei>(numberOfMatrices), GL_FALSE, matrixArray);
 }
 
 void GLProgram::setUniformLocationWithMatrix3fv(GLint location, const GLfloat* matrixArray,
                                                 unsigned int numberOfMatrices)
 {
-    if (updateUniformLocation(location, matrixArray, sizeof(GLfloat) * 9 * numberOfMatrices))
+    if (updateUniformLocationInline(location, matrixArray, sizeof(GLfloat) * 9 * numberOfMatrices))
         glUniformMatrix3fv(location, static_cast<GLsizei>(numberOfMatrices), GL_FALSE, matrixArray);
 }
 
 void GLProgram::setUniformLocationWithMatrix4fv(GLint location, const GLfloat* matrixArray,
                                                 unsigned int numberOfMatrices)
 {
-    if (updateUniformLocation(location, matrixArray, sizeof(GLfloat) * 16 * numberOfMatrices))
+    if (updateUniformLocationInline(location, matrixArray, sizeof(GLfloat) * 16 * numberOfMatrices))
         glUniformMatrix4fv(location, static_cast<GLsizei>(numberOfMatrices), GL_FALSE, matrixArray);
 }
 
@@ -631,34 +719,41 @@ void GLProgram::setUniformsForBuiltins(const Mat4& modelView)
 {
     const ShaderEnvironment* environment = ShaderEnvironment::getInstance();
     const Mat4& projection = environment->getProjectionMatrix(0);
-    const size_t views = std::min<size_t>(kMultiViewCount, environment->getProjectionMatrixCount());
+    // Called for every draw: the matrices go through the cache inline.
+    auto sendMatrices = [this](GLint location, const GLfloat* matrices,
+                               unsigned int count) __attribute__((always_inline)) {
+        if (updateUniformLocationInline(location, matrices, sizeof(GLfloat) * 16 * count))
+            glUniformMatrix4fv(location, static_cast<GLsizei>(count), GL_FALSE, matrices);
+    };
 
     if (_flags & FLAG_USES_P)
-        setUniformLocationWithMatrix4fv(_builtInUniforms[UNIFORM_P_MATRIX], projection.m, 1);
+        sendMatrices(_builtInUniforms[UNIFORM_P_MATRIX], projection.m, 1);
 
     if (_flags & FLAG_USES_MULTIVIEW_P)
     {
+        const size_t views = std::min<size_t>(kMultiViewCount, environment->getProjectionMatrixCount());
         Mat4 matrices[kMultiViewCount];
         for (size_t i = 0; i < views; ++i)
             matrices[i] = environment->getProjectionMatrix(i);
-        setUniformLocationWithMatrix4fv(_builtInUniforms[UNIFORM_MULTIVIEW_P_MATRIX], matrices[0].m, kMultiViewCount);
+        sendMatrices(_builtInUniforms[UNIFORM_MULTIVIEW_P_MATRIX], matrices[0].m, kMultiViewCount);
     }
 
     if (_flags & FLAG_USES_MV)
-        setUniformLocationWithMatrix4fv(_builtInUniforms[UNIFORM_MV_MATRIX], modelView.m, 1);
+        sendMatrices(_builtInUniforms[UNIFORM_MV_MATRIX], modelView.m, 1);
 
     if (_flags & FLAG_USES_MVP)
     {
         const Mat4 mvp = projection * modelView;
-        setUniformLocationWithMatrix4fv(_builtInUniforms[UNIFORM_MVP_MATRIX], mvp.m, 1);
+        sendMatrices(_builtInUniforms[UNIFORM_MVP_MATRIX], mvp.m, 1);
     }
 
     if (_flags & FLAG_USES_MULTIVIEW_MVP)
     {
+        const size_t views = std::min<size_t>(kMultiViewCount, environment->getProjectionMatrixCount());
         Mat4 matrices[kMultiViewCount];
         for (size_t i = 0; i < views; ++i)
             matrices[i] = environment->getProjectionMatrix(i) * modelView;
-        setUniformLocationWithMatrix4fv(_builtInUniforms[UNIFORM_MULTIVIEW_MVP_MATRIX], matrices[0].m, kMultiViewCount);
+        sendMatrices(_builtInUniforms[UNIFORM_MULTIVIEW_MVP_MATRIX], matrices[0].m, kMultiViewCount);
     }
 
     if (_flags & FLAG_USES_NORMAL)

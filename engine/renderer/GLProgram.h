@@ -151,6 +151,8 @@ public:
 
     GLProgram();
     ~GLProgram() override;
+    GLProgram(const GLProgram&) = delete;
+    GLProgram& operator=(const GLProgram&) = delete;
 
     // Compile, link and look up the built-ins; null when a shader does not
     // compile or the program does not link (the driver's log is logged).
@@ -258,6 +260,9 @@ protected:
     // False when the bytes equal the ones last sent to the location (or the
     // location is negative); otherwise remembers them and returns true.
     bool updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes);
+    // The same, for the setters of this file to inline.
+    inline bool updateUniformLocationInline(GLint location, const GLvoid* data, unsigned int bytes);
+    bool growUniformTable(GLint location);
     bool compileShader(GLuint* shader, GLenum type, const GLchar* source, const std::string& compileTimeHeaders,
                        const std::string& convertedDefines);
     void parseVertexAttribs();
@@ -270,6 +275,22 @@ protected:
     GLint _builtInUniforms[UNIFORM_MAX] = {};
     std::unordered_map<std::string, Uniform> _userUniforms;
     std::unordered_map<std::string, VertexAttrib> _vertexAttribs;
+    // The uniform value cache: per location the copy of the last value sent and
+    // its size. Locations are small dense numbers, so most live in a table indexed
+    // by location (taken from the engine allocator), each with room for a value of
+    // up to a 4x4 matrix in place, so that checking one costs no lookup and no
+    // pointer chase; larger values get their own copy. The map keeps any other
+    // location.
+    struct CachedUniform
+    {
+        unsigned int bytes;
+        bool used;
+        void* heap;
+        alignas(16) unsigned char local[64];
+    };
+    static constexpr GLint kUniformTableLocations = 4096;
+    CachedUniform* _uniformTable = nullptr;
+    GLint _uniformTableSize = 0;
     std::unordered_map<GLint, std::pair<void*, unsigned int>> _hashForUniforms;
     uint8_t _flags = 0;
 };

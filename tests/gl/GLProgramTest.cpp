@@ -57,6 +57,13 @@ public:
     }
 };
 
+// Reaches the uniform value cache itself.
+class CacheProbe : public GLProgram
+{
+public:
+    using GLProgram::updateUniformLocation;
+};
+
 class GLProgramTest : public ::testing::Test
 {
 protected:
@@ -358,6 +365,64 @@ TEST_F(GLProgramTest, ShorterValueIsComparedOnlyOverItsOwnBytes)
     EXPECT_EQ(uniformFloats(program->getProgram(), location, 2), (std::vector<float>{50, 60}));
     program->setUniformLocationWith2f(location, 5, 6);
     EXPECT_EQ(uniformFloats(program->getProgram(), location, 2), (std::vector<float>{5, 6}));
+}
+
+// The cache's answers (send or skip) for one step sequence, at a location of the
+// dense range the setters see and at one far beyond it, with values that start
+// small, outgrow a matrix and shrink again.
+TEST(GLProgramValueCache, AnswersAlikeForEveryLocationAndSize)
+{
+    struct Step
+    {
+        const char* what;
+        unsigned int bytes;
+        unsigned char fill;
+        bool send;
+    };
+    const Step steps[] = {
+        {"first value", 4, 1, true},
+        {"equal", 4, 1, false},
+        {"changed", 4, 2, true},
+        {"larger: kept without comparing", 16, 2, true},
+        {"equal 16", 16, 2, false},
+        {"shorter compares its own bytes only", 8, 2, false},
+        {"shorter changed", 8, 3, true},
+        {"matrix", 64, 3, true},
+        {"equal matrix", 64, 3, false},
+        {"changed matrix", 64, 4, true},
+        {"beyond a matrix", 100, 4, true},
+        {"equal beyond a matrix", 100, 4, false},
+        {"back to a matrix, equal bytes", 64, 4, false},
+        {"back to a matrix, changed", 64, 5, true},
+        {"nothing", 0, 0, false},
+    };
+    for (GLint location : {0, 3, 200, 5000, 1 << 20})
+    {
+        SCOPED_TRACE(location);
+        CacheProbe program;
+        for (const Step& step : steps)
+        {
+            std::vector<unsigned char> bytes(step.bytes, step.fill);
+            EXPECT_EQ(program.updateUniformLocation(location, bytes.data(), step.bytes), step.send) << step.what;
+        }
+        // A value differing only past byte 64 is sent in full, not in its first 64.
+        std::vector<unsigned char> tail(100, 5);
+        tail[70] = 9;
+        EXPECT_TRUE(program.updateUniformLocation(location, tail.data(), 100)) << "bytes past 64 not compared";
+        EXPECT_FALSE(program.updateUniformLocation(location, tail.data(), 64)) << "bytes past 64 compared";
+        EXPECT_FALSE(program.updateUniformLocation(-1, tail.data(), 4)) << "a negative location is never sent";
+    }
+
+    // Locations keep their own copies, also when the table grows under them.
+    CacheProbe program;
+    const float one = 1.0f, two = 2.0f;
+    for (GLint location = 0; location < 300; ++location)
+        EXPECT_TRUE(program.updateUniformLocation(location, location % 2 ? &one : &two, 4));
+    for (GLint location = 0; location < 300; ++location)
+    {
+        EXPECT_FALSE(program.updateUniformLocation(location, location % 2 ? &one : &two, 4)) << location;
+        EXPECT_TRUE(program.updateUniformLocation(location, location % 2 ? &two : &one, 4)) << location;
+    }
 }
 
 TEST_F(GLProgramTest, UpdateUniformsPointsTheSamplersAtUnitsZeroToThree)
