@@ -48,11 +48,25 @@ int main(int argc, char** argv)
         return 2;
     const int surfaceless = hasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
 
-    const EGLint wanted[] = {EGL_RED_SIZE,     8, EGL_GREEN_SIZE,      8,
-                             EGL_BLUE_SIZE,    8, EGL_ALPHA_SIZE,      8,
-                             EGL_DEPTH_SIZE,   24, EGL_STENCIL_SIZE,   8,
-                             EGL_SAMPLE_BUFFERS, 0, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                             EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
+    const EGLint wanted[] = {EGL_RED_SIZE,
+                             8,
+                             EGL_GREEN_SIZE,
+                             8,
+                             EGL_BLUE_SIZE,
+                             8,
+                             EGL_ALPHA_SIZE,
+                             8,
+                             EGL_DEPTH_SIZE,
+                             24,
+                             EGL_STENCIL_SIZE,
+                             8,
+                             EGL_SAMPLE_BUFFERS,
+                             0,
+                             EGL_RENDERABLE_TYPE,
+                             EGL_OPENGL_ES2_BIT,
+                             EGL_SURFACE_TYPE,
+                             EGL_PBUFFER_BIT,
+                             EGL_NONE};
     EGLConfig config = NULL;
     EGLint count = 0;
     if (!eglChooseConfig(display, wanted, &config, 1, &count) || count == 0)

@@ -24,6 +24,7 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace tessera {
@@ -69,13 +70,22 @@ char* carve(size_t bytes, const char* arena)
         log("QWAllocator: cannot reserve %zu bytes for the %s arena", bytes, arena);
         return nullptr;
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // Blocks in the arenas hold pointers to system-heap blocks; the leak checker
+    // must look there as it looks at the heap.
+    __lsan_register_root_region(block, bytes);
+#endif
     return static_cast<char*>(block);
 }
 
 void uncarve(char* base, size_t bytes)
 {
-    if (base)
-        munmap(base, bytes);
+    if (!base)
+        return;
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_unregister_root_region(base, bytes);
+#endif
+    munmap(base, bytes);
 }
 
 constexpr uint64_t kIndexMask = 0xFFFFFF;
@@ -86,10 +96,7 @@ constexpr uint64_t kTagMask = (uint64_t(1) << (64 - kTagShift)) - 1;
 // with (block i -> i + 1, the last -> empty): a word of zero bytes means "the next
 // block up". The arena's untouched zero pages therefore already hold the starting
 // chain, and no page is written before its blocks are handed out.
-inline uint64_t startingLink(uint64_t index, uint32_t count)
-{
-    return index + 1 < count ? index + 1 : ~uint64_t(0);
-}
+inline uint64_t startingLink(uint64_t index, uint32_t count) { return index + 1 < count ? index + 1 : ~uint64_t(0); }
 
 inline uint64_t loadLink(const void* block, uint64_t index, uint32_t count)
 {
@@ -916,10 +923,10 @@ void flushThreadCache()
 
 // [SECTION] Entry points
 
+using tessera::allocator::BuddyAllocator;
 using tessera::allocator::qwAllocatorGlobal;
 using tessera::allocator::qwBuddyAllocatorGlobal;
 using tessera::allocator::qwSmallAllocatorGlobal;
-using tessera::allocator::BuddyAllocator;
 using tessera::allocator::SmallAllocator;
 
 namespace {

@@ -531,7 +531,7 @@ __attribute__((always_inline)) inline bool exchangeBytes(void* stored, const voi
     case 64:
         return exchangeWords<64>(stored, data);
     default:
-        if (std::memcmp(stored, data, n) == 0)
+        if (n == 0 || std::memcmp(stored, data, n) == 0)
             return false;
         std::memcpy(stored, data, n);
         return true;
@@ -546,7 +546,8 @@ bool storeNewValue(void*& stored, unsigned int& storedBytes, const void* data, u
     // Without memory for a copy the old one stays and the value is simply sent.
     if (!copy)
         return true;
-    std::memcpy(copy, data, bytes);
+    if (bytes)
+        std::memcpy(copy, data, bytes);
     stored = copy;
     storedBytes = bytes;
     return true;
@@ -560,14 +561,15 @@ bool GLProgram::growUniformTable(GLint location)
     auto* table = static_cast<CachedUniform*>(ccRealloc(_uniformTable, sizeof(CachedUniform) * size_t(size)));
     if (!table)
         return false;
-    std::memset(static_cast<void*>(table + _uniformTableSize), 0, sizeof(CachedUniform) * size_t(size - _uniformTableSize));
+    std::memset(static_cast<void*>(table + _uniformTableSize), 0,
+                sizeof(CachedUniform) * size_t(size - _uniformTableSize));
     _uniformTable = table;
     _uniformTableSize = size;
     return true;
 }
 
 __attribute__((always_inline)) inline bool GLProgram::updateUniformLocationInline(GLint location, const GLvoid* data,
-                                                                                    unsigned int bytes)
+                                                                                  unsigned int bytes)
 {
     if (location < 0)
         return false;
@@ -592,7 +594,8 @@ __attribute__((always_inline)) inline bool GLProgram::updateUniformLocationInlin
     // without comparing.
     if (bytes <= sizeof(slot.local) && !slot.heap)
     {
-        std::memcpy(slot.local, data, bytes);
+        if (bytes)
+            std::memcpy(slot.local, data, bytes);
     }
     else
     {
@@ -720,8 +723,9 @@ void GLProgram::setUniformsForBuiltins(const Mat4& modelView)
     const ShaderEnvironment* environment = ShaderEnvironment::getInstance();
     const Mat4& projection = environment->getProjectionMatrix(0);
     // Called for every draw: the matrices go through the cache inline.
-    auto sendMatrices = [this](GLint location, const GLfloat* matrices,
-                               unsigned int count) __attribute__((always_inline)) {
+    auto sendMatrices = [this](GLint location, const GLfloat* matrices, unsigned int count)
+        __attribute__((always_inline))
+    {
         if (updateUniformLocationInline(location, matrices, sizeof(GLfloat) * 16 * count))
             glUniformMatrix4fv(location, static_cast<GLsizei>(count), GL_FALSE, matrices);
     };
