@@ -805,14 +805,16 @@ MemoryUsage getMemoryUsage()
 
 namespace {
 
-// Blocks of up to 2 MiB that a thread releases are kept for its next requests of
-// the same order, up to a few per order and 2 MiB in all: the arena's order locks
-// and the splits and merges behind them cost more than a whole system-heap call
-// once several threads take turns at them. Cached blocks stay counted in
+// Middle-sized blocks (1 KiB to 2 MiB: what loaders and scripts take and give back
+// all the time) that a thread releases are kept for its next requests of the same
+// order, up to a few per order and 2 MiB in all: the arena's order locks and the
+// splits and merges behind them cost more than a whole system-heap call once
+// several threads take turns at them. Cached blocks stay counted in
 // usedBuddySize; a thread whose request the arena cannot serve hands its cache
 // back and tries again, and a thread's cache goes back when it ends.
+constexpr int kBuddyCacheMinOrder = 10;
 constexpr int kBuddyCacheMaxOrder = 21;
-constexpr int kBuddyCacheOrders = kBuddyCacheMaxOrder - BuddyAllocator::kMinOrder + 1;
+constexpr int kBuddyCacheOrders = kBuddyCacheMaxOrder - kBuddyCacheMinOrder + 1;
 constexpr uint32_t kBuddyCacheDepth = 8;
 constexpr size_t kBuddyCacheBytes = size_t(2) << 20;
 
@@ -877,13 +879,13 @@ void armThreadExitFlush()
 
 inline void* takeBuddyCached(int order)
 {
-    if (order > kBuddyCacheMaxOrder)
+    if (order < kBuddyCacheMinOrder || order > kBuddyCacheMaxOrder)
         return nullptr;
     BuddyThreadCache& cache = t_buddyCache;
-    uint32_t& n = cache.count[order - BuddyAllocator::kMinOrder];
+    uint32_t& n = cache.count[order - kBuddyCacheMinOrder];
     if (n == 0)
         return nullptr;
-    void* block = cache.blocks[order - BuddyAllocator::kMinOrder][--n];
+    void* block = cache.blocks[order - kBuddyCacheMinOrder][--n];
     cache.bytes -= size_t(1) << order;
     unpoison(block, (size_t(1) << order) - BuddyAllocator::kHeaderBytes);
     return block;
@@ -891,10 +893,10 @@ inline void* takeBuddyCached(int order)
 
 inline bool putBuddyCached(void* ptr, int order)
 {
-    if (order > kBuddyCacheMaxOrder)
+    if (order < kBuddyCacheMinOrder || order > kBuddyCacheMaxOrder)
         return false;
     BuddyThreadCache& cache = t_buddyCache;
-    uint32_t& n = cache.count[order - BuddyAllocator::kMinOrder];
+    uint32_t& n = cache.count[order - kBuddyCacheMinOrder];
     const size_t bytes = size_t(1) << order;
     if (n == kBuddyCacheDepth || cache.bytes + bytes > kBuddyCacheBytes)
         return false;
@@ -905,7 +907,7 @@ inline bool putBuddyCached(void* ptr, int order)
         armThreadExitFlush();
     }
     poison(ptr, bytes - BuddyAllocator::kHeaderBytes);
-    cache.blocks[order - BuddyAllocator::kMinOrder][n++] = ptr;
+    cache.blocks[order - kBuddyCacheMinOrder][n++] = ptr;
     cache.bytes += bytes;
     return true;
 }

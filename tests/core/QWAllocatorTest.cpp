@@ -796,10 +796,39 @@ TEST(QWAllocator, ThreadCacheIsReturnedWhenTheThreadEnds)
         std::vector<void*> blocks;
         for (size_t n = 1; n <= 256; ++n)
             blocks.push_back(ccMalloc(n));
+        for (size_t n = 1000; n <= (size_t(2) << 20); n = n * 3 / 2)
+            blocks.push_back(ccMalloc(n));
         for (void* p : blocks)
             ccFree(p);
     }).join();
     EXPECT_EQ(getMemoryUsage().smallBytes, before.smallBytes);
+    EXPECT_EQ(getMemoryUsage().buddyBytes, before.buddyBytes);
+}
+
+// Released middle-sized blocks wait in the thread's cache for the next request of
+// their order; when the arena has nothing left, the thread hands its cache back
+// before looking elsewhere, so parked blocks never push a request out of the arena.
+TEST(QWAllocator, BuddyThreadCacheServesItsOrderAndGoesBackWhenTheArenaRunsOut)
+{
+    const MemoryUsage before = settledUsage();
+    void* first = ccMalloc(5000);
+    ASSERT_EQ(arenaOf(first), Arena::Buddy);
+    ccFree(first);
+    EXPECT_EQ(getMemoryUsage().buddyBytes - before.buddyBytes, 8192) << "a cached block stays counted";
+    void* again = ccMalloc(6000);
+    EXPECT_EQ(again, first) << "the cached block of the same order was not reused";
+    ccFree(again);
+
+    std::vector<void*> held = exhaustGlobalBuddy();
+    void* smaller = ccMalloc(2000);
+    EXPECT_EQ(arenaOf(smaller), Arena::Buddy) << "the cache was not handed back to the full arena";
+    EXPECT_GE(smaller, first);
+    EXPECT_LT(smaller, static_cast<char*>(first) + 8192) << "served from the returned block";
+    ccFree(smaller);
+    releaseDescending(held);
+    const MemoryUsage after = settledUsage();
+    EXPECT_EQ(after.buddyBytes, before.buddyBytes);
+    EXPECT_EQ(after.fixedBytes, before.fixedBytes);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
