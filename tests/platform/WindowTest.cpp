@@ -1,9 +1,13 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "core/AutoreleasePool.h"
 #include "core/Director.h"
 #include "platform/linux/CCEAGLView.h"
 #include "platform/linux/CCES2Renderer.h"
+#include "platform/linux/GLFWLibrary.h"
 #include "platform/linux/GLFWWindow.h"
 #include "platform/linux/GLViewImpl.h"
 
@@ -37,6 +41,31 @@ TEST(Window, WindowedViewDrawsIntoTheWindowWhenADisplayExists)
     EXPECT_EQ(pixel[1], 0);
     view->swapBuffers();
     EXPECT_FALSE(eagl->getWindow()->shouldClose());
+}
+
+// A headless process never maps libglfw (nor X11 behind it); the first window
+// request opens it with every function the back end calls. 0 when so.
+int glfwLoadedOnRequest()
+{
+    if (dlopen("libglfw.so.3", RTLD_NOW | RTLD_NOLOAD))
+        return 1;
+    const GLFWLibrary* glfw = GLFWLibrary::get();
+    if (!glfw || !dlopen("libglfw.so.3", RTLD_NOW | RTLD_NOLOAD))
+        return 2;
+    const void* functions[] = {
+        reinterpret_cast<const void*>(glfw->init), reinterpret_cast<const void*>(glfw->createWindow),
+        reinterpret_cast<const void*>(glfw->makeContextCurrent), reinterpret_cast<const void*>(glfw->swapBuffers)};
+    for (const void* function : functions)
+        if (!function)
+            return 3;
+    return GLFWLibrary::get() == glfw ? 0 : 4;
+}
+
+// Checked in a child process, which starts with nothing loaded.
+TEST(WindowDeathTest, GLFWIsLoadedOnlyWhenAWindowIsAskedFor)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(glfwLoadedOnRequest()), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

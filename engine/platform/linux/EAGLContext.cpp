@@ -2,12 +2,12 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <GLFW/glfw3.h>
 
 #include <cstring>
 
 #include "core/Log.h"
 #include "platform/GLHeaders.h"
+#include "platform/linux/GLFWLibrary.h"
 #include "renderer/GLStateCache.h"
 
 namespace tessera {
@@ -161,16 +161,19 @@ EAGLContext* EAGLContext::createForWindow(GLFWwindow* window)
 {
     if (!window)
         return nullptr;
+    const GLFWLibrary* glfw = GLFWLibrary::get();
+    if (!glfw)
+        return nullptr;
     auto* result = new EAGLContext();
     result->_window = window;
-    GLFWwindow* previous = glfwGetCurrentContext();
-    glfwMakeContextCurrent(window);
+    GLFWwindow* previous = glfw->getCurrentContext();
+    glfw->makeContextCurrent(window);
     GLint bits[6] = {};
     const GLenum names[] = {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_ALPHA_BITS, GL_DEPTH_BITS, GL_STENCIL_BITS};
     for (int i = 0; i < 6; ++i)
         glGetIntegerv(names[i], &bits[i]);
     result->_configAttrs = {bits[0], bits[1], bits[2], bits[3], bits[4], bits[5], 0};
-    glfwMakeContextCurrent(previous);
+    glfw->makeContextCurrent(previous);
     return result;
 }
 
@@ -197,7 +200,7 @@ bool EAGLContext::setCurrentContext(EAGLContext* context)
         if (t_current)
         {
             if (t_current->_window)
-                glfwMakeContextCurrent(nullptr);
+                GLFWLibrary::get()->makeContextCurrent(nullptr);
             else
                 eglMakeCurrent(static_cast<EGLDisplay>(t_current->_display), EGL_NO_SURFACE, EGL_NO_SURFACE,
                                EGL_NO_CONTEXT);
@@ -208,7 +211,7 @@ bool EAGLContext::setCurrentContext(EAGLContext* context)
     }
     if (context->_window)
     {
-        glfwMakeContextCurrent(context->_window);
+        GLFWLibrary::get()->makeContextCurrent(context->_window);
     }
     else
     {
@@ -234,7 +237,7 @@ bool EAGLContext::presentRenderbuffer()
 {
     if (_window)
     {
-        glfwSwapBuffers(_window);
+        GLFWLibrary::get()->swapBuffers(_window);
         return true;
     }
     glFlush();

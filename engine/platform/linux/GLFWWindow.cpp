@@ -1,7 +1,5 @@
 #include "platform/linux/GLFWWindow.h"
 
-#include <GLFW/glfw3.h>
-
 #include <cstdlib>
 #include <unordered_map>
 
@@ -11,6 +9,7 @@
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEAGLView.h"
 #include "platform/linux/CCInputView.h"
+#include "platform/linux/GLFWLibrary.h"
 
 namespace tessera {
 
@@ -85,7 +84,10 @@ KeyCode toKeyCode(int key)
     return found == s_keys.end() ? KeyCode::KEY_NONE : found->second;
 }
 
-GLFWWindow* owner(GLFWwindow* window) { return static_cast<GLFWWindow*>(glfwGetWindowUserPointer(window)); }
+// Only reached from callbacks of a window, so the library is loaded.
+const GLFWLibrary& glfw() { return *GLFWLibrary::get(); }
+
+GLFWWindow* owner(GLFWwindow* window) { return static_cast<GLFWWindow*>(glfw().getWindowUserPointer(window)); }
 
 // The keyboard text view receives text while it is first responder.
 CCInputView* activeInputView(CCEAGLView* view)
@@ -104,8 +106,10 @@ bool GLFWWindow::isDisplayAvailable()
         const char* x11 = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         const bool named = (x11 && *x11) || (wayland && *wayland);
-        glfwSetErrorCallback(onGLFWError);
-        s_available = named && glfwInit() == GLFW_TRUE ? 1 : 0;
+        const GLFWLibrary* library = named ? GLFWLibrary::get() : nullptr;
+        if (library)
+            library->setErrorCallback(onGLFWError);
+        s_available = library && library->init() == GLFW_TRUE ? 1 : 0;
         s_initialised = s_available == 1;
     }
     return s_available == 1;
@@ -115,55 +119,58 @@ GLFWWindow* GLFWWindow::create(const std::string& title, int width, int height, 
 {
     if (!isDisplayAvailable() || width <= 0 || height <= 0)
         return nullptr;
-    glfwDefaultWindowHints();
-    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
-    glfwWindowHint(GLFW_RED_BITS, attrs.redBits);
-    glfwWindowHint(GLFW_GREEN_BITS, attrs.greenBits);
-    glfwWindowHint(GLFW_BLUE_BITS, attrs.blueBits);
-    glfwWindowHint(GLFW_ALPHA_BITS, attrs.alphaBits);
-    glfwWindowHint(GLFW_DEPTH_BITS, attrs.depthBits);
-    glfwWindowHint(GLFW_STENCIL_BITS, attrs.stencilBits);
-    glfwWindowHint(GLFW_SAMPLES, 0);
+    glfw().defaultWindowHints();
+    glfw().windowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+    glfw().windowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+    glfw().windowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    glfw().windowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
+    glfw().windowHint(GLFW_RED_BITS, attrs.redBits);
+    glfw().windowHint(GLFW_GREEN_BITS, attrs.greenBits);
+    glfw().windowHint(GLFW_BLUE_BITS, attrs.blueBits);
+    glfw().windowHint(GLFW_ALPHA_BITS, attrs.alphaBits);
+    glfw().windowHint(GLFW_DEPTH_BITS, attrs.depthBits);
+    glfw().windowHint(GLFW_STENCIL_BITS, attrs.stencilBits);
+    glfw().windowHint(GLFW_SAMPLES, 0);
     // A device screen keeps its size; so does the window standing in for it.
-    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-    GLFWwindow* handle = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
+    glfw().windowHint(GLFW_RESIZABLE, GLFW_FALSE);
+    GLFWwindow* handle = glfw().createWindow(width, height, title.c_str(), nullptr, nullptr);
     TS_RETURN_IF(!handle, nullptr, "tessera: cannot open a %dx%d window", width, height);
     auto* window = new GLFWWindow();
     window->_window = handle;
-    glfwSetWindowUserPointer(handle, window);
-    glfwSetMouseButtonCallback(handle, onMouseButton);
-    glfwSetCursorPosCallback(handle, onCursorPos);
-    glfwSetCharCallback(handle, onChar);
-    glfwSetKeyCallback(handle, onKey);
-    glfwSetWindowIconifyCallback(handle, onIconify);
+    glfw().setWindowUserPointer(handle, window);
+    glfw().setMouseButtonCallback(handle, onMouseButton);
+    glfw().setCursorPosCallback(handle, onCursorPos);
+    glfw().setCharCallback(handle, onChar);
+    glfw().setKeyCallback(handle, onKey);
+    glfw().setWindowIconifyCallback(handle, onIconify);
     return window;
 }
 
 GLFWWindow::~GLFWWindow()
 {
     if (_window)
-        glfwDestroyWindow(_window);
+        glfw().destroyWindow(_window);
 }
 
-void GLFWWindow::getFramebufferSize(int* width, int* height) const { glfwGetFramebufferSize(_window, width, height); }
+void GLFWWindow::getFramebufferSize(int* width, int* height) const
+{
+    glfw().getFramebufferSize(_window, width, height);
+}
 
 float GLFWWindow::getContentScale() const
 {
     int windowWidth = 0, windowHeight = 0, pixelWidth = 0, pixelHeight = 0;
-    glfwGetWindowSize(_window, &windowWidth, &windowHeight);
-    glfwGetFramebufferSize(_window, &pixelWidth, &pixelHeight);
+    glfw().getWindowSize(_window, &windowWidth, &windowHeight);
+    glfw().getFramebufferSize(_window, &pixelWidth, &pixelHeight);
     return windowWidth > 0 ? float(pixelWidth) / float(windowWidth) : 1.0f;
 }
 
-bool GLFWWindow::shouldClose() const { return glfwWindowShouldClose(_window) == GLFW_TRUE; }
+bool GLFWWindow::shouldClose() const { return glfw().windowShouldClose(_window) == GLFW_TRUE; }
 
 void GLFWWindow::pollEvents()
 {
     if (s_initialised)
-        glfwPollEvents();
+        glfw().pollEvents();
 }
 
 void GLFWWindow::onMouseButton(GLFWwindow* window, int button, int action, int /*mods*/)
@@ -172,7 +179,7 @@ void GLFWWindow::onMouseButton(GLFWwindow* window, int button, int action, int /
     if (!self || !self->_view || button != GLFW_MOUSE_BUTTON_LEFT)
         return;
     double x = 0, y = 0;
-    glfwGetCursorPos(window, &x, &y);
+    glfw().getCursorPos(window, &x, &y);
     const UITouch touch{kMouseTouchId, float(x), float(y), 0.0f, 0.0f};
     if (action == GLFW_PRESS)
     {
