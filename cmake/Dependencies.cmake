@@ -16,7 +16,6 @@ set(TESSERA_PKG_MODULES
   fontconfig
   egl
   glesv2
-  glfw3
   openal
   sndfile
   libcurl
@@ -32,6 +31,13 @@ foreach(mod IN LISTS TESSERA_PKG_MODULES)
   pkg_check_modules(PKG_${var} REQUIRED IMPORTED_TARGET ${mod})
   list(APPEND TESSERA_DEPENDENCIES PkgConfig::PKG_${var})
 endforeach()
+
+# GLFW is opened at run time on the first window request (platform/linux/GLFWLibrary):
+# only its header is compiled against, so headless programs never map it.
+pkg_check_modules(PKG_glfw3 REQUIRED glfw3)
+add_library(tessera_glfw_header INTERFACE)
+target_include_directories(tessera_glfw_header INTERFACE ${PKG_glfw3_INCLUDE_DIRS})
+list(APPEND TESSERA_DEPENDENCIES tessera_glfw_header)
 
 # tolua++ ships only a static archive and a header, no pkg-config file.
 find_library(TOLUA_LIBRARY NAMES tolua++5.1 REQUIRED)
