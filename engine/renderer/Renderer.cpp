@@ -35,6 +35,7 @@ constexpr int INITIAL_BATCH_CAPACITY = 500;
 // a frame stops growing at this many vertices (24 MB).
 constexpr int MAX_STAGED_COMMAND_VERTICES = 1024;
 constexpr int MAX_STAGED_VERTICES = 1 << 20;
+constexpr int MAX_STAGED_INDICES = 1 << 21;
 
 RenderState::StateBlock* defaultState() { return RenderState::StateBlock::_defaultState; }
 
@@ -84,29 +85,24 @@ bool farFirst(const RenderCommand* a, const RenderCommand* b) { return a->getDep
 
 RenderQueue::RenderQueue() = default;
 
-void RenderQueue::push_back(RenderCommand* command)
+RenderQueue::QUEUE_GROUP RenderQueue::groupOf(const RenderCommand* command)
 {
     const float z = command->getGlobalOrder();
     if (z < 0)
-    {
-        _commands[GLOBALZ_NEG].push_back(command);
-    }
-    else if (z > 0)
-    {
-        _commands[GLOBALZ_POS].push_back(command);
-    }
-    else if (command->is3D() && z == 0)
-    {
-        if (command->isTransparent())
-            _commands[TRANSPARENT_3D].push_back(command);
-        else
-            _commands[OPAQUE_3D].push_back(command);
-    }
-    else
-    {
-        // Zero, and an order that is not a number.
-        _commands[GLOBALZ_ZERO].push_back(command);
-    }
+        return GLOBALZ_NEG;
+    if (z > 0)
+        return GLOBALZ_POS;
+    if (command->is3D() && z == 0)
+        return command->isTransparent() ? TRANSPARENT_3D : OPAQUE_3D;
+    // Zero, and an order that is not a number.
+    return GLOBALZ_ZERO;
+}
+
+void RenderQueue::push_back(RenderCommand* command)
+{
+    const QUEUE_GROUP group = groupOf(command);
+    _commands[group].push_back(command);
+    _runHeads[group] = nullptr;
     _used = true;
 }
 
@@ -142,6 +138,8 @@ void RenderQueue::clear()
 {
     for (auto& commands : _commands)
         commands.clear();
+    for (auto& head : _runHeads)
+        head = nullptr;
 }
 
 void RenderQueue::saveRenderState()
@@ -182,6 +180,7 @@ Renderer::~Renderer()
         glDeleteBuffers(2, _buffersVBO);
     std::free(_triBatchesToDraw);
     std::free(_staged);
+    std::free(_stagedIndices);
     if (_buffersVAO && glDeleteVertexArraysOES)
     {
         glDeleteVertexArraysOES(1, &_buffersVAO);
@@ -238,26 +237,63 @@ void Renderer::addCommand(RenderCommand* command, int renderQueueID)
         return;
     TS_RETURN_VOID_IF(renderQueueID < 0 || renderQueueID >= static_cast<int>(_renderGroups.size()),
                       "tessera: Renderer: no render queue %d", renderQueueID);
-    _renderGroups[static_cast<size_t>(renderQueueID)].push_back(command);
-    if (command->getType() == RenderCommand::Type::TRIANGLES)
-        stageTriangles(static_cast<TrianglesCommand*>(command));
+    RenderQueue& queue = _renderGroups[static_cast<size_t>(renderQueueID)];
+    if (command->getType() != RenderCommand::Type::TRIANGLES)
+    {
+        queue.push_back(command);
+        return;
+    }
+
+    auto* cmd = static_cast<TrianglesCommand*>(command);
+    const bool staged = stageVertices(cmd);
+    // Runs: consecutive staged commands of one material and order are merged
+    // here, so that drawing them reads none of the commands again.
+    const bool joinable = staged && !cmd->is3D() && !cmd->isSkipBatching();
+    const RenderQueue::QUEUE_GROUP group = RenderQueue::groupOf(cmd);
+    if (joinable)
+    {
+        TrianglesCommand* head = queue.getRunHead(group);
+        if (head && head->getMaterialID() == cmd->getMaterialID() && head->getGlobalOrder() == cmd->getGlobalOrder() &&
+            head->getStagedOffset() + head->getQueuedVertexCount() == cmd->getStagedOffset() &&
+            head->getQueuedVertexCount() + cmd->getVertexCount() <= VBO_SIZE &&
+            head->getQueuedIndexCount() + cmd->getIndexCount() <= INDEX_VBO_SIZE && stageIndices(cmd, head))
+        {
+            head->extendStagedRun(cmd->getVertexCount(), cmd->getIndexCount());
+            return;
+        }
+    }
+    const int indexOffset = _stagedIndexCount;
+    if (staged && !stageIndices(cmd, cmd))
+    {
+        // Drawn from its own arrays.
+        _stagedCount = cmd->getStagedOffset();
+        cmd->setStagedOffset(-1);
+    }
+    queue.push_back(command);
+    if (cmd->getStagedOffset() >= 0)
+    {
+        cmd->setStagedRun(indexOffset, cmd->getVertexCount(), cmd->getIndexCount());
+        if (joinable)
+            queue.setRunHead(group, cmd);
+    }
 }
 
-void Renderer::stageTriangles(TrianglesCommand* cmd)
+bool Renderer::stageVertices(TrianglesCommand* cmd)
 {
     cmd->setStagedOffset(-1);
     const int count = cmd->getVertexCount();
     const V3F_C4B_T2F* src = cmd->getVertices();
-    if (count <= 0 || count > MAX_STAGED_COMMAND_VERTICES || !src || cmd->needsQuadIndices())
-        return;
+    if (count <= 0 || count > MAX_STAGED_COMMAND_VERTICES || !src || !cmd->getIndices() || cmd->needsQuadIndices() ||
+        cmd->getIndexCount() <= 0 || cmd->getIndexCount() > 6 * MAX_STAGED_COMMAND_VERTICES)
+        return false;
     if (_stagedCount + count > _stagedCapacity)
     {
         if (_stagedCount + count > MAX_STAGED_VERTICES)
-            return;
-        const int capacity = std::min(MAX_STAGED_VERTICES, std::max(_stagedCapacity * 2, 4096));
+            return false;
+        const int capacity = std::min(MAX_STAGED_VERTICES, std::max({_stagedCount + count, _stagedCapacity * 2, 4096}));
         auto* grown = static_cast<V3F_C4B_T2F*>(std::realloc(_staged, sizeof(V3F_C4B_T2F) * size_t(capacity)));
         if (!grown)
-            return;
+            return false;
         _staged = grown;
         _stagedCapacity = capacity;
     }
@@ -274,6 +310,37 @@ void Renderer::stageTriangles(TrianglesCommand* cmd)
     }
     cmd->setStagedOffset(_stagedCount);
     _stagedCount += count;
+    return true;
+}
+
+bool Renderer::stageIndices(const TrianglesCommand* cmd, const TrianglesCommand* head)
+{
+    const int count = cmd->getIndexCount();
+    if (_stagedIndexCount + count > _stagedIndexCapacity)
+    {
+        if (_stagedIndexCount + count > MAX_STAGED_INDICES)
+            return false;
+        const int capacity =
+            std::min(MAX_STAGED_INDICES, std::max({_stagedIndexCount + count, _stagedIndexCapacity * 2, 8192}));
+        auto* grown = static_cast<GLushort*>(std::realloc(_stagedIndices, sizeof(GLushort) * size_t(capacity)));
+        if (!grown)
+            return false;
+        _stagedIndices = grown;
+        _stagedIndexCapacity = capacity;
+    }
+    const unsigned short* src = cmd->getIndices();
+    const int vertexCount = cmd->getVertexCount();
+    const int base = cmd->getStagedOffset() - head->getStagedOffset();
+    GLushort* dst = _stagedIndices + _stagedIndexCount;
+    for (int i = 0; i < count; ++i)
+    {
+        // An index past the command's vertices would draw another node's.
+        if (src[i] >= vertexCount)
+            return false;
+        dst[i] = static_cast<GLushort>(src[i] + base);
+    }
+    _stagedIndexCount += count;
+    return true;
 }
 
 void Renderer::pushGroup(int renderQueueID) { _commandGroupStack.push(renderQueueID); }
@@ -322,6 +389,7 @@ void Renderer::clean()
     _lastBatchedMeshCommand = nullptr;
     _cull.valid = false;
     _stagedCount = 0;
+    _stagedIndexCount = 0;
 }
 
 void Renderer::clear()
@@ -412,10 +480,10 @@ void Renderer::processRenderCommand(RenderCommand* command)
             _lastBatchedMeshCommand = nullptr;
         }
         auto* cmd = static_cast<TrianglesCommand*>(command);
-        const int vertexCount = cmd->getVertexCount();
-        const int indexCount = cmd->getIndexCount();
-        if (vertexCount < 0 || indexCount < 0 || !cmd->getVertices() ||
-            (!cmd->getIndices() && !cmd->needsQuadIndices()))
+        const int vertexCount = cmd->getQueuedVertexCount();
+        const int indexCount = cmd->getQueuedIndexCount();
+        if (cmd->getStagedOffset() < 0 && (vertexCount < 0 || indexCount < 0 || !cmd->getVertices() ||
+                                           (!cmd->getIndices() && !cmd->needsQuadIndices())))
             break;
         if (cmd->needsQuadIndices() || vertexCount > VBO_SIZE || indexCount > INDEX_VBO_SIZE)
         {
@@ -508,7 +576,7 @@ void Renderer::copyVertices(const TrianglesCommand* cmd, int first, int count)
 {
     V3F_C4B_T2F* dst = _verts + _filledVertex;
     const int staged = cmd->getStagedOffset();
-    if (staged >= 0 && first + count <= cmd->getVertexCount() && staged + first + count <= _stagedCount)
+    if (staged >= 0 && first + count <= cmd->getQueuedVertexCount() && staged + first + count <= _stagedCount)
     {
         std::memcpy(dst, _staged + staged + first, sizeof(V3F_C4B_T2F) * static_cast<size_t>(count));
         return;
@@ -528,12 +596,13 @@ void Renderer::copyVertices(const TrianglesCommand* cmd, int first, int count)
 
 void Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd, bool copyVerts)
 {
-    const int vertexCount = cmd->getVertexCount();
-    const int indexCount = cmd->getIndexCount();
+    const int vertexCount = cmd->getQueuedVertexCount();
+    const int indexCount = cmd->getQueuedIndexCount();
     if (copyVerts)
         copyVertices(cmd, 0, vertexCount);
 
-    const unsigned short* src = cmd->getIndices();
+    const unsigned short* src =
+        cmd->getStagedOffset() >= 0 ? _stagedIndices + cmd->getStagedIndexOffset() : cmd->getIndices();
     GLushort* dst = _indices + _filledIndex;
     const auto base = static_cast<GLushort>(_filledVertex);
     for (int i = 0; i < indexCount; ++i)
@@ -595,7 +664,7 @@ void Renderer::drawBatchedTriangles()
 
         if (batchable && (prevMaterialID == static_cast<int64_t>(currentMaterialID) || firstCommand))
         {
-            _triBatchesToDraw[batchesTotal].indicesToDraw += cmd->getIndexCount();
+            _triBatchesToDraw[batchesTotal].indicesToDraw += cmd->getQueuedIndexCount();
             _triBatchesToDraw[batchesTotal].cmd = cmd;
         }
         else
@@ -607,7 +676,7 @@ void Renderer::drawBatchedTriangles()
                     _triBatchesToDraw[batchesTotal - 1].offset + _triBatchesToDraw[batchesTotal - 1].indicesToDraw;
             }
             _triBatchesToDraw[batchesTotal].cmd = cmd;
-            _triBatchesToDraw[batchesTotal].indicesToDraw = cmd->getIndexCount();
+            _triBatchesToDraw[batchesTotal].indicesToDraw = cmd->getQueuedIndexCount();
         }
         prevMaterialID = batchable ? static_cast<int64_t>(currentMaterialID) : -1;
 

@@ -45,6 +45,12 @@ public:
     RenderQueue();
 
     void push_back(RenderCommand* command);
+    // The group a command goes to.
+    static QUEUE_GROUP groupOf(const RenderCommand* command);
+    // The staged triangles command that ends the group, when the last command
+    // pushed there is one; later commands of its material may join its run.
+    TrianglesCommand* getRunHead(QUEUE_GROUP group) const { return _runHeads[group]; }
+    void setRunHead(QUEUE_GROUP group, TrianglesCommand* head) { _runHeads[group] = head; }
     ssize_t size() const;
     // Stable sorts of the transparent 3D, negative and positive groups; nothing
     // when no command arrived since the last clean.
@@ -62,6 +68,7 @@ public:
 
 protected:
     std::vector<RenderCommand*> _commands[QUEUE_COUNT];
+    TrianglesCommand* _runHeads[QUEUE_COUNT] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     bool _isCullEnabled = false;
     bool _isDepthEnabled = false;
     GLboolean _isDepthWrite = GL_FALSE;
@@ -168,8 +175,11 @@ protected:
     void drawLargeTriangles(TrianglesCommand* cmd);
     void fillVerticesAndIndices(const TrianglesCommand* cmd, bool copyVerts);
     // Moves a small command's vertices to world space while the issuing
-    // node's data are still in cache, into one array of the frame.
-    void stageTriangles(TrianglesCommand* cmd);
+    // node's data are still in cache, into one array of the frame; false
+    // when the command is drawn from its own arrays instead.
+    bool stageVertices(TrianglesCommand* cmd);
+    // Appends the command's indices, counted from the run head's first vertex.
+    bool stageIndices(const TrianglesCommand* cmd, const TrianglesCommand* head);
     // Copies vertices [first, first + count) of the command into the array at
     // the filled count, moved to world space.
     void copyVertices(const TrianglesCommand* cmd, int first, int count);
@@ -201,6 +211,9 @@ protected:
     V3F_C4B_T2F* _staged = nullptr;
     int _stagedCount = 0;
     int _stagedCapacity = 0;
+    GLushort* _stagedIndices = nullptr;
+    int _stagedIndexCount = 0;
+    int _stagedIndexCapacity = 0;
     // The queued triangles commands were staged one after another, up to this end.
     bool _queuedStagedRun = false;
     int _queuedStagedEnd = 0;

@@ -59,6 +59,24 @@ public:
     // space, for the current frame; -1 when it copies them at render time.
     int getStagedOffset() const { return _stagedOffset; }
     void setStagedOffset(int offset) { _stagedOffset = offset; }
+    // A staged command heads the run of the commands queued right after it
+    // with the same material: their staged vertices and indices (relative to
+    // this command's first vertex) follow its own, and only it is queued.
+    int getStagedIndexOffset() const { return _stagedIndexOffset; }
+    void setStagedRun(int indexOffset, int vertexCount, int indexCount)
+    {
+        _stagedIndexOffset = indexOffset;
+        _runVertexCount = vertexCount;
+        _runIndexCount = indexCount;
+    }
+    void extendStagedRun(int vertexCount, int indexCount)
+    {
+        _runVertexCount += vertexCount;
+        _runIndexCount += indexCount;
+    }
+    // What the renderer draws for this queue entry: the run when staged.
+    int getQueuedVertexCount() const { return _stagedOffset >= 0 ? _runVertexCount : _triangles.vertCount; }
+    int getQueuedIndexCount() const { return _stagedOffset >= 0 ? _runIndexCount : _triangles.indexCount; }
 
 protected:
     void generateMaterialID();
@@ -66,6 +84,9 @@ protected:
     // What the merged draw reads of each command comes first.
     uint32_t _materialID = 0;
     int _stagedOffset = -1;
+    int _stagedIndexOffset = 0;
+    int _runVertexCount = 0;
+    int _runIndexCount = 0;
     Triangles _triangles;
     GLuint _textureID = 0;
     GLProgramState* _glProgramState = nullptr;

@@ -665,3 +665,34 @@ TEST(Renderer, CheckVisibilityCullsOnlyForTheDefaultCamera)
     director->popToSceneStackLevel(0);
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
+
+TEST_P(RendererTest, QueuedRunsOfOneMaterialKeepTheirPlaceAroundOtherMaterials)
+{
+    Texture2D* red = texture(kRed);
+    Texture2D* green = texture(kGreen);
+    // Red everywhere, green everywhere over it, red again on the left half only:
+    // the second red must not join the first one's run ahead of the green.
+    QuadDraw first(makeQuad(-1, -1, 1, 1), red, state);
+    QuadDraw middle(makeQuad(-1, -1, 1, 1), green, state);
+    QuadDraw last(makeQuad(-1, -1, 0, 1), red, state);
+    QuadDraw joined(makeQuad(-1, -1, 0, 1), red, state);
+    renderer->clearDrawStats();
+    for (QuadDraw* draw : {&first, &middle, &last, &joined})
+        renderer->addCommand(&draw->command);
+    renderer->render();
+    EXPECT_EQ(context.readPixel(3, 7), kRed);
+    EXPECT_EQ(context.readPixel(12, 7), kGreen);
+    EXPECT_EQ(renderer->getDrawnBatches(), 3u);
+    EXPECT_EQ(renderer->getDrawnVertices(), 24u);
+}
+
+TEST_P(RendererTest, SmallTrianglesAreTakenAsTheyWereWhenQueued)
+{
+    Texture2D* red = texture(kRed);
+    QuadDraw quad(makeQuad(-1, -1, 1, 1), red, state);
+    renderer->addCommand(&quad.command);
+    // Moving the vertices after queueing does not move what is drawn.
+    quad.quad = makeQuad(2, 2, 3, 3);
+    renderer->render();
+    EXPECT_EQ(context.readPixel(7, 7), kRed);
+}
