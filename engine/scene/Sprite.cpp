@@ -708,6 +708,7 @@ void Sprite::flipX()
 {
     if (_renderMode == RenderMode::QUAD_BATCHNODE)
     {
+        _texCoordsDirty = true;
         setDirty(true);
     }
     else if (_renderMode == RenderMode::POLYGON)
@@ -727,6 +728,7 @@ void Sprite::flipY()
 {
     if (_renderMode == RenderMode::QUAD_BATCHNODE)
     {
+        _texCoordsDirty = true;
         setDirty(true);
     }
     else if (_renderMode == RenderMode::POLYGON)
@@ -1035,6 +1037,7 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode)
     else
     {
         _renderMode = RenderMode::QUAD_BATCHNODE;
+        _texCoordsDirty = true;
         _transformToBatch = Mat4::IDENTITY;
         setTextureAtlas(_batchNode->getTextureAtlas());
         _polyInfo.setQuad(&_quad);
@@ -1046,8 +1049,9 @@ void Sprite::updateTransform()
 {
     if (_renderMode == RenderMode::QUAD_BATCHNODE && isDirty())
     {
+        // Below a batched sprite only sprites are taken (addChild refuses others).
         auto* parentSprite =
-            (_parent && _parent != static_cast<Node*>(_batchNode)) ? dynamic_cast<Sprite*>(_parent) : nullptr;
+            (_parent && _parent != static_cast<Node*>(_batchNode)) ? static_cast<Sprite*>(_parent) : nullptr;
         if (!_visible || (parentSprite && parentSprite->_shouldBeHidden))
         {
             _quad.br.vertices = _quad.tl.vertices = _quad.tr.vertices = _quad.bl.vertices = Vec3(0, 0, 0);
@@ -1071,7 +1075,13 @@ void Sprite::updateTransform()
             _quad.br.vertices = Vec3(x2 * m[0] + y1 * m[4] + m[12], x2 * m[1] + y1 * m[5] + m[13], z);
             _quad.tl.vertices = Vec3(x1 * m[0] + y2 * m[4] + m[12], x1 * m[1] + y2 * m[5] + m[13], z);
             _quad.tr.vertices = Vec3(x2 * m[0] + y2 * m[4] + m[12], x2 * m[1] + y2 * m[5] + m[13], z);
-            setTextureCoords(_rect);
+            // Texture coordinates change only with the rectangle, the flips or
+            // the atlas, not with every move.
+            if (_texCoordsDirty)
+            {
+                setTextureCoords(_rect);
+                _texCoordsDirty = false;
+            }
         }
         if (_textureAtlas && _atlasIndex >= 0 && _atlasIndex < _textureAtlas->getCapacity())
             _textureAtlas->updateQuad(&_quad, _atlasIndex);

@@ -203,6 +203,8 @@ protected:
     bool _recursiveDirty = false;
     bool _shouldBeHidden = false;
     bool _stretchEnabled = true;
+    // Batch mode: the quad's texture coordinates must be recomputed.
+    bool _texCoordsDirty = true;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     Texture2D* _texture = nullptr;
     V3F_C4B_T2F_Quad _quad;

@@ -86,8 +86,6 @@ TEST_F(SpriteRenderTest, QuadsPlainRotatedAndBatchedWithFlips)
         Sprite* sprite = Sprite::createWithTexture(source, Rect(0, 0, 8, 4), c.rotated);
         ASSERT_NE(sprite, nullptr) << c.label;
         place(sprite);
-        sprite->setFlippedX(c.flipX);
-        sprite->setFlippedY(c.flipY);
         if (c.batched)
         {
             SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(source);
@@ -99,6 +97,10 @@ TEST_F(SpriteRenderTest, QuadsPlainRotatedAndBatchedWithFlips)
         {
             staged.scene->addChild(sprite);
         }
+        // Flipped after the first frame: a batched quad must pick the change up.
+        render(staged.scene);
+        sprite->setFlippedX(c.flipX);
+        sprite->setFlippedY(c.flipY);
         render(staged.scene);
         EXPECT_EQ(quadrants(), c.expected) << c.label;
         EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 1u) << c.label;
