@@ -28,6 +28,7 @@ void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState*
         log("Resize indexCount from %d to %d, size must be multiple times of 3", count, _triangles.indexCount);
     }
     _mv = mv;
+    _mvReference = nullptr;
 
     if (_textureID != textureID || _blendType.src != blendType.src || _blendType.dst != blendType.dst ||
         _glProgramState != glProgramState)
@@ -43,6 +44,31 @@ void TrianglesCommand::init(float globalOrder, Texture2D* texture, GLProgramStat
                             const Triangles& triangles, const Mat4& mv, uint32_t flags)
 {
     init(globalOrder, texture ? texture->getName() : 0, glProgramState, blendType, triangles, mv, flags);
+    _alphaTextureID = texture ? texture->getAlphaTextureName() : 0;
+}
+
+void TrianglesCommand::initReferencing(float globalOrder, Texture2D* texture, GLProgramState* glProgramState,
+                                       BlendFunc blendType, const Triangles& triangles, const Mat4* mv, uint32_t flags)
+{
+    RenderCommand::init(globalOrder, *mv, flags);
+    _triangles = triangles;
+    const int remainder = _triangles.indexCount % 3;
+    if (remainder != 0)
+    {
+        const int count = _triangles.indexCount;
+        _triangles.indexCount = count - remainder;
+        log("Resize indexCount from %d to %d, size must be multiple times of 3", count, _triangles.indexCount);
+    }
+    _mvReference = mv;
+    const GLuint textureID = texture ? texture->getName() : 0;
+    if (_textureID != textureID || _blendType.src != blendType.src || _blendType.dst != blendType.dst ||
+        _glProgramState != glProgramState)
+    {
+        _textureID = textureID;
+        _blendType = blendType;
+        _glProgramState = glProgramState;
+        generateMaterialID();
+    }
     _alphaTextureID = texture ? texture->getAlphaTextureName() : 0;
 }
 
@@ -73,7 +99,7 @@ void TrianglesCommand::useMaterial() const
         GL::bindTexture2DN(1, _alphaTextureID);
     GL::blendFunc(_blendType.src, _blendType.dst);
     if (_glProgramState)
-        _glProgramState->apply(_mv);
+        _glProgramState->apply(getModelView());
 }
 
 } // namespace tessera

@@ -37,6 +37,11 @@ public:
     // As above with the texture's name; takes the texture's alpha texture too.
     void init(float globalOrder, Texture2D* texture, GLProgramState* glProgramState, BlendFunc blendType,
               const Triangles& triangles, const Mat4& mv, uint32_t flags);
+    // As above, reading the model-view matrix where it is instead of copying
+    // it: the matrix must stay as it is until the frame has been rendered (a
+    // node's own model-view matrix does).
+    void initReferencing(float globalOrder, Texture2D* texture, GLProgramState* glProgramState, BlendFunc blendType,
+                         const Triangles& triangles, const Mat4* mv, uint32_t flags);
 
     // Binds texture(s), blend function and program state for a draw.
     void useMaterial() const;
@@ -51,7 +56,7 @@ public:
     const unsigned short* getIndices() const { return _triangles.indices; }
     GLProgramState* getGLProgramState() const { return _glProgramState; }
     BlendFunc getBlendType() const { return _blendType; }
-    const Mat4& getModelView() const { return _mv; }
+    const Mat4& getModelView() const { return _mvReference ? *_mvReference : _mv; }
     // True for a quad command whose quads outnumber the shared quad indices:
     // the renderer then writes the quad indices itself instead of reading them.
     bool needsQuadIndices() const { return _needsQuadIndices; }
@@ -91,6 +96,7 @@ protected:
     GLuint _textureID = 0;
     GLProgramState* _glProgramState = nullptr;
     BlendFunc _blendType{1u, 0u};
+    const Mat4* _mvReference = nullptr;
     Mat4 _mv;
     GLuint _alphaTextureID = 0;
     bool _needsQuadIndices = false;

@@ -1122,7 +1122,12 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
         triangles.indices = quadIndices;
         triangles.vertCount = 4;
         triangles.indexCount = 6;
-        _trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, triangles, transform, flags);
+        // The node's own matrix outlives the frame's render: no copy needed.
+        if (&transform == &_modelViewTransform)
+            _trianglesCommand.initReferencing(_globalZOrder, _texture, _glProgramState, _blendFunc, triangles,
+                                              &_modelViewTransform, flags);
+        else
+            _trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, triangles, transform, flags);
     }
     else
     {
