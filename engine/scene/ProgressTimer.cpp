@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -78,6 +79,9 @@ bool ProgressTimer::allocateVertexData(int count)
 
 void ProgressTimer::setPercentage(float percentage)
 {
+    // Not a number (scripts, actions running into one) counts as 0.
+    if (std::isnan(percentage))
+        percentage = 0.0f;
     if (_percentage == percentage)
         return;
     _percentage = std::min(std::max(percentage, 0.0f), 100.0f);

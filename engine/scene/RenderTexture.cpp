@@ -343,6 +343,8 @@ static void fitProjectionToTexture(Director* director, Texture2D* texture)
 
 void RenderTexture::begin()
 {
+    // Only after a failed re-creation: drawing would reach whatever target is bound.
+    TS_RETURN_VOID_IF(!_FBO, "RenderTexture::begin : no frame buffer");
     _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     _projectionMatrix = _director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
@@ -542,7 +544,7 @@ void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 
 void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
-    if (!_autoDraw)
+    if (!_autoDraw || !_FBO)
         return;
     begin();
 

@@ -1,6 +1,7 @@
 #include "ui/LoadingBar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace tessera {
@@ -10,7 +11,7 @@ LoadingBar* LoadingBar::create() { return createWith(new (std::nothrow) LoadingB
 
 void LoadingBar::setPercent(float percent)
 {
-    percent = std::min(std::max(percent, 0.0f), 100.0f);
+    percent = std::isnan(percent) ? 0.0f : std::min(std::max(percent, 0.0f), 100.0f);
     if (_percent == percent)
         return;
     _percent = percent;

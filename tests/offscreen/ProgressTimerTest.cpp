@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -190,6 +191,9 @@ TEST_F(ProgressTimerTest, PercentageTypeAndDirectionChanges)
     EXPECT_EQ(timer->getPercentage(), 100.0f);
     timer->setPercentage(-5);
     EXPECT_EQ(timer->getPercentage(), 0.0f);
+    timer->setPercentage(30);
+    timer->setPercentage(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(timer->getPercentage(), 0.0f) << "not a number counts as 0";
 
     // The same value again neither rebuilds nor marks the frame.
     timer->setPercentage(40);

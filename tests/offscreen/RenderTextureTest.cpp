@@ -461,6 +461,17 @@ TEST_F(RenderTextureTest, EndWithoutBeginAndADestroyedOpenBeginLeaveTheStacksAlo
     EXPECT_TRUE(sameMatrix(director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION), marker));
     renderer()->render();
 
+    // Without its frame buffer (a failed re-creation) begin refuses, and end follows.
+    rt->destroy(true);
+    const std::string log = captureLog([&] {
+        rt->begin();
+        rt->end();
+    });
+    EXPECT_NE(log.find("RenderTexture::begin : no frame buffer"), std::string::npos) << log;
+    EXPECT_TRUE(sameMatrix(director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION), marker));
+    EXPECT_EQ(rt->getSprite(), nullptr);
+    EXPECT_EQ(rt->newImage(), nullptr) << "no texture to read";
+
     // A render texture that dies between begin and end gives the stacks and the queue back.
     RenderTexture* open = RenderTexture::create(8, 8);
     open->retain();
