@@ -767,6 +767,12 @@ void Sprite::updateColor()
     _director->setDirtyDraw();
 }
 
+void Sprite::setGLProgramState(GLProgramState* glProgramState)
+{
+    Node::setGLProgramState(glProgramState);
+    _drawProgramState = _glProgramState;
+}
+
 void Sprite::setOpacityModifyRGB(bool modify)
 {
     if (_opacityModifyRGB == modify)
@@ -800,84 +806,6 @@ void Sprite::markBatchDirty()
     setDirty(true);
     if (!_children.empty())
         setDirtyRecursively(true);
-}
-
-void Sprite::setPosition(const Vec2& position)
-{
-    Node::setPosition(position.x, position.y);
-    markBatchDirty();
-}
-
-void Sprite::setPosition(float x, float y)
-{
-    Node::setPosition(x, y);
-    markBatchDirty();
-}
-
-void Sprite::setPositionZ(float positionZ)
-{
-    Node::setPositionZ(positionZ);
-    markBatchDirty();
-}
-
-void Sprite::setRotation(float rotation)
-{
-    Node::setRotation(rotation);
-    markBatchDirty();
-}
-
-void Sprite::setRotationSkewX(float rotationX)
-{
-    Node::setRotationSkewX(rotationX);
-    markBatchDirty();
-}
-
-void Sprite::setRotationSkewY(float rotationY)
-{
-    Node::setRotationSkewY(rotationY);
-    markBatchDirty();
-}
-
-void Sprite::setSkewX(float sx)
-{
-    Node::setSkewX(sx);
-    markBatchDirty();
-}
-
-void Sprite::setSkewY(float sy)
-{
-    Node::setSkewY(sy);
-    markBatchDirty();
-}
-
-void Sprite::setScaleX(float scaleX)
-{
-    Node::setScaleX(scaleX);
-    markBatchDirty();
-}
-
-void Sprite::setScaleY(float scaleY)
-{
-    Node::setScaleY(scaleY);
-    markBatchDirty();
-}
-
-void Sprite::setScale(float scale)
-{
-    Node::setScale(scale);
-    markBatchDirty();
-}
-
-void Sprite::setScale(float scaleX, float scaleY)
-{
-    Node::setScale(scaleX, scaleY);
-    markBatchDirty();
-}
-
-void Sprite::setAnchorPoint(const Vec2& anchor)
-{
-    Node::setAnchorPoint(anchor);
-    markBatchDirty();
 }
 
 void Sprite::setVisible(bool visible)
@@ -1022,6 +950,8 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode)
         setTextureAtlas(nullptr);
         _recursiveDirty = false;
         setDirty(false);
+        // Its model-view matrix was not kept up to date while batched.
+        markTransformDirty();
 
         const float x1 = _offsetPosition.x;
         const float y1 = _offsetPosition.y;
@@ -1047,11 +977,21 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode)
 
 void Sprite::updateTransform()
 {
-    if (_renderMode == RenderMode::QUAD_BATCHNODE && isDirty())
+    if (_renderMode != RenderMode::QUAD_BATCHNODE)
     {
-        // Below a batched sprite only sprites are taken (addChild refuses others).
-        auto* parentSprite =
-            (_parent && _parent != static_cast<Node*>(_batchNode)) ? static_cast<Sprite*>(_parent) : nullptr;
+        Node::updateTransform();
+        return;
+    }
+    // Below a batched sprite only sprites are taken (addChild refuses others).
+    auto* parentSprite =
+        (_parent && _parent != static_cast<Node*>(_batchNode)) ? static_cast<Sprite*>(_parent) : nullptr;
+    // A parent whose quad moved in this pass moves its children's too.
+    const bool parentMoved = parentSprite && parentSprite->_batchQuadMoved;
+    _batchQuadMoved = false;
+    if (_dirty || _transformUpdated || parentMoved)
+    {
+        _batchQuadMoved = true;
+        _transformUpdated = false;
         if (!_visible || (parentSprite && parentSprite->_shouldBeHidden))
         {
             _quad.br.vertices = _quad.tl.vertices = _quad.tr.vertices = _quad.bl.vertices = Vec3(0, 0, 0);
@@ -1096,7 +1036,7 @@ void Sprite::updateTransform()
 
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
-    if (!_texture || !renderer || !_glProgramState || _renderMode == RenderMode::QUAD_BATCHNODE)
+    if (!_texture || !renderer || !_drawProgramState || _renderMode == RenderMode::QUAD_BATCHNODE)
         return;
 
     const Camera* camera = Camera::getVisitingCamera();
@@ -1124,14 +1064,14 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
         triangles.indexCount = 6;
         // The node's own matrix outlives the frame's render: no copy needed.
         if (&transform == &_modelViewTransform)
-            _trianglesCommand.initReferencing(_globalZOrder, _texture, _glProgramState, _blendFunc, triangles,
+            _trianglesCommand.initReferencing(_globalZOrder, _texture, _drawProgramState, _blendFunc, triangles,
                                               &_modelViewTransform, flags);
         else
-            _trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, triangles, transform, flags);
+            _trianglesCommand.init(_globalZOrder, _texture, _drawProgramState, _blendFunc, triangles, transform, flags);
     }
     else
     {
-        _trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, _polyInfo.triangles, transform,
+        _trianglesCommand.init(_globalZOrder, _texture, _drawProgramState, _blendFunc, _polyInfo.triangles, transform,
                                flags);
     }
     renderer->addCommand(&_trianglesCommand);

@@ -15,6 +15,7 @@
 namespace tessera {
 
 class DrawNode;
+class GLProgramState;
 class SpriteBatchNode;
 class SpriteFrame;
 class Texture2D;
@@ -91,7 +92,8 @@ public:
     // index keeps the current frame.
     virtual void setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex);
 
-    virtual bool isDirty() const { return _dirty; }
+    // Batched: also true after a transform change not yet in the atlas.
+    virtual bool isDirty() const { return _dirty || (_renderMode == RenderMode::QUAD_BATCHNODE && _transformUpdated); }
     virtual void setDirty(bool dirty) { _dirty = dirty; }
 
     void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
@@ -106,21 +108,10 @@ public:
     virtual bool initWithFile(const std::string& filename);
     virtual bool initWithFile(const std::string& filename, const Rect& rect);
 
-    // Node overrides.
+    // Node overrides. The transform setters are Node's: a batched sprite
+    // notices a changed transform by Node's own mark when the batch draws, so
+    // moving a sprite touches nothing of Sprite.
     std::string getDescription() const override;
-    void setScaleX(float scaleX) override;
-    void setScaleY(float scaleY) override;
-    void setScale(float scale) override;
-    void setScale(float scaleX, float scaleY) override;
-    void setPosition(const Vec2& position) override;
-    void setPosition(float x, float y) override;
-    void setPositionZ(float positionZ) override;
-    void setSkewX(float sx) override;
-    void setSkewY(float sy) override;
-    void setRotation(float rotation) override;
-    void setRotationSkewX(float rotationX) override;
-    void setRotationSkewY(float rotationY) override;
-    void setAnchorPoint(const Vec2& anchor) override;
     void setContentSize(const Size& size) override;
     void setVisible(bool visible) override;
     void setIgnoreAnchorPointForPosition(bool value) override;
@@ -134,6 +125,7 @@ public:
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     void updateTransform() override;
     void setOpacityModifyRGB(bool modify) override;
+    void setGLProgramState(GLProgramState* glProgramState) override;
     bool isOpacityModifyRGB() const override { return _opacityModifyRGB; }
     bool init() override;
 
@@ -205,8 +197,12 @@ protected:
     bool _stretchEnabled = true;
     // Batch mode: the quad's texture coordinates must be recomputed.
     bool _texCoordsDirty = true;
+    // Batch mode: the quad was recomputed in the batch's current update pass.
+    bool _batchQuadMoved = false;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     Texture2D* _texture = nullptr;
+    // Node's program state, mirrored here so that a draw reads one line less.
+    GLProgramState* _drawProgramState = nullptr;
     V3F_C4B_T2F_Quad _quad;
     TrianglesCommand _trianglesCommand;
     PolygonInfo _polyInfo;

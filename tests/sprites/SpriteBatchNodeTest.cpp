@@ -175,3 +175,33 @@ TEST_F(BatchTest, HiddenAndMovedSpritesUpdateTheirQuads)
     EXPECT_EQ(batch->getTextureAtlas()->getQuads()[0].tr.vertices, Vec3(0, 0, 0));
     EXPECT_EQ(readPixel(20, 10), kBlack);
 }
+
+TEST_F(BatchTest, ChildrenOfAMovedBatchedSpriteFollowIt)
+{
+    StagedScene staged;
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    staged.scene->addChild(batch);
+    Sprite* parent = Sprite::createWithTexture(texture);
+    parent->setPosition(10, 10);
+    batch->addChild(parent);
+    Sprite* child = Sprite::createWithTexture(texture);
+    child->setPosition(4, 4);
+    parent->addChild(child);
+    render(staged.scene);
+    const V3F_C4B_T2F_Quad* quads = batch->getTextureAtlas()->getQuads();
+    const Vec3 before = quads[child->getAtlasIndex()].bl.vertices;
+    EXPECT_FALSE(child->isDirty());
+
+    parent->setPosition(20, 10);
+    EXPECT_TRUE(parent->isDirty()) << "a moved batched sprite waits for the batch";
+    render(staged.scene);
+    quads = batch->getTextureAtlas()->getQuads();
+    EXPECT_EQ(quads[child->getAtlasIndex()].bl.vertices, Vec3(before.x + 10, before.y, 0));
+    EXPECT_FALSE(parent->isDirty());
+
+    // Leaving the batch, the sprite draws itself where it is.
+    batch->removeChild(parent, false);
+    staged.scene->addChild(parent);
+    render(staged.scene);
+    EXPECT_EQ(readPixel(20, 10), kWhite);
+}
