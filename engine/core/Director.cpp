@@ -623,6 +623,11 @@ void Director::resetMatrixStack() { initMatrixStack(); }
 
 void Director::initProjectionMatrixStack(size_t stackCount)
 {
+    // Scripts pass the count: at least the one stack frames draw with, and no
+    // more than a view can use.
+    TS_RETURN_VOID_IF(stackCount == 0 || stackCount > kMaxProjectionStacks,
+                      "tessera: Director: %zu projection stacks refused (1 to %zu)", stackCount,
+                      kMaxProjectionStacks);
     _projectionStacks.assign(stackCount, std::vector<Mat4>(1, Mat4::IDENTITY));
 }
 
@@ -643,7 +648,9 @@ void Director::pushMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
 
 void Director::popMatrix(MATRIX_STACK_TYPE type)
 {
-    if (auto* stack = stackFor(_modelViewStack, _projectionStacks, _textureStack, type))
+    // The bottom entry stays: every draw reads the top.
+    auto* stack = stackFor(_modelViewStack, _projectionStacks, _textureStack, type);
+    if (stack && stack->size() > 1)
         stack->pop_back();
 }
 
@@ -678,21 +685,43 @@ const Mat4& Director::getMatrix(MATRIX_STACK_TYPE type) const
     }
 }
 
+// Indexes come from scripts too: one past the stacks does nothing.
 void Director::pushProjectionMatrix(size_t index)
 {
+    if (index >= _projectionStacks.size())
+        return;
     const Mat4 top = _projectionStacks[index].back();
     _projectionStacks[index].push_back(top);
 }
 
-void Director::popProjectionMatrix(size_t index) { _projectionStacks[index].pop_back(); }
+void Director::popProjectionMatrix(size_t index)
+{
+    if (index < _projectionStacks.size() && _projectionStacks[index].size() > 1)
+        _projectionStacks[index].pop_back();
+}
 
-void Director::loadProjectionIdentityMatrix(size_t index) { _projectionStacks[index].back() = Mat4::IDENTITY; }
+void Director::loadProjectionIdentityMatrix(size_t index)
+{
+    if (index < _projectionStacks.size())
+        _projectionStacks[index].back() = Mat4::IDENTITY;
+}
 
-void Director::loadProjectionMatrix(const Mat4& mat, size_t index) { _projectionStacks[index].back() = mat; }
+void Director::loadProjectionMatrix(const Mat4& mat, size_t index)
+{
+    if (index < _projectionStacks.size())
+        _projectionStacks[index].back() = mat;
+}
 
-void Director::multiplyProjectionMatrix(const Mat4& mat, size_t index) { _projectionStacks[index].back() *= mat; }
+void Director::multiplyProjectionMatrix(const Mat4& mat, size_t index)
+{
+    if (index < _projectionStacks.size())
+        _projectionStacks[index].back() *= mat;
+}
 
-const Mat4& Director::getProjectionMatrix(size_t index) const { return _projectionStacks[index].back(); }
+const Mat4& Director::getProjectionMatrix(size_t index) const
+{
+    return index < _projectionStacks.size() ? _projectionStacks[index].back() : Mat4::IDENTITY;
+}
 
 void GLToClipTransform(Mat4* transformOut)
 {

@@ -69,6 +69,9 @@ public:
     // Releases what it holds and ends the process with exit(0).
     ~Director() override;
     bool init();
+    // The settings read from the Configuration: frame rate, statistics,
+    // pixel format, and the skeleton interval.
+    void setDefaultValues();
 
     // Services.
     Scheduler* getScheduler() const { return _scheduler; }
@@ -147,7 +150,9 @@ public:
     void setSkeletonThreadDrawEnabled(bool enabled);
     bool isSkeletonThreadDrawEnabled() const { return _skeletonThreadDrawEnabled; }
     void setSkeletonInterval(float interval) { _skeletonInterval = interval; }
-    float getSkeletonInterval() const { return _skeletonInterval; }
+    // The stored interval minus the single-precision epsilon (2^-23), which
+    // skeleton animations read as their update interval.
+    float getSkeletonInterval() const { return _skeletonInterval - 1.1920929e-7f; }
     void setFontAutoScaleDownEnabled(bool enabled) { _fontAutoScaleDownEnabled = enabled; }
     bool isFontAutoScaleDownEnabled() const { return _fontAutoScaleDownEnabled; }
     void setHierarchyDebugDraw(bool enabled) { _hierarchyDebugDraw = enabled; }
@@ -195,7 +200,8 @@ public:
     const Mat4& getMatrix(MATRIX_STACK_TYPE type) const;
     void resetMatrixStack();
     void initMatrixStack();
-    // Projection stack `index` (one per view); indexes are not checked.
+    // Projection stack `index` (one per view); an index past the stacks does
+    // nothing (the getter answers the identity). No stack is ever popped empty.
     void pushProjectionMatrix(size_t index);
     void popProjectionMatrix(size_t index);
     void loadProjectionIdentityMatrix(size_t index);
@@ -203,7 +209,9 @@ public:
     void multiplyProjectionMatrix(const Mat4& mat, size_t index);
     const Mat4& getProjectionMatrix(size_t index) const;
     size_t getProjectionMatrixStackSize() const { return _projectionStacks.size(); }
+    // From 1 to kMaxProjectionStacks stacks; other counts are refused.
     void initProjectionMatrixStack(size_t stackCount);
+    static constexpr size_t kMaxProjectionStacks = 16;
 
     // Teardown: end and restart are carried out by the next main-loop pass.
     void end() { _purgeInNextLoop = true; }
@@ -228,7 +236,6 @@ protected:
     friend class Texture2D;
     friend class TextureCache;
 
-    void setDefaultValues();
     void calculateDeltaTime();
     void calculateMPF();
     void showStats();

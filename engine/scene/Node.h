@@ -353,9 +353,10 @@ public:
         return enumerateChildren(std::string(name ? name : ""), callback);
     }
 
-protected:
+    // Plain construction without init, for script constructors; create() is the usual way.
     Node();
 
+protected:
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);

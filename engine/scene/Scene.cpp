@@ -18,7 +18,11 @@ Scene::Scene()
     setAnchorPoint(Vec2(0.5f, 0.5f));
     _cameraOrderDirty = true;
     _defaultCamera = Camera::create();
-    addChild(_defaultCamera);
+    if (_defaultCamera)
+    {
+        _defaultCamera->retain();
+        addChild(_defaultCamera);
+    }
     if (EventDispatcher* dispatcher = _director->getEventDispatcher())
     {
         _event = dispatcher->addCustomEventListener(Director::EVENT_PROJECTION_CHANGED,
@@ -38,6 +42,8 @@ Scene::~Scene()
         _event->release();
         _event = nullptr;
     }
+    if (_defaultCamera)
+        _defaultCamera->release();
 }
 
 Scene* Scene::create() { return createWith(new (std::nothrow) Scene()); }

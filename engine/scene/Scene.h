@@ -22,6 +22,8 @@ public:
     static Scene* create();
     static Scene* createWithSize(const Size& size);
 
+    // Plain construction without init, for script constructors; create() is the usual way.
+    Scene();
     ~Scene() override;
     std::string getDescription() const override;
     // Keeps the default camera.
@@ -48,11 +50,10 @@ public:
     void onProjectionChanged(EventCustom* event);
 
 protected:
-    Scene();
-
     friend class BaseLight;
     friend class Camera;
     std::vector<Camera*> _cameras;
+    // Retained: a script may take it off the scene, and the scene still reads it.
     Camera* _defaultCamera = nullptr;
     bool _cameraOrderDirty = true;
     EventListenerCustom* _event = nullptr;

@@ -10,6 +10,7 @@
 #include "core/Touch.h"
 #include "scene/Component.h"
 #include "scripting/lua/ComponentLua.h"
+#include "scripting/bindings/LuaBindingSupport.h"
 #include "scripting/lua/LuaBasicConversions.h"
 
 using namespace tessera;
@@ -77,6 +78,11 @@ void registerFakeClasses(lua_State* L)
         {
             if (std::string(c.module) != module)
                 continue;
+            if (std::string(c.luaType) == "cc.Node")
+                g_luaType[typeid(FakeNode).name()] = c.luaType;
+            // Classes the generated bindings register stay as they are.
+            if (bind::isRefClass(c.luaType))
+                continue;
             tolua_cclass(L, c.name, c.luaType, c.base, nullptr);
             tolua_beginmodule(L, c.name);
             if (std::string(c.luaType) == "cc.Ref")
@@ -84,8 +90,6 @@ void registerFakeClasses(lua_State* L)
             tolua_endmodule(L);
             g_luaType[c.rttiName] = c.luaType;
             g_typeCast[c.name] = c.luaType;
-            if (std::string(c.luaType) == "cc.Node")
-                g_luaType[typeid(FakeNode).name()] = c.luaType;
         }
         tolua_endmodule(L);
     }

@@ -35,8 +35,9 @@ class FakeUnregistered : public tessera::Node
 // Registers "cc.Ref"; "cc.Node" (base "cc.Ref"); "cc.Sprite", "cc.MenuItem",
 // "cc.TableView", "cc.TableViewCell", "ccs.Armature", "ccs.Bone" (base
 // "cc.Node"); "cc.Touch", "cc.Event" and "cc.Component" (base "cc.Ref");
-// "cc.EventCustom" (base "cc.Event"); "cc.ComponentLua" (base "cc.Component"); and their g_luaType / g_typeCast entries
-// (FakeNode as "cc.Node"). "cc.Ref" gets getReferenceCount, which raises "invalid 'cobj' in function
+// "cc.EventCustom" (base "cc.Event"); "cc.ComponentLua" (base "cc.Component"),
+// leaving those the generated bindings register to them; and their g_luaType /
+// g_typeCast entries (FakeNode as "cc.Node"). "cc.Ref" gets getReferenceCount, which raises "invalid 'cobj' in function
 // 'lua_tessera_Ref_getReferenceCount'" for a detached object.
 void registerFakeClasses(lua_State* L);
 

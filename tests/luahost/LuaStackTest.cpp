@@ -8,6 +8,7 @@
 #include "core/LegacyString.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaLoader.h"
+#include "scene/Node.h"
 
 #include <tolua++.h>
 #include <typeinfo>
@@ -405,7 +406,8 @@ TEST_F(LuaStackTest, RestartGivesAFreshStateWithTheSameSetUp)
     stack = second;
     L = stack->getLuaState();
 
-    EXPECT_TRUE(g_luaType.empty()) << "the type map holds only the new state's registrations";
+    EXPECT_EQ(g_luaType.count("N7tessera4OldsE"), 0u) << "the type map holds only the new state's registrations";
+    EXPECT_EQ(g_luaType[typeid(Node).name()], "cc.Node") << "filled again by the generated registrations";
     EXPECT_EQ(global("left_over"), "");
     run("p = package.path");
     EXPECT_EQ(global("p"), "");

@@ -28,19 +28,7 @@ const char* luaTypeNameForRtti(const char* rttiName, const char* defaultType)
     return iter != g_luaType.end() ? iter->second.c_str() : defaultType;
 }
 
-namespace {
-
-// The absolute position of lo, or 0 when it names no value on the stack (above
-// the top, below the bottom or a pseudo-index): readers never look past it.
-int absIndex(lua_State* L, int lo)
-{
-    const int top = lua_gettop(L);
-    if (lo > 0)
-        return lo <= top ? lo : 0;
-    if (lo < 0 && lo > LUA_REGISTRYINDEX)
-        return -lo <= top ? top + lo + 1 : 0;
-    return 0;
-}
+namespace conversions_detail {
 
 // Truncated toward zero and saturated; NaN reads as 0.
 int64_t toInt64(double d)
@@ -72,6 +60,27 @@ uint32_t toUint32(double d)
 {
     const int64_t v = toInt64(d);
     return v < 0 ? 0u : v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v);
+}
+
+} // namespace conversions_detail
+
+using conversions_detail::saturateInt32;
+using conversions_detail::toInt32;
+using conversions_detail::toInt64;
+using conversions_detail::toUint32;
+
+namespace {
+
+// The absolute position of lo, or 0 when it names no value on the stack (above
+// the top, below the bottom or a pseudo-index): readers never look past it.
+int absIndex(lua_State* L, int lo)
+{
+    const int top = lua_gettop(L);
+    if (lo > 0)
+        return lo <= top ? lo : 0;
+    if (lo < 0 && lo > LUA_REGISTRYINDEX)
+        return -lo <= top ? top + lo + 1 : 0;
+    return 0;
 }
 
 bool isTable(lua_State* L, int index)

@@ -7,6 +7,7 @@
 // wrong kind, and never raise a Lua error or log. Writers (*_to_luaval) push
 // exactly one value (nothing for a null state). Main thread only.
 
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <type_traits>
@@ -196,6 +197,12 @@ template <class T> void ccmap_string_key_to_luaval(lua_State* L, const Map<std::
 template <class T> bool luaval_to_ccvector(lua_State* L, int lo, Vector<T>* ret, const char* funcName = "");
 
 namespace conversions_detail {
+// Numbers as the readers narrow them: truncated toward zero and saturated (NaN
+// reads as 0); toInt32 keeps the bit pattern of a value that truncates to 2^31.
+int64_t toInt64(double d);
+int32_t saturateInt32(double d);
+int32_t toInt32(double d);
+uint32_t toUint32(double d);
 void pushTable(lua_State* L, int arraySize, int hashSize);
 // The absolute position of the table at lo and its length; 0 when no table.
 int tableAt(lua_State* L, int lo, int* length);

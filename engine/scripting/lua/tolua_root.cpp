@@ -5,6 +5,8 @@
 
 namespace tessera {
 
+const char kRefBoxTag = 0;
+
 namespace {
 
 // The root table is also kept under this address: every object push reads it.
@@ -24,6 +26,47 @@ void pushRoot(lua_State* L)
     lua_rawset(L, LUA_REGISTRYINDEX);
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, TOLUA_VALUE_ROOT);
+}
+
+// Boxes a RefBox for value in the class's box table (mt at absolute index mt)
+// unless tolua++ already has a userdata for it there, so that the push below
+// finds it and only tolua++'s own retyping rule applies. Leaves the new
+// userdata (or nil) on the stack: the box holds it weakly, and the collector
+// may run before the push takes it.
+void makeRefBox(lua_State* L, int mt, void* value)
+{
+    lua_pushnil(L);
+    lua_pushstring(L, "tolua_ubox");
+    lua_rawget(L, mt);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+    if (lua_istable(L, -1))
+    {
+        lua_pushlightuserdata(L, value);
+        lua_rawget(L, -2);
+        const bool boxed = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!boxed)
+        {
+            auto* box = static_cast<RefBox*>(lua_newuserdata(L, sizeof(RefBox)));
+            box->object = value;
+            box->tag = &kRefBoxTag;
+            lua_pushvalue(L, mt);
+            lua_setmetatable(L, -2);
+            // tolua++'s "no peer" environment.
+            lua_pushvalue(L, LUA_REGISTRYINDEX);
+            lua_setfenv(L, -2);
+            lua_pushlightuserdata(L, value);
+            lua_pushvalue(L, -2);
+            lua_rawset(L, -4); // nil ubox ud
+            lua_replace(L, -3);
+        }
+    }
+    lua_pop(L, 1);
 }
 
 } // namespace
@@ -66,9 +109,11 @@ void tolua_pushusertype_and_addtoroot(lua_State* L, void* value, const char* typ
     }
     lua_pop(L, 1); // mt root
 
-    // tolua++ finds the boxed userdata (or makes it) and moves it to a more
-    // derived class when type is not among the bases of its current one.
-    tolua_pushusertype(L, value, type); // mt root ud
+    makeRefBox(L, lua_gettop(L) - 1, value); // mt root new
+    // tolua++ finds the boxed userdata and moves it to a more derived class
+    // when type is not among the bases of its current one.
+    tolua_pushusertype(L, value, type); // mt root new ud
+    lua_remove(L, -2);
     lua_pushlightuserdata(L, value);
     lua_pushvalue(L, -2);
     lua_rawset(L, -4);

@@ -13,13 +13,25 @@ namespace tessera {
 
 #define TOLUA_VALUE_ROOT "tolua_value_root"
 
+// The userdata block of an engine object pushed through the root: the object
+// pointer first (all tolua++ reads), then kRefBoxTag, which tells the bindings
+// that the pointer is a Ref (null once the object is gone) without asking the
+// metatable (see scripting/bindings/LuaBindingSupport.h).
+struct RefBox
+{
+    void* object;
+    const void* tag;
+};
+extern const char kRefBoxTag;
+
 // Creates the root table when missing.
 void tolua_root_open(lua_State* L);
 
-// Pushes the one userdata of value as tolua_pushusertype does (made and boxed on
-// the first push; its metatable moved to type when type is not a base of its
-// current class) and keeps it in the root table. Pushes nil for a null value or
-// a type with no class table in this state.
+// Pushes the one userdata of value, an engine object (a Ref), as
+// tolua_pushusertype does (made and boxed on the first push, as a RefBox; its
+// metatable moved to type when type is not a base of its current class) and
+// keeps it in the root table. Pushes nil for a null value or a type with no
+// class table in this state.
 void tolua_pushusertype_and_addtoroot(lua_State* L, void* value, const char* type);
 
 // Drops the root table's reference to the userdata of ptr.
