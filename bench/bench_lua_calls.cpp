@@ -11,9 +11,17 @@
 //    (what the bindings call: type lookup in g_luaType, identity records, root
 //    table) and LuaStack::pushObject (the same under a protected call) against
 //    tolua_pushusertype alone; target ratio <= 2 for the first.
+// 4. A generated member binding called from a Lua loop: node:setPosition(x, y)
+//    10^7 times, less an empty loop of the same length, with the JIT on and off.
+//    Reference: a peer Lua engine's Transform:translate costs 23 ns on this
+//    machine; target <= 23 ns. For a comparison at the same moment (the machine
+//    is shared), the loop also calls a C function shaped like that peer's: a
+//    tagged proxy checked against a type bit set, two luaL_checknumber, the
+//    translation, the receiver returned.
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +35,7 @@
 #include <tolua++.h>
 
 #include "core/AutoreleasePool.h"
+#include "scene/Node.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/AppPaths.h"
 #include "scripting/lua/LuaBasicConversions.h"
@@ -163,6 +172,123 @@ void objectPushes(LuaStack* stack)
     delete plain;
 }
 
+// The peer engine's shape of a bound call: a proxy {type, object} whose type
+// answers "is a" by bit set, numbers through luaL_checknumber, self returned.
+struct PeerType
+{
+    uint64_t bits;
+    bool isa(const PeerType& other) const { return (bits & other.bits) == other.bits; }
+};
+const PeerType kPeerObject{1};
+const PeerType kPeerTransform{1 | 2};
+struct PeerTransform
+{
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    void translate(float x, float y)
+    {
+        m[12] += x * m[0] + y * m[4];
+        m[13] += x * m[1] + y * m[5];
+    }
+};
+struct PeerProxy
+{
+    const PeerType* type;
+    PeerTransform* object;
+};
+
+int peerTranslate(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TUSERDATA)
+        return luaL_typerror(L, 1, "Transform");
+    auto* proxy = static_cast<PeerProxy*>(lua_touserdata(L, 1));
+    if (!proxy->type || !proxy->type->isa(kPeerTransform) || !proxy->object)
+        return luaL_typerror(L, 1, "Transform");
+    const float x = static_cast<float>(luaL_checknumber(L, 2));
+    const float y = static_cast<float>(luaL_checknumber(L, 3));
+    proxy->object->translate(x, y);
+    lua_pushvalue(L, 1);
+    return 1;
+}
+
+// Best seconds per iteration of a Lua loop function called with (object, n),
+// less the best of an empty loop of the same length.
+double loopCost(lua_State* L, int loopRef, int emptyRef, int objectRef, int n)
+{
+    auto best = [&](int ref, bool withObject) {
+        double result = 1e30;
+        for (int round = 0; round < 7; ++round)
+        {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+            if (withObject)
+                lua_rawgeti(L, LUA_REGISTRYINDEX, objectRef);
+            else
+                lua_pushnil(L);
+            lua_pushinteger(L, n);
+            const auto t0 = std::chrono::steady_clock::now();
+            if (lua_pcall(L, 2, 0, 0) != 0)
+            {
+                std::printf("bench_lua_calls: %s\n", lua_tostring(L, -1));
+                std::exit(1);
+            }
+            result = std::min(result, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        return result;
+    };
+    return (best(loopRef, true) - best(emptyRef, false)) / n;
+}
+
+void boundCalls(LuaStack* stack)
+{
+    lua_State* L = stack->getLuaState();
+    constexpr int kCalls = 10000000;
+
+    Node* node = Node::create();
+    node->retain();
+    object_to_luaval(L, "cc.Node", node);
+    const int nodeRef = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    PeerTransform transform;
+    auto* proxy = static_cast<PeerProxy*>(lua_newuserdata(L, sizeof(PeerProxy)));
+    proxy->type = &kPeerTransform;
+    proxy->object = &transform;
+    lua_createtable(L, 0, 1);
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, peerTranslate);
+    lua_setfield(L, -2, "translate");
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    const int proxyRef = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    auto chunk = [&](const char* code) {
+        if (luaL_loadstring(L, code) != 0)
+        {
+            std::printf("bench_lua_calls: %s\n", lua_tostring(L, -1));
+            std::exit(1);
+        }
+        return luaL_ref(L, LUA_REGISTRYINDEX);
+    };
+    const int bound = chunk("local node, n = ... for i = 1, n do node:setPosition(i, 2) end");
+    const int peer = chunk("local t, n = ... for i = 1, n do t:translate(i, 2) end");
+    const int empty = chunk("local _, n = ... local x = 0 for i = 1, n do x = x + i end return x");
+
+    for (const bool jit : {true, false})
+    {
+        stack->executeString(jit ? "jit.on()" : "jit.off()");
+        const double boundNs = loopCost(L, bound, empty, nodeRef, kCalls) * 1e9;
+        const double peerNs = loopCost(L, peer, empty, proxyRef, kCalls) * 1e9;
+        std::printf("  node:setPosition(x, y), JIT %-3s     %8.1f ns   peer-shaped call %8.1f ns   ratio %.2f   "
+                    "reference 23 ns: %s\n",
+                    jit ? "on" : "off", boundNs, peerNs, boundNs / peerNs,
+                    boundNs <= 23.0 ? "within" : "over");
+    }
+    stack->executeString("jit.on()");
+    if (node->getPositionX() != static_cast<float>(kCalls) || transform.m[12] == 0.0f)
+        std::printf("bench_lua_calls: the loops did not run\n");
+    for (int ref : {bound, peer, empty, nodeRef, proxyRef})
+        luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    node->release();
+}
+
 // Requires m000 .. m199 after forgetting them; the modules sit in src/.
 const char* const kRequireAll = "for i = 0, 199 do local name = string.format('m%03d', i) "
                                 "package.loaded[name] = nil require(name) end";
@@ -242,6 +368,7 @@ int main()
     handlerCalls(stack, false);
     objectPushes(stack);
     requires(stack, root);
+    boundCalls(stack);
     stack->release();
     PoolManager::getInstance()->getCurrentPool()->clear();
 

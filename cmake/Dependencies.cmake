@@ -39,6 +39,18 @@ add_library(tessera_glfw_header INTERFACE)
 target_include_directories(tessera_glfw_header INTERFACE ${PKG_glfw3_INCLUDE_DIRS})
 list(APPEND TESSERA_DEPENDENCIES tessera_glfw_header)
 
+# LuaJIT from its static archive when there is one: a script's call into a
+# binding crosses into LuaJIT's API several times, and direct calls cost less
+# than calls through the shared library's PLT (about a tenth of a bound call).
+find_library(LUAJIT_STATIC_LIBRARY NAMES libluajit-5.1.a)
+if(LUAJIT_STATIC_LIBRARY)
+  add_library(luajit_static STATIC IMPORTED)
+  set_target_properties(luajit_static PROPERTIES IMPORTED_LOCATION ${LUAJIT_STATIC_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES "${PKG_luajit_INCLUDE_DIRS}"
+    INTERFACE_LINK_LIBRARIES "m;${CMAKE_DL_LIBS}")
+  list(TRANSFORM TESSERA_DEPENDENCIES REPLACE "^PkgConfig::PKG_luajit$" luajit_static)
+endif()
+
 # tolua++ ships only a static archive and a header, no pkg-config file.
 find_library(TOLUA_LIBRARY NAMES tolua++5.1 REQUIRED)
 find_path(TOLUA_INCLUDE_DIR tolua++.h REQUIRED)

@@ -24,6 +24,7 @@
 #include "scripting/lua/LuaObjcBridge.h"
 #include "scripting/lua/LuaProtect.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
+#include "scripting/lua/tolua_fast_index.h"
 #include "scripting/lua/tolua_fix.h"
 
 namespace tessera {
@@ -206,6 +207,8 @@ bool LuaStack::init()
     register_all_tessera_manual_deprecated(_state);
     tolua_script_handler_mgr_open(_state);
     lua_module_register(_state);
+    // Last: every class is registered now.
+    tolua_fast_index_open(_state);
 
     // Every call looks up the function table and the handler's name: integer
     // registry slots spare a string hash (and the name's allocation) per call.

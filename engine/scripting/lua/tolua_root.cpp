@@ -3,6 +3,8 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include "scripting/lua/tolua_fast_index.h"
+
 namespace tessera {
 
 const char kRefBoxTag = 0;
@@ -97,7 +99,8 @@ void tolua_pushusertype_and_addtoroot(lua_State* L, void* value, const char* typ
     lua_rawget(L, -2); // mt root ud
     if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1))
     {
-        const bool sameClass = lua_rawequal(L, -1, -4);
+        // The class itself, or its twin while the object has a peer.
+        const bool sameClass = tolua_fast_index_is_class(L, -1, -4);
         lua_pop(L, 1);
         if (sameClass)
         {
@@ -114,6 +117,8 @@ void tolua_pushusertype_and_addtoroot(lua_State* L, void* value, const char* typ
     // when type is not among the bases of its current one.
     tolua_pushusertype(L, value, type); // mt root new ud
     lua_remove(L, -2);
+    // A retyped object with a peer takes its new class's twin.
+    tolua_fast_index_refresh(L, -1);
     lua_pushlightuserdata(L, value);
     lua_pushvalue(L, -2);
     lua_rawset(L, -4);
