@@ -16,6 +16,8 @@ import argparse
 import os
 import sys
 
+# Nothing written into the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from emit import emit_module, emit_table  # noqa: E402

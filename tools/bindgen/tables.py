@@ -261,14 +261,21 @@ def _lines(path):
 
 
 def _strip_comment(line):
+    """Cuts a comment: # at the start or after a blank, outside quotes and
+    parentheses (where #N is a parameter)."""
     quote = None
+    depth = 0
     for pos, ch in enumerate(line):
         if quote:
             if ch == quote:
                 quote = None
         elif ch in "\"'`":
             quote = ch
-        elif ch == "#" and (pos == 0 or line[pos - 1].isspace()):
+        elif ch == "(":
+            depth += 1
+        elif ch == ")":
+            depth -= 1
+        elif ch == "#" and depth <= 0 and (pos == 0 or line[pos - 1].isspace()):
             return line[:pos]
     return line
 

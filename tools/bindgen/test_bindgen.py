@@ -1,0 +1,161 @@
+"""Checks of the generator itself: faults in tables are reported with their
+place, and the row fields reach the C++ they change. Run: python3 test_bindgen.py"""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+# Nothing written into the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from emit import emit_module, emit_table  # noqa: E402
+from kinds import TableError  # noqa: E402
+from tables import Table, load_module  # noqa: E402
+
+MODULE = """module cc
+namespace tessera
+cpart tessera
+register register_all_tessera
+order
+    Ref Node Scene Widget
+"""
+
+
+class Fixture(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        with open(os.path.join(self.dir, "cc.module"), "w") as f:
+            f.write(MODULE)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def table(self, text, name="t"):
+        path = os.path.join(self.dir, name + ".bind")
+        with open(path, "w") as f:
+            f.write("module cc\n" + text)
+        module = load_module(self.dir, "cc")
+        return Table(path, module), module
+
+    def cpp(self, text):
+        table, module = self.table(text)
+        return emit_table(table, module, "t.bind")
+
+
+class Faults(Fixture):
+    CASES = [
+        ("class Node : Ref\n    setTag(integer)\n", ":3: unknown parameter type 'integer'"),
+        ("class Node : Ref\n    setTag(int=1, int)\n", ":3: a parameter without default follows one"),
+        ("class Node : Ref\n    setTag(int)\n    setTag(int)\n", ":4: setTag is bound twice"),
+        ("class Node : Ref\n    a getX() | (int)\n    b getX()\n", ":4: two rows make the function"),
+        ("class Node : Ref\n    f(Vec2, count(1))\n", ":3: count(1) names parameter 1, which is not an array"),
+        ("class Node : Ref\n    f(Vec2[], count(3))\n", ":3: count(3) names parameter 3, which does not exist"),
+        ("class Node : Ref\n    f(Vec2[]=x)\n", ":3: Vec2[] cannot have a default"),
+        ("class Node : Ref\n    new create()\n", ":3: a constructor names no method"),
+        ("class Node : Ref\n    f(int) expect=x\n", ":3: expect= takes a count"),
+        ("class Node : Ref\n    f(int) color=red\n", ":3: unknown field 'color=red'"),
+        ("class Node : Ref\n    f(int) format=static\n", ":3: format= takes one of"),
+        ("class Node : Ref\n    f(int\n", ":3: unclosed ("),
+        ("class Node : Ref extra\n", ":2: unknown class option 'extra'"),
+        ("    f()\n", ":2: a row outside a class"),
+        ("class Node : Ref\n    f() -> Map\n", ":3: unknown result type 'Map'"),
+    ]
+
+    def test_faults_name_their_line(self):
+        for text, want in self.CASES:
+            with self.subTest(text=text):
+                with self.assertRaises(TableError) as caught:
+                    self.cpp(text)
+                self.assertIn(want, str(caught.exception))
+
+    def test_module_order_faults(self):
+        for text, want in [
+            ("class Sprite : Node\n    f()\n", "Sprite is not in the order"),
+            ("class Scene : Node\n    f()\n", "the base cc.Node of Scene is not bound"),
+        ]:
+            with self.subTest(text=text):
+                table, module = self.table(text)
+                with self.assertRaises(TableError) as caught:
+                    emit_module(module, [table])
+                self.assertIn(want, str(caught.exception))
+
+    def test_bases_come_first(self):
+        with open(os.path.join(self.dir, "cc.module"), "w") as f:
+            f.write(MODULE.replace("Ref Node Scene", "Ref Scene Node"))
+        table, module = self.table("class Node : Ref\n    f()\nclass Scene : Node\n    g()\n")
+        with self.assertRaises(TableError) as caught:
+            emit_module(module, [table])
+        self.assertIn("Scene comes before its base Node", str(caught.exception))
+
+
+class Rows(Fixture):
+    def test_expected_count_is_the_last_signatures_smallest_unless_given(self):
+        cpp = self.cpp("class Node : Ref\n    visit() | (int, int, int)\n    draw() | (int, int, int) expect=0\n")
+        self.assertIn('"cc.Node:visit", argc, 3)', cpp)
+        self.assertIn('"cc.Node:draw", argc, 0)', cpp)
+
+    def test_formats_follow_the_kind_unless_given(self):
+        cpp = self.cpp("class Node : Ref\n    new()\n    static a() | (int)\n    static b()\n"
+                       "    c()\n    static d() format=member\n")
+        self.assertIn('Format::Member, "cc.Node:Node"', cpp)
+        self.assertIn('Format::StaticN, "cc.Node:a"', cpp)
+        self.assertIn('Format::Static1, "cc.Node:b"', cpp)
+        self.assertIn('Format::Member, "cc.Node:c"', cpp)
+        self.assertIn('Format::Member, "cc.Node:d"', cpp)
+
+    def test_renames_and_names(self):
+        cpp = self.cpp("class Node : Ref\n    getId getID() -> int\n"
+                       "    f `$self->g($1, 2)`(float) name=h\n")
+        self.assertIn("int lua_tessera_Node_getID(", cpp)
+        self.assertIn('"cc.Node:getID"', cpp)
+        self.assertIn('{"getId", lua_tessera_Node_getID}', cpp)
+        self.assertIn("cobj->g((static_cast<float>(a0)), 2)", cpp)
+        self.assertIn('{"f", lua_tessera_Node_h}', cpp)
+
+    def test_registration_order_is_new_members_statics(self):
+        cpp = self.cpp("class Node : Ref\n    static s()\n    m()\n    new()\n")
+        reg = cpp[cpp.index("static const bind::BoundFunction"):]
+        self.assertLess(reg.index('"new"'), reg.index('"m"'))
+        self.assertLess(reg.index('"m"'), reg.index('"s"'))
+
+    def test_failing_rows(self):
+        cpp = self.cpp("class Node : Ref\n    a(!Attrs)\n    b(int) fails\n    c(int) | (string) fails\n"
+                       "    d(fn:refuse)\n    e(fn) | (fn:noop, int)\n")
+        body = lambda name: cpp[cpp.index("int lua_tessera_Node_%s(" % name):].split("\n}\n")[0]
+        for name in ("a", "b", "d"):
+            self.assertIn("bind::invalidArguments", body(name))
+            self.assertNotIn("cobj->%s(" % name, body(name))
+        self.assertNotIn("invalidArguments", body("c"))
+        self.assertIn("cobj->e(nullptr)", body("e"))
+        self.assertIn("cobj->e(bind::Noop{}, a1)", body("e"))
+
+    def test_defaults_are_passed_for_missing_arguments(self):
+        cpp = self.cpp("class Node : Ref\n    removeChild(Node*, bool=true)\n")
+        self.assertIn("cobj->removeChild(a0, true)", cpp)
+        self.assertIn("cobj->removeChild(a0, a1)", cpp)
+
+    def test_arrays_and_counts(self):
+        cpp = self.cpp("class Node : Ref\n    poly(Vec2[], count(1), #1:uint)\n")
+        self.assertIn("static_cast<size_t>(a1) <= a0.size()", cpp)
+        self.assertIn("a1 >= 0", cpp)
+        self.assertIn("cobj->poly(a0.data(), a1, static_cast<unsigned int>(a0.size()))", cpp)
+
+    def test_object_slots(self):
+        cpp = self.cpp("class Node : Ref\n    a(Node*)\n    b(Scene*!)\n    c(Mat4*?)\n    d(Widget*@ccui.Widget)\n")
+        self.assertIn('bind::toObject(tolua_S, 2, "cc.Node"', cpp)
+        self.assertIn('bind::toLiveObject(tolua_S, 2, "cc.Scene"', cpp)
+        self.assertIn('bind::toNilOnly(tolua_S, 2, "cc.Mat4"', cpp)
+        self.assertIn('bind::toObject(tolua_S, 2, "ccui.Widget"', cpp)
+
+    def test_plain_classes_own_what_new_makes(self):
+        cpp = self.cpp("class Node plain\n    new(int)\n")
+        self.assertIn('bind::pushOwned(tolua_S, cobj, "cc.Node")', cpp)
+        self.assertIn("bind::collect<tessera::Node>", cpp)
+        self.assertIn("bind::selfPlain", self.cpp("class Node plain\n    f()\n"))
+
+
+if __name__ == "__main__":
+    unittest.main()
