@@ -6,18 +6,28 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(TESSERA_BINDGEN ${CMAKE_SOURCE_DIR}/tools/bindgen/bindgen.py)
+# The engine's tables: their module files serve the modules of other tables too.
+set(TESSERA_BINDING_TABLES ${CMAKE_SOURCE_DIR}/engine/scripting/bindings/tables)
 file(GLOB TESSERA_BINDGEN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/bindgen/*.py)
 
-# tessera_bindings(<target> <tables folder> <output folder>)
+# tessera_bindings(<target> <tables folder> <output folder>): modules are looked
+# up in the tables folder, then among the engine's.
 function(tessera_bindings target tables_dir out_dir)
   file(GLOB modules CONFIGURE_DEPENDS ${tables_dir}/*.module)
   file(GLOB tables CONFIGURE_DEPENDS ${tables_dir}/*.bind)
+  set(module_dirs "${tables_dir}")
+  set(module_files ${modules})
+  if(NOT tables_dir STREQUAL TESSERA_BINDING_TABLES)
+    string(APPEND module_dirs ":${TESSERA_BINDING_TABLES}")
+    file(GLOB engine_modules CONFIGURE_DEPENDS ${TESSERA_BINDING_TABLES}/*.module)
+    list(APPEND module_files ${engine_modules})
+  endif()
   foreach(table IN LISTS tables)
     get_filename_component(name ${table} NAME_WE)
     set(output ${out_dir}/${name}.cpp)
     add_custom_command(OUTPUT ${output}
-      COMMAND Python3::Interpreter ${TESSERA_BINDGEN} table --modules ${tables_dir} --out ${output} ${table}
-      DEPENDS ${table} ${modules} ${TESSERA_BINDGEN_SOURCES}
+      COMMAND Python3::Interpreter ${TESSERA_BINDGEN} table --modules ${module_dirs} --out ${output} ${table}
+      DEPENDS ${table} ${module_files} ${TESSERA_BINDGEN_SOURCES}
       COMMENT "Generating bindings of ${name}" VERBATIM)
     target_sources(${target} PRIVATE ${output})
   endforeach()
@@ -25,9 +35,9 @@ function(tessera_bindings target tables_dir out_dir)
     get_filename_component(name ${module} NAME_WE)
     set(output ${out_dir}/module_${name}.cpp)
     add_custom_command(OUTPUT ${output}
-      COMMAND Python3::Interpreter ${TESSERA_BINDGEN} module --modules ${tables_dir} --module ${name}
+      COMMAND Python3::Interpreter ${TESSERA_BINDGEN} module --modules ${module_dirs} --module ${name}
               --out ${output} ${tables}
-      DEPENDS ${modules} ${tables} ${TESSERA_BINDGEN_SOURCES}
+      DEPENDS ${module_files} ${tables} ${TESSERA_BINDGEN_SOURCES}
       COMMENT "Generating the registration of module ${name}" VERBATIM)
     target_sources(${target} PRIVATE ${output})
   endforeach()

@@ -16,8 +16,14 @@
 #include "LuaHostFixture.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/tolua_fast_index.h"
 
 using namespace tessera;
+
+namespace tessera {
+// The generated registration of tests/luahost/bindings/.
+int register_all_bindtest(lua_State* tolua_S);
+} // namespace tessera
 
 namespace {
 
@@ -513,6 +519,9 @@ TEST_P(LuaScripts, Run)
     lua_settop(L, 0);
     lua_register(L, "__G__TRACKBACK__", traceback);
     luahost_test::registerFakeClasses(L);
+    register_all_bindtest(L);
+    // Registered after the state's set-up: their look-up is set up again.
+    tolua_fast_index_open(L);
     run.stack->addSearchPath("support");
 
     run.stack->executeScriptFile(run.script.c_str());

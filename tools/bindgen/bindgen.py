@@ -2,10 +2,11 @@
 """Binding generator: reads the binding tables of engine/scripting/bindings/tables/
 and writes the C++ of the script bindings into the build folder.
 
-  bindgen.py table  --modules DIR --out OUT.cpp TABLE.bind
+  bindgen.py table  --modules DIRS --out OUT.cpp TABLE.bind
       the bound functions and class registrations of one table, whose module
-      file DIR/<module>.module names the module's settings
-  bindgen.py module --modules DIR --module NAME --out OUT.cpp TABLE.bind...
+      file <module>.module (the first found in DIRS, folders separated by the
+      path separator) names the module's settings
+  bindgen.py module --modules DIRS --module NAME --out OUT.cpp TABLE.bind...
       the register_all function of module NAME: every class the tables of that
       module bind, in the module's fixed order
 

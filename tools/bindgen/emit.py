@@ -81,14 +81,7 @@ def _call(cls, row, sig, args):
 def _branch_body(w, cls, row, sig, count, display, single, fname):
     """Declares, reads and, when the reads succeed, calls and returns."""
     disp = _c_string(display)
-    given = []
-    lua_index = 0
-    for p in sig.params:
-        if p.lua:
-            given.append(lua_index < count)
-            lua_index += 1
-        else:
-            given.append(True)
+    given = _given(sig, count)
     if any(p.fails for p, g in zip(sig.params, given) if g):
         # A type with no conversion: the signature fails at once.
         if single:
@@ -149,6 +142,27 @@ def _call_and_return(w, cls, row, sig, args):
     w.line("return 1;")
 
 
+def _given(sig, count):
+    """Whether each parameter of sig takes a value when count arguments are given."""
+    given = []
+    lua_index = 0
+    for p in sig.params:
+        if p.lua:
+            given.append(lua_index < count)
+            lua_index += 1
+        else:
+            given.append(True)
+    return given
+
+
+def _calls(row):
+    """Whether some branch of the row calls the engine."""
+    if row.fields.get("fails"):
+        return False
+    return any(not any(p.fails for p, g in zip(sig.params, _given(sig, count)) if g)
+               for sig in row.sigs for count in sig.counts)
+
+
 def emit_function(w, module, cls, row):
     fname = cfunction(module, cls, row)
     w.line("int %s(lua_State* %s)" % (fname, L))
@@ -158,8 +172,10 @@ def emit_function(w, module, cls, row):
     w.line(_arity(row, cls))
     w.close()
     if not row.static:
-        fetch = "self" if cls.ref else "selfPlain"
-        w.line('auto* cobj = bind::%s<%s>(%s, "%s", "%s");' % (fetch, cls.native, L, cls.lua_type, fname))
+        fetch = "bind::%s<%s>(%s, \"%s\", \"%s\")" % ("self" if cls.ref else "selfPlain", cls.native, L,
+                                                       cls.lua_type, fname)
+        # A row that never calls the engine still checks its receiver.
+        w.line(("auto* cobj = %s;" if _calls(row) else "%s;") % fetch)
     single = len(row.sigs) == 1
     if row.fields.get("fails"):
         if single:

@@ -54,14 +54,26 @@ class Module:
                 raise TableError("%s: no %s line" % (self.path, "module" if key == "name" else key))
 
 
-def load_module(directory, name):
-    """The module file of name in directory, with the modules it uses."""
-    module = Module(os.path.join(directory, name + ".module"))
-    if module.name != name:
-        raise TableError("%s names the module %s" % (module.path, module.name))
+def find_module(directories, name):
+    """The module file of name in the first of the folders (a list, or a string
+    with os.pathsep between folders) that has one."""
+    if isinstance(directories, str):
+        directories = directories.split(os.pathsep)
+    for directory in directories:
+        path = os.path.join(directory, name + ".module")
+        if os.path.exists(path):
+            module = Module(path)
+            if module.name != name:
+                raise TableError("%s names the module %s" % (module.path, module.name))
+            return module
+    raise TableError("no module file %s.module in %s" % (name, ", ".join(directories)))
+
+
+def load_module(directories, name):
+    """The module name, with the modules it uses."""
+    module = find_module(directories, name)
     for used in module.uses:
-        other = Module(os.path.join(directory, used + ".module"))
-        module.used.append(other)
+        module.used.append(find_module(directories, used))
     return module
 
 
