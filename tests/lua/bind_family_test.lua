@@ -169,3 +169,27 @@ check.cases("pushed classes", {
     {function() return node:autorelease() end, want = "cc.Node", input = "autorelease pushes the object itself"},
 }, function(case) return tolua.type(case[1]()) end)
 check.truthy(rawequal(node:autorelease(), node), "the same userdata comes back")
+
+-- The receiver is checked: dot calls, other values, other classes and
+-- destroyed objects raise an error naming the bound function.
+local dead = host.new("node")
+host.destroy(dead)
+check.cases("receivers", {
+    {function() return failure(node.setPosition, 10, 20) end,
+        want = "invalid 'self' in function 'lua_tessera_Node_setPosition': cc.Node expected, got number",
+        input = "a dot call with a count the function accepts"},
+    {function() return failure(node.setTag, touch, 1) end,
+        want = "invalid 'self' in function 'lua_tessera_Node_setTag': cc.Node expected, got cc.Touch"},
+    {function() return failure(node.setTag, io.stdout, 1) end,
+        want = "invalid 'self' in function 'lua_tessera_Node_setTag': cc.Node expected, got userdata"},
+    {function() return failure(node.setTag, dead, 1) end,
+        want = "invalid 'cobj' in function 'lua_tessera_Node_setTag'"},
+    {function() return failure(cc.Ref.release, director) end,
+        want = "invalid 'self' in function 'lua_tessera_Ref_release': cc.Ref expected, got cc.Director",
+        input = "a C++ Ref whose Lua class has no base"},
+    {function() return failure(touch.getId, nil) end,
+        want = "invalid 'self' in function 'lua_tessera_Touch_getID': cc.Touch expected, got nil"},
+}, function(case) return case[1]() end)
+-- A subclass object is a receiver of its bases' functions.
+local sceneObject = cc.Scene:create()
+check.eq(cc.Node.getTag(sceneObject:setTag(3)), 3, "a scene takes the functions of cc.Node")

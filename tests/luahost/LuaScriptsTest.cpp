@@ -433,6 +433,14 @@ int host_call(lua_State* L)
     return 1;
 }
 
+// drain(): the end of a frame for objects: the current autorelease pool is
+// cleared, releasing what nothing else holds.
+int host_drain(lua_State*)
+{
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    return 0;
+}
+
 // luatype(value): its Lua type as tolua++ names it.
 int host_luatype(lua_State* L)
 {
@@ -444,6 +452,7 @@ const luaL_Reg kHost[] = {
     {"fail", host_fail}, {"pass", host_pass},       {"capture", host_capture}, {"reload", host_reload},
     {"flat", host_flat}, {"write", host_write},     {"new", host_new},         {"destroy", host_destroy},
     {"push", host_push}, {"luatype", host_luatype}, {"handler", host_handler}, {"call", host_call},
+    {"drain", host_drain},
     {nullptr, nullptr},
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tessera {
@@ -15,6 +16,13 @@ std::unordered_set<std::string>& refClasses()
 {
     static std::unordered_set<std::string> classes;
     return classes;
+}
+
+// Lua type -> its Lua base ("" for none), for every class registered here.
+std::unordered_map<std::string, std::string>& luaBases()
+{
+    static std::unordered_map<std::string, std::string> bases;
+    return bases;
 }
 
 // What the value at index is, for the receiver error: the class of an engine
@@ -166,9 +174,33 @@ void registerClass(lua_State* L, const ClassInfo& info, const BoundFunction* fun
     g_typeCast[info.name] = info.luaType;
     if (info.ref)
         refClasses().insert(info.luaType);
+    luaBases()[info.luaType] = info.base;
 }
 
 bool isRefClass(const char* luaType) { return luaType && refClasses().count(luaType) != 0; }
+
+bool luaClassAccepts(Ref* ref, const char* luaType)
+{
+    const char* registered = luaTypeNameForRtti(typeid(*ref).name(), nullptr);
+    if (!registered || !luaType)
+        return true;
+    const auto& bases = luaBases();
+    std::string type = registered;
+    for (int depth = 0; depth < 64; ++depth)
+    {
+        if (type == luaType)
+            return true;
+        const auto base = bases.find(type);
+        // A class registered by other code: nothing is known of its bases,
+        // and C++ already says the object is one.
+        if (base == bases.end())
+            return true;
+        if (base->second.empty())
+            return false;
+        type = base->second;
+    }
+    return false;
+}
 
 } // namespace bind
 } // namespace tessera

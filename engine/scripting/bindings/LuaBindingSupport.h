@@ -51,28 +51,30 @@ int invalidArguments(lua_State* L, const char* function);
 
 // ---- receivers ----
 
-// Whether the Ref is a T, by its dynamic type: the answers for the last few
-// types seen are kept per T, so the common call costs two loads and a compare.
+// Whether the Lua class registered for the object's dynamic type is luaType
+// or derives from it; true when the dynamic type has no registered class (its
+// objects take the Lua type of whatever pushed them).
+bool luaClassAccepts(Ref* ref, const char* luaType);
+
+// Whether the Ref is a T (of Lua type luaType), by its dynamic type: a T in
+// C++ whose registered Lua class, if any, is luaType or a subclass (the
+// Director is a Ref in C++, not a "cc.Ref" in Lua). The answers for the last
+// few types seen are kept per T: the common call costs two loads and a compare.
 template <class T> struct RefClass
 {
-    static bool accepts(Ref* ref)
+    static bool accepts(Ref* ref, const char* luaType)
     {
         const std::type_info* type = &typeid(*ref);
         const size_t slot = (reinterpret_cast<uintptr_t>(type) >> 4) & (kSlots - 1);
         if (seen[slot] == type)
             return true;
-        if (!dynamic_cast<T*>(ref))
+        if (!dynamic_cast<T*>(ref) || !luaClassAccepts(ref, luaType))
             return false;
         seen[slot] = type;
         return true;
     }
     static constexpr size_t kSlots = 8;
     static inline const std::type_info* seen[kSlots] = {};
-};
-
-template <> struct RefClass<Ref>
-{
-    static bool accepts(Ref*) { return true; }
 };
 
 // The Ref held by the value at position 1, from a userdata made by tolua++
@@ -94,7 +96,7 @@ template <class T> inline T* self(lua_State* L, const char* luaType, const char*
     }
     else
         ref = refSelfSlow(L, luaType, function);
-    if (!RefClass<T>::accepts(ref))
+    if (!RefClass<T>::accepts(ref, luaType))
         wrongSelf(L, luaType, function);
     return static_cast<T*>(ref);
 }
@@ -177,7 +179,7 @@ template <class T> bool toObject(lua_State* L, int lo, const char* luaType, T** 
     if constexpr (std::is_base_of<Ref, T>::value)
     {
         Ref* ref = static_cast<Ref*>(object);
-        if (ref && !RefClass<T>::accepts(ref))
+        if (ref && !RefClass<T>::accepts(ref, luaType))
             return false;
         *out = static_cast<T*>(ref);
     }

@@ -1,0 +1,151 @@
+-- Generic checks over every function of every bound class (all tables, whatever
+-- later issues add): each arity error is in one of the family's three formats
+-- with the class's display name, and no member function accepts a receiver that
+-- is not a live object of its class, whatever the argument count.
+local check = require "check"
+
+local registry = debug.getregistry()
+local modules = {cc = "tessera", bindtest = "bindtest"}
+
+local classes = {}
+for module, cpart in pairs(modules) do
+    for name, class in pairs(_G[module]) do
+        local luaType = module .. "." .. name
+        if type(class) == "table" and registry[luaType] == class then
+            local functions = {}
+            for key, value in pairs(class) do
+                if type(key) == "string" and type(value) == "function" and not key:find("^[_.]") then
+                    functions[#functions + 1] = key
+                end
+            end
+            table.sort(functions)
+            if #functions > 0 then
+                classes[#classes + 1] = {luaType = luaType, class = class, name = name, cpart = cpart, functions = functions}
+            end
+        end
+    end
+end
+table.sort(classes, function(a, b) return a.luaType < b.luaType end)
+
+local formats = {
+    {kind = "member", pattern = "^(.-) has wrong number of arguments: 20, was expecting (%d+) \n$"},
+    {kind = "static1", pattern = "^(.-) has wrong number of arguments: 20, was expecting (%d+)\n $"},
+    {kind = "staticN", pattern = "^(.-) has wrong number of arguments: 20, was expecting (%d+)$"},
+}
+
+local function kindOf(message)
+    for _, format in ipairs(formats) do
+        local display = message:match(format.pattern)
+        if display then
+            return format.kind, display
+        end
+    end
+end
+
+local nils = {}
+for i = 1, 21 do nils[i] = nil end
+
+-- 1. Arity: 21 values give the count 20, which no function accepts.
+local seen = {member = 0, static1 = 0, staticN = 0}
+local members = {}
+local checked = 0
+for _, c in ipairs(classes) do
+    for _, fname in ipairs(c.functions) do
+        local ok, err = pcall(c.class[fname], unpack(nils, 1, 21))
+        local kind, display = kindOf(tostring(err))
+        if ok or not kind then
+            check.eq(tostring(err), "an arity error", c.luaType .. "." .. fname)
+        else
+            check.truthy(display:sub(1, #c.luaType + 1) == c.luaType .. ":",
+                c.luaType .. "." .. fname .. " names its class: " .. display)
+            seen[kind] = seen[kind] + 1
+            -- pickMember: a static row written in the member format.
+            if kind == "member" and fname ~= "new" and fname ~= "pickMember" then
+                members[#members + 1] = {c = c, fname = fname, display = display}
+            end
+        end
+        checked = checked + 1
+    end
+end
+check.truthy(checked >= 350, "every function of the first tables is checked (" .. checked .. ")")
+check.truthy(seen.member > 0 and seen.static1 > 0 and seen.staticN > 0, "all three formats occur: " .. check.show(seen))
+
+-- 2. Receivers: values that are no live object of the class, at every count.
+local dead = host.new("node")
+host.destroy(dead)
+local someKey
+for key in pairs(registry) do
+    if type(key) == "userdata" then someKey = key break end
+end
+local engineObjects = {cc.Touch:new(), cc.Scene:create(), cc.Director:getInstance()}
+
+local function isA(object, luaType)
+    local mt = getmetatable(object)
+    return registry[mt] == luaType or (registry.tolua_super[mt] or {})[luaType] == true
+end
+
+local function errorIsExpected(err, m, receiver)
+    local bound = "lua_" .. m.c.cpart .. "_" .. m.c.name .. "_"
+    if err:sub(1, #m.display) == m.display and err:find(" has wrong number of arguments: ", 1, true) then
+        return true
+    end
+    if receiver == dead and err:sub(1, #("invalid 'cobj' in function '" .. bound)) == "invalid 'cobj' in function '" .. bound then
+        return true
+    end
+    local prefix = "invalid 'self' in function '" .. bound
+    return err:sub(1, #prefix) == prefix and err:find("': " .. m.c.luaType .. " expected, got ", 1, true) ~= nil
+end
+
+local calls = 0
+for _, m in ipairs(members) do
+    local receivers = {nil, 7, "text", {}, io.stdout, newproxy(true), someKey, dead}
+    for _, object in ipairs(engineObjects) do
+        if not isA(object, m.c.luaType) then receivers[#receivers + 1] = object end
+    end
+    for r = 1, 10 do
+        local receiver = receivers[r]
+        if r <= 8 or receiver ~= nil then
+            for argc = 0, 6 do
+                local ok, err = pcall(m.c.class[m.fname], receiver, unpack(nils, 1, argc))
+                calls = calls + 1
+                if ok or not errorIsExpected(tostring(err), m, receiver) then
+                    check.eq(ok and "(accepted)" or tostring(err), "the arity or receiver error",
+                        m.display .. " with receiver " .. r .. " and " .. argc .. " arguments")
+                end
+            end
+        end
+    end
+end
+check.truthy(calls > 2000, "receivers were tried (" .. calls .. " calls)")
+
+-- 3. Arguments: every member function of the classes a script can make, on a
+-- fresh object, with nil, a negative number, an empty string or an empty table
+-- in every position at every count. Conversions fail or pass null and
+-- defaults; the engine gets nothing it cannot take (no crash, whatever the result).
+local makers = {
+    ["cc.Node"] = function() return cc.Node:create() end,
+    ["cc.Scene"] = function() return cc.Scene:create() end,
+    ["cc.Touch"] = function() return cc.Touch:new() end,
+    ["cc.Event"] = function() return cc.Event:new(0) end,
+    ["cc.EventTouch"] = function() return cc.EventTouch:new() end,
+    ["cc.EventKeyboard"] = function() return cc.EventKeyboard:new(6, true) end,
+    ["cc.Component"] = function() return cc.Component:create() end,
+    ["bindtest.Probe"] = function() return bindtest.Probe:new() end,
+}
+local values = {nil, -1, "", {}}
+local tried = 0
+for _, m in ipairs(members) do
+    local make = makers[m.c.luaType]
+    -- Releasing a fresh object would free what the autorelease pool still holds.
+    if make and m.fname ~= "release" then
+        for _, value in ipairs({1, 2, 3, 4}) do
+            for argc = 0, 4 do
+                local args = {}
+                for i = 1, argc do args[i] = values[value] end
+                pcall(m.c.class[m.fname], make(), unpack(args, 1, argc))
+                tried = tried + 1
+            end
+        end
+    end
+end
+check.truthy(tried > 1000, "members were called with odd arguments (" .. tried .. " calls)")
