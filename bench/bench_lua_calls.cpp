@@ -278,8 +278,7 @@ void boundCalls(LuaStack* stack)
         const double peerNs = loopCost(L, peer, empty, proxyRef, kCalls) * 1e9;
         std::printf("  node:setPosition(x, y), JIT %-3s     %8.1f ns   peer-shaped call %8.1f ns   ratio %.2f   "
                     "reference 23 ns: %s\n",
-                    jit ? "on" : "off", boundNs, peerNs, boundNs / peerNs,
-                    boundNs <= 23.0 ? "within" : "over");
+                    jit ? "on" : "off", boundNs, peerNs, boundNs / peerNs, boundNs <= 23.0 ? "within" : "over");
     }
     stack->executeString("jit.on()");
     if (node->getPositionX() != static_cast<float>(kCalls) || transform.m[12] == 0.0f)

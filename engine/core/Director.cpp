@@ -626,8 +626,7 @@ void Director::initProjectionMatrixStack(size_t stackCount)
     // Scripts pass the count: at least the one stack frames draw with, and no
     // more than a view can use.
     TS_RETURN_VOID_IF(stackCount == 0 || stackCount > kMaxProjectionStacks,
-                      "tessera: Director: %zu projection stacks refused (1 to %zu)", stackCount,
-                      kMaxProjectionStacks);
+                      "tessera: Director: %zu projection stacks refused (1 to %zu)", stackCount, kMaxProjectionStacks);
     _projectionStacks.assign(stackCount, std::vector<Mat4>(1, Mat4::IDENTITY));
 }
 

@@ -98,7 +98,8 @@ TEST_F(BindingsTest, TextureRetainStampsItsLastUse)
 
 TEST_F(BindingsTest, SkeletonIntervalReadsBackLessEpsilonInSinglePrecision)
 {
-    run("cc.Director:getInstance():setSkeletonInterval(0.05) skeleton = cc.Director:getInstance():getSkeletonInterval()");
+    run("cc.Director:getInstance():setSkeletonInterval(0.05) skeleton = "
+        "cc.Director:getInstance():getSkeletonInterval()");
     lua_getglobal(L, "skeleton");
     EXPECT_EQ(static_cast<float>(lua_tonumber(L, -1)), 0.05f - 1.1920929e-7f);
     lua_pop(L, 1);

@@ -449,11 +449,10 @@ int host_luatype(lua_State* L)
 }
 
 const luaL_Reg kHost[] = {
-    {"fail", host_fail}, {"pass", host_pass},       {"capture", host_capture}, {"reload", host_reload},
-    {"flat", host_flat}, {"write", host_write},     {"new", host_new},         {"destroy", host_destroy},
-    {"push", host_push}, {"luatype", host_luatype}, {"handler", host_handler}, {"call", host_call},
-    {"drain", host_drain},
-    {nullptr, nullptr},
+    {"fail", host_fail},   {"pass", host_pass},       {"capture", host_capture}, {"reload", host_reload},
+    {"flat", host_flat},   {"write", host_write},     {"new", host_new},         {"destroy", host_destroy},
+    {"push", host_push},   {"luatype", host_luatype}, {"handler", host_handler}, {"call", host_call},
+    {"drain", host_drain}, {nullptr, nullptr},
 };
 
 int traceback(lua_State* L)

@@ -283,8 +283,8 @@ void tolua_fast_index_open(lua_State* L)
         const bool stock = lua_tocfunction(L, -1) == lua_tocfunction(L, indexEvent);
         const bool done = lua_rawequal(L, -1, mt);
         lua_getfield(L, mt, "__newindex");
-        const bool ownNewIndex = lua_tocfunction(L, -1) != lua_tocfunction(L, newIndexEvent) &&
-                                 !lua_rawequal(L, -1, wrappedNewIndex);
+        const bool ownNewIndex =
+            lua_tocfunction(L, -1) != lua_tocfunction(L, newIndexEvent) && !lua_rawequal(L, -1, wrappedNewIndex);
         lua_settop(L, mt);
         if ((!stock && !done) || ownNewIndex)
         {
