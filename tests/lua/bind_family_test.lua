@@ -166,9 +166,10 @@ check.cases("pushed classes", {
     {function() return child:getParent() end, want = "cc.Scene", input = "a Scene through a Node result"},
     {function() return director end, want = "cc.Director"},
     {function() return cc.EventTouch:new() end, want = "cc.EventTouch"},
-    {function() return node:autorelease() end, want = "cc.Node", input = "autorelease pushes the object itself"},
+    -- each autorelease balanced by a retain: the pool releases once per call
+    {function() return node:retain():autorelease() end, want = "cc.Node", input = "autorelease pushes the object itself"},
 }, function(case) return tolua.type(case[1]()) end)
-check.truthy(rawequal(node:autorelease(), node), "the same userdata comes back")
+check.truthy(rawequal(node:retain():autorelease(), node), "the same userdata comes back")
 
 -- The receiver is checked: dot calls, other values, other classes and
 -- destroyed objects raise an error naming the bound function.
