@@ -7,7 +7,9 @@
 #include "EngineFixture.h"
 #include "core/Console.h"
 #include "core/Director.h"
+#include "core/EventDispatcher.h"
 #include "core/EventKeyboard.h"
+#include "core/EventListenerCustom.h"
 #include "core/EventTouch.h"
 #include "core/Touch.h"
 #include "platform/GLView.h"
@@ -22,6 +24,26 @@ namespace luahost_test {
 namespace {
 
 using BindingsTest = LuaEngineTest;
+
+// A view that writes down the desktop calls it gets.
+class RecordingView : public GLView
+{
+public:
+    void end() override {}
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {}
+    void setIMEKeyboardState(bool) override {}
+    void setCursor(const std::string& file, Vec2 hotspot) override
+    {
+        journal += "cursor " + file + " " + std::to_string(hotspot.x) + "," + std::to_string(hotspot.y) + "; ";
+    }
+    void setIcon(const std::string& file) const override { journal += "icon " + file + "; "; }
+    void setIcon(const std::vector<std::string>& files) const override
+    {
+        journal += "icons " + std::to_string(files.size()) + "; ";
+    }
+    mutable std::string journal;
+};
 
 TEST_F(BindingsTest, RegistrationsFillBothTypeMaps)
 {
@@ -105,6 +127,36 @@ TEST_F(BindingsTest, SkeletonIntervalReadsBackLessEpsilonInSinglePrecision)
     lua_pop(L, 1);
     Director::getInstance()->setDefaultValues();
     EXPECT_EQ(Director::getInstance()->getSkeletonInterval(), 1.0f / 60 - 1.1920929e-7f) << "at start-up";
+}
+
+TEST_F(BindingsTest, ViewRowsPassTheirDefaultsAndTryTheArrayFormFirst)
+{
+    auto* view = make<RecordingView>("view");
+    object_to_luaval(L, "cc.GLView", static_cast<GLView*>(view));
+    lua_setglobal(L, "view");
+    run("view:setCursor('a.png') view:setCursor('b.png', {x = 2, y = 3}) "
+        "view:setIcon('one.png') view:setIcon({'1.png', '2.png'}) view:setIcon({})");
+    EXPECT_EQ(view->journal, "cursor a.png 0.000000,1.000000; cursor b.png 2.000000,3.000000; icon one.png; "
+                             "icons 2; icons 0; ");
+}
+
+TEST_F(BindingsTest, SkeletonThreadSwitchDispatchesOnlyWhenTurnedOff)
+{
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    // Without a view nobody has switched the dispatcher on.
+    const bool enabled = dispatcher->isEnabled();
+    dispatcher->setEnabled(true);
+    int events = 0;
+    EventListenerCustom* listener =
+        dispatcher->addCustomEventListener(Director::EVENT_SKELETON_THREAD_DISABLED, [&](EventCustom*) { ++events; });
+    run("local d = cc.Director:getInstance() d:setSkeletonThreadDrawEnabled(false)");
+    EXPECT_EQ(events, 0) << "already off";
+    run("local d = cc.Director:getInstance() d:setSkeletonThreadDrawEnabled(true)");
+    EXPECT_EQ(events, 0) << "turning on dispatches nothing";
+    run("local d = cc.Director:getInstance() d:setSkeletonThreadDrawEnabled(false)");
+    EXPECT_EQ(events, 1);
+    dispatcher->removeEventListener(listener);
+    dispatcher->setEnabled(enabled);
 }
 
 } // namespace
