@@ -70,6 +70,15 @@ public:
     // Multiplies sizes, offsets and advances of every definition (the label's
     // shrink loop works on a copy).
     void scaleFontLetterDefinition(float scale);
+    // The whole table, for the shrink loop to keep and put back.
+    const std::unordered_map<char32_t, FontLetterDefinition>& getLetterDefinitions() const
+    {
+        return _letterDefinitions;
+    }
+    void setLetterDefinitions(const std::unordered_map<char32_t, FontLetterDefinition>& definitions)
+    {
+        _letterDefinitions = definitions;
+    }
     // Nearest filtering on every page, now and for pages made later.
     void setAliasTexParameters();
     // Throws away pages and definitions and starts a fresh page 0.

@@ -12,9 +12,30 @@ enum class GlyphCollection
     CUSTOM = 3,
 };
 
+// A glyph list that a configuration owns. It reads and assigns as a C string, so
+// code treating the field as `const char*` keeps working, but assigning copies
+// the text: a configuration never points into a buffer its filler may free (a
+// script string, a temporary).
+class GlyphText
+{
+public:
+    GlyphText() = default;
+    explicit GlyphText(const char* text) { *this = text; }
+    GlyphText& operator=(const char* text)
+    {
+        _isNull = text == nullptr;
+        _text = text ? text : "";
+        return *this;
+    }
+    operator const char*() const { return _isNull ? nullptr : _text.c_str(); }
+
+private:
+    std::string _text;
+    bool _isNull = true;
+};
+
 // What an outline-font label asks of its font: file, size and glyph set. It keys
-// the font atlas cache. customGlyphs is not owned: whoever fills it keeps the text
-// alive as long as the configuration is used.
+// the font atlas cache.
 typedef struct _ttfConfig
 {
     std::string fontFilePath;
@@ -23,7 +44,7 @@ typedef struct _ttfConfig
     // The size the caller asked for; the auto scale-down halves only fontSize.
     float requestedFontSize;
     GlyphCollection glyphs;
-    const char* customGlyphs;
+    GlyphText customGlyphs;
     bool distanceFieldEnabled;
     int outlineSize;
     bool italics;

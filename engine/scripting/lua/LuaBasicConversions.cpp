@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <unordered_set>
 
 #include <lua.hpp>
 #include <tolua++.h>
@@ -133,14 +132,6 @@ std::string textOf(lua_State* L, int index)
     std::string text = s ? std::string(s, len) : std::string();
     lua_pop(L, 1);
     return text;
-}
-
-// Custom glyph texts handed out by luaval_to_ttfconfig: kept for the process, so a
-// configuration never points into a Lua string the collector may free.
-const char* keepGlyphText(const std::string& text)
-{
-    static std::unordered_set<std::string> store;
-    return store.insert(text).first->c_str();
 }
 
 void setNumber(lua_State* L, const char* key, double value)
@@ -510,7 +501,8 @@ bool luaval_to_ttfconfig(lua_State* L, int lo, TTFConfig* outValue, const char*)
     lua_pop(L, 1);
 
     getField(L, t, "customGlyphs");
-    outValue->customGlyphs = lua_isstring(L, -1) ? keepGlyphText(textOf(L, -1)) : "";
+    // The configuration copies the text (the Lua string may be collected).
+    outValue->customGlyphs = lua_isstring(L, -1) ? textOf(L, -1).c_str() : "";
     lua_pop(L, 1);
 
     getField(L, t, "distanceFieldEnabled");

@@ -86,8 +86,7 @@ bool luaval_to_affinetransform(lua_State* L, int lo, AffineTransform* outValue, 
 // A table of exactly 16 entries, column-major; a non-numeric entry reads as 0.
 bool luaval_to_mat4(lua_State* L, int lo, Mat4* outValue, const char* funcName = "");
 bool luaval_to_fontdefinition(lua_State* L, int lo, FontDefinition* outValue, const char* funcName = "");
-// customGlyphs points into a store of the conversions that lives for the
-// process, so the configuration never outlives its text.
+// The configuration keeps its own copy of customGlyphs.
 bool luaval_to_ttfconfig(lua_State* L, int lo, TTFConfig* outValue, const char* funcName = "");
 
 // A table of {x, y} tables: *points becomes a new[]'d array (delete[] it) of
