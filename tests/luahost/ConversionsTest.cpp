@@ -147,8 +147,8 @@ TEST_F(ConversionsTest, NullStateAndOutputsAreRefused)
 
 TEST_F(ConversionsTest, CustomGlyphsOutliveTheScriptValue)
 {
-    // The reader keeps its own copy of the text, for a number as for a string,
-    // so the configuration stays valid after the table is collected.
+    // The configuration keeps its own copy of the text, for a number as for a
+    // string, so it stays valid after the table is collected.
     TTFConfig fromNumber, fromString;
     ASSERT_EQ(luaL_dostring(L, "return {customGlyphs = 12345}"), 0);
     ASSERT_TRUE(luaval_to_ttfconfig(L, -1, &fromNumber));
@@ -163,13 +163,14 @@ TEST_F(ConversionsTest, CustomGlyphsOutliveTheScriptValue)
     std::string expected;
     for (int i = 0; i < 40; ++i)
         expected += "xy";
-    EXPECT_EQ(fromString.customGlyphs, expected);
+    EXPECT_STREQ(fromString.customGlyphs, expected.c_str());
 
-    // The same text twice is kept once.
+    // Each configuration holds its own copy.
     TTFConfig again;
     ASSERT_EQ(luaL_dostring(L, "return {customGlyphs = 12345}"), 0);
     ASSERT_TRUE(luaval_to_ttfconfig(L, -1, &again));
-    EXPECT_EQ(again.customGlyphs, fromNumber.customGlyphs);
+    EXPECT_STREQ(again.customGlyphs, fromNumber.customGlyphs);
+    EXPECT_NE(static_cast<const char*>(again.customGlyphs), static_cast<const char*>(fromNumber.customGlyphs));
     lua_settop(L, 0);
 }
 
