@@ -242,6 +242,7 @@ TEST_F(LabelLayoutTest, TextLongerThanTheLimitIsCutWithOneLogLine)
 TEST_F(LabelLayoutTest, OnlyChangesMarkTheContent)
 {
     ProbeLabel* label = make("AB");
+    EXPECT_EQ(label->getDescription(), "<Label | Tag = -1, Label = >AB");
     EXPECT_FALSE(label->contentDirty());
     label->setString("AB");
     label->setAlignment(TextHAlignment::LEFT, TextVAlignment::TOP);
