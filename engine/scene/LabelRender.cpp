@@ -93,8 +93,12 @@ bool LabelLetter::ownsQuad() const
 
 void LabelLetter::updateTransform()
 {
-    if (isDirty())
+    // Moved through Node's setters (which only mark the transform) or re-pointed
+    // by the label (which marks the sprite dirty). Letters are never visited,
+    // so the transform mark is cleared here.
+    if (isDirty() || _transformUpdated)
     {
+        _transformUpdated = false;
         _transformToBatch = getNodeToParentTransform();
         const float* m = _transformToBatch.m;
         const float x1 = _offsetPosition.x;
