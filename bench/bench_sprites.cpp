@@ -324,26 +324,35 @@ int main(int argc, char** argv)
     double plainCpuRatioAt20k = 0;
     double batchCpuAt20k = 0;
     double plainCpuAt20k = 0;
+    // The machine is shared: CPU-side cases run in three interleaved rounds
+    // and each keeps its best median, so that a busy moment does not decide
+    // a ratio.
     for (int count : {1000, 5000, 20000})
     {
         for (bool tiny : {false, true})
         {
             std::printf("N = %d, %s\n", count, tiny ? "1x1 scissor (CPU side)" : "full frame");
-            const Figures bareFigures = bare.run(count, tiny, textureA->getName());
-            print("bare GLES2 loop", count, bareFigures, bareFigures.msPerFrame);
-            const Figures plainFigures = runEngine(count, tiny, plain);
-            print("sprites", count, plainFigures, bareFigures.msPerFrame);
-            const Figures batchFigures = runEngine(count, tiny, batched);
-            print("SpriteBatchNode children", count, batchFigures, bareFigures.msPerFrame);
-            const Figures twoFigures = runEngine(count, tiny, alternating);
-            print("two textures alternating", count, twoFigures, bareFigures.msPerFrame);
+            Figures best[4];
+            const int rounds = tiny ? 3 : 1;
+            for (int round = 0; round < rounds; ++round)
+            {
+                const Figures figures[4] = {bare.run(count, tiny, textureA->getName()), runEngine(count, tiny, plain),
+                                            runEngine(count, tiny, batched), runEngine(count, tiny, alternating)};
+                for (int k = 0; k < 4; ++k)
+                    if (round == 0 || figures[k].msPerFrame < best[k].msPerFrame)
+                        best[k] = figures[k];
+                PoolManager::getInstance()->getCurrentPool()->clear();
+            }
+            print("bare GLES2 loop", count, best[0], best[0].msPerFrame);
+            print("sprites", count, best[1], best[0].msPerFrame);
+            print("SpriteBatchNode children", count, best[2], best[0].msPerFrame);
+            print("two textures alternating", count, best[3], best[0].msPerFrame);
             if (count == 20000 && tiny)
             {
-                plainCpuRatioAt20k = plainFigures.msPerFrame / bareFigures.msPerFrame;
-                plainCpuAt20k = plainFigures.msPerFrame;
-                batchCpuAt20k = batchFigures.msPerFrame;
+                plainCpuRatioAt20k = best[1].msPerFrame / best[0].msPerFrame;
+                plainCpuAt20k = best[1].msPerFrame;
+                batchCpuAt20k = best[2].msPerFrame;
             }
-            PoolManager::getInstance()->getCurrentPool()->clear();
         }
     }
     std::printf("target: plain sprites at 20,000, CPU side, <= 1.5 x the bare loop: %.2f (%s)\n", plainCpuRatioAt20k,

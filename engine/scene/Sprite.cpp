@@ -847,6 +847,8 @@ void Sprite::addChild(Node* child, int zOrder, int tag)
         }
         if (!_reorderChildDirty)
             setReorderChildDirtyRecursively();
+        // A childless sprite kept no matrix for children: compute it again.
+        setDirty(true);
         return;
     }
     Node::addChild(child, zOrder, tag);
@@ -872,6 +874,7 @@ void Sprite::addChild(Node* child, int zOrder, const std::string& name)
         }
         if (!_reorderChildDirty)
             setReorderChildDirtyRecursively();
+        setDirty(true);
         return;
     }
     Node::addChild(child, zOrder, name);
@@ -1000,12 +1003,23 @@ void Sprite::updateTransform()
         else
         {
             _shouldBeHidden = false;
-            if (!parentSprite)
-                _transformToBatch = getNodeToParentTransform();
-            else
+            // Kept for children only: a childless sprite of the batch reads its
+            // own matrix (two cache lines fewer per moved sprite).
+            const float* m = nullptr;
+            if (parentSprite)
+            {
                 _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
-
-            const float* m = _transformToBatch.m;
+                m = _transformToBatch.m;
+            }
+            else if (!_children.empty())
+            {
+                _transformToBatch = getNodeToParentTransform();
+                m = _transformToBatch.m;
+            }
+            else
+            {
+                m = getNodeToParentTransform().m;
+            }
             const float x1 = _offsetPosition.x;
             const float y1 = _offsetPosition.y;
             const float x2 = x1 + _rect.size.width;

@@ -199,6 +199,17 @@ TEST_F(BatchTest, ChildrenOfAMovedBatchedSpriteFollowIt)
     EXPECT_EQ(quads[child->getAtlasIndex()].bl.vertices, Vec3(before.x + 10, before.y, 0));
     EXPECT_FALSE(parent->isDirty());
 
+    // A child joining a childless sprite later is placed with its parent's matrix.
+    Sprite* solo = Sprite::createWithTexture(texture);
+    solo->setPosition(30, 30);
+    batch->addChild(solo);
+    render(staged.scene);
+    Sprite* late = Sprite::createWithTexture(texture);
+    solo->addChild(late);
+    render(staged.scene);
+    quads = batch->getTextureAtlas()->getQuads();
+    EXPECT_EQ(quads[late->getAtlasIndex()].bl.vertices, Vec3(26, 26, 0));
+
     // Leaving the batch, the sprite draws itself where it is.
     batch->removeChild(parent, false);
     staged.scene->addChild(parent);
