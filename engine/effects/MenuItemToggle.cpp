@@ -1,0 +1,140 @@
+#include "effects/MenuItemToggle.h"
+
+#include <cstdarg>
+#include <new>
+
+#include "core/Log.h"
+
+namespace tessera {
+
+MenuItemToggle* MenuItemToggle::create()
+{
+    return createWith(new (std::nothrow) MenuItemToggle(),
+                      [](MenuItemToggle* toggle) { return toggle->initWithItem(nullptr); });
+}
+
+MenuItemToggle* MenuItemToggle::create(MenuItem* item)
+{
+    return createWith(new (std::nothrow) MenuItemToggle(),
+                      [&](MenuItemToggle* toggle) { return toggle->initWithItem(item); });
+}
+
+MenuItemToggle* MenuItemToggle::createWithCallback(const ccMenuCallback& callback, const Vector<MenuItem*>& items)
+{
+    return createWith(new (std::nothrow) MenuItemToggle(),
+                      [&](MenuItemToggle* toggle) { return toggle->initWithCallback(callback, items); });
+}
+
+MenuItemToggle* MenuItemToggle::createWithCallback(const ccMenuCallback& callback, MenuItem* item, ...)
+{
+    Vector<MenuItem*> items;
+    va_list args;
+    va_start(args, item);
+    for (MenuItem* next = item; next; next = va_arg(args, MenuItem*))
+        items.pushBack(next);
+    va_end(args);
+    return createWithCallback(callback, items);
+}
+
+bool MenuItemToggle::initWithItem(MenuItem* item)
+{
+    if (!MenuItem::initWithCallback(nullptr))
+        return false;
+    if (item)
+        _subItems.pushBack(item);
+    _selectedIndex = NO_SELECTION;
+    setSelectedIndex(0);
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+bool MenuItemToggle::initWithCallback(const ccMenuCallback& callback, const Vector<MenuItem*>& items)
+{
+    if (!MenuItem::initWithCallback(callback))
+        return false;
+    _subItems = items;
+    _selectedIndex = NO_SELECTION;
+    setSelectedIndex(0);
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+void MenuItemToggle::addSubItem(MenuItem* item)
+{
+    TS_RETURN_VOID_IF(!item, "MenuItemToggle::addSubItem : item must not be null");
+    _subItems.pushBack(item);
+}
+
+void MenuItemToggle::setSelectedIndex(unsigned int index)
+{
+    if (_subItems.empty())
+        return;
+    TS_RETURN_VOID_IF(index >= static_cast<unsigned int>(_subItems.size()),
+                      "MenuItemToggle::setSelectedIndex : index %u outside the %d sub-items", index,
+                      static_cast<int>(_subItems.size()));
+    if (index == _selectedIndex)
+        return;
+    MenuItem* item = _subItems.at(static_cast<ssize_t>(index));
+    // A sub-item under some other parent cannot be shown here as well.
+    TS_RETURN_VOID_IF(item->getParent() && item->getParent() != this && item != _selectedItem,
+                      "MenuItemToggle::setSelectedIndex : sub-item %u already has a parent", index);
+    _selectedIndex = index;
+    if (_selectedItem)
+        _selectedItem->removeFromParentAndCleanup(false);
+    _selectedItem = item;
+    if (_selectedItem->getParent() != this)
+        addChild(_selectedItem);
+    const Size& size = _selectedItem->getContentSize();
+    setContentSize(size);
+    _selectedItem->setPosition(Vec2(size.width / 2, size.height / 2));
+}
+
+MenuItem* MenuItemToggle::getSelectedItem() const
+{
+    if (_selectedIndex >= static_cast<unsigned int>(_subItems.size()))
+        return nullptr;
+    return _subItems.at(static_cast<ssize_t>(_selectedIndex));
+}
+
+void MenuItemToggle::selected()
+{
+    MenuItem::selected();
+    if (_selectedItem)
+        _selectedItem->selected();
+}
+
+void MenuItemToggle::unselected()
+{
+    MenuItem::unselected();
+    if (_selectedItem)
+        _selectedItem->unselected();
+}
+
+void MenuItemToggle::activate()
+{
+    if (!_enabled || _subItems.empty())
+        return;
+    // The callback sees the new index.
+    setSelectedIndex((_selectedIndex + 1) % static_cast<unsigned int>(_subItems.size()));
+    MenuItem::activate();
+}
+
+void MenuItemToggle::setEnabled(bool enabled)
+{
+    if (_enabled == enabled)
+        return;
+    MenuItem::setEnabled(enabled);
+    for (MenuItem* item : _subItems)
+        item->setEnabled(enabled);
+}
+
+void MenuItemToggle::cleanup()
+{
+    for (MenuItem* item : _subItems)
+        item->cleanup();
+    MenuItem::cleanup();
+}
+
+} // namespace tessera

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <climits>
+
+#include "core/Vector.h"
+#include "effects/MenuItem.h"
+
+namespace tessera {
+
+// An item that cycles through a list of items, showing the selected one as
+// its child; each activation moves to the next before the callback runs.
+class MenuItemToggle : public MenuItem
+{
+public:
+    // The index before any sub-item was selected.
+    static constexpr unsigned int NO_SELECTION = UINT_MAX;
+
+    static MenuItemToggle* create();
+    static MenuItemToggle* create(MenuItem* item);
+    static MenuItemToggle* createWithCallback(const ccMenuCallback& callback, const Vector<MenuItem*>& items);
+    // A null-terminated list.
+    static MenuItemToggle* createWithCallback(const ccMenuCallback& callback, MenuItem* item, ...);
+
+    bool initWithItem(MenuItem* item);
+    bool initWithCallback(const ccMenuCallback& callback, const Vector<MenuItem*>& items);
+
+    // A toggle without sub-items does nothing.
+    void activate() override;
+    void selected() override;
+    void unselected() override;
+    void setEnabled(bool enabled) override;
+    void cleanup() override;
+
+    // Appended (retained); not shown until selected.
+    void addSubItem(MenuItem* item);
+    const Vector<MenuItem*>& getSubItems() const { return _subItems; }
+
+    unsigned int getSelectedIndex() const { return _selectedIndex; }
+    // Shows sub-item `index` in place of the current one; an index outside
+    // the list is refused.
+    void setSelectedIndex(unsigned int index);
+    // Null when the index names no sub-item.
+    MenuItem* getSelectedItem() const;
+
+protected:
+    MenuItemToggle() = default;
+
+    Vector<MenuItem*> _subItems;
+    unsigned int _selectedIndex = NO_SELECTION;
+    // The sub-item shown as a child.
+    MenuItem* _selectedItem = nullptr;
+};
+
+} // namespace tessera
