@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "effects/ActionTransform.h"
+#include "scene/Label.h"
 #include "scene/LabelAtlas.h"
 #include "scene/LabelProtocol.h"
 
@@ -147,6 +148,68 @@ bool MenuItemAtlasFont::initWithString(const std::string& value, const std::stri
     TS_RETURN_IF(!label, false, "MenuItemAtlasFont::initWithString : cannot make a label from '%s'",
                  charMapFile.c_str());
     return initWithLabel(label, callback);
+}
+
+// --- MenuItemFont -------------------------------------------------------------------
+
+namespace {
+
+int s_defaultFontSize = 32;
+
+std::string& defaultFontName()
+{
+    static std::string name = "Marker Felt";
+    return name;
+}
+
+} // namespace
+
+void MenuItemFont::setFontSize(int size) { s_defaultFontSize = size; }
+
+int MenuItemFont::getFontSize() { return s_defaultFontSize; }
+
+void MenuItemFont::setFontName(const std::string& name) { defaultFontName() = name; }
+
+const std::string& MenuItemFont::getFontName() { return defaultFontName(); }
+
+MenuItemFont* MenuItemFont::create() { return create(std::string(), nullptr); }
+
+MenuItemFont* MenuItemFont::create(const std::string& value) { return create(value, nullptr); }
+
+MenuItemFont* MenuItemFont::create(const std::string& value, const ccMenuCallback& callback)
+{
+    return createWith(new (std::nothrow) MenuItemFont(),
+                      [&](MenuItemFont* item) { return item->initWithString(value, callback); });
+}
+
+bool MenuItemFont::initWithString(const std::string& value, const ccMenuCallback& callback)
+{
+    _fontName = defaultFontName();
+    _fontSize = s_defaultFontSize;
+    Label* label = Label::createWithSystemFont(value, _fontName, static_cast<float>(_fontSize), Size::ZERO,
+                                               TextHAlignment::LEFT, TextVAlignment::TOP);
+    TS_RETURN_IF(!label, false, "MenuItemFont::initWithString : cannot make a label");
+    return initWithLabel(label, callback);
+}
+
+void MenuItemFont::setFontSizeObj(int size)
+{
+    _fontSize = size;
+    if (auto* label = dynamic_cast<Label*>(_label))
+    {
+        label->setSystemFontSize(static_cast<float>(size));
+        setContentSize(label->getContentSize());
+    }
+}
+
+void MenuItemFont::setFontNameObj(const std::string& name)
+{
+    _fontName = name;
+    if (auto* label = dynamic_cast<Label*>(_label))
+    {
+        label->setSystemFontName(name);
+        setContentSize(label->getContentSize());
+    }
 }
 
 } // namespace tessera

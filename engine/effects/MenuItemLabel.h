@@ -64,4 +64,34 @@ protected:
     MenuItemAtlasFont() = default;
 };
 
+// A label item with a system-font label. New items take the process-wide
+// default font name and size; each item can change its own afterwards.
+class MenuItemFont : public MenuItemLabel
+{
+public:
+    static MenuItemFont* create();
+    static MenuItemFont* create(const std::string& value);
+    static MenuItemFont* create(const std::string& value, const ccMenuCallback& callback);
+
+    // The defaults for items made from now on: 32 and "Marker Felt" at start.
+    static void setFontSize(int size);
+    static int getFontSize();
+    static void setFontName(const std::string& name);
+    static const std::string& getFontName();
+
+    bool initWithString(const std::string& value, const ccMenuCallback& callback);
+
+    // This item's own font; the content size follows the label.
+    void setFontSizeObj(int size);
+    int getFontSizeObj() const { return _fontSize; }
+    void setFontNameObj(const std::string& name);
+    const std::string& getFontNameObj() const { return _fontName; }
+
+protected:
+    MenuItemFont() = default;
+
+    int _fontSize = 0;
+    std::string _fontName;
+};
+
 } // namespace tessera

@@ -10,6 +10,7 @@
 #include "effects/MenuItemLabel.h"
 #include "effects/MenuItemSprite.h"
 #include "effects/MenuItemToggle.h"
+#include "scene/Label.h"
 #include "scene/LabelProtocol.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrame.h"
@@ -527,4 +528,52 @@ TEST_F(MenuItemTest, AToggleWithoutSubItemsDoesNothing)
     EXPECT_EQ(single->getSelectedIndex(), 0u);
     single->activate();
     EXPECT_EQ(single->getSelectedIndex(), 0u);
+}
+
+TEST_F(MenuItemTest, FontItemsTakeTheDefaultsOfTheirMaking)
+{
+    EXPECT_EQ(MenuItemFont::getFontSize(), 32);
+    EXPECT_EQ(MenuItemFont::getFontName(), "Marker Felt");
+
+    MenuItemFont* early = MenuItemFont::create("Options");
+    ASSERT_NE(early, nullptr);
+    auto* earlyLabel = dynamic_cast<Label*>(early->getLabel());
+    ASSERT_NE(earlyLabel, nullptr);
+    EXPECT_EQ(early->getFontSizeObj(), 32);
+    EXPECT_EQ(early->getFontNameObj(), "Marker Felt");
+    EXPECT_EQ(earlyLabel->getSystemFontName(), "Marker Felt");
+    EXPECT_EQ(earlyLabel->getSystemFontSize(), 32.0f);
+    EXPECT_EQ(earlyLabel->getString(), "Options");
+    EXPECT_EQ(early->getString(), "Options");
+    EXPECT_TRUE(earlyLabel->getAnchorPoint().equals(Vec2::ZERO));
+    EXPECT_GT(early->getContentSize().width, 0.0f);
+    EXPECT_TRUE(early->getContentSize().equals(earlyLabel->getContentSize()));
+
+    // New defaults reach only the items made afterwards.
+    MenuItemFont::setFontName("DejaVu Sans");
+    MenuItemFont::setFontSize(12);
+    MenuItemFont* late = MenuItemFont::create("Options", [](Ref*) {});
+    MenuItemFont::setFontName("Marker Felt");
+    MenuItemFont::setFontSize(32);
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->getFontNameObj(), "DejaVu Sans");
+    EXPECT_EQ(late->getFontSizeObj(), 12);
+    EXPECT_EQ(early->getFontNameObj(), "Marker Felt");
+    EXPECT_LT(late->getContentSize().height, early->getContentSize().height);
+
+    // Each item's own font, with the content size following the label.
+    const float before = late->getContentSize().height;
+    late->setFontSizeObj(48);
+    EXPECT_EQ(late->getFontSizeObj(), 48);
+    EXPECT_EQ(dynamic_cast<Label*>(late->getLabel())->getSystemFontSize(), 48.0f);
+    EXPECT_GT(late->getContentSize().height, before);
+    EXPECT_TRUE(late->getContentSize().equals(late->getLabel()->getContentSize()));
+    late->setFontNameObj("Marker Felt");
+    EXPECT_EQ(late->getFontNameObj(), "Marker Felt");
+    EXPECT_EQ(dynamic_cast<Label*>(late->getLabel())->getSystemFontName(), "Marker Felt");
+
+    // It is a label item: it greys and zooms like one.
+    early->setEnabled(false);
+    EXPECT_EQ(earlyLabel->getDisplayedColor(), Color3B(126, 126, 126));
+    EXPECT_NE(MenuItemFont::create(), nullptr);
 }
