@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "core/QWAllocator.h"
 #include "core/math/AffineTransform.h"
+#include "core/math/Vec4.h"
 #include "effects/TMXCells.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -38,6 +39,43 @@ int clampToRange(double value, int low, int high)
     if (value >= high)
         return high;
     return static_cast<int>(value);
+}
+
+// The part of the z = 0 plane the camera shows, in world coordinates: each
+// corner of the view is unprojected at the near and the far plane and the
+// line between them met with z = 0. Null rectangle when that fails.
+Rect cameraViewOfPlane(const Camera* camera)
+{
+    const Mat4 inverse = camera->getViewProjectionMatrix().getInversed();
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        const float nx = corner & 1 ? 1.0f : -1.0f;
+        const float ny = corner & 2 ? 1.0f : -1.0f;
+        Vec4 nearPoint(nx, ny, -1.0f, 1.0f);
+        Vec4 farPoint(nx, ny, 1.0f, 1.0f);
+        inverse.transformVector(&nearPoint);
+        inverse.transformVector(&farPoint);
+        if (nearPoint.w == 0.0f || farPoint.w == 0.0f)
+            return Rect::ZERO;
+        const Vec3 a(nearPoint.x / nearPoint.w, nearPoint.y / nearPoint.w, nearPoint.z / nearPoint.w);
+        const Vec3 b(farPoint.x / farPoint.w, farPoint.y / farPoint.w, farPoint.z / farPoint.w);
+        float x = a.x;
+        float y = a.y;
+        if (std::fabs(b.z - a.z) > 1e-6f)
+        {
+            const float t = -a.z / (b.z - a.z);
+            x = a.x + t * (b.x - a.x);
+            y = a.y + t * (b.y - a.y);
+        }
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return Rect::ZERO;
+        minX = corner ? std::min(minX, x) : x;
+        maxX = corner ? std::max(maxX, x) : x;
+        minY = corner ? std::min(minY, y) : y;
+        maxY = corner ? std::max(maxY, y) : y;
+    }
+    return Rect(minX, minY, maxX - minX, maxY - minY);
 }
 
 template <typename Index> void writeTileIndices(std::vector<Index>& indices, size_t slot, uint32_t quad)
@@ -760,9 +798,16 @@ void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 
     if (flags != 0 || _dirty || _quadsDirty || viewChanged)
     {
-        const Size size = _director->getVisibleSize();
-        const Vec2 eye = camera ? camera->getPosition() : Vec2(size.width * 0.5f, size.height * 0.5f);
-        Rect rect(eye.x - size.width * 0.5f, eye.y - size.height * 0.5f, size.width, size.height);
+        // What the camera shows of the map's plane: a rectangle of the visible
+        // size around the camera would miss the view of a camera that looks
+        // from its corner (the 2D projection's) or is zoomed.
+        Rect rect = camera ? cameraViewOfPlane(camera) : Rect::ZERO;
+        if (rect.size.width <= 0.0f || rect.size.height <= 0.0f)
+        {
+            const Size size = _director->getVisibleSize();
+            const Vec2 eye = camera ? camera->getPosition() : Vec2(size.width * 0.5f, size.height * 0.5f);
+            rect = Rect(eye.x - size.width * 0.5f, eye.y - size.height * 0.5f, size.width, size.height);
+        }
         rect = RectApplyTransform(rect, transform.getInversed());
         updateTiles(rect);
         updateIndexBuffer();
