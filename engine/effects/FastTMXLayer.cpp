@@ -698,6 +698,9 @@ void TMXLayer::updateTiles(const Rect& culledRect)
     const size_t quads = _totalQuads.size();
     if (_tileToQuadIndex.size() == size_t(_tilesWidth) * _tilesHeight)
     {
+        // Neighbouring tiles mostly share a vertex z: its slot counter is looked up only when z changes.
+        int lastZ = 0;
+        int* slot = nullptr;
         for (int y = yBegin; y < yEnd; ++y)
         {
             const int* row = _tileToQuadIndex.data() + size_t(y) * _tilesWidth;
@@ -706,14 +709,19 @@ void TMXLayer::updateTiles(const Rect& culledRect)
                 const int quad = row[x];
                 if (quad < 0)
                     continue;
-                int& slot = numbers[_quadVertexZ[static_cast<size_t>(quad)]];
-                if (static_cast<size_t>(slot) >= quads)
+                const int z = _quadVertexZ[static_cast<size_t>(quad)];
+                if (!slot || z != lastZ)
+                {
+                    slot = &numbers[z];
+                    lastZ = z;
+                }
+                if (static_cast<size_t>(*slot) >= quads)
                     continue;
                 if (_wideIndices)
-                    writeTileIndices(_indices32, static_cast<size_t>(slot), static_cast<uint32_t>(quad));
+                    writeTileIndices(_indices32, static_cast<size_t>(*slot), static_cast<uint32_t>(quad));
                 else
-                    writeTileIndices(_indices16, static_cast<size_t>(slot), static_cast<uint32_t>(quad));
-                ++slot;
+                    writeTileIndices(_indices16, static_cast<size_t>(*slot), static_cast<uint32_t>(quad));
+                ++*slot;
             }
         }
     }

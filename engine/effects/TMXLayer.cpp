@@ -446,7 +446,8 @@ void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid)
 
 Sprite* TMXLayer::appendTileForGID(uint32_t gid, const Vec2& pos)
 {
-    if ((gid & kTMXFlippedMask) == 0 || (gid & kTMXFlippedMask) < static_cast<uint32_t>(_tileSet->_firstGid))
+    if ((gid & kTMXFlippedMask) == 0 || (gid & kTMXFlippedMask) < static_cast<uint32_t>(_tileSet->_firstGid) ||
+        _atlasFull)
         return nullptr;
     Sprite* tile = reusedTileWithRect(tileRect(gid, _director->getContentScaleFactor()));
     if (!tile)
@@ -461,11 +462,10 @@ Sprite* TMXLayer::appendTileForGID(uint32_t gid, const Vec2& pos)
     insertQuadFromSprite(tile, index);
     if (_textureAtlas->getTotalQuads() == before)
     {
-        // The atlas is full: the cell keeps its GID but has no quad.
-        if (!_warnedFull)
-            log("tessera: TMXLayer: layer '%s' has more tiles than one batch draws (%d); the rest are left out",
-                _layerName.c_str(), MAX_CAPACITY);
-        _warnedFull = true;
+        // The atlas is full: this cell and the later ones keep their GIDs but have no quad.
+        log("tessera: TMXLayer: layer '%s' has more tiles than one batch draws (%d); the rest are left out",
+            _layerName.c_str(), MAX_CAPACITY);
+        _atlasFull = true;
         return nullptr;
     }
     _atlasIndexArray.push_back(tileKey(x, y));

@@ -126,7 +126,7 @@ protected:
     int _staggerIndex = TMXStaggerIndex_Even;
     int _hexSideLength = 0;
     ValueMap _properties;
-    bool _warnedFull = false;
+    bool _atlasFull = false;
 };
 
 } // namespace tessera

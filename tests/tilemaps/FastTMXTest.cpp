@@ -22,10 +22,7 @@ using FastLayer = tessera::experimental::TMXLayer;
 
 namespace {
 
-std::vector<uint32_t> filled(int count, uint32_t gid)
-{
-    return std::vector<uint32_t>(static_cast<size_t>(count), gid);
-}
+std::vector<uint32_t> filled(int count, uint32_t gid) { return std::vector<uint32_t>(static_cast<size_t>(count), gid); }
 
 // A layer that is told the GL has no 32-bit indices.
 struct NarrowLayer : FastLayer
@@ -110,8 +107,7 @@ TEST_F(FastTMXTest, LayersSizesPositionsAndDescriptions)
 
     // Other orientations are built, with a log line.
     std::string unsupported = captureLog([&] {
-        map = makeMap(tilesetXML() + csvLayerXML("hex", 2, 2, filled(4, 1)), 2, 2, 8, 8,
-                      "orientation=\"hexagonal\"");
+        map = makeMap(tilesetXML() + csvLayerXML("hex", 2, 2, filled(4, 1)), 2, 2, 8, 8, "orientation=\"hexagonal\"");
     });
     ASSERT_NE(map, nullptr);
     EXPECT_NE(unsupported.find("FastTMX does not support type 1\n"), std::string::npos) << unsupported;
@@ -176,9 +172,9 @@ TEST_F(FastTMXTest, QuadsCarryFlipsAndTextureRectangles)
 TEST_F(FastTMXTest, OneCommandPerVertexZ)
 {
     // 8 x 6 cells of 8 pixels fill the 64 x 48 view.
-    const std::string automatic = csvLayerXML("auto", 8, 6, filled(48, 1), "",
-                                              properties(property("cc_vertexz", "automatic") +
-                                                         property("cc_alpha_func", "0.5")));
+    const std::string automatic =
+        csvLayerXML("auto", 8, 6, filled(48, 1), "",
+                    properties(property("cc_vertexz", "automatic") + property("cc_alpha_func", "0.5")));
     FastMap* map = makeMap(tilesetXML() + automatic, 8, 6);
     FastLayer* layer = map->getLayer("auto");
     EXPECT_EQ(draw(map), 6u) << "one draw per row";
@@ -189,8 +185,7 @@ TEST_F(FastTMXTest, OneCommandPerVertexZ)
     EXPECT_EQ(layer->getQuads()[0].bl.vertices.z, -6);
     EXPECT_EQ(layer->getQuads()[47].bl.vertices.z, -1);
 
-    const std::string fixed =
-        csvLayerXML("fixed", 8, 6, filled(48, 2), "", properties(property("cc_vertexz", "5")));
+    const std::string fixed = csvLayerXML("fixed", 8, 6, filled(48, 2), "", properties(property("cc_vertexz", "5")));
     map = makeMap(tilesetXML() + fixed, 8, 6);
     layer = map->getLayer("fixed");
     EXPECT_EQ(draw(map), 1u);
@@ -281,7 +276,7 @@ TEST_F(FastTMXTest, CoordinatesOutsideTheCellsAnswerNothing)
     FastMap* map = makeMap(tilesetXML() + csvLayerXML("l", 3, 2, {1, 2, 3, 4, 1, 2}), 3, 2);
     FastLayer* layer = map->getLayer("l");
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Vec2 outside[] = {Vec2(-1, 0), Vec2(0, -1),  Vec2(3, 0),    Vec2(0, 2),
+    const Vec2 outside[] = {Vec2(-1, 0),  Vec2(0, -1),    Vec2(3, 0),     Vec2(0, 2),
                             Vec2(nan, 0), Vec2(1e10f, 1), Vec2(-0.5f, 0), Vec2(0, 1e9f)};
     for (const Vec2& at : outside)
     {
@@ -313,10 +308,8 @@ TEST_F(FastTMXTest, LayersPastSixteenBitIndices)
 {
     // 130 x 130 = 16,900 tiles: more than 16-bit indices address.
     const int side = 130;
-    TMXMapInfo* info =
-        TMXMapInfo::createWithXML(mapXML(tilesetXML() + csvLayerXML("big", side, side, filled(side * side, 2)), side,
-                                         side),
-                                  resources());
+    TMXMapInfo* info = TMXMapInfo::createWithXML(
+        mapXML(tilesetXML() + csvLayerXML("big", side, side, filled(side * side, 2)), side, side), resources());
     ASSERT_NE(info, nullptr);
     TMXLayerInfo* layerInfo = info->getLayers().at(0);
 

@@ -67,9 +67,8 @@ TEST_F(TMXParserTest, TileRectanglesFollowMarginAndSpacing)
 
 TEST_F(TMXParserTest, MapAttributesAndTheirLogLines)
 {
-    const std::string text =
-        "<map version=\"1.2\" orientation=\"hexagonal\" staggeraxis=\"x\" staggerindex=\"odd\" "
-        "hexsidelength=\"12.9\" width=\"7\" height=\"5\" tilewidth=\"32\" tileheight=\"30\"/>";
+    const std::string text = "<map version=\"1.2\" orientation=\"hexagonal\" staggeraxis=\"x\" staggerindex=\"odd\" "
+                             "hexsidelength=\"12.9\" width=\"7\" height=\"5\" tilewidth=\"32\" tileheight=\"30\"/>";
     TMXMapInfo* info = nullptr;
     const std::string log = captureLog([&] { info = parse(text, ""); });
     ASSERT_NE(info, nullptr);
@@ -175,9 +174,9 @@ TEST_F(TMXParserTest, ExternalTilesetsNamingOthersAreNotFollowed)
 TEST_F(TMXParserTest, LayerAttributes)
 {
     const std::string body = "<layer name=\"half\" width=\"2\" height=\"1\" opacity=\"0.5\" x=\"3\" y=\"-1.5\"/>"
-                              "<layer name=\"plain\" width=\"2\" height=\"1\"/>"
-                              "<layer name=\"hidden\" width=\"2\" height=\"1\" visible=\"0\" opacity=\"1\"/>"
-                              "<layer name=\"wraps\" width=\"2\" height=\"1\" opacity=\"1.2\"/>";
+                             "<layer name=\"plain\" width=\"2\" height=\"1\"/>"
+                             "<layer name=\"hidden\" width=\"2\" height=\"1\" visible=\"0\" opacity=\"1\"/>"
+                             "<layer name=\"wraps\" width=\"2\" height=\"1\" opacity=\"1.2\"/>";
     TMXMapInfo* info = parse(mapXML(body, 2, 1), "");
     ASSERT_NE(info, nullptr);
     const auto& layers = info->getLayers();
@@ -237,25 +236,36 @@ TEST_F(TMXParserTest, DataBlocksOfTheWrongLengthAreFittedToTheLayer)
         std::vector<uint32_t> expected;
         const char* log;
     } cases[] = {
-        {"short base64", "<data encoding=\"base64\">" + base64(littleEndian({7, 8, 9})) + "</data>",
-         {7, 8, 9, 0, 0, 0}, "tessera: TiledMap: layer 'l' data holds 3 GIDs, 6 expected"},
-        {"long base64", "<data encoding=\"base64\">" + base64(littleEndian({1, 2, 3, 4, 5, 6, 7, 8})) + "</data>",
-         {1, 2, 3, 4, 5, 6}, "tessera: TiledMap: layer 'l' data holds 8 GIDs, 6 expected"},
+        {"short base64",
+         "<data encoding=\"base64\">" + base64(littleEndian({7, 8, 9})) + "</data>",
+         {7, 8, 9, 0, 0, 0},
+         "tessera: TiledMap: layer 'l' data holds 3 GIDs, 6 expected"},
+        {"long base64",
+         "<data encoding=\"base64\">" + base64(littleEndian({1, 2, 3, 4, 5, 6, 7, 8})) + "</data>",
+         {1, 2, 3, 4, 5, 6},
+         "tessera: TiledMap: layer 'l' data holds 8 GIDs, 6 expected"},
         {"bytes that end inside a GID",
          "<data encoding=\"base64\">" + base64(littleEndian({1, 2}) + std::string("\x05\x00", 2)) + "</data>",
-         {1, 2, 0, 0, 0, 0}, "tessera: TiledMap: layer 'l' data holds 2 GIDs, 6 expected"},
-        {"short zlib", "<data encoding=\"base64\" compression=\"zlib\">" +
-                           base64(deflate(littleEndian({4, 4}), 15)) + "</data>",
-         {4, 4, 0, 0, 0, 0}, "tessera: TiledMap: layer 'l' data holds 2 GIDs, 6 expected"},
-        {"short csv", "<data encoding=\"csv\">1,2,\n3</data>", {1, 2, 3, 0, 0, 0},
+         {1, 2, 0, 0, 0, 0},
+         "tessera: TiledMap: layer 'l' data holds 2 GIDs, 6 expected"},
+        {"short zlib",
+         "<data encoding=\"base64\" compression=\"zlib\">" + base64(deflate(littleEndian({4, 4}), 15)) + "</data>",
+         {4, 4, 0, 0, 0, 0},
+         "tessera: TiledMap: layer 'l' data holds 2 GIDs, 6 expected"},
+        {"short csv",
+         "<data encoding=\"csv\">1,2,\n3</data>",
+         {1, 2, 3, 0, 0, 0},
          "tessera: TiledMap: layer 'l' data holds 3 GIDs, 6 expected"},
-        {"long csv", "<data encoding=\"csv\">1,2,3,\n4,5,6,\n7,8</data>", {1, 2, 3, 4, 5, 6},
+        {"long csv",
+         "<data encoding=\"csv\">1,2,3,\n4,5,6,\n7,8</data>",
+         {1, 2, 3, 4, 5, 6},
          "tessera: TiledMap: layer 'l' data holds 8 GIDs, 6 expected"},
         {"csv tokens that are no numbers", "<data encoding=\"csv\">x, 2,-,\n 4,+5,6</data>", {0, 2, 0, 4, 5, 6}, ""},
         {"xml cells past the layer are ignored",
          "<data><tile gid=\"1\"/><tile gid=\"2\"/><tile gid=\"3\"/><tile gid=\"4\"/><tile gid=\"5\"/>"
          "<tile gid=\"6\"/><tile gid=\"7\"/></data>",
-         {1, 2, 3, 4, 5, 6}, ""},
+         {1, 2, 3, 4, 5, 6},
+         ""},
     };
     for (const auto& c : cases)
     {
@@ -292,8 +302,8 @@ TEST_F(TMXParserTest, UndecodableDataLeavesTheLayerWithoutCells)
     for (const auto& c : cases)
     {
         // An earlier block of the same layer does not survive a failed one.
-        const std::string layer = "<layer name=\"l\" width=\"2\" height=\"2\"><data encoding=\"csv\">1,1,1,1</data>" +
-                                  c.data + "</layer>";
+        const std::string layer =
+            "<layer name=\"l\" width=\"2\" height=\"2\"><data encoding=\"csv\">1,1,1,1</data>" + c.data + "</layer>";
         TMXMapInfo* info = nullptr;
         const std::string log = captureLog([&] { info = parse(mapXML(layer, 2, 2), ""); });
         ASSERT_NE(info, nullptr) << c.what;
@@ -321,8 +331,9 @@ TEST_F(TMXParserTest, CellsWithoutAnArrayAndOversizedLayersAreRefused)
     for (const auto& s : sizes)
     {
         const std::string layer = "<layer name=\"big\" width=\"" + std::string(s.width) + "\" height=\"" +
-                                  std::string(s.height) + "\"><data encoding=\"csv\">1,2,3</data><data><tile "
-                                                          "gid=\"1\"/></data></layer>";
+                                  std::string(s.height) +
+                                  "\"><data encoding=\"csv\">1,2,3</data><data><tile "
+                                  "gid=\"1\"/></data></layer>";
         const std::string log = captureLog([&] { info = parse(mapXML(layer, 1, 1), ""); });
         ASSERT_NE(info, nullptr) << s.width << " x " << s.height;
         const TMXLayerInfo* parsed = info->getLayers().at(0);
@@ -389,7 +400,8 @@ TEST_F(TMXParserTest, ObjectsArePlacedBottomUpInPoints)
 {
     const std::string body =
         "<objectgroup name=\"things\" x=\"1\" y=\"2\">"
-        "<object id=\"3\" name=\"box\" type=\"crate\" x=\"10.9\" y=\"32\" width=\"20\" height=\"16\" rotation=\"45.5\"/>"
+        "<object id=\"3\" name=\"box\" type=\"crate\" x=\"10.9\" y=\"32\" width=\"20\" height=\"16\" "
+        "rotation=\"45.5\"/>"
         "<object name=\"shape\" x=\"0\" y=\"0\"><polygon points=\"0,0 32,0 32,-16\"/></object>"
         "<object name=\"line\" x=\"0\" y=\"0\"><polyline points=\"5,6  7 ,9,1\"/></object>"
         "</objectgroup><objectgroup name=\"plain\">"

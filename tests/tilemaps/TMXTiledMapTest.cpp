@@ -24,10 +24,7 @@ namespace {
 
 using TMXTiledMapTest = TileMapTest;
 
-std::vector<uint32_t> filled(int count, uint32_t gid)
-{
-    return std::vector<uint32_t>(static_cast<size_t>(count), gid);
-}
+std::vector<uint32_t> filled(int count, uint32_t gid) { return std::vector<uint32_t>(static_cast<size_t>(count), gid); }
 
 // The tile a quad shows, from the middle of its texture coordinates.
 int gidOfQuad(const V3F_C4B_T2F_Quad& quad)
@@ -57,12 +54,11 @@ std::vector<int> atlasGids(TMXLayer* layer)
 
 TEST_F(TMXTiledMapTest, VisibleLayersAreNumberedInFileOrder)
 {
-    const std::string body = properties(property("map", "yes") + property("map", "no")) + tilesetXML() +
-                             csvLayerXML("a", 2, 2, filled(4, 1)) +
-                             csvLayerXML("hidden", 2, 2, filled(4, 1), "visible=\"0\"") +
-                             csvLayerXML("empty", 2, 2, filled(4, 0)) + csvLayerXML("c", 3, 1, filled(3, 2)) +
-                             csvLayerXML("a", 1, 1, filled(1, 3)) +
-                             "<objectgroup name=\"g\"/><objectgroup name=\"g\"/>";
+    const std::string body =
+        properties(property("map", "yes") + property("map", "no")) + tilesetXML() +
+        csvLayerXML("a", 2, 2, filled(4, 1)) + csvLayerXML("hidden", 2, 2, filled(4, 1), "visible=\"0\"") +
+        csvLayerXML("empty", 2, 2, filled(4, 0)) + csvLayerXML("c", 3, 1, filled(3, 2)) +
+        csvLayerXML("a", 1, 1, filled(1, 3)) + "<objectgroup name=\"g\"/><objectgroup name=\"g\"/>";
     TMXTiledMap* map = nullptr;
     const std::string log = captureLog([&] { map = TMXTiledMap::createWithXML(mapXML(body, 3, 2), resources()); });
     ASSERT_NE(map, nullptr);
@@ -184,8 +180,8 @@ TEST_F(TMXTiledMapTest, PositionsOffsetsAndSizesForEveryOrientation)
     };
     for (const auto& l : layers)
     {
-        const std::string extra = "x=\"" + std::to_string(l.layerOffset.x) + "\" y=\"" +
-                                  std::to_string(l.layerOffset.y) + "\"";
+        const std::string extra =
+            "x=\"" + std::to_string(l.layerOffset.x) + "\" y=\"" + std::to_string(l.layerOffset.y) + "\"";
         const std::string body = tilesetXML(1, l.tileWidth, l.tileHeight) +
                                  csvLayerXML("l", l.width, l.height, filled(l.width * l.height, 1), extra);
         TMXTiledMap* map = TMXTiledMap::createWithXML(
@@ -209,15 +205,18 @@ TEST_F(TMXTiledMapTest, FlipFlagsTurnAndMirrorTileSprites)
         bool flippedX, flippedY;
         Vec2 anchor;
     } cases[] = {
-        {H, 0, true, false, Vec2::ZERO},           {V, 0, false, true, Vec2::ZERO},
-        {H | V, 0, true, true, Vec2::ZERO},        {D, 270, true, false, Vec2(0.5f, 0.5f)},
-        {V | D, 270, false, false, Vec2(0.5f, 0.5f)}, {H | D, 90, false, false, Vec2(0.5f, 0.5f)},
+        {H, 0, true, false, Vec2::ZERO},
+        {V, 0, false, true, Vec2::ZERO},
+        {H | V, 0, true, true, Vec2::ZERO},
+        {D, 270, true, false, Vec2(0.5f, 0.5f)},
+        {V | D, 270, false, false, Vec2(0.5f, 0.5f)},
+        {H | D, 90, false, false, Vec2(0.5f, 0.5f)},
         {H | V | D, 90, true, false, Vec2(0.5f, 0.5f)},
     };
     for (const auto& c : cases)
     {
-        TMXTiledMap* map = TMXTiledMap::createWithXML(
-            mapXML(tilesetXML() + csvLayerXML("l", 2, 2, {1, 2, 3, 4}), 2, 2), resources());
+        TMXTiledMap* map =
+            TMXTiledMap::createWithXML(mapXML(tilesetXML() + csvLayerXML("l", 2, 2, {1, 2, 3, 4}), 2, 2), resources());
         TMXLayer* layer = map->getLayer("l");
         Sprite* sprite = layer->getTileAt(Vec2(1, 0));
         ASSERT_NE(sprite, nullptr);
@@ -237,8 +236,8 @@ TEST_F(TMXTiledMapTest, FlipFlagsTurnAndMirrorTileSprites)
     }
 
     // Quads written at build time carry the flips: mirrored texture, same place.
-    TMXTiledMap* map = TMXTiledMap::createWithXML(
-        mapXML(tilesetXML() + csvLayerXML("l", 2, 1, {1, 1 | H}), 2, 1), resources());
+    TMXTiledMap* map =
+        TMXTiledMap::createWithXML(mapXML(tilesetXML() + csvLayerXML("l", 2, 1, {1, 1 | H}), 2, 1), resources());
     const V3F_C4B_T2F_Quad* quads = map->getLayer("l")->getTextureAtlas()->getQuads();
     EXPECT_EQ(quadOrigin(quads[1]), Vec2(8, 0));
     EXPECT_EQ(quads[1].bl.texCoords.u, quads[0].br.texCoords.u);
@@ -248,9 +247,9 @@ TEST_F(TMXTiledMapTest, FlipFlagsTurnAndMirrorTileSprites)
 TEST_F(TMXTiledMapTest, VertexZFromTheLayerProperties)
 {
     const std::string fixed = csvLayerXML("fixed", 2, 2, filled(4, 1), "", properties(property("cc_vertexz", "-2")));
-    const std::string automatic = csvLayerXML("auto", 3, 10, filled(30, 1), "",
-                                              properties(property("cc_vertexz", "automatic") +
-                                                         property("cc_alpha_func", "0.5")));
+    const std::string automatic =
+        csvLayerXML("auto", 3, 10, filled(30, 1), "",
+                    properties(property("cc_vertexz", "automatic") + property("cc_alpha_func", "0.5")));
     TMXTiledMap* map = TMXTiledMap::createWithXML(mapXML(tilesetXML() + fixed + automatic, 3, 10), resources());
     ASSERT_NE(map, nullptr);
 
@@ -266,7 +265,8 @@ TEST_F(TMXTiledMapTest, VertexZFromTheLayerProperties)
               GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST));
 
     // Isometric: -(width + height - (x + y)).
-    const std::string iso = csvLayerXML("iso", 4, 4, filled(16, 1), "", properties(property("cc_vertexz", "automatic")));
+    const std::string iso =
+        csvLayerXML("iso", 4, 4, filled(16, 1), "", properties(property("cc_vertexz", "automatic")));
     map = TMXTiledMap::createWithXML(mapXML(tilesetXML(1, 64, 32) + iso, 4, 4, 64, 32, "orientation=\"isometric\""),
                                      resources());
     EXPECT_EQ(map->getLayer("iso")->getTileAt(Vec2(1, 2))->getPositionZ(), -5);
@@ -355,9 +355,19 @@ TEST_F(TMXTiledMapTest, CoordinatesOutsideTheCellsAnswerNothing)
     TMXLayer* layer = map->getLayer("l");
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const Vec2 outside[] = {Vec2(-1, 0),     Vec2(0, -1),   Vec2(3, 0),         Vec2(0, 2),  Vec2(nan, 0),
-                            Vec2(0, nan),    Vec2(inf, 0),  Vec2(-inf, 1),      Vec2(1e10f, 0), Vec2(-0.5f, 0),
-                            Vec2(2.5f, 2.0f), Vec2(0, 1e9f), Vec2(-2147483648.0f, 0)};
+    const Vec2 outside[] = {Vec2(-1, 0),
+                            Vec2(0, -1),
+                            Vec2(3, 0),
+                            Vec2(0, 2),
+                            Vec2(nan, 0),
+                            Vec2(0, nan),
+                            Vec2(inf, 0),
+                            Vec2(-inf, 1),
+                            Vec2(1e10f, 0),
+                            Vec2(-0.5f, 0),
+                            Vec2(2.5f, 2.0f),
+                            Vec2(0, 1e9f),
+                            Vec2(-2147483648.0f, 0)};
     auto check = [&](const char* when) {
         for (const Vec2& at : outside)
         {
@@ -456,4 +466,36 @@ TEST_F(TMXTiledMapTest, DrawsEachCellWithItsTile)
         for (int x = 0; x < 8; ++x)
             EXPECT_EQ(readPixel(x * 8 + 4, (5 - y) * 8 + 4), colours[(x + y) % 4]) << "cell " << x << "," << y;
     EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 1u) << "one draw for the layer";
+}
+
+TEST_F(TMXTiledMapTest, ALayerPastOneBatchKeepsTheTilesItCanDraw)
+{
+    // 130 x 130 tiles are more than one batch's 16,384 quads: the rest get none.
+    const int side = 130;
+    TMXTiledMap* map = nullptr;
+    const std::string log = captureLog([&] {
+        map = TMXTiledMap::createWithXML(
+            mapXML(tilesetXML() + csvLayerXML("big", side, side, filled(side * side, 2)), side, side), resources());
+    });
+    ASSERT_NE(map, nullptr);
+    EXPECT_NE(log.find("tessera: TMXLayer: layer 'big' has more tiles than one batch draws (16384); the rest are left "
+                       "out\n"),
+              std::string::npos)
+        << log;
+    TMXLayer* layer = map->getLayer("big");
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 16384);
+    const Vec2 last(side - 1, side - 1);
+    EXPECT_EQ(layer->getTileGIDAt(last), 2u);
+    EXPECT_EQ(layer->getTileAt(last), nullptr);
+    layer->removeTileAt(last);
+    layer->removeTileAt(Vec2(0, 0));
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 16383);
+    layer->setTileGID(3, last);
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 16384);
+    EXPECT_EQ(gidOfQuad(layer->getTextureAtlas()->getQuads()[16383]), 3);
+    const std::string full = captureLog([&] { layer->setTileGID(3, Vec2(0, 0)); });
+    EXPECT_NE(full.find("tessera: TMXLayer: layer 'big' is full (16384 tiles), tile (0, 0) not set\n"),
+              std::string::npos)
+        << full;
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(0, 0)), 0u);
 }

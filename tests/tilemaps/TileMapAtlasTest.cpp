@@ -17,8 +17,7 @@ using namespace tilemap_test;
 namespace {
 
 // An uncompressed true-colour TGA, rows bottom first; `pixels` are RGB(A) per pixel.
-std::string tga(int width, int height, int depth, const std::vector<std::vector<uint8_t>>& pixels,
-                int imageType = 2)
+std::string tga(int width, int height, int depth, const std::vector<std::vector<uint8_t>>& pixels, int imageType = 2)
 {
     std::string file(18, '\0');
     file[2] = static_cast<char>(imageType);
@@ -51,9 +50,9 @@ struct TileMapAtlasTest : TileMapTest
         // 64 x 64 of 16 x 16 items: 4 per row.
         writePng("items.png", 64, 64, [](int, int) { return kWhite; });
         // Bottom row red 0, 1, 0, 2; top row 3, 0, 0, 0.
-        bundle.write("map.tga", tga(4, 2, 24,
-                                    {{0, 9, 9}, {1, 10, 11}, {0, 0, 0}, {2, 0, 0}, {3, 4, 5}, {0, 0, 0}, {0, 0, 0},
-                                     {0, 0, 0}}));
+        bundle.write(
+            "map.tga",
+            tga(4, 2, 24, {{0, 9, 9}, {1, 10, 11}, {0, 0, 0}, {2, 0, 0}, {3, 4, 5}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
     }
 
     static std::string cell(const V3F_C4B_T2F_Quad& quad)
@@ -143,8 +142,8 @@ TEST_F(TileMapAtlasTest, CellsOutsideTheImageOrAfterReleaseAreNothing)
     TileMapAtlas* atlas = TileMapAtlas::create("items.png", "map.tga", 16, 16);
     ASSERT_NE(atlas, nullptr);
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Vec2 outside[] = {Vec2(-1, 0), Vec2(0, -1), Vec2(4, 0), Vec2(0, 2), Vec2(nan, 0), Vec2(3, 1e9f),
-                            Vec2(-0.5f, 0), Vec2(1e20f, 1e20f)};
+    const Vec2 outside[] = {Vec2(-1, 0),  Vec2(0, -1),   Vec2(4, 0),     Vec2(0, 2),
+                            Vec2(nan, 0), Vec2(3, 1e9f), Vec2(-0.5f, 0), Vec2(1e20f, 1e20f)};
     for (const Vec2& at : outside)
     {
         EXPECT_EQ(atlas->getTileAt(at), Color3B(0, 0, 0)) << at.x << "," << at.y;
@@ -177,8 +176,10 @@ TEST_F(TileMapAtlasTest, MapsThatAreRefused)
         std::string file;
         const char* log;
     } cases[] = {
-        {"32 bits", tga(1, 1, 32, {{1, 0, 0}}), "tessera: TileMapAtlas: the map 'bad.tga' has 32 bits per pixel, 24 are needed\n"},
-        {"8-bit grey", tga(2, 1, 8, {{1}, {2}}, 3), "tessera: TileMapAtlas: the map 'bad.tga' has 8 bits per pixel, 24 are needed\n"},
+        {"32 bits", tga(1, 1, 32, {{1, 0, 0}}),
+         "tessera: TileMapAtlas: the map 'bad.tga' has 32 bits per pixel, 24 are needed\n"},
+        {"8-bit grey", tga(2, 1, 8, {{1}, {2}}, 3),
+         "tessera: TileMapAtlas: the map 'bad.tga' has 8 bits per pixel, 24 are needed\n"},
         {"short data", tga(4, 4, 24, {{1, 0, 0}}), "tessera: TileMapAtlas: could not load the map 'bad.tga'\n"},
         {"empty", "", "tessera: TileMapAtlas: could not load the map 'bad.tga'\n"},
     };

@@ -22,10 +22,7 @@ namespace tilemap_test {
 
 using namespace sprite_test;
 
-inline std::string fixture(const std::string& name)
-{
-    return std::string(TESSERA_FIXTURES_DIR) + "/tilemaps/" + name;
-}
+inline std::string fixture(const std::string& name) { return std::string(TESSERA_FIXTURES_DIR) + "/tilemaps/" + name; }
 
 inline std::string readFile(const std::string& path)
 {
@@ -94,16 +91,15 @@ inline std::string tilesetXML(int firstGid = 1, int tileWidth = 8, int tileHeigh
                               const std::string& image = "tiles.png")
 {
     return "<tileset firstgid=\"" + std::to_string(firstGid) + "\" name=\"tiles\" tilewidth=\"" +
-           std::to_string(tileWidth) + "\" tileheight=\"" + std::to_string(tileHeight) + "\"><image source=\"" +
-           image + "\" width=\"16\" height=\"16\"/></tileset>\n";
+           std::to_string(tileWidth) + "\" tileheight=\"" + std::to_string(tileHeight) + "\"><image source=\"" + image +
+           "\" width=\"16\" height=\"16\"/></tileset>\n";
 }
 
 inline std::string csvLayerXML(const std::string& name, int width, int height, const std::vector<uint32_t>& gids,
                                const std::string& extra = "", const std::string& properties = "")
 {
-    return "<layer name=\"" + name + "\" width=\"" + std::to_string(width) + "\" height=\"" +
-           std::to_string(height) + "\" " + extra + ">" + properties + "<data encoding=\"csv\">" + csv(gids, width) +
-           "</data></layer>\n";
+    return "<layer name=\"" + name + "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+           "\" " + extra + ">" + properties + "<data encoding=\"csv\">" + csv(gids, width) + "</data></layer>\n";
 }
 
 inline std::string property(const std::string& name, const std::string& value)
