@@ -47,6 +47,18 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     if (!texture)
         return false;
 
+    // Made again: the tile sprites and the reused tile point into the atlas about to be replaced.
+    if (_textureAtlas)
+    {
+        removeAllChildrenWithCleanup(true);
+        if (_reusedTile)
+        {
+            _reusedTile->setBatchNode(nullptr);
+            _reusedTile->release();
+            _reusedTile = nullptr;
+        }
+        _atlasFull = false;
+    }
     const double cells = static_cast<double>(std::max(0.0f, layerInfo->_layerSize.width)) *
                          static_cast<double>(std::max(0.0f, layerInfo->_layerSize.height));
     const double capacity = std::min(cells * 0.35 + 1.0, static_cast<double>(MAX_CAPACITY));

@@ -499,3 +499,25 @@ TEST_F(TMXTiledMapTest, ALayerPastOneBatchKeepsTheTilesItCanDraw)
         << full;
     EXPECT_EQ(layer->getTileGIDAt(Vec2(0, 0)), 0u);
 }
+
+TEST_F(TMXTiledMapTest, ALayerMadeAgainDropsItsTileSprites)
+{
+    TMXMapInfo* info =
+        TMXMapInfo::createWithXML(mapXML(tilesetXML() + csvLayerXML("l", 2, 1, {1, 2}), 2, 1), resources());
+    TMXLayerInfo* layerInfo = info->getLayers().at(0);
+    TMXTilesetInfo* tileset = info->getTilesets().at(0);
+    TMXLayer* layer = TMXLayer::create(tileset, layerInfo, info);
+    ASSERT_NE(layer, nullptr);
+    layer->setupTiles();
+    ASSERT_NE(layer->getTileAt(Vec2(1, 0)), nullptr);
+    // The record gave its cells away: a second layer from it has none.
+    EXPECT_EQ(layerInfo->_tiles, nullptr);
+    ASSERT_TRUE(layer->initWithTilesetInfo(tileset, layerInfo, info));
+    layer->setupTiles();
+    EXPECT_EQ(layer->getChildrenCount(), 0);
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 0);
+    EXPECT_EQ(layer->getTileAt(Vec2(1, 0)), nullptr);
+    StagedScene staged;
+    staged.scene->addChild(layer);
+    render(staged.scene);
+}
