@@ -54,6 +54,20 @@ void MenuItemLabel::setLabel(Node* label)
     _label = label;
 }
 
+void MenuItemLabel::removeChild(Node* child, bool cleanup)
+{
+    // The label holds no reference of its own: forget it before it can die.
+    if (child && child == _label)
+        _label = nullptr;
+    MenuItem::removeChild(child, cleanup);
+}
+
+void MenuItemLabel::removeAllChildrenWithCleanup(bool cleanup)
+{
+    _label = nullptr;
+    MenuItem::removeAllChildrenWithCleanup(cleanup);
+}
+
 void MenuItemLabel::setString(const std::string& text)
 {
     auto* label = dynamic_cast<LabelProtocol*>(_label);

@@ -37,6 +37,11 @@ public:
     const Color3B& getDisabledColor() const { return _disabledColor; }
     void setDisabledColor(const Color3B& color) { _disabledColor = color; }
 
+    // The label taken out of the item, however, leaves the item without one.
+    using MenuItem::removeChild;
+    void removeChild(Node* child, bool cleanup) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+
 protected:
     MenuItemLabel() = default;
 

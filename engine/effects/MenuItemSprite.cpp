@@ -61,6 +61,26 @@ bool MenuItemSprite::replaceImage(Node*& slot, Node* image, const char* operatio
     return true;
 }
 
+void MenuItemSprite::removeChild(Node* child, bool cleanup)
+{
+    // The slots hold no reference of their own: forget the image before it can die.
+    if (child)
+    {
+        for (Node** slot : {&_normalImage, &_selectedImage, &_disabledImage})
+        {
+            if (*slot == child)
+                *slot = nullptr;
+        }
+    }
+    MenuItem::removeChild(child, cleanup);
+}
+
+void MenuItemSprite::removeAllChildrenWithCleanup(bool cleanup)
+{
+    _normalImage = _selectedImage = _disabledImage = nullptr;
+    MenuItem::removeAllChildrenWithCleanup(cleanup);
+}
+
 void MenuItemSprite::setNormalImage(Node* image)
 {
     if (!replaceImage(_normalImage, image, "MenuItemSprite::setNormalImage"))

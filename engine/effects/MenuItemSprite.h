@@ -37,6 +37,11 @@ public:
 
     virtual void updateImagesVisibility();
 
+    // An image taken out of the item, however, leaves its slot empty.
+    using MenuItem::removeChild;
+    void removeChild(Node* child, bool cleanup) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+
 protected:
     MenuItemSprite() = default;
 

@@ -577,3 +577,44 @@ TEST_F(MenuItemTest, FontItemsTakeTheDefaultsOfTheirMaking)
     EXPECT_EQ(earlyLabel->getDisplayedColor(), Color3B(126, 126, 126));
     EXPECT_NE(MenuItemFont::create(), nullptr);
 }
+
+// Images and labels are the item's children: taken out in any way, the item
+// forgets them rather than keep a pointer to a node that may die.
+TEST_F(MenuItemTest, ChildrenTakenOutOfAnItemAreForgotten)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Node* item, Node* child)> remove;
+    };
+    const Case cases[] = {
+        {"removeChild", [](Node* item, Node* child) { item->removeChild(child, true); }},
+        {"removeFromParent", [](Node*, Node* child) { child->removeFromParent(); }},
+        {"removeChildByName", [](Node* item, Node* child) { item->removeChildByName(child->getName()); }},
+        {"removeAllChildren", [](Node* item, Node*) { item->removeAllChildren(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MenuItemSprite* sprite = MenuItemSprite::create(sized(10, 10, "n"), sized(10, 10, "s"), sized(10, 10, "d"));
+        MenuItemLabel* label = MenuItemLabel::create(TextNode::create("x"));
+        label->getLabel()->setName("label");
+        sprite->retain();
+        label->retain();
+        c.remove(sprite, sprite->getSelectedImage());
+        c.remove(label, label->getLabel());
+        clearPool();
+
+        EXPECT_EQ(sprite->getSelectedImage(), nullptr);
+        EXPECT_EQ(label->getLabel(), nullptr);
+        sprite->selected();
+        sprite->unselected();
+        sprite->setEnabled(false);
+        sprite->setSelectedImage(sized(10, 10));
+        label->setString("y");
+        label->setLabel(TextNode::create("z"));
+        EXPECT_EQ(label->getString(), "z");
+        sprite->release();
+        label->release();
+    }
+}
