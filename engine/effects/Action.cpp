@@ -4,6 +4,8 @@
 
 #include "core/Log.h"
 #include "core/ScriptSupport.h"
+#include "effects/ActionRetain.h"
+#include "scene/Node.h"
 
 namespace tessera {
 
@@ -12,6 +14,10 @@ Action::Action()
     ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
     _scriptType = engine ? engine->getScriptType() : kScriptTypeNone;
 }
+
+Action::~Action() { action_detail::releaseRetained(_heldTarget); }
+
+void Action::holdTarget(Node* node) { action_detail::replaceRetained(_heldTarget, static_cast<Ref*>(node)); }
 
 std::string Action::description() const
 {

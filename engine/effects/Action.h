@@ -47,15 +47,36 @@ public:
     // The script engine's type when the action was made (0 without an engine).
     int getScriptType() const { return _scriptType; }
 
+    // Whether this action runs `action` as a part, at any depth (composites
+    // and wrappers override it); lets a composite refuse to come to hold
+    // itself through another action.
+    virtual bool holdsAction(const Action* action) const
+    {
+        static_cast<void>(action);
+        return false;
+    }
+    // Keeps `node` alive for as long as this action may work on it outside
+    // an action manager's care (the manager holds the nodes it runs actions
+    // on, a script that aims an action at a node itself does not); replaces
+    // the node held before, null holds none.
+    void holdTarget(Node* node);
+
+    // Whether `part` is `action` or holds it.
+    static bool holds(const Action* part, const Action* action)
+    {
+        return part && (part == action || part->holdsAction(action));
+    }
+
 protected:
     Action();
-    ~Action() override = default;
+    ~Action() override;
 
     Node* _originalTarget = nullptr;
     Node* _target = nullptr;
     int _tag = INVALID_TAG;
     unsigned int _flags = 0;
     int _scriptType = 0;
+    Ref* _heldTarget = nullptr;
 };
 
 // An action with a duration in seconds: the base of instant and interval actions.

@@ -15,6 +15,7 @@ typedef void (Ref::*SEL_CallFuncN)(Node*);
 class CallFunc : public ActionInstant
 {
 public:
+    CallFunc() = default;
     static CallFunc* create(const std::function<void()>& func);
 
     // Runs the selector on its target, else the function, else nothing.
@@ -34,7 +35,6 @@ public:
     bool initWithTarget(Ref* target);
 
 protected:
-    CallFunc() = default;
     ~CallFunc() override;
 
     Ref* _selectorTarget = nullptr;

@@ -24,6 +24,7 @@ public:
     void stop() override;
     // The identity curve.
     void update(float time) override;
+    bool holdsAction(const Action* action) const override { return holds(_inner, action); }
 
     // False for a null action (no log line); takes the action's duration and
     // retains the action.
@@ -75,6 +76,17 @@ protected:
 // The ease classes that differ only in their curve: `create` (null for a
 // null action), a clone of the same class, and a reverse around the inner
 // action's reverse (null when the inner action has none).
+// The type scripts know the bounce curves' family by; no curve of its own
+// (the bounce curve classes derive from ActionEase directly).
+class EaseBounce : public ActionEase
+{
+public:
+    EaseBounce() = default;
+
+protected:
+    ~EaseBounce() override = default;
+};
+
 #define TS_EASE_CURVE_CLASS(NAME)                                                                                      \
     class NAME : public ActionEase                                                                                     \
     {                                                                                                                  \

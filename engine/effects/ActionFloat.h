@@ -11,6 +11,7 @@ namespace tessera {
 class ActionFloat : public ActionInterval
 {
 public:
+    ActionFloat() = default;
     typedef std::function<void(float value)> ActionFloatCallback;
 
     static ActionFloat* create(float duration, float from, float to, ActionFloatCallback callback);
@@ -25,7 +26,6 @@ public:
     bool initWithDuration(float duration, float from, float to, ActionFloatCallback callback);
 
 protected:
-    ActionFloat() = default;
     ~ActionFloat() override = default;
 
     float _from = 0.0f;

@@ -30,6 +30,7 @@ protected:
 class Show : public ActionInstant
 {
 public:
+    Show() = default;
     static Show* create();
 
     void update(float time) override;
@@ -37,13 +38,13 @@ public:
     Show* clone() const override;
 
 protected:
-    Show() = default;
     ~Show() override = default;
 };
 
 class Hide : public ActionInstant
 {
 public:
+    Hide() = default;
     static Hide* create();
 
     void update(float time) override;
@@ -51,13 +52,13 @@ public:
     Hide* clone() const override;
 
 protected:
-    Hide() = default;
     ~Hide() override = default;
 };
 
 class ToggleVisibility : public ActionInstant
 {
 public:
+    ToggleVisibility() = default;
     static ToggleVisibility* create();
 
     void update(float time) override;
@@ -65,7 +66,6 @@ public:
     ToggleVisibility* clone() const override;
 
 protected:
-    ToggleVisibility() = default;
     ~ToggleVisibility() override = default;
 };
 
@@ -73,6 +73,7 @@ protected:
 class RemoveSelf : public ActionInstant
 {
 public:
+    RemoveSelf() = default;
     static RemoveSelf* create(bool isNeedCleanUp = true);
 
     void update(float time) override;
@@ -82,7 +83,6 @@ public:
     bool init(bool isNeedCleanUp);
 
 protected:
-    RemoveSelf() = default;
     ~RemoveSelf() override = default;
 
     bool _isNeedCleanUp = true;
@@ -92,6 +92,7 @@ protected:
 class FlipX : public ActionInstant
 {
 public:
+    FlipX() = default;
     static FlipX* create(bool x);
 
     void update(float time) override;
@@ -101,7 +102,6 @@ public:
     bool initWithFlipX(bool x);
 
 protected:
-    FlipX() = default;
     ~FlipX() override = default;
 
     bool _flipX = false;
@@ -111,6 +111,7 @@ protected:
 class FlipY : public ActionInstant
 {
 public:
+    FlipY() = default;
     static FlipY* create(bool y);
 
     void update(float time) override;
@@ -120,7 +121,6 @@ public:
     bool initWithFlipY(bool y);
 
 protected:
-    FlipY() = default;
     ~FlipY() override = default;
 
     bool _flipY = false;
@@ -130,6 +130,7 @@ protected:
 class Place : public ActionInstant
 {
 public:
+    Place() = default;
     static Place* create(const Vec2& pos);
 
     void update(float time) override;
@@ -139,7 +140,6 @@ public:
     bool initWithPosition(const Vec2& pos);
 
 protected:
-    Place() = default;
     ~Place() override = default;
 
     Vec2 _position;

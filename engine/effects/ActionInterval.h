@@ -63,6 +63,7 @@ protected:
 class DelayTime : public ActionInterval
 {
 public:
+    DelayTime() = default;
     static DelayTime* create(float d);
 
     DelayTime* clone() const override;
@@ -70,7 +71,6 @@ public:
     void update(float /*time*/) override {}
 
 protected:
-    DelayTime() = default;
     ~DelayTime() override = default;
 };
 

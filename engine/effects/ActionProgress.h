@@ -10,6 +10,7 @@ namespace tessera {
 class ProgressTo : public ActionInterval
 {
 public:
+    ProgressTo() = default;
     static ProgressTo* create(float duration, float percent);
 
     ProgressTo* clone() const override;
@@ -23,7 +24,6 @@ public:
     bool initWithDuration(float duration, float percent);
 
 protected:
-    ProgressTo() = default;
     ~ProgressTo() override = default;
 
     float _to = 0.0f;
@@ -33,6 +33,7 @@ protected:
 class ProgressFromTo : public ActionInterval
 {
 public:
+    ProgressFromTo() = default;
     static ProgressFromTo* create(float duration, float fromPercentage, float toPercentage);
 
     ProgressFromTo* clone() const override;
@@ -45,7 +46,6 @@ public:
     bool initWithDuration(float duration, float fromPercentage, float toPercentage);
 
 protected:
-    ProgressFromTo() = default;
     ~ProgressFromTo() override = default;
 
     float _to = 0.0f;

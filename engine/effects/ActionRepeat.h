@@ -11,6 +11,7 @@ namespace tessera {
 class Repeat : public ActionInterval
 {
 public:
+    Repeat() = default;
     // Null for a null action.
     static Repeat* create(FiniteTimeAction* action, unsigned int times);
 
@@ -23,11 +24,11 @@ public:
     void stop() override;
     void update(float dt) override;
     bool isDone() const override { return _total == _times; }
+    bool holdsAction(const Action* action) const override { return holds(_innerAction, action); }
 
     bool initWithAction(FiniteTimeAction* action, unsigned int times);
 
 protected:
-    Repeat() = default;
     ~Repeat() override;
 
     unsigned int _times = 0;
@@ -42,6 +43,7 @@ protected:
 class RepeatForever : public ActionInterval
 {
 public:
+    RepeatForever() = default;
     // Null (with a log line) for a null action.
     static RepeatForever* create(ActionInterval* action);
 
@@ -53,11 +55,11 @@ public:
     void startWithTarget(Node* target) override;
     void step(float dt) override;
     bool isDone() const override { return false; }
+    bool holdsAction(const Action* action) const override { return holds(_innerAction, action); }
 
     bool initWithAction(ActionInterval* action);
 
 protected:
-    RepeatForever() = default;
     ~RepeatForever() override;
 
     ActionInterval* _innerAction = nullptr;

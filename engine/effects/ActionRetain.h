@@ -1,15 +1,17 @@
 #pragma once
 
 #include "core/Log.h"
+#include "effects/Action.h"
 
 namespace tessera {
 namespace action_detail {
 
-// A composite that held itself would recurse without end on its first step;
-// scripts can ask for that, so it is refused with a log line.
-inline bool holdsItself(const void* self, const void* part, const char* operation)
+// A composite that held itself, directly or through the actions it holds,
+// would recurse without end on its first step; scripts can ask for that, so
+// it is refused with a log line.
+inline bool holdsItself(const Action* self, const Action* part, const char* operation)
 {
-    if (self != part)
+    if (!Action::holds(part, self))
         return false;
     ::tessera::log("%s : %s", operation, "an action cannot hold itself");
     return true;

@@ -17,6 +17,7 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float time) override;
+    bool holdsAction(const Action* action) const override { return holds(_other, action); }
 
     // Fails for a null action or the one already held.
     bool initWithAction(FiniteTimeAction* action);
@@ -33,6 +34,7 @@ protected:
 class TargetedAction : public ActionInterval
 {
 public:
+    TargetedAction() = default;
     // Null for a null action; the forced target may be null.
     static TargetedAction* create(Node* target, FiniteTimeAction* action);
 
@@ -47,11 +49,11 @@ public:
     // Stops the inner action only: this action's own target stays set.
     void stop() override;
     void update(float time) override;
+    bool holdsAction(const Action* action) const override { return holds(_action, action); }
 
     bool initWithTarget(Node* target, FiniteTimeAction* action);
 
 protected:
-    TargetedAction() = default;
     ~TargetedAction() override;
 
     FiniteTimeAction* _action = nullptr;

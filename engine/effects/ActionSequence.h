@@ -15,6 +15,7 @@ namespace tessera {
 class Sequence : public ActionInterval
 {
 public:
+    Sequence() = default;
     // The actions end with a null; a single action is padded with an
     // ExtraAction. Null when the first action is null.
     static Sequence* create(FiniteTimeAction* action1, ...) __attribute__((sentinel));
@@ -29,11 +30,15 @@ public:
     bool isDone() const override;
     void update(float t) override;
 
+    bool holdsAction(const Action* action) const override
+    {
+        return holds(_actions[0], action) || holds(_actions[1], action);
+    }
+
     bool initWithTwoActions(FiniteTimeAction* actionOne, FiniteTimeAction* actionTwo);
     bool init(const Vector<FiniteTimeAction*>& arrayOfActions);
 
 protected:
-    Sequence() = default;
     ~Sequence() override;
 
     FiniteTimeAction* _actions[2] = {nullptr, nullptr};
@@ -47,6 +52,7 @@ protected:
 class Spawn : public ActionInterval
 {
 public:
+    Spawn() = default;
     static Spawn* create(FiniteTimeAction* action1, ...) __attribute__((sentinel));
     static Spawn* create(const Vector<FiniteTimeAction*>& arrayOfActions);
     static Spawn* createWithVariableList(FiniteTimeAction* action1, va_list args);
@@ -58,11 +64,12 @@ public:
     void stop() override;
     void update(float time) override;
 
+    bool holdsAction(const Action* action) const override { return holds(_one, action) || holds(_two, action); }
+
     bool initWithTwoActions(FiniteTimeAction* action1, FiniteTimeAction* action2);
     bool init(const Vector<FiniteTimeAction*>& arrayOfActions);
 
 protected:
-    Spawn() = default;
     ~Spawn() override;
 
     FiniteTimeAction* _one = nullptr;

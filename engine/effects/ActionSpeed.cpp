@@ -17,10 +17,14 @@ Speed* Speed::create(ActionInterval* action, float speed)
 bool Speed::initWithAction(ActionInterval* action, float speed)
 {
     TS_RETURN_IF(!action, false, "Speed::initWithAction error: action is nullptr!");
+    if (action_detail::holdsItself(this, action, "Speed::initWithAction"))
+        return false;
     setInnerAction(action);
     _speed = speed;
     return true;
 }
+
+bool Speed::holdsAction(const Action* action) const { return holds(_innerAction, action); }
 
 Speed::~Speed()
 {
@@ -28,7 +32,11 @@ Speed::~Speed()
         _innerAction->release();
 }
 
-void Speed::setInnerAction(ActionInterval* action) { action_detail::replaceRetained(_innerAction, action); }
+void Speed::setInnerAction(ActionInterval* action)
+{
+    if (!action_detail::holdsItself(this, action, "Speed::setInnerAction"))
+        action_detail::replaceRetained(_innerAction, action);
+}
 
 Speed* Speed::clone() const { return _innerAction ? Speed::create(_innerAction->clone(), _speed) : nullptr; }
 

@@ -27,6 +27,7 @@ public:
     void stop() override;
     void step(float dt) override;
     bool isDone() const override;
+    bool holdsAction(const Action* action) const override;
 
     bool initWithAction(ActionInterval* action, float speed);
 

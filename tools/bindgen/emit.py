@@ -68,11 +68,13 @@ def _call(cls, row, sig, args):
                 return "cobj"
             if word == "class":
                 return cls.native
+            if word == "L":
+                return L
             n = int(word)
             if n < 1 or n > len(args):
                 raise TableError("$%d names no parameter" % n)
             return "(" + args[n - 1] + ")"
-        return re.sub(r"\$(self|class|\d+)", sub, sig.expr)
+        return re.sub(r"\$(self|class|L|\d+)", sub, sig.expr)
     if row.static:
         return "%s::%s(%s)" % (cls.native, sig.native, ", ".join(args))
     return "cobj->%s(%s)" % (sig.native, ", ".join(args))
@@ -133,6 +135,17 @@ def _call_and_return(w, cls, row, sig, args):
         w.line("return 1;")
         return
     result = sig.result
+    if row.fields.get("livetarget"):
+        # An action whose node has gone is left alone.
+        w.open("if (!bind::targetAlive(%s, cobj))" % L)
+        w.line("lua_settop(%s, 1);" % L if result.void else "lua_pushnil(%s);" % L)
+        w.line("return 1;")
+        w.close()
+    if result.nil:
+        w.line("static_cast<void>(%s);" % call)
+        w.line("lua_pushnil(%s);" % L)
+        w.line("return 1;")
+        return
     if result.void or result.opaque:
         w.line("%s;" % call if result.void else "static_cast<void>(%s);" % call)
         w.line("lua_settop(%s, 1);" % L)

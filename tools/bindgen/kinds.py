@@ -19,6 +19,10 @@ NUMBERS = {
     "uint8": ("unsigned short", "toUint16", "static_cast<uint8_t>({a} & 0xFFu)"),
     # Character codes: the low 8 bits of the 32-bit read as a signed character.
     "char": ("int", "toInt32", "static_cast<char>(static_cast<signed char>({a} & 0xFF))"),
+    # Signed 16-bit and 8-bit parameters (colour changes): the low bits of the
+    # 32-bit read, as two's complement (40000 -> -25536).
+    "int16": ("int", "toInt32", "static_cast<int16_t>(static_cast<uint16_t>({a} & 0xFFFF))"),
+    "int8": ("int", "toInt32", "static_cast<int8_t>(static_cast<uint8_t>({a} & 0xFF))"),
     "long": ("long", "toLong", "{a}"),
     "ssize": ("ssize_t", "toSsize", "{a}"),
     "size": ("unsigned int", "toUint32", "static_cast<size_t>({a})"),
@@ -351,6 +355,7 @@ class Result:
 
     void = False
     opaque = False
+    nil = False
 
     def push(self, L, r):
         raise NotImplementedError
@@ -364,14 +369,37 @@ class OpaqueResult(Result):
     opaque = True
 
 
+# The C++ type a number result is pushed as: the engine's value is first
+# converted to the type the table names ("-> uint" pushes an unsigned 32-bit
+# number whatever width the engine returns).
+RESULT_TYPES = {
+    "int": "int",
+    "uint": "unsigned int",
+    "ushort": "unsigned short",
+    "uint8": "uint8_t",
+    "int16": "int16_t",
+    "int8": "int8_t",
+    "long": "long",
+    "ssize": "ssize_t",
+    "size": "size_t",
+    "float": "float",
+    "double": "double",
+}
+
+
 class NumberResult(Result):
-    def __init__(self, enum=False):
-        self.enum = enum
+    def __init__(self, name="double", enum=False):
+        self.ctype = "int" if enum else RESULT_TYPES[name]
 
     def push(self, L, r):
-        if self.enum:
-            return "tolua_pushnumber(%s, static_cast<lua_Number>(static_cast<int>(%s)));" % (L, r)
-        return "tolua_pushnumber(%s, static_cast<lua_Number>(%s));" % (L, r)
+        return "tolua_pushnumber(%s, static_cast<lua_Number>(static_cast<%s>(%s)));" % (L, self.ctype, r)
+
+
+class NilResult(Result):
+    """An object of a type no class registers (nil:PointArray*): the engine is
+    called and the script gets nil, never a userdata of an unknown type."""
+
+    nil = True
 
 
 class BoolResult(Result):
@@ -417,9 +445,13 @@ def parse_result(t, ctx):
     if t == "bool":
         return BoolResult()
     if t in NUMBERS and t != "char":
-        return NumberResult()
+        return NumberResult(t)
     if t.startswith("enum:"):
         return NumberResult(enum=True)
+    if t.startswith("nil:"):
+        if not re.fullmatch(QUALIFIED + r"\*", t[4:]):
+            raise TableError("nil: takes an object pointer type, as nil:PointArray*")
+        return NilResult()
     if t == "string":
         return StringResult()
     if t == "cstr":

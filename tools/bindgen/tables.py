@@ -4,7 +4,7 @@ the format."""
 import os
 import re
 
-from kinds import IDENT, QUALIFIED, Context, TableError, parse_param, parse_result
+from kinds import IDENT, QUALIFIED, Context, ObjectResult, TableError, parse_param, parse_result
 
 FORMATS = ("member", "static1", "staticN")
 
@@ -349,8 +349,8 @@ def parse_row(text, ctx, lineno):
     fields = {}
     for word in _split_fields(text[pos:]):
         key, sep, value = word.partition("=")
-        if key == "fails" and not sep:
-            fields["fails"] = True
+        if key in ("fails", "livetarget") and not sep:
+            fields[key] = True
             continue
         if not sep or key not in ("expect", "name", "format"):
             raise TableError("unknown field %r" % word)
@@ -367,6 +367,12 @@ def parse_row(text, ctx, lineno):
                 raise TableError("a constructor names no method")
             s.native = None
     row = Row(lua_name, static or lua_name == "new", sigs, fields, lineno)
+    if fields.get("livetarget"):
+        if row.static:
+            raise TableError("livetarget is for member rows")
+        for s in sigs:
+            if not (s.result.void or isinstance(s.result, ObjectResult)):
+                raise TableError("livetarget rows return nothing or an object")
     for s in sigs:
         s.counts  # raises on a required parameter after an optional one
     return row

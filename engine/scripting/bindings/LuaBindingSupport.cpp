@@ -177,6 +177,23 @@ void registerClass(lua_State* L, const ClassInfo& info, const BoundFunction* fun
     luaBases()[info.luaType] = info.base;
 }
 
+Ref* pushedObject(lua_State* L, const void* object)
+{
+    Ref* found = nullptr;
+    lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_VALUE_ROOT);
+    if (lua_istable(L, -1))
+    {
+        lua_pushlightuserdata(L, const_cast<void*>(object));
+        lua_rawget(L, -2);
+        auto* box = static_cast<RefBox*>(lua_touserdata(L, -1));
+        if (box && lua_objlen(L, -1) == sizeof(RefBox) && box->tag == &kRefBoxTag && box->object == object)
+            found = static_cast<Ref*>(box->object);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return found;
+}
+
 bool isRefClass(const char* luaType) { return luaType && refClasses().count(luaType) != 0; }
 
 bool luaClassAccepts(Ref* ref, const char* luaType)

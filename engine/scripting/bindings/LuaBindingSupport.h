@@ -239,6 +239,31 @@ struct Noop
     template <class... Args> Result operator()(Args&&...) const { return {}; }
 };
 
+// ---- objects an engine object points at without holding them ----
+
+// The engine object at `object`'s address when scripts have it and it lives:
+// the identity root keeps every pushed object until the object dies. Null for
+// a gone object and for one no script was ever given.
+Ref* pushedObject(lua_State* L, const void* object);
+
+// `object` when it is a live T that scripts know (see pushedObject), else null.
+template <class T> T* liveObject(lua_State* L, T* object)
+{
+    Ref* ref = object ? pushedObject(L, object) : nullptr;
+    return ref ? dynamic_cast<T*>(ref) : nullptr;
+}
+
+// Whether the node an action works on may be touched: the action has none, or
+// it still lives. An action the manager dropped without stopping it (stopAction
+// and the like) keeps its last node, which may have gone since; every such node
+// came to the action through a script, which has it (an action aimed at a node
+// no script has is treated as aimed at a gone one and left alone).
+template <class A> bool targetAlive(lua_State* L, A* action)
+{
+    auto* target = action->getTarget();
+    return !target || liveObject(L, target) != nullptr;
+}
+
 // ---- results ----
 
 // Pushes an object of a class not derived from Ref that the script now owns
