@@ -18,6 +18,11 @@
 //    is shared), the loop also calls a C function shaped like that peer's: a
 //    tagged proxy checked against a type bit set, two luaL_checknumber, the
 //    translation, the receiver returned.
+// 5. Actions made and run from a script frame: per frame, the last frame's
+//    actions dropped, then for each of 1,000 nodes a Sequence of two MoveBy made
+//    (MoveBy:create twice, Sequence:new, initWithTwoActions) and added to an
+//    action manager, the manager stepped once and the frame ended (autorelease
+//    pool cleared); against the same frame written in C++.
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +40,9 @@
 #include <tolua++.h>
 
 #include "core/AutoreleasePool.h"
+#include "effects/ActionManager.h"
+#include "effects/ActionSequence.h"
+#include "effects/ActionTransform.h"
 #include "scene/Node.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/AppPaths.h"
@@ -288,6 +296,91 @@ void boundCalls(LuaStack* stack)
     node->release();
 }
 
+void actionFrames(LuaStack* stack)
+{
+    constexpr int kNodes = 1000;
+    lua_State* L = stack->getLuaState();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+
+    // Each side runs its own manager over its own nodes.
+    ActionManager* managers[2] = {new ActionManager(), new ActionManager()};
+    std::vector<Node*> nodes[2];
+    lua_createtable(L, kNodes, 0);
+    for (int side = 0; side < 2; ++side)
+    {
+        for (int i = 0; i < kNodes; ++i)
+        {
+            Node* node = Node::create();
+            node->retain();
+            nodes[side].push_back(node);
+            if (side == 0)
+            {
+                object_to_luaval(L, "cc.Node", node);
+                lua_rawseti(L, -2, i + 1);
+            }
+        }
+    }
+    const int nodesRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    object_to_luaval(L, "cc.ActionManager", managers[0]);
+    const int managerRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (luaL_loadstring(L, "local manager, nodes = ... "
+                           "local right, left = {x = 1, y = 0}, {x = -1, y = 0} "
+                           "manager:removeAllActions() "
+                           "for i = 1, #nodes do "
+                           "  local sequence = cc.Sequence:new() "
+                           "  sequence:initWithTwoActions(cc.MoveBy:create(0.5, right), cc.MoveBy:create(0.5, left)) "
+                           "  manager:addAction(sequence, nodes[i], false) "
+                           "end "
+                           "manager:update(1 / 60)") != 0)
+    {
+        std::printf("bench_lua_calls: %s\n", lua_tostring(L, -1));
+        std::exit(1);
+    }
+    const int frameRef = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    const std::vector<double> t =
+        timePerCall({
+                        [&] {
+                            lua_rawgeti(L, LUA_REGISTRYINDEX, frameRef);
+                            lua_rawgeti(L, LUA_REGISTRYINDEX, managerRef);
+                            lua_rawgeti(L, LUA_REGISTRYINDEX, nodesRef);
+                            if (lua_pcall(L, 2, 0, 0) != 0)
+                            {
+                                std::printf("bench_lua_calls: %s\n", lua_tostring(L, -1));
+                                std::exit(1);
+                            }
+                            PoolManager::getInstance()->getCurrentPool()->clear();
+                        },
+                        [&] {
+                            ActionManager* manager = managers[1];
+                            manager->removeAllActions();
+                            for (Node* node : nodes[1])
+                            {
+                                auto* sequence = Sequence::createWithTwoActions(MoveBy::create(0.5f, Vec3(1, 0, 0)),
+                                                                                MoveBy::create(0.5f, Vec3(-1, 0, 0)));
+                                manager->addAction(sequence, node, false);
+                            }
+                            manager->update(1.0f / 60);
+                            PoolManager::getInstance()->getCurrentPool()->clear();
+                        },
+                    },
+                    10);
+    std::printf("  1,000 MoveBy+Sequence frame, Lua   %8.3f ms   C++ %8.3f ms   ratio %.2f\n", t[0] * 1e3, t[1] * 1e3,
+                t[0] / t[1]);
+    if (managers[0]->getNumberOfRunningActions() != kNodes || managers[1]->getNumberOfRunningActions() != kNodes)
+        std::printf("bench_lua_calls: the two frames did not do the same\n");
+
+    for (int ref : {frameRef, managerRef, nodesRef})
+        luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    for (int side = 0; side < 2; ++side)
+    {
+        managers[side]->removeAllActions();
+        managers[side]->release();
+        for (Node* node : nodes[side])
+            node->release();
+    }
+}
+
 // Requires m000 .. m199 after forgetting them; the modules sit in src/.
 const char* const kRequireAll = "for i = 0, 199 do local name = string.format('m%03d', i) "
                                 "package.loaded[name] = nil require(name) end";
@@ -368,6 +461,7 @@ int main()
     objectPushes(stack);
     requires(stack, root);
     boundCalls(stack);
+    actionFrames(stack);
     stack->release();
     PoolManager::getInstance()->getCurrentPool()->clear();
 

@@ -11,7 +11,11 @@ namespace action_detail {
 // it is refused with a log line.
 inline bool holdsItself(const Action* self, const Action* part, const char* operation)
 {
-    if (!Action::holds(part, self))
+    // Only an action something else holds, or a script has, can be among the
+    // parts of another: a fresh one (being made by create) is not walked for,
+    // which keeps nesting in a loop linear.
+    const bool shared = self->getReferenceCount() > 1 || self->_luaID != 0;
+    if (self != part && !(shared && part && part->holdsAction(self)))
         return false;
     ::tessera::log("%s : %s", operation, "an action cannot hold itself");
     return true;

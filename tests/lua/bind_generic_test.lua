@@ -131,7 +131,23 @@ local makers = {
     ["cc.EventKeyboard"] = function() return cc.EventKeyboard:new(6, true) end,
     ["cc.Component"] = function() return cc.Component:create() end,
     ["bindtest.Probe"] = function() return bindtest.Probe:new() end,
+    -- Actions as new makes them: no init run, no node, no inner action.
+    ["cc.Action"] = function() return cc.MoveBy:new() end,
+    ["cc.FiniteTimeAction"] = function() return cc.Sequence:new() end,
+    ["cc.ActionInterval"] = function() return cc.Repeat:new() end,
+    ["cc.ActionEase"] = function() return cc.EaseSineIn:new() end,
+    ["cc.EaseRateAction"] = function() return cc.EaseIn:new() end,
+    ["cc.EaseElastic"] = function() return cc.EaseElasticOut:new() end,
+    ["cc.ActionTween"] = function() return cc.ActionTween:create(1, "width", 0, 1) end,
 }
+for name, class in pairs(cc) do
+    local luaType = "cc." .. name
+    local action = (registry.tolua_super[class] or {})["cc.Action"]
+    if not makers[luaType] and type(class) == "table" and registry[luaType] == class and rawget(class, "new")
+        and (action or luaType == "cc.ActionManager") then
+        makers[luaType] = function() return class:new() end
+    end
+end
 local values = {nil, -1, "", {}}
 local tried = 0
 for _, m in ipairs(members) do

@@ -156,6 +156,68 @@ class Rows(Fixture):
         self.assertIn("bind::collect<tessera::Node>", cpp)
         self.assertIn("bind::selfPlain", self.cpp("class Node plain\n    f()\n"))
 
+    def test_signed_narrowing(self):
+        cpp = self.cpp("class Node : Ref\n    tint(int16, int8, uint8)\n")
+        self.assertIn("static_cast<int16_t>(static_cast<uint16_t>(a0 & 0xFFFF))", cpp)
+        self.assertIn("static_cast<int8_t>(static_cast<uint8_t>(a1 & 0xFF))", cpp)
+        self.assertIn("static_cast<uint8_t>(a2 & 0xFFu)", cpp)
+        self.assertIn("bind::toInt32(tolua_S, 2, &a0", cpp)
+
+    def test_number_results_pass_through_the_named_type(self):
+        cpp = self.cpp("class Node : Ref\n    a() -> uint\n    b() -> float\n    c() -> enum:Node::Kind\n")
+        self.assertIn("static_cast<lua_Number>(static_cast<unsigned int>(ret))", cpp)
+        self.assertIn("static_cast<lua_Number>(static_cast<float>(ret))", cpp)
+        self.assertIn("static_cast<lua_Number>(static_cast<int>(ret))", cpp)
+
+    def test_results_of_unregistered_types_are_nil(self):
+        cpp = self.cpp("class Node : Ref\n    getPoints() -> nil:PointArray*\n")
+        body = cpp[cpp.index("int lua_tessera_Node_getPoints("):]
+        self.assertIn("static_cast<void>(cobj->getPoints());", body)
+        self.assertIn("lua_pushnil(tolua_S);", body)
+        with self.assertRaises(TableError):
+            self.cpp("class Node : Ref\n    f() -> nil:int\n")
+
+    def test_live_target_rows_leave_the_object_alone(self):
+        cpp = self.cpp("class Node : Ref\n    step(float) livetarget\n    getTarget() -> Node* livetarget\n"
+                       "    g `bind::liveObject($L, $self->getTarget())`() -> Node* name=g\n")
+        step = cpp[cpp.index("int lua_tessera_Node_step("):]
+        self.assertLess(step.index("invalidArguments"), step.index("bind::targetAlive(tolua_S, cobj)"))
+        self.assertLess(step.index("bind::targetAlive"), step.index("cobj->step("))
+        self.assertIn("lua_pushnil(tolua_S);", cpp[cpp.index("int lua_tessera_Node_getTarget("):])
+        self.assertIn("bind::liveObject(tolua_S, cobj->getTarget())", cpp)
+        for text, want in [("    static f() livetarget\n", "livetarget is for member rows"),
+                           ("    f() -> bool livetarget\n", "livetarget rows return nothing or an object")]:
+            with self.assertRaises(TableError) as caught:
+                self.cpp("class Node : Ref\n" + text)
+            self.assertIn(want, str(caught.exception))
+
+
+class SecondModule(Fixture):
+    """A module after the core one: its own namespace, function names and
+    registration, classes whose Lua bases are in the module it uses."""
+
+    def test_experimental_module(self):
+        with open(os.path.join(self.dir, "ccexp.module"), "w") as f:
+            f.write("module ccexp\nnamespace tessera::experimental\ncpart tessera_experimental\n"
+                    "register register_all_tessera_experimental\nuses cc\norder\n    TMXLayer TMXTiledMap\n")
+        path = os.path.join(self.dir, "exp.bind")
+        with open(path, "w") as f:
+            f.write("module ccexp\nclass TMXLayer : Node\n    new()\n    getLayer() -> TMXLayer*\n"
+                    "    setup(Node*)\n")
+        module = load_module(self.dir, "ccexp")
+        table = Table(path, module)
+        cpp = emit_table(table, module, "exp.bind")
+        self.assertIn("int lua_tessera_experimental_TMXLayer_getLayer(", cpp)
+        self.assertIn('{"TMXLayer", "ccexp.TMXLayer", "cc.Node", typeid(tessera::experimental::TMXLayer).name()', cpp)
+        self.assertIn('object_to_luaval<tessera::experimental::TMXLayer>(tolua_S, "ccexp.TMXLayer"', cpp)
+        self.assertIn('bind::toObject(tolua_S, 2, "cc.Node", &a0', cpp)
+        self.assertIn('"ccexp.TMXLayer:TMXLayer"', cpp)
+        reg = emit_module(module, [table])
+        self.assertIn("int register_all_tessera_experimental(lua_State* tolua_S)", reg)
+        self.assertIn('tolua_module(tolua_S, "ccexp", 0);', reg)
+        self.assertIn("lua_register_tessera_experimental_TMXLayer(tolua_S);", reg)
+        self.assertNotIn("TMXTiledMap(tolua_S)", reg)
+
 
 if __name__ == "__main__":
     unittest.main()
