@@ -14,6 +14,7 @@
 #include "effects/ActionManager.h"
 #include "effects/ActionProgress.h"
 #include "effects/ActionTransform.h"
+#include "scene/Sprite.h"
 #include "scripting/lua/LuaBasicConversions.h"
 
 using namespace tessera;
@@ -64,6 +65,40 @@ TEST_F(ActionBindingsTest, TheTypeOnlyClassNamesItsObjects)
     lua_getglobal(L, "kind");
     EXPECT_STREQ(lua_tostring(L, -1), "cc.EaseBounce");
     lua_pop(L, 1);
+}
+
+// FlipX and FlipY made by scripts set exactly the flag they were given on a
+// sprite (pushed as a node: sprites have no script class in this span), and
+// leave the other axis alone.
+TEST_F(ActionBindingsTest, FlipsSetTheSpritesFlags)
+{
+    struct Case
+    {
+        const char* code;
+        bool fromX, fromY; // the sprite's flags before
+        bool wantX, wantY;
+    };
+    const Case cases[] = {
+        {"cc.FlipX:create(true)", false, false, true, false},
+        {"cc.FlipX:create(false)", true, true, false, true},
+        {"cc.FlipY:create(true)", true, false, true, true},
+        {"cc.FlipY:create(false)", false, true, false, false},
+        {"(function() local f = cc.FlipX:new() f:initWithFlipX(true) return f end)()", false, false, true, false},
+        {"(function() local f = cc.FlipY:new() f:initWithFlipY(true) return f end)()", false, false, false, true},
+        {"cc.FlipX:create(true):reverse()", true, false, false, false},
+    };
+    Sprite* sprite = Sprite::create();
+    ASSERT_NE(sprite, nullptr);
+    object_to_luaval(L, "cc.Node", static_cast<Node*>(sprite));
+    lua_setglobal(L, "sprite");
+    for (const Case& c : cases)
+    {
+        sprite->setFlippedX(c.fromX);
+        sprite->setFlippedY(c.fromY);
+        run(std::string("local a = ") + c.code + " a:startWithTarget(sprite) a:update(1)");
+        EXPECT_EQ(sprite->isFlippedX(), c.wantX) << c.code;
+        EXPECT_EQ(sprite->isFlippedY(), c.wantY) << c.code;
+    }
 }
 
 // The classes of a Lua state's registered modules, counted from the state: a
