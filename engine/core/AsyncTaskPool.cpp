@@ -1,8 +1,11 @@
 #include "core/AsyncTaskPool.h"
 
+#include <future>
+#include <memory>
 #include <utility>
 
 #include "core/Director.h"
+#include "core/Log.h"
 #include "core/Scheduler.h"
 
 namespace tessera {
@@ -40,12 +43,28 @@ void AsyncTaskPool::destroyInstance()
     delete pool;
 }
 
+AsyncTaskPool* AsyncTaskPool::existingInstance() { return s_asyncTaskPool.load(std::memory_order_acquire); }
+
 AsyncTaskPool::AsyncTaskPool() = default;
 
 // Array members are destroyed from the last to the first: each stops and joins its thread.
 AsyncTaskPool::~AsyncTaskPool() = default;
 
-void AsyncTaskPool::stopTasks(TaskType type) { _threadTasks[static_cast<int>(type)].clear(); }
+void AsyncTaskPool::stopTasks(TaskType type)
+{
+    const int index = static_cast<int>(type);
+    TS_RETURN_VOID_IF(index < 0 || index >= static_cast<int>(TaskType::TASK_MAX_TYPE),
+                      "AsyncTaskPool::stopTasks: no task type %d", index);
+    _threadTasks[index].clear();
+}
+
+void AsyncTaskPool::waitForTasks(TaskType type)
+{
+    const int index = static_cast<int>(type);
+    TS_RETURN_VOID_IF(index < 0 || index >= static_cast<int>(TaskType::TASK_MAX_TYPE),
+                      "AsyncTaskPool::waitForTasks: no task type %d", index);
+    _threadTasks[index].waitForTasks();
+}
 
 void AsyncTaskPool::enqueue(TaskType type, const TaskCallBack& callback, void* callbackParam,
                             std::function<void()> task)
@@ -84,6 +103,22 @@ void AsyncTaskPool::ThreadTasks::clear()
         _tasks.pop();
     while (!_taskCallBacks.empty())
         _taskCallBacks.pop();
+}
+
+void AsyncTaskPool::ThreadTasks::waitForTasks()
+{
+    // A marker task: once it has run, everything queued before it has.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    {
+        std::lock_guard<std::mutex> lock(_queueMutex);
+        if (_stop || _thread.get_id() == std::this_thread::get_id())
+            return;
+        _tasks.push([done]() { done->set_value(); });
+        _taskCallBacks.push(AsyncTaskCallBack{TaskCallBack(), nullptr});
+    }
+    _condition.notify_one();
+    ran.wait();
 }
 
 void AsyncTaskPool::ThreadTasks::enqueue(const TaskCallBack& callback, void* callbackParam, std::function<void()> task)

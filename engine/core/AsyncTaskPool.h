@@ -28,8 +28,14 @@ public:
 
     static AsyncTaskPool* getInstance();
     static void destroyInstance();
+    // The pool getInstance made, or null; never creates one.
+    static AsyncTaskPool* existingInstance();
 
+    // A type outside the four queues is refused (logged).
     void stopTasks(TaskType type);
+    // Blocks until every task queued on `type` before the call has run (not their
+    // callbacks, which wait for the main thread). Not from a worker of this pool.
+    void waitForTasks(TaskType type);
     void enqueue(TaskType type, const TaskCallBack& callback, void* callbackParam, std::function<void()> task);
     // Script form: a task whose callback does nothing.
     void enqueue(int type, std::function<void()> task);
@@ -50,6 +56,7 @@ protected:
         ThreadTasks();
         ~ThreadTasks();
         void clear();
+        void waitForTasks();
         void enqueue(const TaskCallBack& callback, void* callbackParam, std::function<void()> task);
 
     private:

@@ -3,7 +3,12 @@
 #include <algorithm>
 
 #include "core/Director.h"
+#include "core/Log.h"
+#include "core/EventAcceleration.h"
+#include "core/EventController.h"
 #include "core/EventCustom.h"
+#include "core/EventFocus.h"
+#include "core/EventKeyboard.h"
 #include "core/EventListenerAcceleration.h"
 #include "core/EventListenerController.h"
 #include "core/EventListenerCustom.h"
@@ -11,6 +16,7 @@
 #include "core/EventListenerKeyboard.h"
 #include "core/EventListenerMouse.h"
 #include "core/EventListenerTouch.h"
+#include "core/EventMouse.h"
 #include "core/EventTouch.h"
 #include "core/Touch.h"
 #include "scene/Camera.h"
@@ -26,6 +32,30 @@ namespace tessera {
 namespace {
 
 const std::string invalidListenerID = "__invalid";
+
+// Whether the event is of the class its type names. Listeners cast the event by
+// its type, and a script can make a plain Event of any type.
+bool isOfItsType(Event* event)
+{
+    switch (event->getType())
+    {
+    case Event::Type::TOUCH:
+        return dynamic_cast<EventTouch*>(event) != nullptr;
+    case Event::Type::KEYBOARD:
+        return dynamic_cast<EventKeyboard*>(event) != nullptr;
+    case Event::Type::ACCELERATION:
+        return dynamic_cast<EventAcceleration*>(event) != nullptr;
+    case Event::Type::MOUSE:
+        return dynamic_cast<EventMouse*>(event) != nullptr;
+    case Event::Type::FOCUS:
+        return dynamic_cast<EventFocus*>(event) != nullptr;
+    case Event::Type::GAME_CONTROLLER:
+        return dynamic_cast<EventController*>(event) != nullptr;
+    case Event::Type::CUSTOM:
+        return dynamic_cast<EventCustom*>(event) != nullptr;
+    }
+    return false;
+}
 
 // By reference: the ids are statics and the custom event's name outlives its dispatch.
 const EventListener::ListenerID& getListenerID(Event* event)
@@ -298,6 +328,9 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     // A scene-graph listener needs its node; a listener may be registered once.
     if (!listener || !node || listener->isRegistered())
         return;
+    // Only the node's own dispatcher hears of its end (and drops the listener then).
+    TS_RETURN_VOID_IF(node->getEventDispatcher() != this,
+                      "EventDispatcher::addEventListenerWithSceneGraphPriority: the node has another dispatcher");
     if (!listener->checkAvailable())
         return;
     listener->setAssociatedNode(node);
@@ -788,6 +821,8 @@ void EventDispatcher::dispatchEvent(Event* event)
         return;
     if (!_isInputEnabled && event->getType() != Event::Type::CUSTOM)
         return;
+    TS_RETURN_VOID_IF(!isOfItsType(event), "EventDispatcher::dispatchEvent: the event is not of its type %d",
+                      static_cast<int>(event->getType()));
 
     DispatchGuard guard(_inDispatch);
 
@@ -809,9 +844,14 @@ void EventDispatcher::dispatchEvent(Event* event)
 
     sortEventListeners(listenerID);
 
-    auto onEvent = [event](EventListener* listener) -> bool {
+    const bool custom = event->getType() == Event::Type::CUSTOM;
+    auto onEvent = [event, custom](EventListener* listener) -> bool {
+        // A custom event named like another kind's listener id (or a custom listener named like
+        // such an id) would reach a callback that casts the event to the other kind.
+        if ((listener->getType() == EventListener::Type::CUSTOM) != custom)
+            return false;
         event->setCurrentTarget(listener->getAssociatedNode());
-        // Touch listeners have no event callback; a custom event named like their id reaches nothing.
+        // Touch listeners have no event callback.
         if (listener->_onEvent)
             listener->_onEvent(event);
         return event->isStopped();
@@ -856,6 +896,9 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
             bool isSwallowed = false;
 
             auto onTouchEvent = [&](EventListener* l) -> bool {
+                // A custom listener may carry a touch listener's id as its name.
+                if (l->getType() != EventListener::Type::TOUCH_ONE_BY_ONE)
+                    return false;
                 auto* listener = static_cast<EventListenerTouchOneByOne*>(l);
                 if (!listener->isRegistered())
                     return false;
@@ -945,6 +988,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
     if (allAtOnceListeners && !mutableTouches.empty())
     {
         auto onTouchesEvent = [&](EventListener* l) -> bool {
+            if (l->getType() != EventListener::Type::TOUCH_ALL_AT_ONCE)
+                return false;
             auto* listener = static_cast<EventListenerTouchAllAtOnce*>(l);
             if (!listener->isRegistered())
                 return false;

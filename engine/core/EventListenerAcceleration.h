@@ -17,10 +17,10 @@ public:
     bool checkAvailable() override;
 
     EventListenerAcceleration() = default;
-
-protected:
+    // Sets the listener up as its kind (id and type) with the callback.
     bool init(const std::function<void(Acceleration*, Event*)>& callback);
 
+protected:
     std::function<void(Acceleration*, Event*)> onAccelerationEvent;
 };
 

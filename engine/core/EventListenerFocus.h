@@ -21,9 +21,10 @@ public:
     std::function<void(ui::Widget*, ui::Widget*)> onFocusChanged;
 
     EventListenerFocus() = default;
+    // Sets the listener up as its kind (id and type); callbacks stay as they are.
+    bool init();
 
 protected:
-    bool init();
 };
 
 } // namespace tessera

@@ -19,9 +19,10 @@ public:
     std::function<void(EventKeyboard::KeyCode, Event*)> onKeyReleased;
 
     EventListenerKeyboard() = default;
+    // Sets the listener up as its kind (id and type); callbacks stay as they are.
+    bool init();
 
 protected:
-    bool init();
 };
 
 } // namespace tessera

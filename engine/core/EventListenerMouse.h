@@ -22,9 +22,10 @@ public:
     std::function<void(EventMouse*)> onMouseScroll;
 
     EventListenerMouse() = default;
+    // Sets the listener up as its kind (id and type); callbacks stay as they are.
+    bool init();
 
 protected:
-    bool init();
 };
 
 } // namespace tessera

@@ -34,10 +34,10 @@ public:
 
     EventListenerTouchOneByOne() = default;
     ~EventListenerTouchOneByOne() override = default;
-
-protected:
+    // Sets the listener up as its kind (id and type); callbacks stay as they are.
     bool init();
 
+protected:
     std::vector<Touch*> _claimedTouches;
     bool _needSwallow = false;
 
@@ -63,8 +63,7 @@ public:
 
     EventListenerTouchAllAtOnce() = default;
     ~EventListenerTouchAllAtOnce() override = default;
-
-protected:
+    // Sets the listener up as its kind (id and type); callbacks stay as they are.
     bool init();
 };
 

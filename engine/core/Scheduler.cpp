@@ -102,14 +102,20 @@ void Timer::update(float dt)
     {
         _timesExecuted += 1;
         trigger(interval);
+        const float before = _elapsed;
         _elapsed -= interval;
         if (isExhausted())
         {
             cancel();
             break;
         }
-        if (_elapsed <= 0.f)
+        // An interval too small to change the elapsed time (or an infinite delta) would never end.
+        if (_elapsed <= 0.f || _elapsed == before)
+        {
+            if (_elapsed == before)
+                _elapsed = 0.f;
             break;
+        }
     }
 }
 

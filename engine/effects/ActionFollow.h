@@ -14,6 +14,9 @@ namespace tessera {
 class Follow : public Action
 {
 public:
+    // Public for the script bindings' `new`; create() is the usual road.
+    Follow() = default;
+
     static Follow* create(Node* followedNode, const Rect& rect = Rect::ZERO);
     static Follow* createWithOffset(Node* followedNode, float xOffset, float yOffset, const Rect& rect = Rect::ZERO);
 
@@ -30,7 +33,6 @@ public:
     bool initWithTargetAndOffset(Node* followedNode, float xOffset, float yOffset, const Rect& rect = Rect::ZERO);
 
 protected:
-    Follow() = default;
     ~Follow() override;
 
     Node* _followedNode = nullptr;

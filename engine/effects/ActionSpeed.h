@@ -12,6 +12,9 @@ class ActionInterval;
 class Speed : public Action
 {
 public:
+    // Public for the script bindings' `new`; create() is the usual road.
+    Speed() = default;
+
     // Null (with a log line) for a null action.
     static Speed* create(ActionInterval* action, float speed);
 
@@ -32,7 +35,6 @@ public:
     bool initWithAction(ActionInterval* action, float speed);
 
 protected:
-    Speed() = default;
     ~Speed() override;
 
     float _speed = 0.0f;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "core/AsyncTaskPool.h"
 #include "core/Log.h"
 
 namespace tessera {
@@ -85,9 +86,18 @@ FileUtils::~FileUtils() = default;
 
 void FileUtils::destroyInstance()
 {
+    // The asynchronous forms use the instance on the file-I/O worker: let the
+    // queued ones finish before it goes.
+    if (s_sharedFileUtils)
+    {
+        if (AsyncTaskPool* pool = AsyncTaskPool::existingInstance())
+            pool->waitForTasks(AsyncTaskPool::TaskType::TASK_IO);
+    }
     delete s_sharedFileUtils;
     s_sharedFileUtils = nullptr;
 }
+
+FileUtils* FileUtils::existingInstance() { return s_sharedFileUtils; }
 
 bool FileUtils::init()
 {

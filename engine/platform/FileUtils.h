@@ -73,7 +73,10 @@ public:
     static constexpr uint32_t kMaxUnpackedLength = 52428800;
 
     static FileUtils* getInstance(); // defined by the platform back end
+    // Waits for the file tasks already queued (they use the instance).
     static void destroyInstance();
+    // The instance getInstance made, or null; never creates one.
+    static FileUtils* existingInstance();
 
     virtual ~FileUtils();
 

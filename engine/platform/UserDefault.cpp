@@ -118,6 +118,8 @@ void UserDefault::destroyInstance()
     s_userDefault = nullptr;
 }
 
+UserDefault* UserDefault::existingInstance() { return s_userDefault; }
+
 void UserDefault::initXMLFilePath()
 {
     // Taken again whenever the singleton is made, so that a changed caches folder takes effect.

@@ -40,6 +40,8 @@ public:
 
     static UserDefault* getInstance();
     static void destroyInstance();
+    // The instance getInstance made, or null; never creates one.
+    static UserDefault* existingInstance();
 
     static bool isXMLFileExist();
     static const std::string& getXMLFilePath();

@@ -15,6 +15,7 @@
 #include "renderer/GLProgramStateCache.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Texture2D.h"
+#include "scene/Node.h"
 
 namespace tessera {
 
@@ -346,6 +347,8 @@ GLProgramState::~GLProgramState()
     _attributes.clear();
     if (_glprogram)
         _glprogram->release();
+    if (_nodeBindingRetained && _nodeBinding)
+        _nodeBinding->release();
 }
 
 GLProgramState* GLProgramState::create(GLProgram* glprogram)
@@ -461,7 +464,10 @@ void GLProgramState::resetGLProgram()
     if (_glprogram)
         _glprogram->release();
     _glprogram = nullptr;
+    if (_nodeBindingRetained && _nodeBinding)
+        _nodeBinding->release();
     _nodeBinding = nullptr;
+    _nodeBindingRetained = false;
     _textureUnitIndex = 1;
 }
 
@@ -772,9 +778,22 @@ void GLProgramState::setTextureOnValue(UniformValue* value, const std::string& u
 
 void GLProgramState::setNodeBinding(Node* node)
 {
+    const bool retain = node && node->getGLProgramState() != this;
+    if (retain)
+        node->retain();
+    Node* previous = _nodeBindingRetained ? _nodeBinding : nullptr;
     _nodeBinding = node;
+    _nodeBindingRetained = retain;
+    if (previous)
+        previous->release();
     for (const auto& binding : _autoBindings)
         applyAutoBinding(binding.first, binding.second);
+}
+
+void GLProgramState::forgetNodeBinding(const Node* node)
+{
+    if (_nodeBinding == node && !_nodeBindingRetained)
+        _nodeBinding = nullptr;
 }
 
 void GLProgramState::setParameterAutoBinding(const std::string& uniformName, const std::string& autoBinding)

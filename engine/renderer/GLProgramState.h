@@ -232,8 +232,12 @@ public:
     // The stored value of a user uniform of the program, or null.
     UniformValue* getUniformValue(const std::string& uniformName);
 
-    // The node whose values automatic bindings read (not retained).
+    // The node whose values automatic bindings read. A node that uses this state
+    // is not retained (it drops the binding when it goes or changes state); any
+    // other node is retained while bound, so the binding never outlives its node.
     void setNodeBinding(Node* node);
+    // Drops the binding when it is the node's own (not retained) one.
+    void forgetNodeBinding(const Node* node);
     Node* getNodeBinding() const { return _nodeBinding; }
     void setParameterAutoBinding(const std::string& uniformName, const std::string& autoBinding);
     void applyAutoBinding(const std::string& uniformName, const std::string& autoBinding);
@@ -262,6 +266,7 @@ protected:
     uint32_t _vertexAttribsFlags = 0;
     GLProgram* _glprogram = nullptr;
     Node* _nodeBinding = nullptr;
+    bool _nodeBindingRetained = false;
     std::unordered_map<std::string, std::string> _autoBindings;
 };
 

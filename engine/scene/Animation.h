@@ -17,6 +17,9 @@ class Texture2D;
 class AnimationFrame : public Ref, public Clonable
 {
 public:
+    // Public for the script bindings' `new`; create() is the usual road.
+    AnimationFrame() = default;
+
     struct DisplayedEventInfo
     {
         class Node* target;
@@ -39,7 +42,6 @@ public:
     AnimationFrame* clone() const override;
 
 protected:
-    AnimationFrame() = default;
     ~AnimationFrame() override;
 
     SpriteFrame* _spriteFrame = nullptr;
@@ -52,6 +54,9 @@ protected:
 class Animation : public Ref, public Clonable
 {
 public:
+    // Public for the script bindings' `new`; create() is the usual road.
+    Animation() = default;
+
     static Animation* create();
     static Animation* createWithSpriteFrames(const Vector<SpriteFrame*>& frames, float delay = 0.0f,
                                              unsigned int loops = 1);
@@ -87,7 +92,6 @@ public:
     Animation* clone() const override;
 
 protected:
-    Animation() = default;
     ~Animation() override = default;
 
     float _totalDelayUnits = 0.0f;

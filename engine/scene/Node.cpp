@@ -71,7 +71,10 @@ Node::~Node()
     if (_userObject)
         _userObject->release();
     if (_glProgramState)
+    {
+        _glProgramState->forgetNodeBinding(this);
         _glProgramState->release();
+    }
     for (Node* child : _children)
         child->_parent = nullptr;
 
@@ -496,7 +499,10 @@ void Node::setGLProgramState(GLProgramState* glProgramState)
     if (glProgramState == _glProgramState)
         return;
     if (_glProgramState)
+    {
+        _glProgramState->forgetNodeBinding(this);
         _glProgramState->release();
+    }
     _glProgramState = glProgramState;
     if (_glProgramState)
     {

@@ -23,6 +23,9 @@ class Texture2D;
 class SpriteFrame : public Ref, public Clonable
 {
 public:
+    // Public for the script bindings' `new`; create() is the usual road.
+    SpriteFrame();
+
     // Rect in points; an empty frame (no texture, no file) when the file does not exist.
     static SpriteFrame* create(const std::string& filename, const Rect& rect);
     // Pixels; null when the file does not exist.
@@ -78,7 +81,6 @@ public:
     SpriteFrame* clone() const override;
 
 protected:
-    SpriteFrame();
     ~SpriteFrame() override;
 
     Vec2 _offset;

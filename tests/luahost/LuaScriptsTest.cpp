@@ -8,12 +8,28 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FakeBindings.h"
 #include "LuaHostFixture.h"
+#include "core/Director.h"
+#include "core/EventAcceleration.h"
+#include "core/EventCustom.h"
+#include "core/EventDispatcher.h"
+#include "core/EventKeyboard.h"
+#include "core/EventListenerCustom.h"
+#include "core/EventListenerTouch.h"
+#include "core/EventMouse.h"
+#include "core/EventTouch.h"
+#include "core/Properties.h"
+#include "core/Scheduler.h"
+#include "core/Touch.h"
+#include "platform/UserDefault.h"
+#include "scripting/bindings/LuaBindingSupport.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/tolua_fast_index.h"
@@ -287,6 +303,8 @@ struct ScriptRun
     int checks = 0;
     std::map<int, Ref*> objects; // made by host.new and not destroyed, by handle
     int lastHandle = 0;
+    std::vector<EventListener*> listeners; // added by host.listen, removed at the end
+    std::map<std::string, int> heard;      // events host.listen's listeners received
 };
 
 ScriptRun* runOf(lua_State* L)
@@ -448,11 +466,146 @@ int host_luatype(lua_State* L)
     return 1;
 }
 
+// fixture(name) -> the full path of tests/fixtures/<name>.
+int host_fixture(lua_State* L)
+{
+    lua_pushstring(L, (std::string(TESSERA_FIXTURES_DIR) + "/" + luaL_checkstring(L, 1)).c_str());
+    return 1;
+}
+
+// update(dt): one update of the Director's scheduler (functions queued for the
+// main thread run at its end).
+int host_update(lua_State* L)
+{
+    Director::getInstance()->getScheduler()->update(static_cast<float>(luaL_optnumber(L, 1, 0)));
+    return 0;
+}
+
+// sleep(ms)
+int host_sleep(lua_State* L)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(luaL_checkinteger(L, 1)));
+    return 0;
+}
+
+// timer(interval): a timer no scheduler drives, pushed as "cc.Timer" (scripts
+// get timers, they never make them); it triggers nothing.
+int host_timer(lua_State* L)
+{
+    auto* timer = new TimerScriptHandler();
+    timer->initWithScriptHandler(0, static_cast<float>(luaL_optnumber(L, 1, 0)));
+    timer->autorelease();
+    object_to_luaval<Timer>(L, "cc.Timer", timer);
+    return 1;
+}
+
+// userdefault(): the saved settings, as the hand-written getInstance pushes them.
+int host_userdefault(lua_State* L)
+{
+    object_to_luaval<UserDefault>(L, "cc.UserDefault", UserDefault::getInstance());
+    return 1;
+}
+
+// properties(url): a properties tree the script owns, as the hand-written
+// createNonRefCounted hands it over (nil when the url names nothing).
+int host_properties(lua_State* L)
+{
+    bind::pushOwned(L, Properties::createNonRefCounted(luaL_checkstring(L, 1)), "cc.Properties");
+    return 1;
+}
+
+// listen(name): a native listener on the Director's dispatcher counting what it
+// hears: "touch" for touches (one by one, began), any other name for custom events
+// of that name. heard(name) -> the count.
+int host_listen(lua_State* L)
+{
+    ScriptRun* run = runOf(L);
+    const std::string name = luaL_checkstring(L, 1);
+    EventListener* listener = nullptr;
+    if (name == "touch")
+    {
+        auto* touches = EventListenerTouchOneByOne::create();
+        touches->onTouchBegan = [run](Touch*, Event*) {
+            ++run->heard["touch"];
+            return false;
+        };
+        listener = touches;
+    }
+    else
+        listener = EventListenerCustom::create(name, [run, name](EventCustom*) { ++run->heard[name]; });
+    listener->retain();
+    run->listeners.push_back(listener);
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    return 0;
+}
+
+int host_heard(lua_State* L)
+{
+    lua_pushinteger(L, runOf(L)->heard[luaL_checkstring(L, 1)]);
+    return 1;
+}
+
+// dispatch(kind): an event of that kind ("touch": one touch beginning,
+// "acceleration", "keyboard", "mouse") through the Director's dispatcher.
+int host_dispatch(lua_State* L)
+{
+    const std::string kind = luaL_checkstring(L, 1);
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    if (kind == "touch")
+    {
+        Touch* touch = new Touch();
+        touch->setTouchInfo(0, 10, 10);
+        EventTouch event;
+        event.setEventCode(EventTouch::EventCode::BEGAN);
+        event.setTouches({touch});
+        dispatcher->dispatchEvent(&event);
+        touch->release();
+    }
+    else if (kind == "acceleration")
+    {
+        Acceleration acceleration;
+        EventAcceleration event(acceleration);
+        dispatcher->dispatchEvent(&event);
+    }
+    else if (kind == "keyboard")
+    {
+        EventKeyboard event(EventKeyboard::KeyCode::KEY_A, true);
+        dispatcher->dispatchEvent(&event);
+    }
+    else if (kind == "mouse")
+    {
+        EventMouse event(EventMouse::MouseEventType::MOUSE_DOWN);
+        dispatcher->dispatchEvent(&event);
+    }
+    else
+        return luaL_error(L, "no such event kind: %s", kind.c_str());
+    return 0;
+}
+
 const luaL_Reg kHost[] = {
-    {"fail", host_fail},   {"pass", host_pass},       {"capture", host_capture}, {"reload", host_reload},
-    {"flat", host_flat},   {"write", host_write},     {"new", host_new},         {"destroy", host_destroy},
-    {"push", host_push},   {"luatype", host_luatype}, {"handler", host_handler}, {"call", host_call},
-    {"drain", host_drain}, {nullptr, nullptr},
+    {"fail", host_fail},
+    {"pass", host_pass},
+    {"capture", host_capture},
+    {"reload", host_reload},
+    {"flat", host_flat},
+    {"write", host_write},
+    {"new", host_new},
+    {"destroy", host_destroy},
+    {"push", host_push},
+    {"luatype", host_luatype},
+    {"handler", host_handler},
+    {"call", host_call},
+    {"drain", host_drain},
+    {"fixture", host_fixture},
+    {"update", host_update},
+    {"sleep", host_sleep},
+    {"timer", host_timer},
+    {"userdefault", host_userdefault},
+    {"properties", host_properties},
+    {"listen", host_listen},
+    {"heard", host_heard},
+    {"dispatch", host_dispatch},
+    {nullptr, nullptr},
 };
 
 int traceback(lua_State* L)
@@ -536,6 +689,11 @@ TEST_P(LuaScripts, Run)
     EXPECT_GT(run.checks, 0) << run.script << " made no check";
     for (const auto& entry : run.objects)
         entry.second->release();
+    for (EventListener* listener : run.listeners)
+    {
+        Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+        listener->release();
+    }
     ScriptEngineManager::getInstance()->removeScriptEngine();
     ScriptHandlerMgr::destroyInstance();
 }

@@ -152,6 +152,10 @@ def _call_and_return(w, cls, row, sig, args):
     else:
         w.line("auto&& ret = %s;" % call)
         w.line(result.push(L, "ret"))
+        if row.fields.get("keep") and hasattr(result, "native"):
+            # The result belongs to the receiver (a namespace of a tree): its
+            # userdata keeps the receiver's alive.
+            w.line("bind::keepAlive(%s, -1, 1);" % L)
     w.line("return 1;")
 
 
@@ -185,8 +189,12 @@ def emit_function(w, module, cls, row):
     w.line(_arity(row, cls))
     w.close()
     if not row.static:
-        fetch = "bind::%s<%s>(%s, \"%s\", \"%s\")" % ("self" if cls.ref else "selfPlain", cls.native, L,
-                                                       cls.lua_type, fname)
+        if cls.instance:
+            fetch = "bind::selfInstance<%s>(%s, \"%s\", \"%s\", %s)" % (cls.native, L, cls.lua_type, fname,
+                                                                       cls.instance)
+        else:
+            fetch = "bind::%s<%s>(%s, \"%s\", \"%s\")" % ("self" if cls.ref else "selfPlain", cls.native, L,
+                                                           cls.lua_type, fname)
         # A row that never calls the engine still checks its receiver.
         w.line(("auto* cobj = %s;" if _calls(row) else "%s;") % fetch)
     single = len(row.sigs) == 1
@@ -248,7 +256,9 @@ def emit_table(table, module, source_name):
             w.depth -= 1
             w.line("};")
         collector = ""
-        if not cls.ref and any(r.constructor for r in cls.rows):
+        if not cls.ref:
+            # Objects a script owns (made by new, or handed over by hand-written code)
+            # are deleted; tolua++'s default collector would free() them.
             collector = ", bind::collect<%s>" % cls.native
         w.line('bind::registerClass(%s, {"%s", "%s", "%s", typeid(%s).name(), %s%s}, %s, %d);' % (
             L, cls.name, cls.lua_type, cls.base, cls.native, "true" if cls.ref else "false", collector,

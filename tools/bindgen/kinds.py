@@ -36,6 +36,7 @@ RECORDS = {
     "Vec2": ("tessera::Vec2", "", "luaval_to_vec2", "vec2_to_luaval"),
     "Vec3": ("tessera::Vec3", "", "luaval_to_vec3", "vec3_to_luaval"),
     "Quaternion": ("tessera::Quaternion", "", "luaval_to_quaternion", "quaternion_to_luaval"),
+    "Vec4": ("tessera::Vec4", "", "luaval_to_vec4", None),
     "Size": ("tessera::Size", "", "luaval_to_size", "size_to_luaval"),
     "Rect": ("tessera::Rect", "", "luaval_to_rect", "rect_to_luaval"),
     "Color3B": ("tessera::Color3B", "", "luaval_to_color3b", "color3b_to_luaval"),
@@ -119,15 +120,21 @@ class Param:
 
 
 class NumberParam(Param):
-    def __init__(self, name, enum=None):
+    def __init__(self, name, enum=None, bounds=None):
         self.ctype, self.reader, self.passing = NUMBERS[name]
         self.enum = enum
+        self.bounds = bounds  # (lowest, highest) accepted, or None
 
     def decl(self, a):
         return "%s %s{};" % (self.ctype, a)
 
     def read(self, L, i, a, disp):
-        return "bind::%s(%s, %d, &%s, %s)" % (self.reader, L, i, a, disp)
+        read = "bind::%s(%s, %d, &%s, %s)" % (self.reader, L, i, a, disp)
+        if self.bounds:
+            lo, hi = self.bounds
+            low = "%s >= %d && " % (a, lo) if (lo > 0 or self.ctype == "int") else ""
+            return "(%s && %s%s <= %d)" % (read, low, a, hi)
+        return read
 
     def pass_(self, a):
         if self.enum:
@@ -139,6 +146,11 @@ class RecordParam(Param):
     def __init__(self, name, cstring=False):
         self.ctype, self.init, self.reader, _ = RECORDS[name]
         self.cstring = cstring
+        # A string's length bounds a count(N) naming it (bytes the engine reads).
+        self.countable = name == "string"
+
+    def length(self, a):
+        return a + ".size()"
 
     def decl(self, a):
         return "%s %s%s;" % (self.ctype, a, self.init)
@@ -318,6 +330,12 @@ def parse_param_type(t, ctx):
         raise TableError("empty parameter")
     if t in NUMBERS:
         return NumberParam(t)
+    m = re.fullmatch(r"(int|uint)\[(-?\d+)\.\.(-?\d+)\]", t)
+    if m:
+        lo, hi = int(m.group(2)), int(m.group(3))
+        if lo > hi or (m.group(1) == "uint" and lo < 0):
+            raise TableError("bad range %r" % t)
+        return NumberParam(m.group(1), bounds=(lo, hi))
     if t.startswith("enum:"):
         name = t[5:]
         if not re.fullmatch(QUALIFIED, name):

@@ -156,6 +156,8 @@ class Class:
         self.native = native
         self.ref = ref
         self.lineno = lineno
+        # C++ expression of the live instance of a plain singleton (never creating it), or None.
+        self.instance = None
         self.rows = []
         self.lua_type = None
 
@@ -214,9 +216,14 @@ class Table:
         name, base, rest = m.group(1), m.group(2) or "", m.group(3).split()
         native = ctx.native(name)
         ref = True
+        instance = None
         for opt in rest:
             if opt == "plain":
                 ref = False
+            elif opt.startswith("instance="):
+                instance = opt[9:]
+                if not instance:
+                    raise TableError("instance= takes a C++ expression")
             elif opt.startswith("native="):
                 native = opt[7:]
                 if not re.fullmatch(QUALIFIED, native):
@@ -227,8 +234,11 @@ class Table:
             base = ctx.lua_type(base)
         if any(c.name == name for c in self.classes):
             raise TableError("class %s twice" % name)
+        if instance and ref:
+            raise TableError("instance= is for plain classes")
         cls = Class(name, base, native, ref, lineno)
         cls.lua_type = ctx.module + "." + name
+        cls.instance = instance
         return cls
 
     def _check_class(self, cls):
@@ -240,6 +250,8 @@ class Table:
             for s in row.sigs:
                 if row.constructor and not s.result.void:
                     raise self._error(row.lineno, "a constructor has no result")
+            if row.fields.get("keep") and (row.static or not any(hasattr(s.result, "native") for s in row.sigs)):
+                raise self._error(row.lineno, "keep is for member rows whose result is an object")
         names = set()
         for row in cls.rows:
             cname = cfunction(self.module, cls, row)
@@ -335,8 +347,10 @@ def parse_row(text, ctx, lineno):
                 raise TableError("-> without a result type")
             result = m.group(0)
             pos = m.end()
+        # A type with no conversion may have a default: given, it fails the signature; missing,
+        # the default is passed.
         for p in params:
-            if p.default is not None and (p.array or p.fails):
+            if p.default is not None and p.array:
                 raise TableError("%s cannot have a default" % p.text)
         sig = Signature(native, expr, params, parse_result(result, ctx))
         _bind_arrays(sig)
@@ -349,7 +363,7 @@ def parse_row(text, ctx, lineno):
     fields = {}
     for word in _split_fields(text[pos:]):
         key, sep, value = word.partition("=")
-        if key in ("fails", "livetarget") and not sep:
+        if key in ("fails", "livetarget", "keep") and not sep:
             fields[key] = True
             continue
         if not sep or key not in ("expect", "name", "format"):
@@ -391,7 +405,7 @@ def _bind_arrays(sig):
             if n < 1 or n > len(sig.params):
                 raise TableError("%s names parameter %d, which does not exist" % (p.text, n))
             target = sig.params[n - 1]
-            if not (target.array or getattr(target, "mode", None) == "?"):
+            if not (target.array or getattr(target, "countable", False) or getattr(target, "mode", None) == "?"):
                 raise TableError("%s names parameter %d, which is not an array" % (p.text, n))
             lengths.append(target.length("a%d" % (n - 1)))
         if hasattr(p, "array_index"):

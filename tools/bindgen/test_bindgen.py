@@ -62,6 +62,11 @@ class Faults(Fixture):
         ("class Node : Ref extra\n", ":2: unknown class option 'extra'"),
         ("    f()\n", ":2: a row outside a class"),
         ("class Node : Ref\n    f() -> Map\n", ":3: unknown result type 'Map'"),
+        ("class Node : Ref\n    f(int[3..1])\n", ":3: bad range 'int[3..1]'"),
+        ("class Node : Ref\n    f(uint[-1..1])\n", ":3: bad range"),
+        ("class Node : Ref instance=x()\n", ":2: instance= is for plain classes"),
+        ("class Node : Ref\n    f() -> int  keep\n", ":3: keep is for member rows whose result is an object"),
+        ("class Node : Ref\n    static f() -> Node*  keep\n", ":3: keep is for member rows"),
     ]
 
     def test_faults_name_their_line(self):
@@ -149,6 +154,32 @@ class Rows(Fixture):
         self.assertIn('bind::toLiveObject(tolua_S, 2, "cc.Scene"', cpp)
         self.assertIn('bind::toNilOnly(tolua_S, 2, "cc.Mat4"', cpp)
         self.assertIn('bind::toObject(tolua_S, 2, "ccui.Widget"', cpp)
+
+    def test_ranges_refuse_values_outside(self):
+        cpp = self.cpp("class Node : Ref\n    f(int[0..3])\n    g(uint[0..7])\n    h(uint[2..5])\n")
+        self.assertIn("(bind::toInt32(tolua_S, 2, &a0, \"cc.Node:f\") && a0 >= 0 && a0 <= 3)", cpp)
+        # No test an unsigned value always passes (a warning).
+        self.assertIn("(bind::toUint32(tolua_S, 2, &a0, \"cc.Node:g\") && a0 <= 7)", cpp)
+        self.assertIn("a0 >= 2 && a0 <= 5", cpp)
+
+    def test_counts_over_strings(self):
+        cpp = self.cpp("class Node : Ref\n    parse(cstr, count(1)) -> bool\n")
+        self.assertIn("static_cast<size_t>(a1) <= a0.size()", cpp)
+        self.assertIn("cobj->parse(a0.c_str(), a1)", cpp)
+
+    def test_nil_results_and_kept_receivers(self):
+        cpp = self.cpp("class Node : Ref\n    owner() -> nil:Owner*\n    child() -> string | (int) -> Node*  keep\n")
+        owner = cpp[cpp.index("int lua_tessera_Node_owner("):].split("\n}\n")[0]
+        self.assertIn("static_cast<void>(cobj->owner());", owner)
+        self.assertIn("lua_pushnil(tolua_S);", owner)
+        child = cpp[cpp.index("int lua_tessera_Node_child("):].split("\n}\n")[0]
+        self.assertEqual(child.count("bind::keepAlive(tolua_S, -1, 1);"), 1)
+
+    def test_singleton_receivers(self):
+        cpp = self.cpp("class Node plain instance=Node::existing()\n    f()\n    static g()\n")
+        self.assertIn('bind::selfInstance<tessera::Node>(tolua_S, "cc.Node", "lua_tessera_Node_f", '
+                      'Node::existing())', cpp)
+        self.assertIn("bind::collect<tessera::Node>", cpp)
 
     def test_plain_classes_own_what_new_makes(self):
         cpp = self.cpp("class Node plain\n    new(int)\n")

@@ -25,6 +25,18 @@ std::unordered_map<std::string, std::string>& luaBases()
     return bases;
 }
 
+// Objects of plain classes that a script made with `new` and that the Lua
+// collector has not freed yet.
+std::unordered_set<const void*>& ownedObjects()
+{
+    static std::unordered_set<const void*> objects;
+    return objects;
+}
+
+// Registry key of the table that keeps userdata alive through others (weak keys:
+// an entry goes with its holder).
+const char kKeepAliveKey = 0;
+
 // What the value at index is, for the receiver error: the class of an engine
 // object, else the Lua type.
 const char* describe(lua_State* L, int index)
@@ -147,6 +159,38 @@ bool toPointArray(lua_State* L, int lo, PointArray* out, const char* funcName)
     return true;
 }
 
+bool isOwned(const void* object) { return object && ownedObjects().count(object) != 0; }
+
+void disown(const void* object) { ownedObjects().erase(object); }
+
+void keepAlive(lua_State* L, int holder, int held)
+{
+    if (holder < 0)
+        holder = lua_gettop(L) + 1 + holder;
+    if (held < 0)
+        held = lua_gettop(L) + 1 + held;
+    if (lua_type(L, holder) != LUA_TUSERDATA || lua_type(L, held) != LUA_TUSERDATA)
+        return;
+    lua_pushlightuserdata(L, const_cast<char*>(&kKeepAliveKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_createtable(L, 0, 1);
+        lua_pushliteral(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_pushlightuserdata(L, const_cast<char*>(&kKeepAliveKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushvalue(L, holder);
+    lua_pushvalue(L, held);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
 bool pushOwnedObject(lua_State* L, void* object, const char* luaType)
 {
     luaL_getmetatable(L, luaType);
@@ -159,6 +203,7 @@ bool pushOwnedObject(lua_State* L, void* object, const char* luaType)
     }
     tolua_pushusertype(L, object, luaType);
     tolua_register_gc(L, lua_gettop(L));
+    ownedObjects().insert(object);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -108,6 +109,22 @@ void* plainSelf(lua_State* L, const char* luaType, const char* function);
 template <class T> inline T* selfPlain(lua_State* L, const char* luaType, const char* function)
 {
     return static_cast<T*>(plainSelf(L, luaType, function));
+}
+
+// Whether a script owns the object: made by `new` of a plain class and not
+// collected yet (pushOwned adds it, collect removes it).
+bool isOwned(const void* object);
+
+// The receiver of a plain singleton class (file utilities, saved settings,
+// the task pool): the live instance, or an object the script made with `new`.
+// A userdata kept from before destroyInstance (or the Director's reset) holds
+// a freed pointer: it raises "invalid 'cobj'" instead.
+template <class T> inline T* selfInstance(lua_State* L, const char* luaType, const char* function, const T* instance)
+{
+    T* object = selfPlain<T>(L, luaType, function);
+    if (object != instance && !isOwned(object))
+        destroyedSelf(L, function);
+    return object;
 }
 
 // ---- arguments: the host's readers (LuaBasicConversions.h), with the common
@@ -277,13 +294,27 @@ template <class T> void pushOwned(lua_State* L, T* object, const char* luaType)
         delete object;
 }
 
-// The collector of a class not derived from Ref whose objects scripts make with
-// `new`: tolua++'s default one would free() memory that new allocated.
+// Forgets an owned object the collector is about to free.
+void disown(const void* object);
+
+// The collector of every class not derived from Ref, for the objects a script
+// owns (made by `new`, or handed over by hand-written code through pushOwned):
+// tolua++'s default one would free() memory that new allocated. The destructor
+// runs first (a task pool stops and joins its workers there).
 template <class T> int collect(lua_State* L)
 {
-    delete static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    T* object = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    disown(object);
+    // A class whose destructor is not public is never handed to a script to own.
+    if constexpr (std::is_destructible<T>::value)
+        delete object;
     return 0;
 }
+
+// Makes the userdata at index `holder` keep the one at index `held` alive for
+// as long as the holder lives (a namespace of a tree keeps the tree's root);
+// nothing for values that are not userdata.
+void keepAlive(lua_State* L, int holder, int held);
 
 // ---- registration ----
 
@@ -305,7 +336,7 @@ struct ClassInfo
 
 // Registers the class into the open module (between tolua_beginmodule and
 // tolua_endmodule of the module table): usertype, class (with no collector but
-// for classes not derived from Ref that scripts construct),
+// for classes not derived from Ref),
 // its functions in the order given, and the g_luaType / g_typeCast entries.
 void registerClass(lua_State* L, const ClassInfo& info, const BoundFunction* functions, size_t count);
 

@@ -279,6 +279,17 @@ bool luaval_to_quaternion(lua_State* L, int lo, Quaternion* outValue, const char
     return true;
 }
 
+bool luaval_to_vec4(lua_State* L, int lo, Vec4* outValue, const char*)
+{
+    static const char* const keys[] = {"x", "y", "z", "w"};
+    double v[4];
+    if (!outValue || !readNumbers(L, lo, keys, {0, 0, 0, 0}, v))
+        return false;
+    outValue->set(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
+                  static_cast<float>(v[3]));
+    return true;
+}
+
 bool luaval_to_size(lua_State* L, int lo, Size* outValue, const char*)
 {
     static const char* const keys[] = {"width", "height"};

@@ -28,6 +28,7 @@
 #include "core/math/Quaternion.h"
 #include "core/math/Vec2.h"
 #include "core/math/Vec3.h"
+#include "core/math/Vec4.h"
 #include "scene/TTFConfig.h"
 
 struct lua_State;
@@ -74,6 +75,8 @@ bool luaval_to_std_string(lua_State* L, int lo, std::string* outValue, const cha
 bool luaval_to_vec2(lua_State* L, int lo, Vec2* outValue, const char* funcName = "");
 bool luaval_to_vec3(lua_State* L, int lo, Vec3* outValue, const char* funcName = "");
 bool luaval_to_quaternion(lua_State* L, int lo, Quaternion* outValue, const char* funcName = "");
+// x, y, z and w, as a quaternion is read.
+bool luaval_to_vec4(lua_State* L, int lo, Vec4* outValue, const char* funcName = "");
 bool luaval_to_size(lua_State* L, int lo, Size* outValue, const char* funcName = "");
 bool luaval_to_rect(lua_State* L, int lo, Rect* outValue, const char* funcName = "");
 bool luaval_to_color3b(lua_State* L, int lo, Color3B* outValue, const char* funcName = "");
