@@ -28,6 +28,7 @@
 #include "core/Properties.h"
 #include "core/Scheduler.h"
 #include "core/Touch.h"
+#include "platform/StandardUserDefaults.h"
 #include "platform/UserDefault.h"
 #include "scripting/bindings/LuaBindingSupport.h"
 #include "scripting/lua/LuaBasicConversions.h"
@@ -653,6 +654,9 @@ protected:
     {
         LuaEngine::isFlatPath = false;
         PoolManager::getInstance()->getCurrentPool()->clear();
+        // Saved settings are written before their folder goes, and read from the next one.
+        UserDefault::destroyInstance();
+        platform::StandardUserDefaults::reset();
         FileUtils::destroyInstance();
     }
 

@@ -68,8 +68,16 @@ int traceback(lua_State* L)
     return 0;
 }
 
+// fixture(name) -> the full path of tests/fixtures/<name>.
+int host_fixture(lua_State* L)
+{
+    lua_pushstring(L, (std::string(TESSERA_FIXTURES_DIR) + "/" + luaL_checkstring(L, 1)).c_str());
+    return 1;
+}
+
 const luaL_Reg kHost[] = {
-    {"fail", host_fail}, {"pass", host_pass}, {"tick", host_tick}, {"pixel", host_pixel}, {nullptr, nullptr},
+    {"fail", host_fail},   {"pass", host_pass},       {"tick", host_tick},
+    {"pixel", host_pixel}, {"fixture", host_fixture}, {nullptr, nullptr},
 };
 
 std::vector<std::string> listScripts()
