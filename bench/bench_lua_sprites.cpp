@@ -211,8 +211,10 @@ Figures run(lua_State* L, Texture2D* texture, int count, bool tiny, bool byScrip
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // --cpu: the scissored cases alone (for profiling the CPU side).
+    const bool cpuOnly = argc > 1 && std::strcmp(argv[1], "--cpu") == 0;
     GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
     GLView::setGLContextAttrs(attrs);
     GLViewImpl* view = GLViewImpl::createWithRect("bench_lua_sprites", Rect(0, 0, kWidth, kHeight));
@@ -240,6 +242,8 @@ int main()
     {
         for (bool tiny : {false, true})
         {
+            if (cpuOnly && !tiny)
+                continue;
             Figures script, native;
             for (int round = 0; round < kRounds && !s_failed; ++round)
             {
