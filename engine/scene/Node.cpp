@@ -390,7 +390,9 @@ bool enumeratePath(const Node* node, const PathPattern& pattern, size_t part,
                    const std::function<bool(Node*)>& callback)
 {
     const bool last = part + 1 == pattern.parts.size();
-    for (Node* child : node->getChildren())
+    // A retained copy: the callback may remove children (or the whole subtree).
+    const Vector<Node*> children = node->getChildren();
+    for (Node* child : children)
     {
         if (!child || !matchesWhole(child->getName(), pattern.parts[part]))
             continue;
@@ -453,9 +455,11 @@ bool Node::doEnumerateRecursive(const Node* node, const std::string& path,
         return false;
     }
     std::function<bool(const Node*)> walk = [&](const Node* current) {
+        // Held before the callbacks run: they may take children out.
+        const Vector<Node*> children = current->getChildren();
         if (enumeratePath(current, pattern, 0, callback))
             return true;
-        for (Node* child : current->getChildren())
+        for (Node* child : children)
             if (child && walk(child))
                 return true;
         return false;
@@ -467,7 +471,10 @@ bool Node::enumerateChildren(bool recursive, const std::function<bool(Node*)>& c
 {
     if (!callback)
         return false;
-    for (Node* child : _children)
+    // A retained copy: the callback may remove children, the walk goes on over
+    // the ones it started with.
+    const Vector<Node*> children = _children;
+    for (Node* child : children)
     {
         if (callback(child))
             return true;

@@ -7,6 +7,12 @@ local check = require "check"
 local registry = debug.getregistry()
 local modules = {cc = "tessera", bindtest = "bindtest"}
 
+-- Hand-written functions patched into the classes have wordings of their own
+-- (checked by the manual_*_test.lua scripts): here they only take the odd
+-- arguments of part 3.
+local manual = host.manual()
+local manualMembers = {}
+
 local classes = {}
 for module, cpart in pairs(modules) do
     for name, class in pairs(_G[module]) do
@@ -15,7 +21,11 @@ for module, cpart in pairs(modules) do
             local functions = {}
             for key, value in pairs(class) do
                 if type(key) == "string" and type(value) == "function" and not key:find("^[_.]") then
-                    functions[#functions + 1] = key
+                    if manual[luaType] and manual[luaType][key] then
+                        manualMembers[#manualMembers + 1] = {c = {luaType = luaType, class = class}, fname = key}
+                    else
+                        functions[#functions + 1] = key
+                    end
                 end
             end
             table.sort(functions)
@@ -172,6 +182,10 @@ for name, class in pairs(cc) do
 end
 local values = {nil, -1, "", {}}
 local tried = 0
+table.sort(manualMembers, function(a, b) return a.c.luaType .. a.fname < b.c.luaType .. b.fname end)
+for _, m in ipairs(manualMembers) do
+    if m.fname ~= "create" then members[#members + 1] = m end
+end
 for _, m in ipairs(members) do
     local make = makers[m.c.luaType]
     -- Releasing a fresh object would free what the autorelease pool still holds.

@@ -31,6 +31,7 @@
 #include "platform/StandardUserDefaults.h"
 #include "platform/UserDefault.h"
 #include "scripting/bindings/LuaBindingSupport.h"
+#include "scripting/bindings/manual/LuaManualPatch.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/tolua_fast_index.h"
@@ -583,6 +584,33 @@ int host_dispatch(lua_State* L)
     return 0;
 }
 
+// manual() -> {["cc.Node"] = {registerScriptHandler = true, ...}, ...}: the
+// hand-written functions patched into the generated classes.
+int host_manual(lua_State* L)
+{
+    size_t rows = 0;
+    const manual::PatchRow* table = manual::patchTable(&rows);
+    lua_newtable(L);
+    for (size_t r = 0; r < rows; ++r)
+    {
+        lua_getfield(L, -1, table[r].luaType);
+        if (lua_isnil(L, -1))
+        {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushvalue(L, -1);
+            lua_setfield(L, -3, table[r].luaType);
+        }
+        for (size_t f = 0; f < table[r].count; ++f)
+        {
+            lua_pushboolean(L, 1);
+            lua_setfield(L, -2, table[r].functions[f].name);
+        }
+        lua_pop(L, 1);
+    }
+    return 1;
+}
+
 const luaL_Reg kHost[] = {
     {"fail", host_fail},
     {"pass", host_pass},
@@ -606,6 +634,7 @@ const luaL_Reg kHost[] = {
     {"listen", host_listen},
     {"heard", host_heard},
     {"dispatch", host_dispatch},
+    {"manual", host_manual},
     {nullptr, nullptr},
 };
 

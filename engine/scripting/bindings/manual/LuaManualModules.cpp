@@ -2,9 +2,9 @@
 
 namespace tessera {
 
-// Each family registers nothing until its hand-written bindings exist.
+// Each family registers nothing until its hand-written bindings exist
+// (register_all_tessera_manual: LuaManualPatch.cpp).
 int tolua_opengl_open(lua_State*) { return 1; }
-int register_all_tessera_manual(lua_State*) { return 1; }
 int register_all_tessera_module_manual(lua_State*) { return 1; }
 int register_all_tessera_math_manual(lua_State*) { return 1; }
 int register_all_tessera_experimental_manual(lua_State*) { return 1; }

@@ -1,0 +1,212 @@
+#include "scripting/bindings/manual/LuaManualPatch.h"
+
+#include <iterator>
+
+#include <lua.hpp>
+
+#include "scripting/bindings/manual/LuaActionManual.h"
+#include "scripting/bindings/manual/LuaLayerManual.h"
+#include "scripting/bindings/manual/LuaListenerManual.h"
+#include "scripting/bindings/manual/LuaManualModules.h"
+#include "scripting/bindings/manual/LuaMenuManual.h"
+#include "scripting/bindings/manual/LuaNodeManual.h"
+
+namespace tessera {
+namespace manual {
+
+namespace {
+
+const bind::BoundFunction kNode[] = {
+    {"registerScriptHandler", tolua_tessera_Node_registerScriptHandler},
+    {"unregisterScriptHandler", tolua_tessera_Node_unregisterScriptHandler},
+    {"scheduleUpdateWithPriorityLua", tolua_Tessera_Node_scheduleUpdateWithPriorityLua},
+    {"unscheduleUpdate", tolua_tessera_Node_unscheduleUpdate},
+    {"getPosition", tolua_tessera_Node_getPosition},
+    {"setContentSize", tolua_tessera_Node_setContentSize},
+    {"setAnchorPoint", tolua_tessera_Node_setAnchorPoint},
+    {"enumerateChildren", lua_tessera_Node_enumerateChildren},
+    {"setAdditionalTransform", lua_tessera_Node_setAdditionalTransform},
+    {"setRotationQuat", lua_tessera_Node_setRotationQuat},
+};
+
+const bind::BoundFunction kLayer[] = {
+    {"registerScriptTouchHandler", tolua_tessera_Layer_registerScriptTouchHandler},
+    {"unregisterScriptTouchHandler", tolua_tessera_Layer_unregisterScriptTouchHandler},
+    {"registerScriptKeypadHandler", tolua_tessera_Layer_registerScriptKeypadHandler},
+    {"unregisterScriptKeypadHandler", tolua_tessera_Layer_unregisterScriptKeypadHandler},
+    {"registerScriptAccelerateHandler", tolua_tessera_Layer_registerScriptAccelerateHandler},
+    {"unregisterScriptAccelerateHandler", tolua_tessera_Layer_unregisterScriptAccelerateHandler},
+    {"setTouchEnabled", lua_tessera_Layer_setTouchEnabled},
+    {"isTouchEnabled", lua_tessera_Layer_isTouchEnabled},
+    {"setTouchMode", lua_tessera_Layer_setTouchMode},
+    {"getTouchMode", lua_tessera_Layer_getTouchMode},
+    {"setSwallowsTouches", lua_tessera_Layer_setSwallowsTouches},
+    {"isSwallowsTouches", lua_tessera_Layer_isSwallowsTouches},
+    {"setKeyboardEnabled", lua_tessera_Layer_setKeyboardEnabled},
+    {"isKeyboardEnabled", lua_tessera_Layer_isKeyboardEnabled},
+    {"setAccelerometerEnabled", lua_tessera_Layer_setAccelerometerEnabled},
+    {"isAccelerometerEnabled", lua_tessera_Layer_isAccelerometerEnabled},
+    {"setAccelerometerInterval", lua_tessera_Layer_setAccelerometerInterval},
+};
+
+const bind::BoundFunction kMenuItem[] = {
+    {"registerScriptTapHandler", tolua_tessera_MenuItem_registerScriptTapHandler},
+    {"unregisterScriptTapHandler", tolua_tessera_MenuItem_unregisterScriptTapHandler},
+};
+
+const bind::BoundFunction kMenuItemImage[] = {{"create", tolua_tessera_MenuItemImage_create}};
+const bind::BoundFunction kMenuItemLabel[] = {{"create", tolua_tessera_MenuItemLabel_create}};
+const bind::BoundFunction kMenuItemFont[] = {{"create", tolua_tessera_MenuItemFont_create}};
+const bind::BoundFunction kMenuItemSprite[] = {{"create", tolua_tessera_MenuItemSprite_create}};
+const bind::BoundFunction kMenuItemToggle[] = {{"create", tolua_tessera_MenuItemToggle_create}};
+
+const bind::BoundFunction kMenu[] = {
+    {"create", tolua_tessera_Menu_create},
+    {"alignItemsInRows", tolua_tessera_Menu_alignItemsInRows},
+    {"alignItemsInColumns", tolua_tessera_Menu_alignItemsInColumns},
+};
+
+const bind::BoundFunction kScheduler[] = {
+    {"scheduleScriptFunc", tolua_tessera_Scheduler_scheduleScriptFunc},
+    {"unscheduleScriptEntry", tolua_tessera_Scheduler_unscheduleScriptEntry},
+};
+
+const bind::BoundFunction kSequence[] = {{"create", tolua_tessera_Sequence_create}};
+const bind::BoundFunction kCallFunc[] = {{"create", tolua_tessera_CallFunc_create}};
+const bind::BoundFunction kSpawn[] = {{"create", tolua_tessera_Spawn_create}};
+const bind::BoundFunction kCardinalSplineBy[] = {{"create", lua_tessera_CardinalSplineBy_create}};
+const bind::BoundFunction kCatmullRomBy[] = {{"create", tolua_tessera_CatmullRomBy_create}};
+const bind::BoundFunction kCatmullRomTo[] = {{"create", tolua_tessera_CatmullRomTo_create}};
+const bind::BoundFunction kBezierBy[] = {{"create", tolua_tessera_BezierBy_create}};
+const bind::BoundFunction kBezierTo[] = {{"create", tolua_tessera_BezierTo_create}};
+
+const bind::BoundFunction kLayerMultiplex[] = {{"create", tolua_tessera_LayerMultiplex_create}};
+
+const bind::BoundFunction kListenerKeyboard[] = {
+    {"create", tolua_tessera_EventListenerKeyboard_create},
+    {"registerScriptHandler", tolua_tessera_EventListenerKeyboard_registerScriptHandler},
+    {"clone", tolua_tessera_EventListenerKeyboard_clone},
+};
+const bind::BoundFunction kListenerTouchOneByOne[] = {
+    {"create", tolua_tessera_EventListenerTouchOneByOne_create},
+    {"registerScriptHandler", tolua_tessera_EventListenerTouchOneByOne_registerScriptHandler},
+    {"clone", tolua_tessera_EventListenerTouchOneByOne_clone},
+};
+const bind::BoundFunction kListenerTouchAllAtOnce[] = {
+    {"create", tolua_tessera_EventListenerTouchAllAtOnce_create},
+    {"registerScriptHandler", tolua_tessera_EventListenerTouchAllAtOnce_registerScriptHandler},
+    {"clone", tolua_tessera_EventListenerTouchAllAtOnce_clone},
+};
+const bind::BoundFunction kListenerMouse[] = {
+    {"create", tolua_tessera_EventListenerMouse_create},
+    {"registerScriptHandler", tolua_tessera_EventListenerMouse_registerScriptHandler},
+    {"clone", tolua_tessera_EventListenerMouse_clone},
+};
+const bind::BoundFunction kListenerCustom[] = {{"create", tolua_tessera_LuaEventListenerCustom_create}};
+const bind::BoundFunction kListenerAcceleration[] = {{"create", tolua_tessera_LuaEventListenerAcceleration_create}};
+
+const bind::BoundFunction kActionCamera[] = {{"reverse", tolua_tessera_ActionCamera_reverse}};
+const bind::BoundFunction kOrbitCamera[] = {{"sphericalRadius", lua_tessera_OrbitCamera_sphericalRadius}};
+
+#define ROW(luaType, functions) {luaType, functions, std::size(functions)}
+// A class looked up in its turn that has no functions here yet (or none at all).
+#define LOOKUP(luaType) {luaType, nullptr, 0}
+
+// Rows that only look their class up are where the draw-node, blend,
+// program, file, texture-cache, sprite, label, tile-map, console, view and
+// camera functions go; the three classes with a collector (and PolygonInfo's
+// variables) come last.
+const PatchRow kPatch[] = {
+    ROW("cc.Node", kNode),
+    LOOKUP("cc.Scene"),
+    ROW("cc.Layer", kLayer),
+    ROW("cc.MenuItem", kMenuItem),
+    ROW("cc.MenuItemImage", kMenuItemImage),
+    ROW("cc.MenuItemLabel", kMenuItemLabel),
+    ROW("cc.MenuItemFont", kMenuItemFont),
+    ROW("cc.MenuItemSprite", kMenuItemSprite),
+    ROW("cc.MenuItemToggle", kMenuItemToggle),
+    ROW("cc.Menu", kMenu),
+    ROW("cc.Scheduler", kScheduler),
+    ROW("cc.Sequence", kSequence),
+    ROW("cc.CallFunc", kCallFunc),
+    ROW("cc.Spawn", kSpawn),
+    ROW("cc.CardinalSplineBy", kCardinalSplineBy),
+    ROW("cc.CatmullRomBy", kCatmullRomBy),
+    ROW("cc.CatmullRomTo", kCatmullRomTo),
+    ROW("cc.BezierBy", kBezierBy),
+    ROW("cc.BezierTo", kBezierTo),
+    LOOKUP("cc.DrawNode"),
+    LOOKUP("cc.Sprite"),
+    LOOKUP("cc.LayerColor"),
+    ROW("cc.LayerMultiplex", kLayerMultiplex),
+    LOOKUP("cc.ParticleSystem"),
+    LOOKUP("cc.FileUtils"),
+    LOOKUP("cc.UserDefault"),
+    LOOKUP("cc.GLProgram"),
+    LOOKUP("cc.Texture2D"),
+    LOOKUP("cc.SpriteBatchNode"),
+    ROW("cc.EventListenerKeyboard", kListenerKeyboard),
+    ROW("cc.EventListenerTouchOneByOne", kListenerTouchOneByOne),
+    ROW("cc.EventListenerTouchAllAtOnce", kListenerTouchAllAtOnce),
+    ROW("cc.EventListenerMouse", kListenerMouse),
+    ROW("cc.EventListenerCustom", kListenerCustom),
+    ROW("cc.EventListenerAcceleration", kListenerAcceleration),
+    ROW("cc.ActionCamera", kActionCamera),
+    // "reverse" of the grid actions comes with them.
+    LOOKUP("cc.GridAction"),
+    LOOKUP("cc.MotionStreak"),
+    LOOKUP("cc.AtlasNode"),
+    LOOKUP("cc.ParticleBatchNode"),
+    LOOKUP("cc.Label"),
+    LOOKUP("cc.TMXTiledMap"),
+    LOOKUP("cc.Console"),
+    LOOKUP("cc.GLProgramState"),
+    ROW("cc.OrbitCamera", kOrbitCamera),
+    LOOKUP("cc.TMXLayer"),
+    LOOKUP("cc.Application"),
+    LOOKUP("cc.TextureCache"),
+    LOOKUP("cc.GLView"),
+    LOOKUP("cc.Camera"),
+};
+
+#undef ROW
+#undef LOOKUP
+
+} // namespace
+
+const PatchRow* patchTable(size_t* count)
+{
+    *count = std::size(kPatch);
+    return kPatch;
+}
+
+} // namespace manual
+
+int register_all_tessera_manual(lua_State* L)
+{
+    if (!L)
+        return 0;
+    size_t rows = 0;
+    const manual::PatchRow* table = manual::patchTable(&rows);
+    for (size_t r = 0; r < rows; ++r)
+    {
+        const manual::PatchRow& row = table[r];
+        lua_pushstring(L, row.luaType);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        // An unregistered class gets nothing; the others are patched all the same.
+        if (lua_istable(L, -1))
+        {
+            for (size_t f = 0; f < row.count; ++f)
+            {
+                lua_pushstring(L, row.functions[f].name);
+                lua_pushcfunction(L, row.functions[f].function);
+                lua_rawset(L, -3);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    return 0;
+}
+
+} // namespace tessera

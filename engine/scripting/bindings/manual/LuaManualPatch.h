@@ -1,0 +1,25 @@
+#pragma once
+
+// The table of hand-written functions register_all_tessera_manual patches into
+// the generated "cc" classes: one row per class, in the order the patch runs.
+// A row whose class is not registered in the state is skipped.
+
+#include <cstddef>
+
+#include "scripting/bindings/LuaBindingSupport.h"
+
+namespace tessera {
+namespace manual {
+
+struct PatchRow
+{
+    const char* luaType; // "cc.Node"
+    const bind::BoundFunction* functions;
+    size_t count;
+};
+
+// The rows, in patch order; *count receives their number.
+const PatchRow* patchTable(size_t* count);
+
+} // namespace manual
+} // namespace tessera

@@ -1,0 +1,64 @@
+#include "scripting/bindings/manual/LuaManualSupport.h"
+
+#include "core/Log.h"
+#include "core/ScriptSupport.h"
+#include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/tolua_fix.h"
+
+namespace tessera {
+namespace manual {
+
+int wrongCount(lua_State* L, const char* display, int argc, int expected)
+{
+    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n", display, argc, expected);
+}
+
+int wrongCountBlank(lua_State* L, const char* display, int argc, int expected)
+{
+    return bind::arityError(L, bind::Format::Member, display, argc, expected);
+}
+
+LuaEngine* luaEngine()
+{
+    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+    if (!engine || engine->getScriptType() != kScriptTypeLua)
+        return nullptr;
+    return static_cast<LuaEngine*>(engine);
+}
+
+int callHandler(lua_State* L, int handler, int numArgs)
+{
+    const int base = lua_gettop(L) - numArgs;
+    toluafix_get_function_by_refid(L, handler); // args f
+    if (!lua_isfunction(L, -1))
+    {
+        log("[LUA ERROR] function refid '%d' does not reference a Lua function", handler);
+        lua_settop(L, base);
+        return 0;
+    }
+    lua_insert(L, base + 1); // f args
+    lua_getglobal(L, "__G__TRACKBACK__");
+    int traceback = 0;
+    if (lua_isfunction(L, -1))
+    {
+        lua_insert(L, base + 1); // traceback f args
+        traceback = base + 1;
+    }
+    else
+        lua_pop(L, 1);
+    int ret = 0;
+    if (lua_pcall(L, numArgs, 1, traceback) != 0)
+    {
+        if (!traceback)
+            log("[LUA ERROR] %s", lua_tostring(L, -1));
+    }
+    else if (lua_isnumber(L, -1))
+        ret = static_cast<int>(lua_tointeger(L, -1));
+    else if (lua_isboolean(L, -1))
+        ret = lua_toboolean(L, -1);
+    lua_settop(L, base);
+    return ret;
+}
+
+} // namespace manual
+} // namespace tessera
