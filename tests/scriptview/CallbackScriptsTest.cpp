@@ -1,0 +1,302 @@
+// Runs every tests/lua/callbacks/*.lua script in a fresh LuaEngine over the
+// Director with its 960 x 640 headless view: scripts that attach functions to
+// nodes, layers, listeners, actions, menus and timers, and feed them input.
+// Scripts report through `host` (pass, fail) and drive the engine with:
+//   host.tick(count, dt)              display-link ticks (frames)
+//   host.touch(phase, {id, x, y}...)  touches in view coordinates (y down);
+//                                     phase "began", "moved", "ended", "cancelled"
+//   host.key(code, pressed)           a key event through the dispatcher
+//   host.accelerate(x, y, z, time)    a sample from the accelerometer stand-in
+//   host.mouse(kind)                  a mouse event: "down", "up", "move", "scroll"
+//   host.custom(name)                 a custom event
+//   host.capture(fn, ...) -> log, ok, error
+//   host.handler(object, kind) -> id  the handler id the registry keeps
+//   host.live() -> count              function ids alive in the state
+//   host.accelerometer() -> on        whether the device accelerometer is on
+//   host.drain()                      the current autorelease pool cleared
+//   host.registered(listener) -> registered, fixed priority
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "core/AutoreleasePool.h"
+#include "core/EventAcceleration.h"
+#include "core/EventCustom.h"
+#include "core/EventKeyboard.h"
+#include "core/EventListener.h"
+#include "core/EventMouse.h"
+#include "director/DirectorFixture.h"
+#include "platform/FileUtils.h"
+#include "platform/linux/AccelerometerDispatcher.h"
+#include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/LuaStack.h"
+#include "scripting/lua/ScriptHandlerMgr.h"
+
+using namespace director_test;
+
+namespace {
+
+std::string* s_script = nullptr;
+int s_checks = 0;
+
+int host_fail(lua_State* L)
+{
+    ADD_FAILURE() << *s_script << ": " << luaL_checkstring(L, 1);
+    return 0;
+}
+
+int host_pass(lua_State*)
+{
+    ++s_checks;
+    return 0;
+}
+
+int host_tick(lua_State* L)
+{
+    const int count = static_cast<int>(luaL_optinteger(L, 1, 1));
+    const double dt = luaL_optnumber(L, 2, 1.0 / 60);
+    lua_pushinteger(L, DisplayLink::runFixedStep(count, dt));
+    return 1;
+}
+
+int host_touch(lua_State* L)
+{
+    const std::string phase = luaL_checkstring(L, 1);
+    std::vector<intptr_t> ids;
+    std::vector<float> xs, ys;
+    for (int i = 2; i <= lua_gettop(L); ++i)
+    {
+        luaL_checktype(L, i, LUA_TTABLE);
+        lua_rawgeti(L, i, 1);
+        lua_rawgeti(L, i, 2);
+        lua_rawgeti(L, i, 3);
+        ids.push_back(static_cast<intptr_t>(lua_tointeger(L, -3)));
+        xs.push_back(static_cast<float>(lua_tonumber(L, -2)));
+        ys.push_back(static_cast<float>(lua_tonumber(L, -1)));
+        lua_pop(L, 3);
+    }
+    GLView* view = Director::getInstance()->getOpenGLView();
+    const int n = static_cast<int>(ids.size());
+    if (phase == "began")
+        view->handleTouchesBegin(n, ids.data(), xs.data(), ys.data());
+    else if (phase == "moved")
+        view->handleTouchesMove(n, ids.data(), xs.data(), ys.data());
+    else if (phase == "ended")
+        view->handleTouchesEnd(n, ids.data(), xs.data(), ys.data());
+    else if (phase == "cancelled")
+        view->handleTouchesCancel(n, ids.data(), xs.data(), ys.data());
+    else
+        return luaL_error(L, "host.touch: no phase %s", phase.c_str());
+    return 0;
+}
+
+int host_key(lua_State* L)
+{
+    EventKeyboard event(static_cast<EventKeyboard::KeyCode>(luaL_checkinteger(L, 1)), lua_toboolean(L, 2) != 0);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    return 0;
+}
+
+int host_accelerate(lua_State* L)
+{
+    platform::AccelerometerSample sample;
+    sample.x = luaL_checknumber(L, 1);
+    sample.y = luaL_checknumber(L, 2);
+    sample.z = luaL_checknumber(L, 3);
+    sample.timestamp = luaL_checknumber(L, 4);
+    platform::AccelerometerDispatcher::sharedAccelerometerDispatcher()->injectSample(sample);
+    return 0;
+}
+
+int host_accelerometer(lua_State* L)
+{
+    lua_pushboolean(L, platform::AccelerometerDispatcher::sharedAccelerometerDispatcher()->isAccelerometerEnabled());
+    return 1;
+}
+
+int host_mouse(lua_State* L)
+{
+    const std::string kind = luaL_checkstring(L, 1);
+    EventMouse::MouseEventType type = EventMouse::MouseEventType::MOUSE_NONE;
+    if (kind == "down")
+        type = EventMouse::MouseEventType::MOUSE_DOWN;
+    else if (kind == "up")
+        type = EventMouse::MouseEventType::MOUSE_UP;
+    else if (kind == "move")
+        type = EventMouse::MouseEventType::MOUSE_MOVE;
+    else if (kind == "scroll")
+        type = EventMouse::MouseEventType::MOUSE_SCROLL;
+    EventMouse event(type);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    return 0;
+}
+
+int host_custom(lua_State* L)
+{
+    EventCustom event(luaL_checkstring(L, 1));
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    return 0;
+}
+
+int host_capture(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    const int args = lua_gettop(L) - 1;
+    ::testing::internal::CaptureStdout();
+    const int status = lua_pcall(L, args, 0, 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    lua_pushlstring(L, out.data(), out.size());
+    lua_pushboolean(L, status == 0);
+    if (status != 0)
+        lua_pushvalue(L, -3);
+    else
+        lua_pushnil(L);
+    return 3;
+}
+
+Ref* refAt(lua_State* L, int index)
+{
+    Ref* object = nullptr;
+    if (!luaval_to_object(L, index, "cc.Ref", &object, "host") || !object)
+        luaL_error(L, "host: not a live engine object");
+    return object;
+}
+
+int host_handler(lua_State* L)
+{
+    Ref* object = refAt(L, 1);
+    const auto type = static_cast<ScriptHandlerMgr::HandlerType>(luaL_checkinteger(L, 2));
+    lua_pushinteger(L, ScriptHandlerMgr::getInstance()->getObjectHandler(object, type));
+    return 1;
+}
+
+int host_live(lua_State* L)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, "toluafix_refid_function_mapping");
+    int count = 0;
+    lua_pushnil(L);
+    while (lua_next(L, -2))
+    {
+        ++count;
+        lua_pop(L, 1);
+    }
+    lua_pushinteger(L, count);
+    return 1;
+}
+
+int host_drain(lua_State*)
+{
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    return 0;
+}
+
+int host_registered(lua_State* L)
+{
+    auto* listener = dynamic_cast<EventListener*>(refAt(L, 1));
+    if (!listener)
+        return luaL_error(L, "host.registered: not a listener");
+    lua_pushboolean(L, listener->isRegistered());
+    lua_pushinteger(L, listener->getFixedPriority());
+    return 2;
+}
+
+int traceback(lua_State* L)
+{
+    const char* message = lua_tostring(L, 1);
+    lua_getglobal(L, "debug");
+    lua_getfield(L, -1, "traceback");
+    lua_pushstring(L, message ? message : "(error object is not a string)");
+    lua_pushinteger(L, 2);
+    lua_call(L, 2, 1);
+    ADD_FAILURE() << *s_script << ": " << lua_tostring(L, -1);
+    return 0;
+}
+
+const luaL_Reg kHost[] = {
+    {"fail", host_fail},
+    {"pass", host_pass},
+    {"tick", host_tick},
+    {"touch", host_touch},
+    {"key", host_key},
+    {"accelerate", host_accelerate},
+    {"accelerometer", host_accelerometer},
+    {"mouse", host_mouse},
+    {"custom", host_custom},
+    {"capture", host_capture},
+    {"handler", host_handler},
+    {"live", host_live},
+    {"drain", host_drain},
+    {"registered", host_registered},
+    {nullptr, nullptr},
+};
+
+std::string scriptsDir() { return std::string(TESSERA_LUA_VIEW_TESTS_DIR) + "/../callbacks"; }
+
+std::vector<std::string> listScripts()
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(scriptsDir().c_str()))
+    {
+        while (dirent* entry = readdir(dir))
+        {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lua") == 0)
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class CallbackScripts : public DirectorTest, public ::testing::WithParamInterface<std::string>
+{};
+
+TEST(CallbackScriptFiles, TheFolderHoldsScripts) { EXPECT_FALSE(listScripts().empty()) << scriptsDir(); }
+
+TEST_P(CallbackScripts, Run)
+{
+    std::string script = GetParam();
+    s_script = &script;
+    s_checks = 0;
+    LuaEngine* engine = LuaEngine::getInstance();
+    ASSERT_NE(engine, nullptr);
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    LuaStack* stack = engine->getLuaStack();
+    lua_State* L = stack->getLuaState();
+    luaL_register(L, "host", kHost);
+    lua_settop(L, 0);
+    lua_register(L, "__G__TRACKBACK__", traceback);
+    const std::vector<std::string> searchPaths = FileUtils::getInstance()->getSearchPaths();
+    FileUtils::getInstance()->addSearchPath(std::string(TESSERA_LUA_VIEW_TESTS_DIR) + "/../");
+    stack->addSearchPath("support");
+
+    const std::string path = scriptsDir() + "/" + script;
+    stack->executeScriptFile(path.c_str());
+    EXPECT_GT(s_checks, 0) << script << " made no check";
+    // Scenes leave before the engine goes: their exit events reach the script.
+    director->popToSceneStackLevel(0);
+    tick();
+    ScriptEngineManager::getInstance()->removeScriptEngine();
+    ScriptHandlerMgr::destroyInstance();
+    platform::AccelerometerDispatcher::sharedAccelerometerDispatcher()->setAccelerometerEnabled(false);
+    FileUtils::getInstance()->setSearchPaths(searchPaths);
+    s_script = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lua, CallbackScripts, ::testing::ValuesIn(listScripts()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param.substr(0, info.param.size() - 4);
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+} // namespace
