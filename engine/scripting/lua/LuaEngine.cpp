@@ -228,10 +228,11 @@ int LuaEngine::executeSchedule(int handler, float dt, Node*)
 {
     if (!handler)
         return 0;
-    return callHandler(handler, [&](lua_State* L) {
-        lua_pushnumber(L, dt);
-        return 1;
-    });
+    // Every Lua update and timer comes here, once per frame each. A number is
+    // no collectable object: pushing it runs no collector step (so no script
+    // finalizer) and needs no protected call. The handler call empties the stack.
+    lua_pushnumber(_stack->getLuaState(), dt);
+    return _stack->executeFunctionByHandler(handler, 1);
 }
 
 int LuaEngine::executeEvent(int handler, const char* eventName, Ref* eventSource, const char* eventSourceClassName)
