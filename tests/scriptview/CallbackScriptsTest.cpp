@@ -12,7 +12,7 @@
 //   host.capture(fn, ...) -> log, ok, error
 //   host.handler(object, kind) -> id  the handler id the registry keeps
 //   host.live() -> count              function ids alive in the state
-//   host.accelerometer() -> on        whether the device accelerometer is on
+//   host.accelerometer([on]) -> on    the device accelerometer (switched when on is given)
 //   host.drain()                      the current autorelease pool cleared
 //   host.registered(listener) -> registered, fixed priority
 
@@ -116,6 +116,8 @@ int host_accelerate(lua_State* L)
 
 int host_accelerometer(lua_State* L)
 {
+    if (lua_gettop(L) >= 1)
+        platform::AccelerometerDispatcher::sharedAccelerometerDispatcher()->setAccelerometerEnabled(lua_toboolean(L, 1));
     lua_pushboolean(L, platform::AccelerometerDispatcher::sharedAccelerometerDispatcher()->isAccelerometerEnabled());
     return 1;
 }

@@ -154,8 +154,13 @@ LayerScriptSettings* LayerScriptSettings::of(Layer* layer, bool create)
         return settings;
     if (user)
         log("cc.Layer: the user object of the layer is not its input settings; new settings replace it");
-    settings = LayerScriptSettings::create();
+    // Owned by the layer alone (not the autorelease pool too), so that the
+    // listeners leave the dispatcher the moment the layer goes.
+    settings = new (std::nothrow) LayerScriptSettings();
+    if (!settings)
+        return nullptr;
     layer->setUserObject(settings);
+    settings->release();
     return settings;
 }
 
