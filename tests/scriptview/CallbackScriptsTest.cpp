@@ -117,7 +117,8 @@ int host_accelerate(lua_State* L)
 int host_accelerometer(lua_State* L)
 {
     if (lua_gettop(L) >= 1)
-        platform::AccelerometerDispatcher::sharedAccelerometerDispatcher()->setAccelerometerEnabled(lua_toboolean(L, 1));
+        platform::AccelerometerDispatcher::sharedAccelerometerDispatcher()->setAccelerometerEnabled(
+            lua_toboolean(L, 1));
     lua_pushboolean(L, platform::AccelerometerDispatcher::sharedAccelerometerDispatcher()->isAccelerometerEnabled());
     return 1;
 }

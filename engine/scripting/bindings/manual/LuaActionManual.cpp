@@ -76,8 +76,7 @@ void runCallFunc(const std::shared_ptr<CallFuncExtra>& extra, void* action, Node
     const bool withExtra = extra && !extra->consumed && extra->L == L && *extra->alive;
     const int pushed = luaProtectedPush(L, [&](lua_State* s) {
         if (target)
-            toluafix_pushusertype_ccobject(s, static_cast<int>(target->_objectID), &target->_luaID, target,
-                                           "cc.Node");
+            toluafix_pushusertype_ccobject(s, static_cast<int>(target->_objectID), &target->_luaID, target, "cc.Node");
         else
             lua_pushnil(s);
         if (!withExtra)
@@ -192,8 +191,7 @@ int tolua_tessera_CallFunc_create(lua_State* L)
         lua_pushvalue(L, 3);
         extra = std::make_shared<CallFuncExtra>(L, luaL_ref(L, LUA_REGISTRYINDEX));
     }
-    LuaCallFunc* action =
-        LuaCallFunc::create([extra](void* self, Node* target) { runCallFunc(extra, self, target); });
+    LuaCallFunc* action = LuaCallFunc::create([extra](void* self, Node* target) { runCallFunc(extra, self, target); });
     if (!action)
         return 0; // the extra reference goes with the callback
     ScriptHandlerMgr::getInstance()->addObjectHandler(action, toluafix_ref_function(L, 2, 0), HandlerType::CALLFUNC);

@@ -358,8 +358,7 @@ int tolua_tessera_LuaEventListenerAcceleration_create(lua_State* L)
         lua_pushnil(L);
         return 1;
     }
-    ScriptHandlerMgr::getInstance()->addObjectHandler(listener, toluafix_ref_function(L, 2, 0),
-                                                      HandlerType::EVENT_ACC);
+    ScriptHandlerMgr::getInstance()->addObjectHandler(listener, toluafix_ref_function(L, 2, 0), HandlerType::EVENT_ACC);
     object_to_luaval<EventListenerAcceleration>(L, "cc.EventListenerAcceleration", listener);
     return 1;
 }

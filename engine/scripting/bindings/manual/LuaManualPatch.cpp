@@ -108,9 +108,15 @@ const bind::BoundFunction kListenerAcceleration[] = {{"create", tolua_tessera_Lu
 const bind::BoundFunction kActionCamera[] = {{"reverse", tolua_tessera_ActionCamera_reverse}};
 const bind::BoundFunction kOrbitCamera[] = {{"sphericalRadius", lua_tessera_OrbitCamera_sphericalRadius}};
 
-#define ROW(luaType, functions) {luaType, functions, std::size(functions)}
+#define ROW(luaType, functions)                                                                                        \
+    {                                                                                                                  \
+        luaType, functions, std::size(functions)                                                                       \
+    }
 // A class looked up in its turn that has no functions here yet (or none at all).
-#define LOOKUP(luaType) {luaType, nullptr, 0}
+#define LOOKUP(luaType)                                                                                                \
+    {                                                                                                                  \
+        luaType, nullptr, 0                                                                                            \
+    }
 
 // Rows that only look their class up are where the draw-node, blend,
 // program, file, texture-cache, sprite, label, tile-map, console, view and

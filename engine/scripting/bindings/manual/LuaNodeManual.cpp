@@ -238,8 +238,7 @@ int tolua_tessera_Scheduler_unscheduleScriptEntry(lua_State* L)
     const int argc = lua_gettop(L) - 1;
     if (argc != 1)
         return manual::wrongCount(L, "cc.Scheduler:unscheduleScriptEntry", argc, 1);
-    Scheduler* scheduler =
-        bind::self<Scheduler>(L, "cc.Scheduler", "tolua_tessera_Scheduler_unscheduleScriptEntry");
+    Scheduler* scheduler = bind::self<Scheduler>(L, "cc.Scheduler", "tolua_tessera_Scheduler_unscheduleScriptEntry");
     scheduler->unscheduleScriptEntry(conversions_detail::toUint32(tolua_tonumber(L, 2, 0)));
     return 0;
 }
