@@ -21,7 +21,10 @@ check.cases("instant arity", {
     {cc.Place, "create", {5}, want = invalid("lua_tessera_Place_create")},
     {cc.CallFunc:new(), "setTargetCallback", {"x"}, want = invalid("lua_tessera_CallFunc_setTargetCallback")},
 }, function(case) return failure(case[1][case[2]], case[1], unpack(case[3])) end)
-check.eq(cc.CallFunc.create, nil, "CallFunc has no generated create")
+-- No generated create: the one there is hand-written (a script function, with
+-- its own count text).
+check.eq(select(2, pcall(cc.CallFunc.create, cc.CallFunc)),
+    "cc.CallFunc:create has wrong number of arguments: 0, was expecting 1\n", "CallFunc's create is the hand-written one")
 
 -- Each class is an instant action; duration 0.
 for _, name in ipairs({"Show", "Hide", "ToggleVisibility", "RemoveSelf", "FlipX", "FlipY", "Place", "CallFunc"}) do
