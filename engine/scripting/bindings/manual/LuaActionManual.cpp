@@ -8,7 +8,7 @@
 #include "effects/ActionTransform.h"
 #include "effects/PointArray.h"
 #include "scene/Node.h"
-#include "scripting/bindings/manual/LuaManualSupport.h"
+#include "scripting/bindings/manual/LuaCallbackSupport.h"
 #include "scripting/lua/LuaCallFunc.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaProtect.h"

@@ -12,7 +12,7 @@
 #include "core/ScriptSupport.h"
 #include "platform/Device.h"
 #include "scene/Layer.h"
-#include "scripting/bindings/manual/LuaManualSupport.h"
+#include "scripting/bindings/manual/LuaCallbackSupport.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
 

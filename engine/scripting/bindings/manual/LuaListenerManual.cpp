@@ -11,7 +11,7 @@
 #include "core/EventListenerMouse.h"
 #include "core/EventListenerTouch.h"
 #include "core/EventMouse.h"
-#include "scripting/bindings/manual/LuaManualSupport.h"
+#include "scripting/bindings/manual/LuaCallbackSupport.h"
 #include "scripting/lua/LuaCallFunc.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaEventPayloads.h"

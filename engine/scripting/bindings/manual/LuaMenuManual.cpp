@@ -9,7 +9,7 @@
 #include "effects/MenuItemSprite.h"
 #include "effects/MenuItemToggle.h"
 #include "scene/LayerMultiplex.h"
-#include "scripting/bindings/manual/LuaManualSupport.h"
+#include "scripting/bindings/manual/LuaCallbackSupport.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
 

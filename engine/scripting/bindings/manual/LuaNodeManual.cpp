@@ -4,7 +4,7 @@
 
 #include "core/Scheduler.h"
 #include "scene/Node.h"
-#include "scripting/bindings/manual/LuaManualSupport.h"
+#include "scripting/bindings/manual/LuaCallbackSupport.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"

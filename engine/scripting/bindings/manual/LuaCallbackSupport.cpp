@@ -1,4 +1,4 @@
-#include "scripting/bindings/manual/LuaManualSupport.h"
+#include "scripting/bindings/manual/LuaCallbackSupport.h"
 
 #include "core/Log.h"
 #include "core/ScriptSupport.h"
