@@ -1,0 +1,596 @@
+#include "effects/ActionGrid3D.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "core/Director.h"
+#include "scene/Grid3D.h"
+#include "scene/NodeGrid.h"
+
+namespace tessera {
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kHalfPi = 1.5707964f;
+
+// A whole offset in [-range, range) from the shared generator; none for a
+// range of 0 or less (the remainder would divide by zero or go negative).
+inline int randomOffset(int range)
+{
+    if (range <= 0)
+        return 0;
+    return static_cast<int>(std::rand() % (2LL * range) - range);
+}
+
+inline void markFrame() { Director::getInstance()->setDirtyDraw(); }
+
+} // namespace
+
+// --- Waves3D -----------------------------------------------------------------------
+
+Waves3D* Waves3D::create(float duration, const Size& gridSize, unsigned int waves, float amplitude)
+{
+    return createWith(new (std::nothrow) Waves3D(), [&](Waves3D* action) {
+        return action->initWithDuration(duration, gridSize, waves, amplitude);
+    });
+}
+
+bool Waves3D::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude)
+{
+    if (!GridAction::initWithDuration(duration, gridSize))
+        return false;
+    _waves = waves;
+    _amplitude = amplitude;
+    _amplitudeRate = 1.0f;
+    return true;
+}
+
+Waves3D* Waves3D::clone() const { return Waves3D::create(_duration, _gridSize, _waves, _amplitude); }
+
+void Waves3D::update(float time)
+{
+    Grid3D* grid = vertexGrid();
+    if (!grid)
+        return;
+    int columns = 0;
+    int rows = 0;
+    pointRange(grid, &columns, &rows);
+    const float phase = time * kPi * static_cast<float>(_waves) * 2;
+    for (int i = 0; i <= columns; ++i)
+    {
+        for (int j = 0; j <= rows; ++j)
+        {
+            const Vec2 at(static_cast<float>(i), static_cast<float>(j));
+            Vec3 v = grid->getOriginalVertex(at);
+            v.z += std::sin(phase + (v.y + v.x) * 0.01f) * _amplitude * _amplitudeRate;
+            grid->setVertex(at, v);
+        }
+    }
+    markFrame();
+}
+
+// --- FlipX3D / FlipY3D ---------------------------------------------------------------
+
+FlipX3D* FlipX3D::create(float duration)
+{
+    return createWith(new (std::nothrow) FlipX3D(), [&](FlipX3D* action) { return action->initWithDuration(duration); });
+}
+
+bool FlipX3D::initWithDuration(float duration) { return initWithSize(Size(1, 1), duration); }
+
+bool FlipX3D::initWithSize(const Size& gridSize, float duration)
+{
+    // The update moves exactly four points.
+    if (gridSize.width != 1.0f || gridSize.height != 1.0f)
+        return false;
+    return GridAction::initWithDuration(duration, gridSize);
+}
+
+FlipX3D* FlipX3D::clone() const { return FlipX3D::create(_duration); }
+
+void FlipX3D::update(float time)
+{
+    Grid3D* grid = vertexGrid();
+    if (!grid)
+        return;
+    float angle = kPi * time;
+    const float mz = std::sin(angle);
+    angle = angle / 2.0f;
+    const float my = std::cos(angle);
+
+    const float x0 = grid->getOriginalVertex(Vec2(1, 1)).x;
+    const float x1 = grid->getOriginalVertex(Vec2(0, 0)).x;
+    Vec2 a, b, c, d;
+    float x = 0.0f;
+    if (x0 > x1)
+    {
+        a.set(0, 0);
+        b.set(0, 1);
+        c.set(1, 0);
+        d.set(1, 1);
+        x = x0;
+    }
+    else
+    {
+        c.set(0, 0);
+        d.set(0, 1);
+        a.set(1, 0);
+        b.set(1, 1);
+        x = x1;
+    }
+    const float dx = x - x * my;
+    const float dz = std::fabs(std::floor((x * mz) / 4.0f));
+
+    for (const Vec2& p : {a, b})
+    {
+        Vec3 v = grid->getOriginalVertex(p);
+        v.x = dx;
+        v.z += dz;
+        grid->setVertex(p, v);
+    }
+    for (const Vec2& p : {c, d})
+    {
+        Vec3 v = grid->getOriginalVertex(p);
+        v.x -= dx;
+        v.z -= dz;
+        grid->setVertex(p, v);
+    }
+    markFrame();
+}
+
+FlipY3D* FlipY3D::create(float duration)
+{
+    return createWith(new (std::nothrow) FlipY3D(), [&](FlipY3D* action) { return action->initWithDuration(duration); });
+}
+
+FlipY3D* FlipY3D::clone() const { return FlipY3D::create(_duration); }
+
+void FlipY3D::update(float time)
+{
+    Grid3D* grid = vertexGrid();
+    if (!grid)
+        return;
+    float angle = kPi * time;
+    const float mz = std::sin(angle);
+    angle = angle / 2.0f;
+    const float my = std::cos(angle);
+
+    const float y0 = grid->getOriginalVertex(Vec2(1, 1)).y;
+    const float y1 = grid->getOriginalVertex(Vec2(0, 0)).y;
+    Vec2 a, b, c, d;
+    float y = 0.0f;
+    if (y0 > y1)
+    {
+        a.set(0, 0);
+        b.set(0, 1);
+        c.set(1, 0);
+        d.set(1, 1);
+        y = y0;
+    }
+    else
+    {
+        b.set(0, 0);
+        a.set(0, 1);
+        d.set(1, 0);
+        c.set(1, 1);
+        y = y1;
+    }
+    const float dy = y - y * my;
+    const float dz = std::fabs(std::floor((y * mz) / 4.0f));
+
+    for (const Vec2& p : {a, c})
+    {
+        Vec3 v = grid->getOriginalVertex(p);
+        v.y = dy;
+        v.z += dz;
+        grid->setVertex(p, v);
+    }
+    for (const Vec2& p : {b, d})
+    {
+        Vec3 v = grid->getOriginalVertex(p);
+        v.y -= dy;
+        v.z -= dz;
+        grid->setVertex(p, v);
+    }
+    markFrame();
+}
+
+// --- Lens3D ------------------------------------------------------------------------
+
+Lens3D* Lens3D::create(float duration, const Size& gridSize, const Vec2& position, float radius)
+{
+    return createWith(new (std::nothrow) Lens3D(), [&](Lens3D* action) {
+        return action->initWithDuration(duration, gridSize, position, radius);
+    });
+}
+
+bool Lens3D::initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius)
+{
+    if (!GridAction::initWithDuration(duration, gridSize))
+        return false;
+    _position.set(-1, -1);
+    setPosition(position);
+    _radius = radius;
+    _lensEffect = 0.7f;
+    _concave = false;
+    _dirty = true;
+    return true;
+}
+
+Lens3D* Lens3D::clone() const { return Lens3D::create(_duration, _gridSize, _position, _radius); }
+
+void Lens3D::setPosition(const Vec2& position)
+{
+    if (position != _position)
+    {
+        _position = position;
+        _dirty = true;
+    }
+}
+
+void Lens3D::startWithTarget(Node* target)
+{
+    const GridBase* before = nullptr;
+    if (auto* node = dynamic_cast<NodeGrid*>(target))
+        before = node->getGrid();
+    Grid3DAction::startWithTarget(target);
+    // A fresh grid has no lens yet, whatever the last position was.
+    if (_gridNodeTarget && _gridNodeTarget->getGrid() != before)
+        _dirty = true;
+}
+
+void Lens3D::update(float /*time*/)
+{
+    if (!_dirty)
+        return;
+    Grid3D* grid = vertexGrid();
+    if (!grid)
+        return;
+    int columns = 0;
+    int rows = 0;
+    pointRange(grid, &columns, &rows);
+    for (int i = 0; i <= columns; ++i)
+    {
+        for (int j = 0; j <= rows; ++j)
+        {
+            const Vec2 at(static_cast<float>(i), static_cast<float>(j));
+            Vec3 v = grid->getOriginalVertex(at);
+            const Vec2 toPoint = _position - Vec2(v.x, v.y);
+            const float d = toPoint.getLength();
+            if (d < _radius)
+            {
+                float p = (_radius - d) / _radius;
+                if (p == 0.0f)
+                    p = 0.001f;
+                const float l = std::log(p) * _lensEffect;
+                const float newR = std::exp(l) * _radius;
+                if (d > 0.0f)
+                    v.z += (_concave ? -1.0f : 1.0f) * newR * _lensEffect;
+            }
+            grid->setVertex(at, v);
+        }
+    }
+    _dirty = false;
+    markFrame();
+}
+
+// --- Ripple3D ----------------------------------------------------------------------
+
+Ripple3D* Ripple3D::create(float duration, const Size& gridSize, const Vec2& position, float radius,
+                           unsigned int waves, float amplitude)
+{
+    return createWith(new (std::nothrow) Ripple3D(), [&](Ripple3D* action) {
+        return action->initWithDuration(duration, gridSize, position, radius, waves, amplitude);
+    });
+}
+
+bool Ripple3D::initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius,
+                                unsigned int waves, float amplitude)
+{
+    if (!GridAction::initWithDuration(duration, gridSize))
+        return false;
+    _position = position;
+    _radius = radius;
+    _waves = waves;
+    _amplitude = amplitude;
+    _amplitudeRate = 1.0f;
+    return true;
+}
+
+Ripple3D* Ripple3D::clone() const
+{
+    return Ripple3D::create(_duration, _gridSize, _position, _radius, _waves, _amplitude);
+}
+
+void Ripple3D::update(float time)
+{
+    Grid3D* grid = vertexGrid();
+    if (!grid)
+        return;
+    int columns = 0;
+    int rows = 0;
+    pointRange(grid, &columns, &rows);
+    const float phase = time * kPi * static_cast<float>(_waves) * 2;
+    for (int i = 0; i <= columns; ++i)
+    {
+        for (int j = 0; j <= rows; ++j)
+        {
+            const Vec2 at(static_cast<float>(i), static_cast<float>(j));
+            Vec3 v = grid->getOriginalVertex(at);
+            const float d = (_position - Vec2(v.x, v.y)).getLength();
+            if (d < _radius)
+            {
+                const float r = _radius - d;
+                const float k = std::pow(r / _radius, 2.0f);
+                v.z += std::sin(phase + r * 0.1f) * _amplitude * _amplitudeRate * k;
+            }
+            grid->setVertex(at, v);
+        }
+    }
+    markFrame();
+}
+
+// --- Shaky3D -----------------------------------------------------------------------
+
+Shaky3D* Shaky3D::create(float duration, const Size& gridSize, int range, bool shakeZ)
+{
+    return createWith(new (std::nothrow) Shaky3D(), [&](Shaky3D* action) {
+        return action->initWithDuration(duration, gridSize, range, shakeZ);
+    });
+}
+
+bool Shaky3D::initWithDuration(float duration, const Size& gridSize, int range, bool shakeZ)
+{
+    if (!GridAction::initWithDuration(duration, gridSize))
+        return false;
+    _randrange = range;
+    _shakeZ = shakeZ;
+    return true;
+}
+
+Shaky3D* Shaky3D::clone() const { return Shaky3D::create(_duration, _gridSize, _randrange, _shakeZ); }
+
+void Shaky3D::update(float /*time*/)
+{
+    Grid3D* grid = vertexGrid();
+    if (!grid)
+        return;
+    int columns = 0;
+    int rows = 0;
+    pointRange(grid, &columns, &rows);
+    for (int i = 0; i <= columns; ++i)
+    {
+        for (int j = 0; j <= rows; ++j)
+        {
+            const Vec2 at(static_cast<float>(i), static_cast<float>(j));
+            Vec3 v = grid->getOriginalVertex(at);
+            v.x += static_cast<float>(randomOffset(_randrange));
+            v.y += static_cast<float>(randomOffset(_randrange));
+            if (_shakeZ)
+                v.z += static_cast<float>(randomOffset(_randrange));
+            grid->setVertex(at, v);
+        }
+    }
+    markFrame();
+}
+
+// --- Liquid ------------------------------------------------------------------------
+
+Liquid* Liquid::create(float duration, const Size& gridSize, unsigned int waves, float amplitude)
+{
+    return createWith(new (std::nothrow) Liquid(), [&](Liquid* action) {
+        return action->initWithDuration(duration, gridSize, waves, amplitude);
+    });
+}
+
+bool Liquid::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude)
+{
+    if (!GridAction::initWithDuration(duration, gridSize))
+        return false;
+    _waves = waves;
+    _amplitude = amplitude;
+    _amplitudeRate = 1.0f;
+    return true;
+}
+
+Liquid* Liquid::clone() const { return Liquid::create(_duration, _gridSize, _waves, _amplitude); }
+
+void Liquid::update(float time)
+{
+    Grid3D* grid = vertexGrid();
+    if (!grid)
+        return;
+    int columns = 0;
+    int rows = 0;
+    pointRange(grid, &columns, &rows);
+    const float phase = time * kPi * static_cast<float>(_waves) * 2;
+    for (int i = 1; i < columns; ++i)
+    {
+        for (int j = 1; j < rows; ++j)
+        {
+            const Vec2 at(static_cast<float>(i), static_cast<float>(j));
+            const Vec3 original = grid->getOriginalVertex(at);
+            Vec3 v = original;
+            v.x = original.x + std::sin(phase + original.x * 0.01f) * _amplitude * _amplitudeRate;
+            v.y = original.y + std::sin(phase + original.y * 0.01f) * _amplitude * _amplitudeRate;
+            grid->setVertex(at, v);
+        }
+    }
+    markFrame();
+}
+
+// --- Waves -------------------------------------------------------------------------
+
+Waves* Waves::create(float duration, const Size& gridSize, unsigned int waves, float amplitude, bool horizontal,
+                     bool vertical)
+{
+    return createWith(new (std::nothrow) Waves(), [&](Waves* action) {
+        return action->initWithDuration(duration, gridSize, waves, amplitude, horizontal, vertical);
+    });
+}
+
+bool Waves::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude,
+                             bool horizontal, bool vertical)
+{
+    if (!GridAction::initWithDuration(duration, gridSize))
+        return false;
+    _waves = waves;
+    _amplitude = amplitude;
+    _amplitudeRate = 1.0f;
+    _horizontal = horizontal;
+    _vertical = vertical;
+    return true;
+}
+
+Waves* Waves::clone() const { return Waves::create(_duration, _gridSize, _waves, _amplitude, _horizontal, _vertical); }
+
+void Waves::update(float time)
+{
+    Grid3D* grid = vertexGrid();
+    if (!grid)
+        return;
+    int columns = 0;
+    int rows = 0;
+    pointRange(grid, &columns, &rows);
+    const float phase = time * kPi * static_cast<float>(_waves) * 2;
+    for (int i = 0; i <= columns; ++i)
+    {
+        for (int j = 0; j <= rows; ++j)
+        {
+            const Vec2 at(static_cast<float>(i), static_cast<float>(j));
+            Vec3 v = grid->getOriginalVertex(at);
+            if (_vertical)
+                v.x = v.x + std::sin(phase + v.y * 0.01f) * _amplitude * _amplitudeRate;
+            if (_horizontal)
+                v.y = v.y + std::sin(phase + v.x * 0.01f) * _amplitude * _amplitudeRate;
+            grid->setVertex(at, v);
+        }
+    }
+    markFrame();
+}
+
+// --- Twirl -------------------------------------------------------------------------
+
+Twirl* Twirl::create(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls,
+                     float amplitude)
+{
+    return createWith(new (std::nothrow) Twirl(), [&](Twirl* action) {
+        return action->initWithDuration(duration, gridSize, position, twirls, amplitude);
+    });
+}
+
+bool Twirl::initWithDuration(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls,
+                             float amplitude)
+{
+    if (!GridAction::initWithDuration(duration, gridSize))
+        return false;
+    _position = position;
+    _twirls = twirls;
+    _amplitude = amplitude;
+    _amplitudeRate = 1.0f;
+    return true;
+}
+
+Twirl* Twirl::clone() const { return Twirl::create(_duration, _gridSize, _position, _twirls, _amplitude); }
+
+void Twirl::update(float time)
+{
+    Grid3D* grid = vertexGrid();
+    if (!grid)
+        return;
+    int columns = 0;
+    int rows = 0;
+    pointRange(grid, &columns, &rows);
+    const Vec2 c = _position;
+    const float amp = 0.1f * _amplitude * _amplitudeRate;
+    const float turn = std::cos(kHalfPi + time * kPi * static_cast<float>(_twirls) * 2);
+    for (int i = 0; i <= columns; ++i)
+    {
+        for (int j = 0; j <= rows; ++j)
+        {
+            const Vec2 at(static_cast<float>(i), static_cast<float>(j));
+            Vec3 v = grid->getOriginalVertex(at);
+            const Vec2 avg(static_cast<float>(i) - _gridSize.width / 2.0f,
+                           static_cast<float>(j) - _gridSize.height / 2.0f);
+            const float r = avg.getLength();
+            const float a = r * turn * amp;
+            const float dx = v.x - c.x;
+            const float dy = v.y - c.y;
+            v.x = c.x + std::sin(a) * dy + std::cos(a) * dx;
+            v.y = c.y + std::cos(a) * dy - std::sin(a) * dx;
+            grid->setVertex(at, v);
+        }
+    }
+    markFrame();
+}
+
+// --- PageTurn3D --------------------------------------------------------------------
+
+PageTurn3D* PageTurn3D::create(float duration, const Size& gridSize)
+{
+    return createWith(new (std::nothrow) PageTurn3D(),
+                      [&](PageTurn3D* action) { return action->initWithDuration(duration, gridSize); });
+}
+
+GridBase* PageTurn3D::getGrid()
+{
+    Grid3D* grid = Grid3D::create(_gridSize, _gridNodeTarget ? _gridNodeTarget->getGridRect() : Rect::ZERO);
+    // The curled page must hide what it turns over.
+    if (grid)
+        grid->setNeedDepthTestForBlit(true);
+    return grid;
+}
+
+PageTurn3D* PageTurn3D::clone() const { return PageTurn3D::create(_duration, _gridSize); }
+
+void PageTurn3D::update(float time)
+{
+    Grid3D* grid = vertexGrid();
+    if (!grid)
+        return;
+    int columns = 0;
+    int rows = 0;
+    pointRange(grid, &columns, &rows);
+
+    const float tt = std::max(0.0f, time - 0.25f);
+    const float ay = -100 - tt * tt * 500;
+    const float s = std::sqrt(time);
+    const float theta = s > 0.5f ? kHalfPi * s : kHalfPi * (1 - s);
+    const float sinTheta = std::sin(theta);
+    const float cosTheta = std::cos(theta);
+    const auto rho = static_cast<float>((2.0 - static_cast<double>(time)) * M_PI);
+    const float sinRho = std::sin(rho);
+    const float cosRho = std::cos(rho);
+    const float originX = grid->getGridRect().origin.x;
+
+    for (int i = 0; i <= columns; ++i)
+    {
+        for (int j = 0; j <= rows; ++j)
+        {
+            const Vec2 at(static_cast<float>(i), static_cast<float>(j));
+            Vec3 p = grid->getOriginalVertex(at);
+            p.x -= originX;
+            const float R = std::sqrt(p.x * p.x + (p.y - ay) * (p.y - ay));
+            const float r = R * sinTheta;
+            const float beta = std::asin(p.x / R) / sinTheta;
+            const float cosBeta = std::cos(beta);
+            // Past half a turn the point has wrapped round the cone: pull it in.
+            const float x1 = static_cast<double>(beta) <= M_PI ? r * std::sin(beta) : 0.0f;
+            p.y = R + ay - r * (1 - cosBeta) * sinTheta;
+            const float z1 = r * (1 - cosBeta) * cosTheta;
+            const float x2 = z1 * sinRho + x1 * cosRho;
+            p.z = (z1 * cosRho - x2 * sinRho) / 7;
+            // Keeps the page above the one beneath it in a transition.
+            if (p.z < 0.5f)
+                p.z = 0.5f;
+            p.x = x2 + originX;
+            grid->setVertex(at, p);
+        }
+    }
+    markFrame();
+}
+
+} // namespace tessera
