@@ -155,9 +155,8 @@ void TiledGrid3DAction::tileRange(const TiledGrid3D* grid, int* columns, int* ro
 
 bool TiledGrid3DAction::isTileInGrid(const Vec2& position) const
 {
-    return position.x >= 0.0f && position.y >= 0.0f && position.x < _gridSize.width &&
-           position.y < _gridSize.height && std::floor(position.x) == position.x &&
-           std::floor(position.y) == position.y;
+    return position.x >= 0.0f && position.y >= 0.0f && position.x < _gridSize.width && position.y < _gridSize.height &&
+           std::floor(position.x) == position.x && std::floor(position.y) == position.y;
 }
 
 Quad3 TiledGrid3DAction::getTile(const Vec2& position) const

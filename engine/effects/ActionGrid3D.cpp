@@ -33,9 +33,8 @@ inline void markFrame() { Director::getInstance()->setDirtyDraw(); }
 
 Waves3D* Waves3D::create(float duration, const Size& gridSize, unsigned int waves, float amplitude)
 {
-    return createWith(new (std::nothrow) Waves3D(), [&](Waves3D* action) {
-        return action->initWithDuration(duration, gridSize, waves, amplitude);
-    });
+    return createWith(new (std::nothrow) Waves3D(),
+                      [&](Waves3D* action) { return action->initWithDuration(duration, gridSize, waves, amplitude); });
 }
 
 bool Waves3D::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude)
@@ -59,14 +58,16 @@ void Waves3D::update(float time)
     int rows = 0;
     pointRange(grid, &columns, &rows);
     const float phase = time * kPi * static_cast<float>(_waves) * 2;
+    // Locals: the stores into the vertex floats could otherwise alias them.
+    const float amplitude = _amplitude;
+    const float rate = _amplitudeRate;
     for (int i = 0; i <= columns; ++i)
     {
         for (int j = 0; j <= rows; ++j)
         {
-            const Vec2 at(static_cast<float>(i), static_cast<float>(j));
-            Vec3 v = grid->getOriginalVertex(at);
-            v.z += std::sin(phase + (v.y + v.x) * 0.01f) * _amplitude * _amplitudeRate;
-            grid->setVertex(at, v);
+            Vec3 v = grid->getOriginalVertex(i, j);
+            v.z += std::sin(phase + (v.y + v.x) * 0.01f) * amplitude * rate;
+            grid->setVertex(i, j, v);
         }
     }
     markFrame();
@@ -76,7 +77,8 @@ void Waves3D::update(float time)
 
 FlipX3D* FlipX3D::create(float duration)
 {
-    return createWith(new (std::nothrow) FlipX3D(), [&](FlipX3D* action) { return action->initWithDuration(duration); });
+    return createWith(new (std::nothrow) FlipX3D(),
+                      [&](FlipX3D* action) { return action->initWithDuration(duration); });
 }
 
 bool FlipX3D::initWithDuration(float duration) { return initWithSize(Size(1, 1), duration); }
@@ -143,7 +145,8 @@ void FlipX3D::update(float time)
 
 FlipY3D* FlipY3D::create(float duration)
 {
-    return createWith(new (std::nothrow) FlipY3D(), [&](FlipY3D* action) { return action->initWithDuration(duration); });
+    return createWith(new (std::nothrow) FlipY3D(),
+                      [&](FlipY3D* action) { return action->initWithDuration(duration); });
 }
 
 FlipY3D* FlipY3D::clone() const { return FlipY3D::create(_duration); }
@@ -202,9 +205,8 @@ void FlipY3D::update(float time)
 
 Lens3D* Lens3D::create(float duration, const Size& gridSize, const Vec2& position, float radius)
 {
-    return createWith(new (std::nothrow) Lens3D(), [&](Lens3D* action) {
-        return action->initWithDuration(duration, gridSize, position, radius);
-    });
+    return createWith(new (std::nothrow) Lens3D(),
+                      [&](Lens3D* action) { return action->initWithDuration(duration, gridSize, position, radius); });
 }
 
 bool Lens3D::initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius)
@@ -256,8 +258,7 @@ void Lens3D::update(float /*time*/)
     {
         for (int j = 0; j <= rows; ++j)
         {
-            const Vec2 at(static_cast<float>(i), static_cast<float>(j));
-            Vec3 v = grid->getOriginalVertex(at);
+            Vec3 v = grid->getOriginalVertex(i, j);
             const Vec2 toPoint = _position - Vec2(v.x, v.y);
             const float d = toPoint.getLength();
             if (d < _radius)
@@ -270,7 +271,7 @@ void Lens3D::update(float /*time*/)
                 if (d > 0.0f)
                     v.z += (_concave ? -1.0f : 1.0f) * newR * _lensEffect;
             }
-            grid->setVertex(at, v);
+            grid->setVertex(i, j, v);
         }
     }
     _dirty = false;
@@ -279,8 +280,8 @@ void Lens3D::update(float /*time*/)
 
 // --- Ripple3D ----------------------------------------------------------------------
 
-Ripple3D* Ripple3D::create(float duration, const Size& gridSize, const Vec2& position, float radius,
-                           unsigned int waves, float amplitude)
+Ripple3D* Ripple3D::create(float duration, const Size& gridSize, const Vec2& position, float radius, unsigned int waves,
+                           float amplitude)
 {
     return createWith(new (std::nothrow) Ripple3D(), [&](Ripple3D* action) {
         return action->initWithDuration(duration, gridSize, position, radius, waves, amplitude);
@@ -318,8 +319,7 @@ void Ripple3D::update(float time)
     {
         for (int j = 0; j <= rows; ++j)
         {
-            const Vec2 at(static_cast<float>(i), static_cast<float>(j));
-            Vec3 v = grid->getOriginalVertex(at);
+            Vec3 v = grid->getOriginalVertex(i, j);
             const float d = (_position - Vec2(v.x, v.y)).getLength();
             if (d < _radius)
             {
@@ -327,7 +327,7 @@ void Ripple3D::update(float time)
                 const float k = std::pow(r / _radius, 2.0f);
                 v.z += std::sin(phase + r * 0.1f) * _amplitude * _amplitudeRate * k;
             }
-            grid->setVertex(at, v);
+            grid->setVertex(i, j, v);
         }
     }
     markFrame();
@@ -337,9 +337,8 @@ void Ripple3D::update(float time)
 
 Shaky3D* Shaky3D::create(float duration, const Size& gridSize, int range, bool shakeZ)
 {
-    return createWith(new (std::nothrow) Shaky3D(), [&](Shaky3D* action) {
-        return action->initWithDuration(duration, gridSize, range, shakeZ);
-    });
+    return createWith(new (std::nothrow) Shaky3D(),
+                      [&](Shaky3D* action) { return action->initWithDuration(duration, gridSize, range, shakeZ); });
 }
 
 bool Shaky3D::initWithDuration(float duration, const Size& gridSize, int range, bool shakeZ)
@@ -365,13 +364,12 @@ void Shaky3D::update(float /*time*/)
     {
         for (int j = 0; j <= rows; ++j)
         {
-            const Vec2 at(static_cast<float>(i), static_cast<float>(j));
-            Vec3 v = grid->getOriginalVertex(at);
+            Vec3 v = grid->getOriginalVertex(i, j);
             v.x += static_cast<float>(randomOffset(_randrange));
             v.y += static_cast<float>(randomOffset(_randrange));
             if (_shakeZ)
                 v.z += static_cast<float>(randomOffset(_randrange));
-            grid->setVertex(at, v);
+            grid->setVertex(i, j, v);
         }
     }
     markFrame();
@@ -381,9 +379,8 @@ void Shaky3D::update(float /*time*/)
 
 Liquid* Liquid::create(float duration, const Size& gridSize, unsigned int waves, float amplitude)
 {
-    return createWith(new (std::nothrow) Liquid(), [&](Liquid* action) {
-        return action->initWithDuration(duration, gridSize, waves, amplitude);
-    });
+    return createWith(new (std::nothrow) Liquid(),
+                      [&](Liquid* action) { return action->initWithDuration(duration, gridSize, waves, amplitude); });
 }
 
 bool Liquid::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude)
@@ -411,12 +408,11 @@ void Liquid::update(float time)
     {
         for (int j = 1; j < rows; ++j)
         {
-            const Vec2 at(static_cast<float>(i), static_cast<float>(j));
-            const Vec3 original = grid->getOriginalVertex(at);
+            const Vec3 original = grid->getOriginalVertex(i, j);
             Vec3 v = original;
             v.x = original.x + std::sin(phase + original.x * 0.01f) * _amplitude * _amplitudeRate;
             v.y = original.y + std::sin(phase + original.y * 0.01f) * _amplitude * _amplitudeRate;
-            grid->setVertex(at, v);
+            grid->setVertex(i, j, v);
         }
     }
     markFrame();
@@ -432,8 +428,8 @@ Waves* Waves::create(float duration, const Size& gridSize, unsigned int waves, f
     });
 }
 
-bool Waves::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude,
-                             bool horizontal, bool vertical)
+bool Waves::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude, bool horizontal,
+                             bool vertical)
 {
     if (!GridAction::initWithDuration(duration, gridSize))
         return false;
@@ -460,13 +456,12 @@ void Waves::update(float time)
     {
         for (int j = 0; j <= rows; ++j)
         {
-            const Vec2 at(static_cast<float>(i), static_cast<float>(j));
-            Vec3 v = grid->getOriginalVertex(at);
+            Vec3 v = grid->getOriginalVertex(i, j);
             if (_vertical)
                 v.x = v.x + std::sin(phase + v.y * 0.01f) * _amplitude * _amplitudeRate;
             if (_horizontal)
                 v.y = v.y + std::sin(phase + v.x * 0.01f) * _amplitude * _amplitudeRate;
-            grid->setVertex(at, v);
+            grid->setVertex(i, j, v);
         }
     }
     markFrame();
@@ -474,8 +469,7 @@ void Waves::update(float time)
 
 // --- Twirl -------------------------------------------------------------------------
 
-Twirl* Twirl::create(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls,
-                     float amplitude)
+Twirl* Twirl::create(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls, float amplitude)
 {
     return createWith(new (std::nothrow) Twirl(), [&](Twirl* action) {
         return action->initWithDuration(duration, gridSize, position, twirls, amplitude);
@@ -511,8 +505,7 @@ void Twirl::update(float time)
     {
         for (int j = 0; j <= rows; ++j)
         {
-            const Vec2 at(static_cast<float>(i), static_cast<float>(j));
-            Vec3 v = grid->getOriginalVertex(at);
+            Vec3 v = grid->getOriginalVertex(i, j);
             const Vec2 avg(static_cast<float>(i) - _gridSize.width / 2.0f,
                            static_cast<float>(j) - _gridSize.height / 2.0f);
             const float r = avg.getLength();
@@ -521,7 +514,7 @@ void Twirl::update(float time)
             const float dy = v.y - c.y;
             v.x = c.x + std::sin(a) * dy + std::cos(a) * dx;
             v.y = c.y + std::cos(a) * dy - std::sin(a) * dx;
-            grid->setVertex(at, v);
+            grid->setVertex(i, j, v);
         }
     }
     markFrame();
@@ -570,8 +563,7 @@ void PageTurn3D::update(float time)
     {
         for (int j = 0; j <= rows; ++j)
         {
-            const Vec2 at(static_cast<float>(i), static_cast<float>(j));
-            Vec3 p = grid->getOriginalVertex(at);
+            Vec3 p = grid->getOriginalVertex(i, j);
             p.x -= originX;
             const float R = std::sqrt(p.x * p.x + (p.y - ay) * (p.y - ay));
             const float r = R * sinTheta;
@@ -587,7 +579,7 @@ void PageTurn3D::update(float time)
             if (p.z < 0.5f)
                 p.z = 0.5f;
             p.x = x2 + originX;
-            grid->setVertex(at, p);
+            grid->setVertex(i, j, p);
         }
     }
     markFrame();

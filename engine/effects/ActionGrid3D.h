@@ -124,8 +124,8 @@ public:
     void update(float time) override;
 
     using GridAction::initWithDuration;
-    bool initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius,
-                          unsigned int waves, float amplitude);
+    bool initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius, unsigned int waves,
+                          float amplitude);
 
 protected:
     ~Ripple3D() override = default;
@@ -204,8 +204,8 @@ public:
     void update(float time) override;
 
     using GridAction::initWithDuration;
-    bool initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude,
-                          bool horizontal, bool vertical);
+    bool initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude, bool horizontal,
+                          bool vertical);
 
 protected:
     ~Waves() override = default;

@@ -86,10 +86,7 @@ bool ShakyTiles3D::initWithDuration(float duration, const Size& gridSize, int ra
     return true;
 }
 
-ShakyTiles3D* ShakyTiles3D::clone() const
-{
-    return ShakyTiles3D::create(_duration, _gridSize, _randrange, _shakeZ);
-}
+ShakyTiles3D* ShakyTiles3D::clone() const { return ShakyTiles3D::create(_duration, _gridSize, _randrange, _shakeZ); }
 
 namespace {
 
@@ -184,9 +181,8 @@ void ShatteredTiles3D::update(float /*time*/)
 
 ShuffleTiles* ShuffleTiles::create(float duration, const Size& gridSize, unsigned int seed)
 {
-    return createWith(new (std::nothrow) ShuffleTiles(), [&](ShuffleTiles* action) {
-        return action->initWithDuration(duration, gridSize, seed);
-    });
+    return createWith(new (std::nothrow) ShuffleTiles(),
+                      [&](ShuffleTiles* action) { return action->initWithDuration(duration, gridSize, seed); });
 }
 
 bool ShuffleTiles::initWithDuration(float duration, const Size& gridSize, unsigned int seed)
@@ -418,9 +414,8 @@ TurnOffTiles* TurnOffTiles::create(float duration, const Size& gridSize) { retur
 
 TurnOffTiles* TurnOffTiles::create(float duration, const Size& gridSize, unsigned int seed)
 {
-    return createWith(new (std::nothrow) TurnOffTiles(), [&](TurnOffTiles* action) {
-        return action->initWithDuration(duration, gridSize, seed);
-    });
+    return createWith(new (std::nothrow) TurnOffTiles(),
+                      [&](TurnOffTiles* action) { return action->initWithDuration(duration, gridSize, seed); });
 }
 
 bool TurnOffTiles::initWithDuration(float duration, const Size& gridSize, unsigned int seed)
@@ -518,8 +513,7 @@ void WavesTiles3D::update(float time)
         {
             const Vec2 at(static_cast<float>(i), static_cast<float>(j));
             Quad3 coords = grid->getOriginalTile(at);
-            setCornersZ(&coords,
-                        std::sin(phase + (coords.bl.y + coords.bl.x) * 0.01f) * _amplitude * _amplitudeRate);
+            setCornersZ(&coords, std::sin(phase + (coords.bl.y + coords.bl.x) * 0.01f) * _amplitude * _amplitudeRate);
             grid->setTile(at, coords);
         }
     }

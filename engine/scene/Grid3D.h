@@ -44,6 +44,22 @@ public:
         _vertices[at + 2] = vertex.z;
     }
 
+    // The same by whole point numbers, for effects that visit every point.
+    Vec3 getOriginalVertex(int x, int y) const
+    {
+        const int at = offsetOf(x, y);
+        return at < 0 ? Vec3::ZERO : Vec3(_originalVertices[at], _originalVertices[at + 1], _originalVertices[at + 2]);
+    }
+    void setVertex(int x, int y, const Vec3& vertex)
+    {
+        const int at = offsetOf(x, y);
+        if (at < 0)
+            return;
+        _vertices[at] = vertex.x;
+        _vertices[at + 1] = vertex.y;
+        _vertices[at + 2] = vertex.z;
+    }
+
     void beforeBlit() override;
     void afterBlit() override;
     void blit() override;
@@ -71,6 +87,13 @@ protected:
             return -1;
         const int at = static_cast<int>((pos.x * static_cast<float>(_meshRows + 1) + pos.y) * 3.0f);
         return at >= 0 && static_cast<unsigned int>(at) + 3 <= _pointCount * 3 ? at : -1;
+    }
+    int offsetOf(int x, int y) const
+    {
+        if (static_cast<unsigned int>(x) > static_cast<unsigned int>(_meshColumns) ||
+            static_cast<unsigned int>(y) > static_cast<unsigned int>(_meshRows))
+            return -1;
+        return (x * (_meshRows + 1) + y) * 3;
     }
     void releaseArrays();
 

@@ -52,9 +52,9 @@ bool GridBase::initWithSize(const Size& gridSize, const Rect& rect)
 {
     const Size window = Director::getInstance()->getWinSizeInPixels();
     // Checked before the casts: a window of no size (no view yet) has no texture.
-    TS_RETURN_IF(!(window.width >= 1.0f && window.height >= 1.0f && window.width <= 65536.0f &&
-                   window.height <= 65536.0f),
-                 false, "tessera: Grid: error creating texture");
+    TS_RETURN_IF(
+        !(window.width >= 1.0f && window.height >= 1.0f && window.width <= 65536.0f && window.height <= 65536.0f),
+        false, "tessera: Grid: error creating texture");
     const int width = ccNextPOT(static_cast<int>(static_cast<unsigned int>(window.width)));
     const int height = ccNextPOT(static_cast<int>(static_cast<unsigned int>(window.height)));
 

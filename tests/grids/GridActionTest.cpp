@@ -163,14 +163,11 @@ TEST_F(GridActionTest, StopGridAndReuseGridActOnlyOnAnActiveGrid)
 TEST_F(GridActionTest, TargetsThatAreNotGridNodesAreLeftAlone)
 {
     Node* plain = Node::create();
-    std::vector<GridAction*> effects = {Waves3D::create(1, Size(2, 2), 1, 1),
-                                        Lens3D::create(1, Size(2, 2), Vec2(1, 1), 5),
-                                        PageTurn3D::create(1, Size(2, 2)),
-                                        FlipX3D::create(1),
-                                        ShuffleTiles::create(1, Size(2, 2), 3),
-                                        TurnOffTiles::create(1, Size(2, 2)),
-                                        FadeOutTRTiles::create(1, Size(2, 2)),
-                                        SplitRows::create(1, 3)};
+    std::vector<GridAction*> effects = {
+        Waves3D::create(1, Size(2, 2), 1, 1),   Lens3D::create(1, Size(2, 2), Vec2(1, 1), 5),
+        PageTurn3D::create(1, Size(2, 2)),      FlipX3D::create(1),
+        ShuffleTiles::create(1, Size(2, 2), 3), TurnOffTiles::create(1, Size(2, 2)),
+        FadeOutTRTiles::create(1, Size(2, 2)),  SplitRows::create(1, 3)};
     for (GridAction* effect : effects)
     {
         const std::string log = captureLog([&] {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "scene/GridGrabber.h"
 
@@ -189,12 +190,16 @@ TEST_F(GridGeometryTest, PositionsOutsideTheMeshAreIgnored)
         tiled->setTile(outside, quad);
         EXPECT_TRUE(near3(Vec3::ZERO, tiled->getOriginalTile(outside).bl, 0.0f));
     }
+    for (const auto& [x, y] : {std::pair<int, int>{-1, 0}, {0, -1}, {3, 0}, {0, 3}, {-2147483647, 1}})
+    {
+        grid->setVertex(x, y, Vec3(9, 9, 9));
+        EXPECT_TRUE(near3(Vec3::ZERO, grid->getOriginalVertex(x, y), 0.0f)) << x << ", " << y;
+    }
     // A tiled grid's last column and row are at columns - 1 and rows - 1.
     for (const Vec2& outside : {Vec2(2, 0), Vec2(0, 2), Vec2(1.5f, 1.5f)})
         tiled->setTile(outside, quad);
     EXPECT_EQ(before, std::vector<float>(grid->getVertices(), grid->getVertices() + grid->getPointCount() * 3));
-    EXPECT_EQ(tilesBefore,
-              std::vector<float>(tiled->getVertices(), tiled->getVertices() + tiled->getTileCount() * 12));
+    EXPECT_EQ(tilesBefore, std::vector<float>(tiled->getVertices(), tiled->getVertices() + tiled->getTileCount() * 12));
     // The corner point (columns, rows) is inside.
     grid->setVertex(Vec2(2, 2), Vec3(1, 1, 1));
     EXPECT_TRUE(near3(Vec3(1, 1, 1), grid->getVertex(Vec2(2, 2)), 0.0f));
@@ -210,16 +215,11 @@ TEST_F(GridGeometryTest, SizesThe16BitIndicesCannotReachAreRefused)
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {Size(255, 255), true, false},  // 65,536 points; 65,025 tiles
-        {Size(256, 255), false, false}, // 65,792 points
-        {Size(65535, 0), false, false},
-        {Size(128, 128), true, true}, // 16,384 tiles
-        {Size(128, 129), true, false},
-        {Size(16384, 1), true, true},
-        {Size(0, 4), false, false},
-        {Size(-2, 4), false, false},
-        {Size(2.5f, 4), false, false},
-        {Size(nan, 4), false, false},
+        {Size(255, 255), true, false},                                    // 65,536 points; 65,025 tiles
+        {Size(256, 255), false, false},                                   // 65,792 points
+        {Size(65535, 0), false, false},     {Size(128, 128), true, true}, // 16,384 tiles
+        {Size(128, 129), true, false},      {Size(16384, 1), true, true},  {Size(0, 4), false, false},
+        {Size(-2, 4), false, false},        {Size(2.5f, 4), false, false}, {Size(nan, 4), false, false},
         {Size(1e30f, 1e30f), false, false},
     };
     for (const Case& c : cases)
@@ -240,7 +240,8 @@ TEST_F(GridGeometryTest, NullTexturesAndUncapturableTexturesFailTheGrid)
 {
     EXPECT_EQ(captureLog([] { EXPECT_EQ(Grid3D::create(Size(2, 2), nullptr, false), nullptr); }),
               "tessera: Grid: no texture\n");
-    EXPECT_EQ(TiledGrid3D::create(Size(2, 2), nullptr, false), nullptr);
+    EXPECT_EQ(captureLog([] { EXPECT_EQ(TiledGrid3D::create(Size(2, 2), nullptr, false), nullptr); }),
+              "tessera: Grid: no texture\n");
 
     // An alpha-only texture is no colour target: the grab fails, so does the grid.
     std::vector<unsigned char> alpha(16 * 16, 255);
@@ -249,8 +250,7 @@ TEST_F(GridGeometryTest, NullTexturesAndUncapturableTexturesFailTheGrid)
                                       16, Size(16, 16)));
     GLint bound = -1;
     const std::string log = captureLog([&] { EXPECT_EQ(Grid3D::create(Size(2, 2), texture, false), nullptr); });
-    EXPECT_NE(log.find("tessera: Grid: the texture cannot be captured into (frame buffer status 0x"),
-              std::string::npos)
+    EXPECT_NE(log.find("tessera: Grid: the texture cannot be captured into (frame buffer status 0x"), std::string::npos)
         << log;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ(bound, viewFramebuffer) << "the grab gives the previous binding back";

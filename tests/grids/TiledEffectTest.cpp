@@ -66,8 +66,8 @@ protected:
         return grid;
     }
 
-    static void expectTiles(TiledGrid3D* grid, const std::function<Quad3(int, int, Quad3)>& expected,
-                            const char* what, float tolerance = 1e-4f)
+    static void expectTiles(TiledGrid3D* grid, const std::function<Quad3(int, int, Quad3)>& expected, const char* what,
+                            float tolerance = 1e-4f)
     {
         const int columns = static_cast<int>(grid->getGridSize().width);
         const int rows = static_cast<int>(grid->getGridSize().height);
@@ -133,7 +133,8 @@ TEST_F(TiledEffectTest, ShatteredTilesFallOnceForTheInstancesLife)
     // Restarted, the instance leaves its fresh grid alone; a clone shatters.
     TiledGrid3D* fresh = run(effect);
     effect->update(0.5f);
-    expectTiles(fresh, [](int, int, Quad3 q) { return q; }, "restarted", 0.0f);
+    expectTiles(
+        fresh, [](int, int, Quad3 q) { return q; }, "restarted", 0.0f);
     auto* copy = effect->clone();
     TiledGrid3D* copied = run(copy);
     std::srand(9);
@@ -302,7 +303,8 @@ TEST_F(TiledEffectTest, FadeOutTilesShrinkByTheirTests)
     auto* tr = FadeOutTRTiles::create(1, Size(4, 3));
     TiledGrid3D* grid = run(tr);
     tr->update(0);
-    expectTiles(grid, [](int, int, Quad3 q) { return q; }, "TR at 0", 0.0f);
+    expectTiles(
+        grid, [](int, int, Quad3 q) { return q; }, "TR at 0", 0.0f);
     tr->update(0.01f);
     EXPECT_TRUE(isOff(grid->getTile(Vec2(0, 0))));
     // Down divides row 0 by 0.1.
@@ -371,8 +373,7 @@ TEST_F(TiledEffectTest, WavesAndJumpsLiftWholeTiles)
         const float even = std::sin(kPi * t * 2 * 2) * 5;
         const float odd = std::sin(kPi * (t * 2 * 2 + 1)) * 5;
         expectTiles(
-            grid, [&](int i, int j, Quad3 q) { return offsetQuad(q, 0, 0, (i + j) % 2 == 0 ? even : odd); },
-            "jumps");
+            grid, [&](int i, int j, Quad3 q) { return offsetQuad(q, 0, 0, (i + j) % 2 == 0 ? even : odd); }, "jumps");
         if (t > 0)
         {
             EXPECT_LT(grid->getTile(Vec2(0, 0)).bl.z * grid->getTile(Vec2(1, 0)).bl.z, 0.0f)

@@ -52,7 +52,8 @@ TEST_F(VertexEffectTest, Waves3DMovesZOnAWave)
     Grid3D* grid = run(effect);
     ASSERT_NE(grid, nullptr);
     effect->update(0);
-    expectPoints(grid, [](int, int, Vec3 v) { return Vec3(v.x, v.y, std::sin((v.x + v.y) * 0.01f) * 5); }, "t 0");
+    expectPoints(
+        grid, [](int, int, Vec3 v) { return Vec3(v.x, v.y, std::sin((v.x + v.y) * 0.01f) * 5); }, "t 0");
     for (float t : {0.25f, 0.6f, 1.0f})
     {
         effect->setAmplitudeRate(0.5f);
@@ -165,7 +166,8 @@ TEST_F(VertexEffectTest, Shaky3DDrawsFromTheSharedGenerator)
             },
             "shaky", 0.0f);
         if (c.range <= 0)
-            expectPoints(grid, [](int, int, Vec3 v) { return v; }, "no range, no shake", 0.0f);
+            expectPoints(
+                grid, [](int, int, Vec3 v) { return v; }, "no range, no shake", 0.0f);
     }
 }
 
@@ -332,7 +334,8 @@ TEST_F(VertexEffectTest, PageTurnCurlsThePage)
     for (float t : {0.3f, 0.5f, 0.9f})
     {
         effect->update(t);
-        expectPoints(grid, [t](int, int, Vec3 v) { return pageTurned(v, t, 0); }, "page turn", 2e-3f);
+        expectPoints(
+            grid, [t](int, int, Vec3 v) { return pageTurned(v, t, 0); }, "page turn", 2e-3f);
         for (int i = 0; i <= 3; ++i)
             EXPECT_GE(grid->getVertex(Vec2(i, 2)).z, 0.5f);
     }
@@ -344,7 +347,8 @@ TEST_F(VertexEffectTest, PageTurnCurlsThePage)
     auto* shiftedGrid = dynamic_cast<Grid3D*>(node->getGrid());
     ASSERT_NE(shiftedGrid, nullptr);
     shifted->update(0.5f);
-    expectPoints(shiftedGrid, [](int, int, Vec3 v) { return pageTurned(v, 0.5f, 10); }, "shifted page", 2e-3f);
+    expectPoints(
+        shiftedGrid, [](int, int, Vec3 v) { return pageTurned(v, 0.5f, 10); }, "shifted page", 2e-3f);
 }
 
 TEST_F(VertexEffectTest, UpdatesReadOriginalsNotTheLastFrame)
