@@ -149,21 +149,23 @@ TEST_F(DirectorTest, TransitionsEnterAndLeaveTheScenesThemselves)
     tick();
     journal.clear();
 
-    // Entering a transition leaves the running scene alone.
+    // The Director sends nothing to the scene a transition replaces: the
+    // transition starts the outgoing scene's exit and enters the incoming one.
     auto* b = JournalScene::create("B", &journal);
     auto* transition = TransitionScene::create(0.5f, b);
     ASSERT_NE(transition, nullptr);
     director->replaceScene(transition);
     tick();
     EXPECT_EQ(director->getRunningScene(), transition);
-    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(journal, Journal({"A.exitStart", "B.enter"}));
     EXPECT_FALSE(director->getEventDispatcher()->isEnabled()) << "no events while a transition runs";
 
-    // Leaving a transition does not enter the new scene for it.
+    // Leaving a transition does not enter the new scene a second time.
+    journal.clear();
     director->replaceScene(b);
     tick();
     EXPECT_EQ(director->getRunningScene(), b);
-    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(journal, Journal({"A.exit", "B.enterDone"})) << "A is not cleaned up: the transition never handed over";
     EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
 }
 
