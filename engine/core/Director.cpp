@@ -301,6 +301,8 @@ void Director::setOpenGLView(GLView* openGLView)
     if (_openGLView)
         _openGLView->release();
     _openGLView = openGLView;
+    // What follows sets GL state up in the view's own context.
+    _openGLView->makeContextCurrent();
 
     _winSizeInPoints = _openGLView->getDesignResolutionSize();
     _statsLabelsOutdated = true;

@@ -57,6 +57,12 @@ void TMXTiledMap::buildWithMapInfo(TMXMapInfo* mapInfo)
     _properties = mapInfo->getProperties();
     _tileProperties = mapInfo->getTileProperties();
 
+    // Made again: the layers of the earlier description go first.
+    const Vector<Node*> children = getChildren();
+    for (Node* child : children)
+        if (dynamic_cast<TMXLayer*>(child))
+            removeChild(child, true);
+
     int idx = 0;
     for (TMXLayerInfo* layerInfo : mapInfo->getLayers())
     {

@@ -62,6 +62,9 @@ public:
     virtual float getContentScaleFactor() const { return 1.0f; }
     virtual bool isRetinaDisplay() const { return false; }
     virtual void* getEAGLView() const { return nullptr; }
+    // Makes the view's GL context the current one (the Director does when it
+    // takes the view: creating a view leaves the current context alone).
+    virtual void makeContextCurrent() {}
 
     virtual Size getVisibleSize() const;
     virtual Vec2 getVisibleOrigin() const;

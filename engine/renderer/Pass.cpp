@@ -115,15 +115,16 @@ uint32_t Pass::getHash()
     return _hash;
 }
 
-Technique* Pass::getTechnique() const { return static_cast<Technique*>(_parent); }
+// A script may give a pass any render state as its parent.
+Technique* Pass::getTechnique() const { return dynamic_cast<Technique*>(_parent); }
 
 Node* Pass::getTarget() const
 {
     Technique* technique = getTechnique();
-    Material* material = technique ? static_cast<Material*>(technique->getParent()) : nullptr;
+    Material* material = technique ? dynamic_cast<Material*>(technique->getParent()) : nullptr;
     return material ? material->getTarget() : nullptr;
 }
 
-void Pass::setTechnique(Technique* technique) { _parent = technique; }
+void Pass::setTechnique(Technique* technique) { linkParent(technique); }
 
 } // namespace tessera

@@ -119,6 +119,9 @@ RenderState::RenderState() = default;
 
 RenderState::~RenderState()
 {
+    for (RenderState* dependent : _dependents)
+        dependent->_parent = nullptr;
+    linkParent(nullptr);
     if (_texture)
         _texture->release();
     if (_state)
@@ -136,9 +139,32 @@ void RenderState::setTexture(Texture2D* texture)
     _texture = texture;
 }
 
+void RenderState::linkParent(RenderState* parent)
+{
+    if (parent == _parent)
+        return;
+    if (_parent)
+    {
+        auto& siblings = _parent->_dependents;
+        auto it = std::find(siblings.begin(), siblings.end(), this);
+        if (it != siblings.end())
+            siblings.erase(it);
+    }
+    _parent = parent;
+    if (_parent)
+        _parent->_dependents.push_back(this);
+}
+
+void RenderState::setParent(RenderState* parent)
+{
+    for (RenderState* rs = parent; rs; rs = rs->_parent)
+        TS_RETURN_VOID_IF(rs == this, "tessera: RenderState: setParent: '%s' would be its own ancestor", _name.c_str());
+    linkParent(parent);
+}
+
 bool RenderState::init(RenderState* parent)
 {
-    _parent = parent;
+    linkParent(parent);
     if (!_state)
     {
         _state = StateBlock::create();
@@ -206,7 +232,7 @@ void RenderState::cloneInto(RenderState* state) const
         _state->cloneInto(state->_state);
     state->_name = _name;
     state->setTexture(_texture);
-    state->_parent = _parent;
+    state->linkParent(_parent);
 }
 
 // --- StateBlock --------------------------------------------------------------------------

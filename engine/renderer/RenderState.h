@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Ref.h"
 
@@ -167,7 +168,9 @@ public:
     Texture2D* getTexture() const { return _texture; }
     // Retains the new texture (Texture2D::retain), releases the old one.
     void setTexture(Texture2D* texture);
-    void setParent(RenderState* parent) { _parent = parent; }
+    // Not retained: the link is weak, cleared when the parent goes. A parent
+    // that is this state or one of its descendants is refused (log line).
+    void setParent(RenderState* parent);
     RenderState* getParent() const { return _parent; }
 
 protected:
@@ -175,11 +178,15 @@ protected:
     ~RenderState() override;
     bool init(RenderState* parent);
     void cloneInto(RenderState* state) const;
+    // Sets the parent link and its back-link, unchecked.
+    void linkParent(RenderState* parent);
 
     uint32_t _hash = 0;
     bool _hashDirty = true;
     StateBlock* _state = nullptr;
     RenderState* _parent = nullptr;
+    // The states whose parent this is: told when this one goes.
+    std::vector<RenderState*> _dependents;
     std::string _name;
     Texture2D* _texture = nullptr;
 };

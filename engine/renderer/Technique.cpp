@@ -71,6 +71,6 @@ Pass* Technique::getPassByIndex(ssize_t index) const
     return _passes[static_cast<size_t>(index)];
 }
 
-void Technique::setMaterial(Material* material) { _parent = material; }
+void Technique::setMaterial(Material* material) { linkParent(material); }
 
 } // namespace tessera

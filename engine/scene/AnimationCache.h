@@ -31,8 +31,10 @@ public:
     void addAnimationsWithDictionary(const ValueMap& dictionary, const std::string& plist);
     void addAnimationsWithFile(const std::string& plist);
 
-protected:
+    // Public for scripts' new(): a cache of their own beside the shared one.
     AnimationCache() = default;
+
+protected:
     ~AnimationCache() override = default;
 
     void parseVersion1(const ValueMap& animations);

@@ -31,13 +31,31 @@ SpriteBatchNode* SpriteBatchNode::create(const std::string& fileImage, ssize_t c
 
 SpriteBatchNode::SpriteBatchNode() = default;
 
+namespace {
+
+// Sprites of the tree that still point at the batch, also those given a quad
+// without being listed as descendants (insertQuadFromSprite).
+void releaseTree(Node* node, SpriteBatchNode* batch)
+{
+    for (Node* child : node->getChildren())
+    {
+        auto* sprite = dynamic_cast<Sprite*>(child);
+        if (sprite && sprite->getBatchNode() == batch)
+            sprite->setBatchNode(nullptr);
+        releaseTree(child, batch);
+    }
+}
+
+} // namespace
+
 SpriteBatchNode::~SpriteBatchNode()
 {
     // Children outlive the batch when something else holds them: they must
     // not keep pointing at it.
     for (Sprite* sprite : _descendants)
-        if (sprite)
+        if (sprite && sprite->getBatchNode() == this)
             sprite->setBatchNode(nullptr);
+    releaseTree(this, this);
     if (_textureAtlas)
         _textureAtlas->release();
 }
@@ -67,7 +85,11 @@ bool SpriteBatchNode::initWithTexture(Texture2D* tex, ssize_t capacity)
         capacity = DEFAULT_CAPACITY;
     capacity = std::min<ssize_t>(capacity, MAX_CAPACITY);
     if (_textureAtlas)
+    {
+        // Made again: the batched sprites point into the atlas about to go.
+        removeAllChildrenWithCleanup(true);
         _textureAtlas->release();
+    }
     _textureAtlas = new (std::nothrow) TextureAtlas();
     if (!_textureAtlas || !_textureAtlas->initWithTexture(tex, capacity))
         return false;
@@ -90,6 +112,7 @@ void SpriteBatchNode::setTexture(Texture2D* texture)
 
 void SpriteBatchNode::setTextureAtlas(TextureAtlas* textureAtlas)
 {
+    TS_RETURN_VOID_IF(!textureAtlas, "tessera: SpriteBatchNode: setTextureAtlas: the atlas is null");
     if (textureAtlas == _textureAtlas)
         return;
     if (textureAtlas)
@@ -125,6 +148,7 @@ std::string SpriteBatchNode::getDescription() const
 
 bool SpriteBatchNode::increaseAtlasCapacity()
 {
+    TS_RETURN_IF(!_textureAtlas, false, "tessera: SpriteBatchNode: no atlas (the batch was not initialised)");
     const ssize_t capacity = _textureAtlas->getCapacity();
     TS_RETURN_IF(capacity >= MAX_CAPACITY, false,
                  "tessera: SpriteBatchNode: the atlas cannot grow past %d quads, sprite refused", MAX_CAPACITY);
@@ -141,6 +165,7 @@ bool SpriteBatchNode::increaseAtlasCapacity()
 
 void SpriteBatchNode::reserveCapacity(ssize_t newCapacity)
 {
+    TS_RETURN_VOID_IF(!_textureAtlas, "tessera: SpriteBatchNode: no atlas (the batch was not initialised)");
     if (newCapacity <= _textureAtlas->getCapacity())
         return;
     newCapacity = std::min<ssize_t>(newCapacity, MAX_CAPACITY);
@@ -229,7 +254,7 @@ void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite)
     if (!sprite)
         return;
     const ssize_t atlasIndex = sprite->getAtlasIndex();
-    if (atlasIndex >= 0 && atlasIndex < _textureAtlas->getTotalQuads())
+    if (_textureAtlas && atlasIndex >= 0 && atlasIndex < _textureAtlas->getTotalQuads())
         _textureAtlas->removeQuadAtIndex(atlasIndex);
     sprite->setBatchNode(nullptr);
 
@@ -321,7 +346,7 @@ void SpriteBatchNode::updateAtlasIndex(Sprite* sprite, ssize_t* curIndex)
 void SpriteBatchNode::swap(ssize_t oldIndex, ssize_t newIndex)
 {
     const auto count = static_cast<ssize_t>(_descendants.size());
-    if (oldIndex < 0 || newIndex < 0 || oldIndex >= count || newIndex >= count ||
+    if (!_textureAtlas || oldIndex < 0 || newIndex < 0 || oldIndex >= count || newIndex >= count ||
         oldIndex >= _textureAtlas->getTotalQuads() || newIndex >= _textureAtlas->getTotalQuads())
         return;
     V3F_C4B_T2F_Quad* quads = _textureAtlas->getQuads();
@@ -332,6 +357,11 @@ void SpriteBatchNode::swap(ssize_t oldIndex, ssize_t newIndex)
 
 ssize_t SpriteBatchNode::rebuildIndexInOrder(Sprite* parent, ssize_t index)
 {
+    TS_RETURN_IF(!parent || parent->getBatchNode() != this, index,
+                 "tessera: SpriteBatchNode: rebuildIndexInOrder: the sprite is not drawn by this batch");
+    TS_RETURN_IF(index < 0 || index > static_cast<ssize_t>(_descendants.size()), index,
+                 "tessera: SpriteBatchNode: rebuildIndexInOrder: index %zd outside 0..%zu", index,
+                 _descendants.size());
     const auto& children = parent->getChildren();
     for (Node* child : children)
     {
@@ -355,6 +385,7 @@ ssize_t SpriteBatchNode::rebuildIndexInOrder(Sprite* parent, ssize_t index)
 
 ssize_t SpriteBatchNode::highestAtlasIndexInChild(Sprite* sprite)
 {
+    TS_RETURN_IF(!sprite, -1, "tessera: SpriteBatchNode: highestAtlasIndexInChild: no sprite");
     const auto& children = sprite->getChildren();
     if (children.empty())
         return sprite->getAtlasIndex();
@@ -364,6 +395,7 @@ ssize_t SpriteBatchNode::highestAtlasIndexInChild(Sprite* sprite)
 
 ssize_t SpriteBatchNode::lowestAtlasIndexInChild(Sprite* sprite)
 {
+    TS_RETURN_IF(!sprite, -1, "tessera: SpriteBatchNode: lowestAtlasIndexInChild: no sprite");
     const auto& children = sprite->getChildren();
     if (children.empty())
         return sprite->getAtlasIndex();
@@ -373,6 +405,7 @@ ssize_t SpriteBatchNode::lowestAtlasIndexInChild(Sprite* sprite)
 
 ssize_t SpriteBatchNode::atlasIndexForChild(Sprite* sprite, int z)
 {
+    TS_RETURN_IF(!sprite, -1, "tessera: SpriteBatchNode: atlasIndexForChild: no sprite");
     Node* parent = sprite->getParent();
     if (!parent)
         return 0;
@@ -394,7 +427,8 @@ ssize_t SpriteBatchNode::atlasIndexForChild(Sprite* sprite, int z)
 
 void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index)
 {
-    TS_RETURN_VOID_IF(!sprite || index < 0, "tessera: SpriteBatchNode: insertQuadFromSprite: invalid sprite or index");
+    TS_RETURN_VOID_IF(!sprite || index < 0 || !_textureAtlas,
+                      "tessera: SpriteBatchNode: insertQuadFromSprite: invalid sprite or index");
     while (index >= _textureAtlas->getCapacity() || _textureAtlas->getCapacity() == _textureAtlas->getTotalQuads())
     {
         if (!increaseAtlasCapacity())
@@ -410,11 +444,14 @@ void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index)
 SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* child, int z, int tag)
 {
     TS_RETURN_IF(!child, nullptr, "tessera: SpriteBatchNode: addSpriteWithoutQuad: no sprite");
+    // Listed only once it is a child: the list holds no sprite the tree does not.
+    TS_RETURN_IF(child->getParent(), nullptr, "tessera: SpriteBatchNode: addSpriteWithoutQuad: the sprite has a parent");
+    Node::addChild(child, z, tag);
+    TS_RETURN_IF(child->getParent() != this, nullptr, "tessera: SpriteBatchNode: addSpriteWithoutQuad: not added");
     child->setAtlasIndex(z);
     auto it = std::find_if(_descendants.begin(), _descendants.end(),
                            [z](const Sprite* sprite) { return sprite->getAtlasIndex() >= z; });
     _descendants.insert(it, child);
-    Node::addChild(child, z, tag);
     _reorderChildDirty = false;
     return this;
 }

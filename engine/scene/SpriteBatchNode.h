@@ -72,8 +72,10 @@ public:
     void insertQuadFromSprite(Sprite* sprite, ssize_t index);
     SpriteBatchNode* addSpriteWithoutQuad(Sprite* child, int z, int tag);
 
-protected:
+    // Public for scripts' new(): a batch without an atlas until one of the init calls.
     SpriteBatchNode();
+
+protected:
     ~SpriteBatchNode() override;
 
     void updateAtlasIndex(Sprite* sprite, ssize_t* curIndex);

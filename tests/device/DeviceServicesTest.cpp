@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/AutoreleasePool.h"
@@ -9,6 +10,7 @@
 #include "core/EventAcceleration.h"
 #include "core/EventDispatcher.h"
 #include "core/EventListenerAcceleration.h"
+#include "platform/Application.h"
 #include "platform/Device.h"
 #include "platform/GLView.h"
 #include "platform/linux/CCEAGLView.h"
@@ -82,6 +84,28 @@ TEST_F(DeviceTest, DpiFromScaleAndIdiomIsCached)
         EXPECT_EQ(Device::getDPI(), c.dpi) << "scale " << c.scale;
         platform::deviceSettings().scale = c.scale + 1.0f;
         EXPECT_EQ(Device::getDPI(), c.dpi) << "the second call answers from the cache";
+    }
+}
+
+TEST_F(DeviceTest, TargetPlatformIsThePadOnlyForThePadIdiom)
+{
+    struct : Application
+    {
+        bool applicationDidFinishLaunching() override { return false; }
+        void applicationDidEnterBackground() override {}
+        void applicationWillEnterForeground() override {}
+    } app;
+    const std::pair<const char*, ApplicationProtocol::Platform> cases[] = {
+        {"phone", ApplicationProtocol::Platform::OS_IPHONE}, {"pad", ApplicationProtocol::Platform::OS_IPAD},
+        {"unspecified", ApplicationProtocol::Platform::OS_IPHONE}, {"tv", ApplicationProtocol::Platform::OS_IPHONE},
+        {"carplay", ApplicationProtocol::Platform::OS_IPHONE},     {"mac", ApplicationProtocol::Platform::OS_IPHONE},
+    };
+    for (const auto& c : cases)
+    {
+        ::setenv("TESSERA_DEVICE_IDIOM", c.first, 1);
+        platform::reloadDeviceSettings();
+        EXPECT_EQ(app.getTargetPlatform(), c.second) << c.first;
+        EXPECT_EQ(static_cast<int>(app.getTargetPlatform()), c.second == ApplicationProtocol::Platform::OS_IPAD ? 5 : 4);
     }
 }
 

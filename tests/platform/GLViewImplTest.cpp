@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/AutoreleasePool.h"
@@ -82,6 +83,45 @@ TEST(GLViewImpl, ContextOpensWithTheRequestedAttributesAndAClearColourReadsBack)
     EXPECT_NEAR(pixel[1], 128, 1);
     EXPECT_NEAR(pixel[2], 191, 1);
     EXPECT_EQ(pixel[3], 255);
+}
+
+TEST(GLViewImpl, MakingAViewLeavesTheCurrentContextAlone)
+{
+    GLViewImpl* shown = makeView(24, 16);
+    ASSERT_NE(shown, nullptr);
+    EAGLContext* drawing = static_cast<CCEAGLView*>(shown->getEAGLView())->getContext();
+    EXPECT_EQ(EAGLContext::currentContext(), drawing) << "the Director's view is current once it has it";
+
+    using Maker = GLViewImpl* (*)();
+    const std::pair<const char*, Maker> makers[] = {
+        {"createWithRect", [] { return GLViewImpl::createWithRect("other", Rect(0, 0, 8, 8)); }},
+        {"create", [] { return GLViewImpl::create("other"); }},
+        {"createWithFullScreen", [] { return GLViewImpl::createWithFullScreen("other"); }},
+    };
+    for (const auto& maker : makers)
+    {
+        GLViewImpl* other = maker.second();
+        ASSERT_NE(other, nullptr) << maker.first;
+        auto* eagl = static_cast<CCEAGLView*>(other->getEAGLView());
+        EXPECT_NE(eagl->getContext(), drawing) << maker.first;
+        EXPECT_EQ(EAGLContext::currentContext(), drawing) << maker.first;
+        EXPECT_TRUE(eagl->getSurfaceSize().width > 0) << maker.first << ": laid out in its own context";
+        // A later layout of the other view leaves it as well.
+        eagl->setContentScaleFactor(2.0f);
+        eagl->layoutIfNeeded();
+        EXPECT_EQ(EAGLContext::currentContext(), drawing) << maker.first;
+    }
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(EAGLContext::currentContext(), drawing) << "the other views are gone";
+
+    // The shown view still draws: its frame buffer is the one bound.
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    uint8_t pixel[4] = {};
+    glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[1], 255);
+    EXPECT_EQ(getInt(GL_FRAMEBUFFER_BINDING),
+              GLint(static_cast<CCEAGLView*>(shown->getEAGLView())->getRenderer()->defaultFramebuffer()));
 }
 
 TEST(GLViewImpl, ConvertAttrsKnowsTwoColourAndTwoDepthLayouts)

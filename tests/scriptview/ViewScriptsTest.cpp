@@ -2,7 +2,8 @@
 // with its 960 x 640 headless view: scripts that build scenes and have the
 // Director draw them, and the bindings that need a view. Scripts report through
 // `host` (pass, fail), drive frames with host.tick(count, dt) and read the
-// presented frame with host.pixel(x, y) -> r, g, b, a.
+// presented frame with host.pixel(x, y) -> r, g, b, a, and read what a call
+// logs with host.capture(fn, ...) -> logged text, ok, error.
 
 #include <dirent.h>
 
@@ -56,6 +57,22 @@ int host_pixel(lua_State* L)
     return 4;
 }
 
+int host_capture(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    const int args = lua_gettop(L) - 1;
+    ::testing::internal::CaptureStdout();
+    const int status = lua_pcall(L, args, 0, 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    lua_pushlstring(L, out.data(), out.size());
+    lua_pushboolean(L, status == 0);
+    if (status != 0)
+        lua_pushvalue(L, -3);
+    else
+        lua_pushnil(L);
+    return 3;
+}
+
 int traceback(lua_State* L)
 {
     const char* message = lua_tostring(L, 1);
@@ -76,8 +93,8 @@ int host_fixture(lua_State* L)
 }
 
 const luaL_Reg kHost[] = {
-    {"fail", host_fail},   {"pass", host_pass},       {"tick", host_tick},
-    {"pixel", host_pixel}, {"fixture", host_fixture}, {nullptr, nullptr},
+    {"fail", host_fail},       {"pass", host_pass},       {"tick", host_tick}, {"pixel", host_pixel},
+    {"fixture", host_fixture}, {"capture", host_capture}, {nullptr, nullptr},
 };
 
 std::vector<std::string> listScripts()

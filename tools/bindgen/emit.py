@@ -141,6 +141,10 @@ def _call_and_return(w, cls, row, sig, args):
         w.line("lua_settop(%s, 1);" % L if result.void else "lua_pushnil(%s);" % L)
         w.line("return 1;")
         w.close()
+    if result.pushed:
+        w.line("%s;" % call)
+        w.line("return 1;")
+        return
     if result.nil:
         w.line("static_cast<void>(%s);" % call)
         w.line("lua_pushnil(%s);" % L)

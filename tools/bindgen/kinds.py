@@ -360,7 +360,7 @@ def parse_param_type(t, ctx):
     m = re.fullmatch(r"Vector<(" + QUALIFIED + r")\*>", t)
     if m:
         return VectorParam(ctx.native(m.group(1)))
-    m = re.fullmatch(r"(" + QUALIFIED + r")\*(@[A-Za-z_][A-Za-z0-9_.]*)?([!?]?)", t)
+    m = re.fullmatch(r"(" + QUALIFIED + r")\*(@[A-Za-z_][A-Za-z0-9_.:]*)?([!?]?)", t)
     if m:
         lua_type = m.group(2)[1:] if m.group(2) else ctx.lua_type(m.group(1))
         return ObjectParam(ctx.native(m.group(1)), lua_type, m.group(3))
@@ -374,6 +374,7 @@ class Result:
     void = False
     opaque = False
     nil = False
+    pushed = False
 
     def push(self, L, r):
         raise NotImplementedError
@@ -385,6 +386,13 @@ class VoidResult(Result):
 
 class OpaqueResult(Result):
     opaque = True
+
+
+class PushedResult(Result):
+    """`lua`: the call pushes the one Lua value the row returns itself (a
+    helper of the bindings given the calling state as $L)."""
+
+    pushed = True
 
 
 # The C++ type a number result is pushed as: the engine's value is first
@@ -470,6 +478,8 @@ def parse_result(t, ctx):
         if not re.fullmatch(QUALIFIED + r"\*", t[4:]):
             raise TableError("nil: takes an object pointer type, as nil:PointArray*")
         return NilResult()
+    if t == "lua":
+        return PushedResult()
     if t == "string":
         return StringResult()
     if t == "cstr":
@@ -480,7 +490,7 @@ def parse_result(t, ctx):
         return WriterResult(RECORDS[t][3])
     if re.fullmatch(r"Vector<" + QUALIFIED + r"\*>", t):
         return VectorResult()
-    m = re.fullmatch(r"(" + QUALIFIED + r")\*(@[A-Za-z_][A-Za-z0-9_.]*)?", t)
+    m = re.fullmatch(r"(" + QUALIFIED + r")\*(@[A-Za-z_][A-Za-z0-9_.:]*)?", t)
     if m:
         lua_type = m.group(2)[1:] if m.group(2) else ctx.lua_type(m.group(1))
         return ObjectResult(ctx.native(m.group(1)), lua_type)

@@ -353,6 +353,8 @@ def parse_row(text, ctx, lineno):
             if p.default is not None and p.array:
                 raise TableError("%s cannot have a default" % p.text)
         sig = Signature(native, expr, params, parse_result(result, ctx))
+        if sig.result.pushed and expr is None:
+            raise TableError("a lua result comes from an expression that pushes it")
         _bind_arrays(sig)
         sigs.append(sig)
         pos = _skip(text, pos)

@@ -67,6 +67,7 @@ class Faults(Fixture):
         ("class Node : Ref instance=x()\n", ":2: instance= is for plain classes"),
         ("class Node : Ref\n    f() -> int  keep\n", ":3: keep is for member rows whose result is an object"),
         ("class Node : Ref\n    static f() -> Node*  keep\n", ":3: keep is for member rows"),
+        ("class Node : Ref\n    f() -> lua\n", ":3: a lua result comes from an expression"),
     ]
 
     def test_faults_name_their_line(self):
@@ -180,6 +181,11 @@ class Rows(Fixture):
         self.assertIn('bind::selfInstance<tessera::Node>(tolua_S, "cc.Node", "lua_tessera_Node_f", '
                       'Node::existing())', cpp)
         self.assertIn("bind::collect<tessera::Node>", cpp)
+    def test_results_pushed_by_the_expression(self):
+        cpp = self.cpp("class Node : Ref\n    f `pushF($L, $self, $1)`(int) -> lua\n")
+        body = cpp[cpp.index("int lua_tessera_Node_f("):].split("\n}\n")[0]
+        self.assertIn("pushF(tolua_S, cobj, (a0));\n    return 1;", body)
+        self.assertNotIn("lua_settop", body)
 
     def test_plain_classes_own_what_new_makes(self):
         cpp = self.cpp("class Node plain\n    new(int)\n")

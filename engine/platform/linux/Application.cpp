@@ -14,6 +14,7 @@
 #include "core/Utils.h"
 #include "platform/linux/AppPaths.h"
 #include "platform/linux/CCDirectorCaller.h"
+#include "platform/linux/DeviceSettings.h"
 #include "platform/linux/PropertyList.h"
 
 extern char** environ;
@@ -82,7 +83,12 @@ const char* Application::getCurrentLanguageCode()
 
 LanguageType Application::getCurrentLanguage() { return utils::getLanguageTypeByISO2(getCurrentLanguageCode()); }
 
-Application::Platform Application::getTargetPlatform() { return Platform::OS_IPHONE; }
+Application::Platform Application::getTargetPlatform()
+{
+    // The pad idiom alone; a device that cannot tell its idiom counts as a phone.
+    return platform::deviceSettings().idiom == platform::DeviceSettings::Idiom::PAD ? Platform::OS_IPAD
+                                                                                    : Platform::OS_IPHONE;
+}
 
 std::string Application::getVersion()
 {

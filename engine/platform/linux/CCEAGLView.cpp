@@ -198,13 +198,20 @@ void CCEAGLView::layoutSubviews()
     Director* director = Director::getInstance();
     if (!director->isValid())
         return;
-    if (EAGLContext::currentContext() != _context)
+    EAGLContext* previous = EAGLContext::currentContext();
+    if (previous != _context)
         EAGLContext::setCurrentContext(_context);
     _renderer->resizeFromLayer(getWidth(), getHeight(), convertPixelFormat(_pixelformat));
     _size = _renderer->backingSize();
-    // The resized surface shows a frame at once rather than at the next tick.
-    if (isMainThread())
+    GLView* shown = director->getOpenGLView();
+    const bool directorsView = shown && shown->getEAGLView() == this;
+    // The resized surface shows a frame at once rather than at the next tick;
+    // the Director draws only into its own view.
+    if (directorsView && isMainThread())
         director->drawScene();
+    // Any other view (one a script just made) leaves the current context as it was.
+    else if (previous && previous != _context)
+        EAGLContext::setCurrentContext(previous);
 }
 
 void CCEAGLView::swapBuffers()

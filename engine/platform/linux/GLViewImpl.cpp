@@ -6,6 +6,7 @@
 #include "core/Director.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEAGLView.h"
+#include "platform/linux/EAGLContext.h"
 
 namespace tessera {
 
@@ -98,6 +99,12 @@ void GLViewImpl::end()
     delete _eaglview;
     _eaglview = nullptr;
     release();
+}
+
+void GLViewImpl::makeContextCurrent()
+{
+    if (_eaglview && EAGLContext::currentContext() != _eaglview->getContext())
+        EAGLContext::setCurrentContext(_eaglview->getContext());
 }
 
 void GLViewImpl::swapBuffers()

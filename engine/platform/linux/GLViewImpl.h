@@ -30,6 +30,7 @@ public:
     float getContentScaleFactor() const override;
     bool isRetinaDisplay() const override { return getContentScaleFactor() == 2.0f; }
     void* getEAGLView() const override { return _eaglview; }
+    void makeContextCurrent() override;
     void end() override;
     bool isOpenGLReady() override { return _eaglview != nullptr; }
     void swapBuffers() override;

@@ -202,6 +202,20 @@ void* ComponentLua::getScriptObject() const
     return nullptr;
 }
 
+void ComponentLua::pushScriptObject(lua_State* L) const
+{
+    // Keys are never reused, so a table of another state never matches.
+    pushComponentTable(L);
+    if (lua_istable(L, -1) && !_strIndex.empty())
+    {
+        lua_pushlstring(L, _strIndex.data(), _strIndex.size());
+        lua_rawget(L, -2);
+    }
+    else
+        lua_pushnil(L);
+    lua_remove(L, -2);
+}
+
 bool ComponentLua::getLuaFunction(lua_State* L, const std::string& functionName) const
 {
     pushComponentTable(L);

@@ -36,6 +36,9 @@ public:
     // Pushes the component's table (above the registry table "component");
     // returns null.
     void* getScriptObject() const;
+    // Pushes the component's table onto L (any thread of the state the script
+    // ran in; nil when there is no table, or L belongs to another state).
+    void pushScriptObject(lua_State* L) const;
 
     void update(float delta) override;
     void onEnter() override;

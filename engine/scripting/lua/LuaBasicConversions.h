@@ -192,6 +192,8 @@ template <class T> bool luaval_to_object(lua_State* L, int lo, const char* type,
 
 // An array of the elements whose class has a registered Lua type, from 1.
 template <class T> void ccvector_to_luaval(lua_State* L, const Vector<T>& inValue);
+// The same for a plain array of object pointers (a material's techniques).
+template <class T> void ccvector_to_luaval(lua_State* L, const std::vector<T*>& inValue);
 // A table keyed by the map's keys, elements as in ccvector_to_luaval.
 template <class T> void ccmap_string_key_to_luaval(lua_State* L, const Map<std::string, T>& v);
 // Appends (retaining) entries 1 .. #t that are live engine objects of the
@@ -224,6 +226,19 @@ template <class T> void ccvector_to_luaval(lua_State* L, const Vector<T>& inValu
     conversions_detail::pushTable(L, static_cast<int>(inValue.size()), 0);
     int index = 1;
     for (T object : inValue)
+    {
+        if (conversions_detail::pushRegisteredObject(L, object))
+            conversions_detail::setIndex(L, index++);
+    }
+}
+
+template <class T> void ccvector_to_luaval(lua_State* L, const std::vector<T*>& inValue)
+{
+    if (!L)
+        return;
+    conversions_detail::pushTable(L, static_cast<int>(inValue.size()), 0);
+    int index = 1;
+    for (T* object : inValue)
     {
         if (conversions_detail::pushRegisteredObject(L, object))
             conversions_detail::setIndex(L, index++);

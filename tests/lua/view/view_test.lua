@@ -15,7 +15,7 @@ end
 
 local director = cc.Director:getInstance()
 local view = director:getOpenGLView()
-check.eq(tolua.type(view), "cc.GLView", "the platform view, as cc.GLView")
+check.eq(tolua.type(view), "cc.GLViewImpl", "the platform view, as cc.GLViewImpl")
 check.eq(view:getFrameSize(), {width = 960, height = 640}, "frame size")
 check.eq(view:isOpenGLReady(), true, "ready")
 
