@@ -158,7 +158,7 @@ void RenderState::linkParent(RenderState* parent)
 void RenderState::setParent(RenderState* parent)
 {
     for (RenderState* rs = parent; rs; rs = rs->_parent)
-        TS_RETURN_VOID_IF(rs == this, "tessera: RenderState: setParent: '%s' would be its own ancestor", _name.c_str());
+        TS_RETURN_VOID_IF(rs == this, "tessera: RenderState: setParent: a render state cannot be its own ancestor");
     linkParent(parent);
 }
 
