@@ -113,7 +113,7 @@ director:setClearColor({r = 0.25, g = 0.5, b = 0.75, a = 1})
 check.eq(director:getClearColor(), {r = 0.25, g = 0.5, b = 0.75, a = 1}, "clear colour tables")
 director:setClearColor(clear)
 check.eq(type(director:getTotalFrames()), "number", "frame count")
-check.eq(director:getTextureCache(), nil, "a class scripts cannot hold yet is pushed as nil")
+check.eq(tolua.type(director:getTextureCache()), "cc.TextureCache", "the texture cache")
 
 -- The memory warning: a log line, the cache purge, the script's global.
 local warned = 0

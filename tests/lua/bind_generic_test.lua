@@ -5,7 +5,7 @@
 local check = require "check"
 
 local registry = debug.getregistry()
-local modules = {cc = "tessera", bindtest = "bindtest"}
+local modules = {cc = "tessera", ccexp = "tessera_experimental", bindtest = "bindtest"}
 
 -- Hand-written functions patched into the classes have wordings of their own
 -- (checked by the manual_*_test.lua scripts): here they only take the odd

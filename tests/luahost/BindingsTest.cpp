@@ -12,6 +12,13 @@
 #include "core/EventListenerCustom.h"
 #include "core/EventTouch.h"
 #include "core/Touch.h"
+#include "effects/FastTMXLayer.h"
+#include "effects/FastTMXTiledMap.h"
+#include "effects/TMXLayer.h"
+#include "effects/TMXTiledMap.h"
+#include "platform/Application.h"
+#include "platform/linux/DeviceSettings.h"
+#include "scripting/lua/ComponentLua.h"
 #include "platform/GLView.h"
 #include "renderer/Texture2D.h"
 #include "scene/Component.h"
@@ -157,6 +164,63 @@ TEST_F(BindingsTest, SkeletonThreadSwitchDispatchesOnlyWhenTurnedOff)
     EXPECT_EQ(events, 1);
     dispatcher->removeEventListener(listener);
     dispatcher->setEnabled(enabled);
+}
+
+TEST_F(BindingsTest, TheFastTileMapsTakeTheShortNamesOfTheirClasses)
+{
+    // The core module's entries by run-time type stay; the short names are the
+    // experimental module's, registered after it.
+    EXPECT_EQ(g_luaType[typeid(TMXLayer).name()], "cc.TMXLayer");
+    EXPECT_EQ(g_luaType[typeid(TMXTiledMap).name()], "cc.TMXTiledMap");
+    EXPECT_EQ(g_luaType[typeid(experimental::TMXLayer).name()], "ccexp.TMXLayer");
+    EXPECT_EQ(g_luaType[typeid(experimental::TMXTiledMap).name()], "ccexp.TMXTiledMap");
+    EXPECT_EQ(g_typeCast["TMXLayer"], "ccexp.TMXLayer");
+    EXPECT_EQ(g_typeCast["TMXTiledMap"], "ccexp.TMXTiledMap");
+    const std::pair<const char*, const char*> others[] = {
+        {"TMXMapInfo", "cc.TMXMapInfo"},   {"TMXObjectGroup", "cc.TMXObjectGroup"}, {"Material", "cc.Material"},
+        {"Pass", "cc.Pass"},               {"TextureCache", "cc.TextureCache"},     {"Device", "cc.Device"},
+        {"Application", "cc.Application"}, {"GLViewImpl", "cc.GLViewImpl"},         {"ComponentLua", "cc.ComponentLua"},
+        {"SpriteBatchNode", "cc.SpriteBatchNode"}, {"ParallaxNode", "cc.ParallaxNode"},
+    };
+    for (const auto& entry : others)
+        EXPECT_EQ(g_typeCast[entry.first], entry.second) << entry.first;
+    EXPECT_EQ(g_luaType[typeid(ComponentLua).name()], "cc.ComponentLua");
+}
+
+TEST_F(BindingsTest, TheApplicationObjectTravelsUnderItsBoundClass)
+{
+    run("before = cc.Application:getInstance()");
+    lua_getglobal(L, "before");
+    EXPECT_TRUE(lua_isnil(L, -1)) << "no application object: nil";
+    lua_pop(L, 1);
+    struct GameApplication : Application
+    {
+        bool applicationDidFinishLaunching() override { return false; }
+        void applicationDidEnterBackground() override {}
+        void applicationWillEnterForeground() override {}
+    } app;
+    const struct
+    {
+        const char* idiom;
+        const char* platform;
+    } cases[] = {{"phone", "4"}, {"pad", "5"}, {"unspecified", "4"}, {"tv", "4"}};
+    auto global = [&](const char* name) {
+        lua_getglobal(L, name);
+        const char* text = lua_tostring(L, -1);
+        const std::string value = text ? text : "";
+        lua_pop(L, 1);
+        return value;
+    };
+    for (const auto& c : cases)
+    {
+        setenv("TESSERA_DEVICE_IDIOM", c.idiom, 1);
+        platform::reloadDeviceSettings();
+        run("local app = cc.Application:getInstance() kind = tolua.type(app) platform = app:getTargetPlatform()");
+        EXPECT_EQ(global("kind"), "cc.Application") << "the game's own class is not registered";
+        EXPECT_EQ(global("platform"), c.platform) << c.idiom;
+    }
+    unsetenv("TESSERA_DEVICE_IDIOM");
+    platform::reloadDeviceSettings();
 }
 
 } // namespace

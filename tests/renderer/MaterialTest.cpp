@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GLStateFixture.h"
+#include "core/AutoreleasePool.h"
 #include "core/Configuration.h"
 #include "core/Director.h"
 #include "core/Properties.h"
@@ -689,4 +690,45 @@ TEST_F(MaterialSamplerTest, APassWithoutProgramStateDrawsWithItsTargetNodes)
     EXPECT_EQ(integer(GL_CURRENT_PROGRAM),
               static_cast<GLint>(litPass->getGLProgramState()->getGLProgram()->getProgram()));
     litPass->unbind();
+}
+
+TEST_F(MaterialTest, ParentsAreWeakAndNeverCircular)
+{
+    bundle.write("c.material", kTwoTechniques);
+    Material* material = Material::createWithFilename("c.material");
+    ASSERT_NE(material, nullptr);
+    Technique* technique = material->getTechniqueByName("outline");
+    ASSERT_NE(technique, nullptr);
+    Pass* pass = technique->getPassByIndex(0);
+    ASSERT_NE(pass, nullptr);
+
+    // A link that would close a loop is refused; the chain stays.
+    const std::string out = captureLog([&] {
+        material->setParent(pass);
+        technique->setParent(technique);
+    });
+    EXPECT_EQ(material->getParent(), nullptr);
+    EXPECT_EQ(technique->getParent(), material);
+    EXPECT_NE(out.find("cannot be its own ancestor"), std::string::npos) << out;
+    EXPECT_EQ(pass->getTopmost(nullptr), material);
+
+    // A parent that goes takes the link with it; the child is not kept alive by it.
+    technique->retain();
+    pass->retain();
+    PoolManager::getInstance()->getCurrentPool()->clear(); // the material goes now
+    EXPECT_EQ(technique->getParent(), nullptr);
+    EXPECT_EQ(pass->getTopmost(nullptr), technique);
+    EXPECT_EQ(pass->getTarget(), nullptr);
+
+    // Any render state may be a pass's parent: only a technique is its technique.
+    Material* other = Material::createWithFilename("c.material");
+    pass->setParent(other);
+    EXPECT_EQ(pass->getTechnique(), nullptr);
+    EXPECT_EQ(pass->getTarget(), nullptr);
+    pass->bind(Mat4());
+    pass->unbind();
+    pass->setParent(technique);
+    EXPECT_EQ(pass->getTechnique(), technique);
+    pass->release();
+    technique->release();
 }

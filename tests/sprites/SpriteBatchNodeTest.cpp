@@ -216,3 +216,118 @@ TEST_F(BatchTest, ChildrenOfAMovedBatchedSpriteFollowIt)
     render(staged.scene);
     EXPECT_EQ(readPixel(20, 10), kWhite);
 }
+
+TEST_F(BatchTest, ABatchWithoutAnAtlasRefusesWhatNeedsOne)
+{
+    auto* bare = new SpriteBatchNode();
+    bare->autorelease();
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    const std::string out = captureLog([&] {
+        bare->reserveCapacity(10);
+        EXPECT_FALSE(bare->increaseAtlasCapacity());
+        bare->insertQuadFromSprite(sprite, 0);
+        bare->removeSpriteFromAtlas(sprite);
+        EXPECT_FALSE(bare->appendChild(sprite));
+        bare->setTexture(texture);
+    });
+    EXPECT_EQ(bare->getTextureAtlas(), nullptr);
+    EXPECT_EQ(bare->getTexture(), nullptr);
+    EXPECT_EQ(sprite->getBatchNode(), nullptr) << "nothing took the sprite";
+    EXPECT_NE(out.find("no atlas"), std::string::npos) << out;
+    StagedScene staged;
+    staged.scene->addChild(bare);
+    render(staged.scene);
+}
+
+TEST_F(BatchTest, TheAtlasIsNeverSetToNull)
+{
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    TextureAtlas* atlas = batch->getTextureAtlas();
+    const std::string out = captureLog([&] { batch->setTextureAtlas(nullptr); });
+    EXPECT_EQ(batch->getTextureAtlas(), atlas);
+    EXPECT_EQ(out, "tessera: SpriteBatchNode: setTextureAtlas: the atlas is null\n");
+    const int count = atlas->getReferenceCount();
+    batch->setTextureAtlas(atlas);
+    EXPECT_EQ(atlas->getReferenceCount(), count) << "the atlas it holds: nothing changes";
+}
+
+TEST_F(BatchTest, MadeAgainTheBatchLetsItsSpritesGoFirst)
+{
+    StagedScene staged;
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    staged.scene->addChild(batch);
+    Sprite* sprite = tagged(3);
+    sprite->retain();
+    batch->addChild(sprite);
+    render(staged.scene);
+    ASSERT_EQ(sprite->getBatchNode(), batch);
+    ASSERT_TRUE(batch->initWithTexture(texture, 5));
+    EXPECT_EQ(sprite->getBatchNode(), nullptr);
+    EXPECT_EQ(sprite->getParent(), nullptr);
+    EXPECT_TRUE(batch->getDescendants().empty());
+    EXPECT_EQ(batch->getTextureAtlas()->getCapacity(), 5);
+    // The sprite no longer points into the atlas that went.
+    sprite->setPosition(5, 5);
+    staged.scene->addChild(sprite);
+    render(staged.scene);
+    sprite->release();
+}
+
+TEST_F(BatchTest, SpritesOfItsTreeForgetTheBatchWhenItGoes)
+{
+    auto* batch = SpriteBatchNode::createWithTexture(texture);
+    batch->retain();
+    Sprite* parent = tagged(1);
+    batch->addChild(parent);
+    // A quad given to a sprite of the tree that is not among the descendants.
+    Sprite* loose = tagged(2);
+    loose->retain();
+    parent->addChild(loose);
+    batch->removeSpriteFromAtlas(loose);
+    ASSERT_EQ(loose->getBatchNode(), nullptr);
+    batch->insertQuadFromSprite(loose, 0);
+    ASSERT_EQ(loose->getBatchNode(), batch);
+    parent->retain();
+    batch->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(parent->getBatchNode(), nullptr);
+    EXPECT_EQ(loose->getBatchNode(), nullptr) << "the batch is gone";
+    loose->addChild(Sprite::createWithTexture(texture)); // would reach the batch otherwise
+    loose->release();
+    parent->release();
+}
+
+TEST_F(BatchTest, IndexFunctionsCheckTheirArguments)
+{
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    Sprite* first = tagged(1);
+    Sprite* second = tagged(2);
+    batch->addChild(first);
+    batch->addChild(second);
+    Sprite* stranger = tagged(9);
+    captureLog([&] {
+        EXPECT_EQ(batch->highestAtlasIndexInChild(nullptr), -1);
+        EXPECT_EQ(batch->lowestAtlasIndexInChild(nullptr), -1);
+        EXPECT_EQ(batch->atlasIndexForChild(nullptr, 0), -1);
+        EXPECT_EQ(batch->rebuildIndexInOrder(nullptr, 1), 1);
+        EXPECT_EQ(batch->rebuildIndexInOrder(stranger, 0), 0) << "a sprite the batch does not draw";
+        EXPECT_EQ(stranger->getAtlasIndex(), Sprite::INDEX_NOT_INITIALIZED);
+        EXPECT_EQ(batch->rebuildIndexInOrder(second, -1), -1);
+        EXPECT_EQ(batch->rebuildIndexInOrder(second, 3), 3) << "past the descendants";
+    });
+    EXPECT_EQ(batch->rebuildIndexInOrder(second, 1), 2);
+    EXPECT_EQ(atlasOrder(batch), std::vector<int>({1, 2}));
+
+    // A sprite that has a parent is not added without a quad.
+    Sprite* held = tagged(4);
+    Node* holder = Node::create();
+    holder->addChild(held);
+    const std::string out = captureLog([&] { EXPECT_EQ(batch->addSpriteWithoutQuad(held, 5, 5), nullptr); });
+    EXPECT_EQ(held->getParent(), holder);
+    EXPECT_EQ(batch->getDescendants().size(), 2u);
+    EXPECT_NE(out.find("the sprite has a parent"), std::string::npos) << out;
+    Sprite* tile = tagged(5);
+    EXPECT_EQ(batch->addSpriteWithoutQuad(tile, 2, 7), batch);
+    EXPECT_EQ(tile->getParent(), batch);
+    EXPECT_EQ(batch->getDescendants().back(), tile);
+}

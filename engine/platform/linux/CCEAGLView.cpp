@@ -128,8 +128,13 @@ bool CCEAGLView::setupSurfaceWithSharegroup(EAGLContext* sharegroup)
                 platform::logUnsupportedOnce("a retained back buffer in a window", "each frame must draw everything");
         }
     }
+    // The renderer makes its buffers in the new context; a context current
+    // before (the one the Director draws with) is current again after.
+    EAGLContext* previous = EAGLContext::currentContext();
     _renderer = CCES2Renderer::create(_depthFormat, convertPixelFormat(_pixelformat), sharegroup, _multiSampling,
                                       _requestedSamples, _window.get());
+    if (previous && previous != EAGLContext::currentContext())
+        EAGLContext::setCurrentContext(previous);
     TS_RETURN_IF(!_renderer, false, "OpenGL ES 2.O is required.");
     _multiSampling = _renderer->isMultiSampling();
     _context = _renderer->context();

@@ -48,8 +48,6 @@ CCES2Renderer* CCES2Renderer::create(GLenum depthFormat, GLenum pixelFormat, EAG
 {
     if (window && sharegroup)
         platform::logUnsupportedOnce("sharing a context with a window", "the window's context shares nothing");
-    // The buffers are made in the new context; a context current before stays current.
-    EAGLContext* previous = EAGLContext::currentContext();
     EAGLContext* context = window ? EAGLContext::createForWindow(window->getHandle())
                                   : EAGLContext::createHeadless(attrsFor(pixelFormat, depthFormat), sharegroup);
     if (!context || !EAGLContext::setCurrentContext(context))
@@ -84,8 +82,6 @@ CCES2Renderer* CCES2Renderer::create(GLenum depthFormat, GLenum pixelFormat, EAG
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderer->_colorRenderbuffer);
     }
     checkGLError("initWithDepthFormat", __LINE__);
-    if (previous)
-        EAGLContext::setCurrentContext(previous);
     return renderer;
 }
 
