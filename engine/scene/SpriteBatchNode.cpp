@@ -360,8 +360,7 @@ ssize_t SpriteBatchNode::rebuildIndexInOrder(Sprite* parent, ssize_t index)
     TS_RETURN_IF(!parent || parent->getBatchNode() != this, index,
                  "tessera: SpriteBatchNode: rebuildIndexInOrder: the sprite is not drawn by this batch");
     TS_RETURN_IF(index < 0 || index > static_cast<ssize_t>(_descendants.size()), index,
-                 "tessera: SpriteBatchNode: rebuildIndexInOrder: index %zd outside 0..%zu", index,
-                 _descendants.size());
+                 "tessera: SpriteBatchNode: rebuildIndexInOrder: index %zd outside 0..%zu", index, _descendants.size());
     const auto& children = parent->getChildren();
     for (Node* child : children)
     {
@@ -445,7 +444,8 @@ SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* child, int z, int
 {
     TS_RETURN_IF(!child, nullptr, "tessera: SpriteBatchNode: addSpriteWithoutQuad: no sprite");
     // Listed only once it is a child: the list holds no sprite the tree does not.
-    TS_RETURN_IF(child->getParent(), nullptr, "tessera: SpriteBatchNode: addSpriteWithoutQuad: the sprite has a parent");
+    TS_RETURN_IF(child->getParent(), nullptr,
+                 "tessera: SpriteBatchNode: addSpriteWithoutQuad: the sprite has a parent");
     Node::addChild(child, z, tag);
     TS_RETURN_IF(child->getParent() != this, nullptr, "tessera: SpriteBatchNode: addSpriteWithoutQuad: not added");
     child->setAtlasIndex(z);

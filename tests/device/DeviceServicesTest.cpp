@@ -96,7 +96,7 @@ TEST_F(DeviceTest, TargetPlatformIsThePadOnlyForThePadIdiom)
         void applicationWillEnterForeground() override {}
     } app;
     const std::pair<const char*, ApplicationProtocol::Platform> cases[] = {
-        {"phone", ApplicationProtocol::Platform::OS_IPHONE}, {"pad", ApplicationProtocol::Platform::OS_IPAD},
+        {"phone", ApplicationProtocol::Platform::OS_IPHONE},       {"pad", ApplicationProtocol::Platform::OS_IPAD},
         {"unspecified", ApplicationProtocol::Platform::OS_IPHONE}, {"tv", ApplicationProtocol::Platform::OS_IPHONE},
         {"carplay", ApplicationProtocol::Platform::OS_IPHONE},     {"mac", ApplicationProtocol::Platform::OS_IPHONE},
     };
@@ -105,7 +105,8 @@ TEST_F(DeviceTest, TargetPlatformIsThePadOnlyForThePadIdiom)
         ::setenv("TESSERA_DEVICE_IDIOM", c.first, 1);
         platform::reloadDeviceSettings();
         EXPECT_EQ(app.getTargetPlatform(), c.second) << c.first;
-        EXPECT_EQ(static_cast<int>(app.getTargetPlatform()), c.second == ApplicationProtocol::Platform::OS_IPAD ? 5 : 4);
+        EXPECT_EQ(static_cast<int>(app.getTargetPlatform()),
+                  c.second == ApplicationProtocol::Platform::OS_IPAD ? 5 : 4);
     }
 }
 

@@ -177,10 +177,12 @@ TEST_F(BindingsTest, TheFastTileMapsTakeTheShortNamesOfTheirClasses)
     EXPECT_EQ(g_typeCast["TMXLayer"], "ccexp.TMXLayer");
     EXPECT_EQ(g_typeCast["TMXTiledMap"], "ccexp.TMXTiledMap");
     const std::pair<const char*, const char*> others[] = {
-        {"TMXMapInfo", "cc.TMXMapInfo"},   {"TMXObjectGroup", "cc.TMXObjectGroup"}, {"Material", "cc.Material"},
-        {"Pass", "cc.Pass"},               {"TextureCache", "cc.TextureCache"},     {"Device", "cc.Device"},
-        {"Application", "cc.Application"}, {"GLViewImpl", "cc.GLViewImpl"},         {"ComponentLua", "cc.ComponentLua"},
-        {"SpriteBatchNode", "cc.SpriteBatchNode"}, {"ParallaxNode", "cc.ParallaxNode"},
+        {"TMXMapInfo", "cc.TMXMapInfo"},     {"TMXObjectGroup", "cc.TMXObjectGroup"},
+        {"Material", "cc.Material"},         {"Pass", "cc.Pass"},
+        {"TextureCache", "cc.TextureCache"}, {"Device", "cc.Device"},
+        {"Application", "cc.Application"},   {"GLViewImpl", "cc.GLViewImpl"},
+        {"ComponentLua", "cc.ComponentLua"}, {"SpriteBatchNode", "cc.SpriteBatchNode"},
+        {"ParallaxNode", "cc.ParallaxNode"},
     };
     for (const auto& entry : others)
         EXPECT_EQ(g_typeCast[entry.first], entry.second) << entry.first;
