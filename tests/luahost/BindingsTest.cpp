@@ -200,7 +200,22 @@ TEST_F(BindingsTest, TheApplicationObjectTravelsUnderItsBoundClass)
         bool applicationDidFinishLaunching() override { return false; }
         void applicationDidEnterBackground() override {}
         void applicationWillEnterForeground() override {}
-    } app;
+    };
+    {
+        // A userdata kept after the application object went is refused, never called.
+        auto* gone = new GameApplication();
+        run("kept = cc.Application:getInstance()");
+        delete gone;
+        run("ok, message = pcall(kept.getVersion, kept)");
+        lua_getglobal(L, "message");
+        const char* message = lua_tostring(L, -1);
+        EXPECT_NE(
+            std::string(message ? message : "").find("invalid 'cobj' in function 'lua_tessera_Application_getVersion'"),
+            std::string::npos)
+            << (message ? message : "");
+        lua_pop(L, 1);
+    }
+    GameApplication app;
     const struct
     {
         const char* idiom;

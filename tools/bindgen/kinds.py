@@ -360,7 +360,7 @@ def parse_param_type(t, ctx):
     m = re.fullmatch(r"Vector<(" + QUALIFIED + r")\*>", t)
     if m:
         return VectorParam(ctx.native(m.group(1)))
-    m = re.fullmatch(r"(" + QUALIFIED + r")\*(@[A-Za-z_][A-Za-z0-9_.:]*)?([!?]?)", t)
+    m = re.fullmatch(r"(" + QUALIFIED + r")\*(@[A-Za-z_][A-Za-z0-9_.]*)?([!?]?)", t)
     if m:
         lua_type = m.group(2)[1:] if m.group(2) else ctx.lua_type(m.group(1))
         return ObjectParam(ctx.native(m.group(1)), lua_type, m.group(3))
@@ -490,7 +490,7 @@ def parse_result(t, ctx):
         return WriterResult(RECORDS[t][3])
     if re.fullmatch(r"Vector<" + QUALIFIED + r"\*>", t):
         return VectorResult()
-    m = re.fullmatch(r"(" + QUALIFIED + r")\*(@[A-Za-z_][A-Za-z0-9_.:]*)?", t)
+    m = re.fullmatch(r"(" + QUALIFIED + r")\*(@[A-Za-z_][A-Za-z0-9_.]*)?", t)
     if m:
         lua_type = m.group(2)[1:] if m.group(2) else ctx.lua_type(m.group(1))
         return ObjectResult(ctx.native(m.group(1)), lua_type)
