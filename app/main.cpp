@@ -1,30 +1,48 @@
+// The tessera executable: the application shell as the device would start it. The updater script
+// runs first (hot update against the version server of the bundle's version list), then the game's
+// main script in a fresh script engine.
+//
+//   tessera [--bundle DIR] [--writable DIR] [--window] [--frames N] [--seconds S]
+//
+// Headless (the default, or --window without a display) it runs in real time until the game has
+// run for two seconds (at most 30 seconds in all), or for N display-link ticks or S seconds when
+// given, then prints the statistics line and quits. --window opens a desktop window that runs until
+// it is closed (or the limits given are reached).
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "app/AppController.h"
+#include "app/AppDelegate.h"
 #include "core/Director.h"
+#include "core/EventDispatcher.h"
+#include "core/EventListenerCustom.h"
 #include "core/Log.h"
 #include "core/Version.h"
-#include "platform/Application.h"
 #include "platform/linux/AppPaths.h"
 #include "platform/linux/CCEAGLView.h"
 #include "platform/linux/DisplayLink.h"
 #include "platform/linux/GLFWWindow.h"
 #include "platform/linux/GLViewImpl.h"
-#include "scene/Scene.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Made by static initialisation, before main: the resource key is in place before any file is read.
+const Clock::time_point s_processStart = Clock::now();
+tessera::AppDelegate s_sharedApplication;
 
 struct Options
 {
     bool window = false;
     int frames = -1;
+    double seconds = -1;
 };
 
-// --window asks for a desktop window (used when a display exists);
-// --frames N stops after N frames (headless default: 120, at a fixed 1/60 s;
-// a window runs until it is closed unless N is given).
 Options parseOptions(int argc, char** argv)
 {
     Options options;
@@ -34,32 +52,13 @@ Options parseOptions(int argc, char** argv)
             options.window = true;
         else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
             options.frames = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
+            options.seconds = std::atof(argv[++i]);
     }
     return options;
 }
 
-// Until the game shell exists: attach the view and run an empty scene with
-// the statistics display.
-class DemoApplication : public tessera::Application
-{
-public:
-    bool applicationDidFinishLaunching() override
-    {
-        using namespace tessera;
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-        GLView::setGLContextAttrs(attrs);
-        GLViewImpl* view = GLViewImpl::create("tessera");
-        TS_RETURN_IF(!view, false, "tessera: no OpenGL ES 2.0 view could be opened");
-        Director* director = Director::getInstance();
-        director->setOpenGLView(view);
-        director->setDisplayStats(true);
-        director->setAnimationInterval(1.0f / 60);
-        director->runWithScene(Scene::create());
-        return true;
-    }
-    void applicationDidEnterBackground() override { tessera::Director::getInstance()->stopAnimation(); }
-    void applicationWillEnterForeground() override { tessera::Director::getInstance()->startAnimation(); }
-};
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 } // namespace
 
@@ -72,28 +71,64 @@ int main(int argc, char** argv)
     const Options options = parseOptions(argc, argv);
     CCEAGLView::setWindowRequested(options.window);
 
-    DemoApplication app;
-    app.run();
+    AppController controller;
+    controller.didFinishLaunching();
     Director* director = Director::getInstance();
     GLView* view = director->getOpenGLView();
     if (!view)
         return 1;
     auto* eagl = static_cast<CCEAGLView*>(view->getEAGLView());
 
-    int frames = 0;
-    if (GLFWWindow* window = eagl->getWindow())
+    // The game's first drawn frame, for the log.
+    Clock::time_point gameStart{};
+    bool gameFrameSeen = false;
+    auto* afterDraw = EventListenerCustom::create(Director::EVENT_AFTER_DRAW, [&](EventCustom*) {
+        if (gameFrameSeen || s_sharedApplication.getStage() != AppDelegate::Stage::GAME)
+            return;
+        gameFrameSeen = true;
+        gameStart = Clock::now();
+        log("tessera: game's first frame drawn %.1f ms after start",
+            std::chrono::duration<double, std::milli>(gameStart - s_processStart).count());
+    });
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(afterDraw, 1);
+
+    // Ticks counted by the updates they run (idle-skipped ones included).
+    int ticks = 0;
+    auto* beforeUpdate = EventListenerCustom::create(Director::EVENT_BEFORE_UPDATE, [&](EventCustom*) { ++ticks; });
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(beforeUpdate, 1);
+    const Clock::time_point runStart = Clock::now();
+    auto withinLimits = [&] {
+        if (options.frames >= 0 && ticks >= options.frames)
+            return false;
+        if (options.seconds >= 0 && secondsSince(runStart) >= options.seconds)
+            return false;
+        return true;
+    };
+
+    GLFWWindow* window = eagl ? eagl->getWindow() : nullptr;
+    if (window)
     {
         log("tessera: window %dx%d", eagl->getWidth(), eagl->getHeight());
-        DisplayLink::runLoop(
-            [&] { return !window->shouldClose() && (options.frames < 0 || frames++ < options.frames); });
+        DisplayLink::runLoop([&] { return !window->shouldClose() && withinLimits(); });
     }
     else
     {
         if (options.window)
             log("tessera: no display; running headless");
-        log("tessera: headless %dx%d", eagl->getWidth(), eagl->getHeight());
-        frames = DisplayLink::runFixedStep(options.frames < 0 ? 120 : options.frames, 1.0 / 60.0);
+        log("tessera: headless %dx%d", eagl ? eagl->getWidth() : 0, eagl ? eagl->getHeight() : 0);
+        const bool limited = options.frames >= 0 || options.seconds >= 0;
+        DisplayLink::runLoop([&] {
+            if (!withinLimits())
+                return false;
+            if (limited)
+                return true;
+            if (gameFrameSeen)
+                return secondsSince(gameStart) < 2.0;
+            return secondsSince(runStart) < 30.0;
+        });
     }
+    if (!gameFrameSeen)
+        log("tessera: the game did not start");
 
     std::string stats = director->getStats();
     for (char& c : stats)
@@ -101,8 +136,10 @@ int main(int argc, char** argv)
             c = ' ';
     while (!stats.empty() && stats.back() == ' ')
         stats.pop_back();
-    log("tessera: %d frames, %u drawn; stats: %s", frames, director->getTotalFrames(), stats.c_str());
+    log("tessera: %d ticks, %u drawn; stats: %s", ticks, director->getTotalFrames(), stats.c_str());
 
+    director->getEventDispatcher()->removeEventListener(afterDraw);
+    director->getEventDispatcher()->removeEventListener(beforeUpdate);
     // Ending the Director ends the process (exit 0) at the next pass.
     director->end();
     director->mainLoop();

@@ -59,6 +59,12 @@ set_target_properties(tolua PROPERTIES IMPORTED_LOCATION ${TOLUA_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES ${TOLUA_INCLUDE_DIR})
 list(APPEND TESSERA_DEPENDENCIES tolua)
 
+# libunwind walks the crashing thread's stack in the crash handler. Only its per-architecture
+# library is linked: the general one also defines the _Unwind_* functions of the C++ runtime,
+# which must keep resolving to libgcc (LuaJIT unwinds through them).
+find_library(UNWIND_GENERIC_LIBRARY NAMES unwind-generic REQUIRED)
+list(APPEND TESSERA_DEPENDENCIES ${UNWIND_GENERIC_LIBRARY})
+
 # The in-process HTTP(S) servers of the network tests and benchmarks; not linked into the engine.
 pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 

@@ -218,29 +218,42 @@ TEST_F(DeviceTest, NetworkTypeFromInterfacesThatAreUp)
         i.routable = routable;
         return i;
     };
+    const uint32_t reachable = platform::kReachabilityFlagsReachable;
     struct Case
     {
         const char* label;
         std::vector<NetworkInterface> interfaces;
-        platform::ReachabilityStatus status;
+        uint32_t flags;
+        int networkType; // what scripts see: 0 or 4, never 3
     };
     const Case cases[] = {
-        {"nothing", {}, platform::NotReachable},
-        {"loopback only", {itf("lo", true, true, true)}, platform::NotReachable},
-        {"wired", {itf("lo", true, true, true), itf("eth0", true, false, true)}, platform::ReachableViaWiFi},
-        {"wireless", {itf("wlan0", true, false, true)}, platform::ReachableViaWiFi},
-        {"down", {itf("wlan0", false, false, true)}, platform::NotReachable},
-        {"link-local only", {itf("eth0", true, false, false)}, platform::NotReachable},
-        {"modem", {itf("wwan0", true, false, true)}, platform::ReachableViaWWAN},
-        {"modem and wireless",
-         {itf("wwan0", true, false, true), itf("wlan0", true, false, true)},
-         platform::ReachableViaWiFi},
+        {"nothing", {}, 0, 0},
+        {"loopback only", {itf("lo", true, true, true)}, 0, 0},
+        {"wired", {itf("lo", true, true, true), itf("eth0", true, false, true)}, reachable, 4},
+        {"wireless", {itf("wlan0", true, false, true)}, reachable, 4},
+        {"down", {itf("wlan0", false, false, true)}, 0, 0},
+        {"link-local only", {itf("eth0", true, false, false)}, 0, 0},
+        {"modem", {itf("wwan0", true, false, true)}, reachable | platform::kReachabilityFlagsIsWWAN, 4},
+        {"point to point",
+         {itf("ppp0", true, false, true)},
+         reachable | platform::kReachabilityFlagsTransientConnection,
+         4},
+        {"modem and wireless", {itf("wwan0", true, false, true), itf("wlan0", true, false, true)}, reachable, 4},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::reachabilityStatusOf(c.interfaces), c.status) << c.label;
-
-    const int expected[] = {0, 4, 3};
-    EXPECT_EQ(Device::getNetworkType(), expected[platform::currentReachabilityStatus()]);
+    {
+        EXPECT_EQ(platform::reachabilityFlagsOf(c.interfaces), c.flags) << c.label;
+        platform::setNetworkInterfaceSource([&](std::vector<NetworkInterface>* out) {
+            *out = c.interfaces;
+            return true;
+        });
+        EXPECT_EQ(Device::getNetworkType(), c.networkType) << c.label;
+    }
+    platform::setNetworkInterfaceSource([](std::vector<NetworkInterface>*) { return false; });
+    EXPECT_EQ(Device::getNetworkType(), 0) << "unreadable interfaces";
+    platform::setNetworkInterfaceSource(nullptr);
+    const int type = Device::getNetworkType();
+    EXPECT_TRUE(type == 0 || type == 4) << type;
 }
 
 TEST_F(DeviceTest, VibrateAndKeepScreenOnAreLogged)

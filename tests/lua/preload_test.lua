@@ -2,7 +2,7 @@
 -- opened until required, and LuaSocket's own modules working over its core.
 local check = require "check"
 
-local native = {"socket.core", "mime.core", "aes", "lz4", "kxrand", "kxasync"}
+local native = {"socket.core", "mime.core", "aes", "lz4", "kxrand", "kxdump", "kxasync"}
 local scripts = {"ltn12", "mime", "socket.ftp", "socket.headers", "socket.http", "socket.mbox", "socket.smtp",
     "socket.tp", "socket.url", "socket"}
 

@@ -6,7 +6,7 @@
 #include "platform/linux/CCEAGLView.h"
 #include "platform/linux/AccelerometerDispatcher.h"
 #include "platform/linux/DeviceSettings.h"
-#include "platform/linux/NetworkReachability.h"
+#include "app/QWReachability.h"
 
 namespace tessera {
 
@@ -62,7 +62,10 @@ void Device::vibrate(float /*duration*/)
 int Device::getNetworkType()
 {
     static const int kTypes[] = {0, 4, 3};
-    const int status = platform::currentReachabilityStatus();
+    QWReachability* reachability = QWReachability::reachabilityForInternetConnection();
+    if (!reachability)
+        return 0;
+    const int status = reachability->currentReachabilityStatus();
     if (status < 0 || status > 2)
         return 0;
     return kTypes[status];

@@ -6,6 +6,7 @@
 #include "core/EventKeyboard.h"
 #include "core/Log.h"
 #include "core/StringUtils.h"
+#include "platform/linux/ApplicationLifecycle.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEAGLView.h"
 #include "platform/linux/CCInputView.h"
@@ -243,10 +244,18 @@ void GLFWWindow::onKey(GLFWwindow* window, int key, int /*scancode*/, int action
 
 void GLFWWindow::onIconify(GLFWwindow* /*window*/, int iconified)
 {
+    // The device resigns active before entering the background and becomes active after
+    // entering the foreground.
     if (iconified)
+    {
         CCDirectorCaller::sharedDirectorCaller()->appDidBecomeInactive();
+        platform::postLifecycleEvent(platform::LifecycleEvent::DID_ENTER_BACKGROUND);
+    }
     else
+    {
+        platform::postLifecycleEvent(platform::LifecycleEvent::WILL_ENTER_FOREGROUND);
         CCDirectorCaller::sharedDirectorCaller()->appDidBecomeActive();
+    }
 }
 
 } // namespace tessera

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "scripting/lua/LuaAes.h"
 #include "scripting/lua/LuaAsync.h"
+#include "scripting/lua/LuaDump.h"
 #include "scripting/lua/LuaLz4.h"
 #include "scripting/lua/LuaRandom.h"
 #include "scripting/lua/LuaSocketScripts.h"
@@ -20,8 +21,14 @@ namespace tessera {
 namespace {
 
 const luaL_Reg luax_exts[] = {
-    {"socket.core", luaopen_socket_core}, {"mime.core", luaopen_mime_core}, {"aes", luaopen_aes}, {"lz4", luaopen_lz4},
-    {"kxrand", luaopen_random},           {"kxasync", luaopen_async},       {nullptr, nullptr},
+    {"socket.core", luaopen_socket_core},
+    {"mime.core", luaopen_mime_core},
+    {"aes", luaopen_aes},
+    {"lz4", luaopen_lz4},
+    {"kxrand", luaopen_random},
+    {"kxdump", luaopen_dump},
+    {"kxasync", luaopen_async},
+    {nullptr, nullptr},
 };
 
 const char* const kCopyright = "Copyright (C) the Tessera developers";

@@ -6,7 +6,7 @@ struct luaL_Reg;
 namespace tessera {
 
 // Registers the loaders of the native extension modules ("socket.core",
-// "mime.core", "aes", "lz4", "kxrand", "kxasync") and of LuaSocket's modules
+// "mime.core", "aes", "lz4", "kxrand", "kxdump", "kxasync") and of LuaSocket's modules
 // written in Lua in package.preload; nothing is opened until a script requires
 // it. Leaves the stack as it found it. Called once per Lua state.
 void luaopen_lua_extensions(lua_State* L);
