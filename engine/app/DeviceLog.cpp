@@ -104,17 +104,6 @@ private:
     rapidjson::Document& _doc;
 };
 
-std::string launchTime()
-{
-    // The calendar year: a week-based year would show the next year in the last days of December.
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
 std::string makeUuid()
 {
     std::random_device device;
@@ -164,6 +153,17 @@ std::string compactText(const rapidjson::Value& value)
 
 } // namespace
 
+std::string DeviceLog::formatLaunchTime(long long secondsSinceEpoch)
+{
+    // The calendar year: a week-based year would show the next year in the last days of December.
+    const std::time_t when = static_cast<std::time_t>(secondsSinceEpoch);
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
 std::string DeviceLog::documentsPath()
 {
     std::string path = platform::getWritablePath();
@@ -204,7 +204,7 @@ std::string DeviceLog::deviceIdentifier()
 
 void DeviceLog::writeFileArray()
 {
-    const std::string startTime = launchTime();
+    const std::string startTime = formatLaunchTime(static_cast<long long>(std::time(nullptr)));
     platform::systemLog("game_start_time =  %s", startTime.c_str());
 
     const ValueMap info = bundleList("Info.plist");

@@ -32,6 +32,9 @@ public:
 
     // The device id of the saved settings, made and flushed on first use.
     static std::string deviceIdentifier();
+
+    // "yyyy-MM-dd HH:mm:ss" in local time, with the calendar year.
+    static std::string formatLaunchTime(long long secondsSinceEpoch);
 };
 
 } // namespace tessera

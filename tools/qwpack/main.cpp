@@ -1,5 +1,6 @@
 // qwpack: writes a file in the "qw" packed container.
-//   qwpack -m z|e|! [-k HEXKEY32] [-s HEXSALT32] INPUT OUTPUT
+//   qwpack -m z|e|! [-k HEXKEY32|app] [-s HEXSALT32] INPUT OUTPUT
+// "-k app" uses the resource key the engine derives at start-up, so the file opens in the game.
 // The salt defaults to 16 random bytes.
 
 #include <cstdio>
@@ -9,13 +10,14 @@
 #include <iterator>
 #include <string>
 
+#include "app/ResourceKey.h"
 #include "qwpack/QwPack.h"
 
 namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: qwpack -m z|e|! [-k HEXKEY32] [-s HEXSALT32] INPUT OUTPUT\n");
+    std::fprintf(stderr, "usage: qwpack -m z|e|! [-k HEXKEY32|app] [-s HEXSALT32] INPUT OUTPUT\n");
     return 2;
 }
 
@@ -72,6 +74,8 @@ int main(int argc, char** argv)
     {
         qwpack::Key key;
         qwpack::Key salt;
+        if (keyHex == "app")
+            keyHex = tessera::makeResourceKey();
         if (!qwpack::parseHexKey(keyHex, key))
         {
             std::fprintf(stderr, "qwpack: -k needs 32 hexadecimal characters\n");
