@@ -2,11 +2,11 @@
 // runs first (hot update against the version server of the bundle's version list), then the game's
 // main script in a fresh script engine.
 //
-//   tessera [--bundle DIR] [--writable DIR] [--window] [--frames N] [--seconds S]
+//   tessera [--bundle DIR] [--writable DIR] [--window] [--frames N] [--seconds S] [--game-seconds G]
 //
 // Headless (the default, or --window without a display) it runs in real time until the game has
-// run for two seconds (at most 30 seconds in all), or for N display-link ticks or S seconds when
-// given, then prints the statistics line and quits. --window opens a desktop window that runs until
+// run for G seconds (2 unless given; at most 30 seconds in all), or for N display-link ticks or S
+// seconds when given, then prints the statistics line and quits. --window opens a desktop window that runs until
 // it is closed (or the limits given are reached).
 
 #include <chrono>
@@ -41,6 +41,7 @@ struct Options
     bool window = false;
     int frames = -1;
     double seconds = -1;
+    double gameSeconds = 2.0;
 };
 
 Options parseOptions(int argc, char** argv)
@@ -54,6 +55,8 @@ Options parseOptions(int argc, char** argv)
             options.frames = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
             options.seconds = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--game-seconds") == 0 && i + 1 < argc)
+            options.gameSeconds = std::atof(argv[++i]);
     }
     return options;
 }
@@ -123,7 +126,7 @@ int main(int argc, char** argv)
             if (limited)
                 return true;
             if (gameFrameSeen)
-                return secondsSince(gameStart) < 2.0;
+                return secondsSince(gameStart) < options.gameSeconds;
             return secondsSince(runStart) < 30.0;
         });
     }

@@ -6,6 +6,16 @@ local check = require "check"
 
 local registry = debug.getregistry()
 local modules = {cc = "tessera", ccexp = "tessera_experimental", bindtest = "bindtest"}
+-- Classes of another module that fill "cc" name their functions with its part.
+local extensionClasses = {}
+for _, name in ipairs({"AssetsManagerEx", "Control", "ControlHuePicker", "TableViewCell", "ControlStepper",
+    "ControlColourPicker", "ControlButton", "ControlSlider", "ControlSaturationBrightnessPicker", "ScrollView",
+    "Manifest", "ControlPotentiometer", "EventAssetsManagerEx", "TableView", "EventListenerAssetsManagerEx",
+    "ControlSwitch"}) do
+    extensionClasses[name] = true
+end
+-- Hand-written functions whose arity error names the function alone.
+local bareNames = {["cc.EventListenerAssetsManagerEx.create"] = "create"}
 
 -- Hand-written functions patched into the classes have wordings of their own
 -- (checked by the manual_*_test.lua scripts): here they only take the odd
@@ -30,7 +40,8 @@ for module, cpart in pairs(modules) do
             end
             table.sort(functions)
             if #functions > 0 then
-                classes[#classes + 1] = {luaType = luaType, class = class, name = name, cpart = cpart, functions = functions}
+                local part = (module == "cc" and extensionClasses[name]) and "tessera_extension" or cpart
+                classes[#classes + 1] = {luaType = luaType, class = class, name = name, cpart = part, functions = functions}
             end
         end
     end
@@ -65,6 +76,9 @@ for _, c in ipairs(classes) do
         local kind, display = kindOf(tostring(err))
         if ok or not kind then
             check.eq(tostring(err), "an arity error", c.luaType .. "." .. fname)
+        elseif bareNames[c.luaType .. "." .. fname] then
+            check.eq(display, bareNames[c.luaType .. "." .. fname], c.luaType .. "." .. fname .. " names itself")
+            seen[kind] = seen[kind] + 1
         else
             check.truthy(display:sub(1, #c.luaType + 1) == c.luaType .. ":",
                 c.luaType .. "." .. fname .. " names its class: " .. display)

@@ -8,9 +8,7 @@
 #include "app/SDKCommon.h"
 #include "core/Director.h"
 #include "core/ScriptSupport.h"
-#include "platform/GLContextAttrs.h"
 #include "platform/linux/CCEAGLView.h"
-#include "platform/linux/GLViewImpl.h"
 #include "scripting/lua/LuaBridge.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaStack.h"
@@ -22,22 +20,6 @@ namespace {
 
 const char* const kPlus = "\xEF\xBC\x8B\xEF\xBC\x8B\xEF\xBC\x8B\xEF\xBC\x8B\xEF\xBC\x8B\xEF\xBC\x8B\xEF\xBC\x8B\xEF\xBC"
                           "\x8B\xEF\xBC\x8B\xEF\xBC\x8B\xEF\xBC\x8B\xEF\xBC\x8B\xEF\xBC\x8B";
-
-CCEAGLView* headlessEaglView()
-{
-    static GLViewImpl* view = nullptr;
-    if (!view)
-    {
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-        GLView::setGLContextAttrs(attrs);
-        view = GLViewImpl::createWithRect("sdk", Rect(0, 0, 64, 64));
-        if (!view)
-            return nullptr;
-        view->retain();
-        Director::getInstance()->setOpenGLView(view);
-    }
-    return static_cast<CCEAGLView*>(view->getEAGLView());
-}
 
 class SdkBridgeTest : public ShellFoldersTest
 {

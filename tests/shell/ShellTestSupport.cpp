@@ -1,15 +1,27 @@
 #include "ShellTestSupport.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <httplib.h>
 
+extern char** environ;
+
 #include "core/AutoreleasePool.h"
+#include "core/Director.h"
+#include "platform/GLContextAttrs.h"
+#include "platform/linux/CCEAGLView.h"
+#include "platform/linux/GLViewImpl.h"
 #include "platform/FileUtils.h"
 #include "platform/StandardUserDefaults.h"
 #include "platform/UserDefault.h"
@@ -98,6 +110,89 @@ bool ReportServer::waitForPosts(size_t n, std::chrono::milliseconds limit) const
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+ProgramRun runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment, int timeoutMs)
+{
+    ProgramRun run;
+    // Built before fork: a child of a threaded process may only make async-signal-safe calls.
+    std::vector<std::string> args(argv);
+    std::vector<char*> argp;
+    for (std::string& a : args)
+        argp.push_back(&a[0]);
+    argp.push_back(nullptr);
+    std::vector<std::string> env(environment);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(&e[0]);
+    for (char** e = environ; *e; ++e)
+        envp.push_back(*e);
+    envp.push_back(nullptr);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return run;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return run;
+    if (pid == 0)
+    {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::dup2(fds[1], STDERR_FILENO);
+        ::execve(argp[0], argp.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        const long left = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+        if (left <= 0)
+        {
+            ::kill(pid, SIGKILL);
+            run.timedOut = true;
+            break;
+        }
+        pollfd fd = {fds[0], POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(std::min(left, 100L))) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t got = ::read(fds[0], buffer, sizeof(buffer));
+        if (got <= 0)
+            break;
+        run.output.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exited = WIFEXITED(status);
+    run.exitCode = run.exited ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+void copyTree(const std::string& from, const std::string& to)
+{
+    std::filesystem::create_directories(to);
+    std::filesystem::copy(from, to,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
+tessera::CCEAGLView* headlessEaglView()
+{
+    using namespace tessera;
+    static GLViewImpl* view = nullptr;
+    if (!view)
+    {
+        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
+        GLView::setGLContextAttrs(attrs);
+        view = GLViewImpl::createWithRect("shell", Rect(0, 0, 64, 64));
+        if (!view)
+            return nullptr;
+        view->retain();
+        Director::getInstance()->setOpenGLView(view);
+    }
+    return static_cast<CCEAGLView*>(view->getEAGLView());
 }
 
 std::string integerEntry(int value) { return "\x01" + std::to_string(value); }

@@ -17,6 +17,10 @@ namespace httplib {
 class Server;
 }
 
+namespace tessera {
+class CCEAGLView;
+}
+
 namespace shell_test {
 
 // One POST the report server received.
@@ -65,6 +69,25 @@ private:
 std::string plist(const std::vector<std::pair<std::string, std::string>>& entries);
 // An integer entry for plist(): the value written as <integer>.
 std::string integerEntry(int value);
+
+// How a program run by runProgram ended.
+struct ProgramRun
+{
+    bool exited = false;
+    int exitCode = -1;
+    bool timedOut = false;
+    std::string output; // standard output and error together
+};
+
+// Runs a program with arguments and extra environment ("NAME=value", before the inherited ones)
+// and waits at most timeoutMs for it (then kills it).
+ProgramRun runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment, int timeoutMs);
+
+// Copies a folder tree (files and folders) into another, which is created.
+void copyTree(const std::string& from, const std::string& to);
+
+// The Director's headless view (made once per process), with its platform view.
+tessera::CCEAGLView* headlessEaglView();
 
 // Runs fn with standard output captured; returns what it printed.
 std::string captureLog(const std::function<void()>& fn);

@@ -289,8 +289,9 @@ def emit_module(module, tables):
         if name not in bound:
             continue
         t, c = bound[name]
-        prefix = module.name + "."
-        if c.base.startswith(prefix):
+        prefix = module.table + "."
+        # A base of another module filling the same Lua table is that module's concern.
+        if c.base.startswith(prefix) and c.base[len(prefix):] in module.order:
             base = c.base[len(prefix):]
             if base not in bound:
                 raise TableError("%s:%d: the base %s of %s is not bound" % (t.path, c.lineno, c.base, name))
@@ -314,8 +315,8 @@ def emit_module(module, tables):
     w.line("tolua_open(%s);" % L)
     w.line("tolua_module(%s, nullptr, 0);" % L)
     w.line("tolua_beginmodule(%s, nullptr);" % L)
-    w.line('tolua_module(%s, "%s", 0);' % (L, module.name))
-    w.line('tolua_beginmodule(%s, "%s");' % (L, module.name))
+    w.line('tolua_module(%s, "%s", 0);' % (L, module.table))
+    w.line('tolua_beginmodule(%s, "%s");' % (L, module.table))
     for name in module.order:
         if name in bound:
             w.line("lua_register_%s_%s(%s);" % (module.cpart, name, L))

@@ -16,6 +16,7 @@ class Module:
     def __init__(self, path):
         self.path = path
         self.name = None
+        self.table = None  # the Lua table; the module's name unless a table line says otherwise
         self.namespace = "tessera"
         self.cpart = None
         self.register = None
@@ -41,7 +42,7 @@ class Module:
                 key = words[0]
                 if key == "order" and len(words) == 1:
                     in_order = True
-                elif key in ("module", "namespace", "cpart", "register") and len(words) == 2:
+                elif key in ("module", "table", "namespace", "cpart", "register") and len(words) == 2:
                     setattr(self, "name" if key == "module" else key, words[1])
                 elif key == "uses" and len(words) >= 2:
                     self.uses.extend(words[1:])
@@ -52,6 +53,8 @@ class Module:
         for key in ("name", "cpart", "register"):
             if not getattr(self, key):
                 raise TableError("%s: no %s line" % (self.path, "module" if key == "name" else key))
+        if not self.table:
+            self.table = self.name
 
 
 def find_module(directories, name):
@@ -78,8 +81,8 @@ def load_module(directories, name):
 
 
 def context(module):
-    others = [(m.name, m.namespace, set(m.order)) for m in [module] + module.used]
-    return Context(module.name, module.namespace, others)
+    others = [(m.table, m.namespace, set(m.order)) for m in [module] + module.used]
+    return Context(module.table, module.namespace, others)
 
 
 class Signature:

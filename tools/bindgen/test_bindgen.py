@@ -96,6 +96,25 @@ class Faults(Fixture):
             emit_module(module, [table])
         self.assertIn("Scene comes before its base Node", str(caught.exception))
 
+    def test_a_module_can_fill_another_modules_table(self):
+        with open(os.path.join(self.dir, "cc_extension.module"), "w") as f:
+            f.write("module cc_extension\ntable cc\nnamespace tessera::extension\ncpart tessera_extension\n"
+                    "register register_all_tessera_extension\nuses cc\norder\n    Manager Listener\n")
+        path = os.path.join(self.dir, "ext.bind")
+        with open(path, "w") as f:
+            f.write("module cc_extension\nclass Manager : Ref\n    update()\nclass Listener : Node\n    f()\n")
+        module = load_module(self.dir, "cc_extension")
+        table = Table(path, module)
+        self.assertEqual([c.lua_type for c in table.classes], ["cc.Manager", "cc.Listener"])
+        self.assertEqual([c.base for c in table.classes], ["cc.Ref", "cc.Node"])
+        cpp = emit_table(table, module, "ext.bind")
+        self.assertIn("tessera::extension::Manager", cpp)
+        self.assertIn("lua_tessera_extension_Manager_update", cpp)
+        # Bases of the other module need not be bound here; the table is "cc".
+        registration = emit_module(module, [table])
+        self.assertIn('tolua_module(tolua_S, "cc", 0);', registration)
+        self.assertIn("int register_all_tessera_extension(", registration)
+
 
 class Rows(Fixture):
     def test_expected_count_is_the_last_signatures_smallest_unless_given(self):
@@ -137,6 +156,11 @@ class Rows(Fixture):
         self.assertNotIn("invalidArguments", body("c"))
         self.assertIn("cobj->e(nullptr)", body("e"))
         self.assertIn("cobj->e(bind::Noop{}, a1)", body("e"))
+
+    def test_a_type_without_conversion_may_default_when_missing(self):
+        cpp = self.cpp("class Node : Ref\n    send(string, !UserData=nullptr)\n")
+        self.assertIn("cobj->send(a0, nullptr)", cpp)
+        self.assertIn('bind::invalidArguments(tolua_S, "lua_tessera_Node_send")', cpp)
 
     def test_defaults_are_passed_for_missing_arguments(self):
         cpp = self.cpp("class Node : Ref\n    removeChild(Node*, bool=true)\n")

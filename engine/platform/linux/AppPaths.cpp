@@ -110,14 +110,28 @@ void setCachesPath(const std::string& path)
         makeDirectories(s_cachesPath);
 }
 
+namespace {
+
+// A relative folder from the command line is taken from the working folder, once: the engine
+// later hands these paths to code that does not resolve them the same way.
+std::string fromWorkingFolder(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    char cwd[4096];
+    return getcwd(cwd, sizeof(cwd)) ? withSlash(cwd) + path : path;
+}
+
+} // namespace
+
 void parseCommandLine(int argc, char** argv)
 {
     for (int i = 1; i + 1 < argc; ++i)
     {
         if (std::strcmp(argv[i], "--bundle") == 0)
-            setBundlePath(argv[++i]);
+            setBundlePath(fromWorkingFolder(argv[++i]));
         else if (std::strcmp(argv[i], "--writable") == 0)
-            setWritablePath(argv[++i]);
+            setWritablePath(fromWorkingFolder(argv[++i]));
     }
 }
 

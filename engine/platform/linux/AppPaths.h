@@ -16,7 +16,7 @@ void setBundlePath(const std::string& path);
 void setWritablePath(const std::string& path);
 void setCachesPath(const std::string& path);
 
-// Reads "--bundle DIR" and "--writable DIR" from a command line.
+// Reads "--bundle DIR" and "--writable DIR" from a command line (relative to the working folder).
 void parseCommandLine(int argc, char** argv);
 
 } // namespace platform

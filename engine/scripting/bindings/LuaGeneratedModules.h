@@ -8,5 +8,7 @@ namespace tessera {
 int register_all_tessera(lua_State* tolua_S);
 // The generated "ccexp" tile-map classes.
 int register_all_tessera_experimental(lua_State* tolua_S);
+// The generated extension classes of "cc" (the hot update, controls, scroll and table views).
+int register_all_tessera_extension(lua_State* tolua_S);
 
 } // namespace tessera

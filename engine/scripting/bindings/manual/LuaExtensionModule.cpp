@@ -2,6 +2,9 @@
 
 #include <lua.hpp>
 
+#include "scripting/bindings/LuaGeneratedModules.h"
+#include "scripting/bindings/manual/LuaManualModules.h"
+
 namespace tessera {
 
 int register_extension_module(lua_State* L)
@@ -9,7 +12,8 @@ int register_extension_module(lua_State* L)
     lua_getglobal(L, "_G");
     if (lua_istable(L, -1))
     {
-        // The module's classes are registered here once its bindings exist.
+        register_all_tessera_extension(L);
+        register_all_tessera_extension_manual(L);
     }
     lua_pop(L, 1);
     return 1;

@@ -15,6 +15,8 @@ int register_all_tessera_math_manual(lua_State* L);
 int register_all_tessera_experimental_manual(lua_State* L);
 // The draw-handler functions of "cc.GLNode".
 int register_glnode_manual(lua_State* L);
+// Hand-written functions of the extension classes (the hot update's listener `create`). Returns 0.
+int register_all_tessera_extension_manual(lua_State* L);
 // The deprecated globals.
 int register_all_tessera_deprecated(lua_State* L);
 int register_all_tessera_manual_deprecated(lua_State* L);
