@@ -2,7 +2,7 @@
 // runs first (hot update against the version server of the bundle's version list), then the game's
 // main script in a fresh script engine.
 //
-//   tessera [--bundle DIR] [--writable DIR] [--window] [--frames N] [--seconds S] [--game-seconds G]
+//   tessera [--bundle DIR] [--writable DIR] [--window] [--stats] [--frames N] [--seconds S] [--game-seconds G]
 //
 // Headless (the default, or --window without a display) it runs in real time until the game has
 // run for G seconds (2 unless given; at most 30 seconds in all), or for N display-link ticks or S
@@ -39,6 +39,7 @@ tessera::AppDelegate s_sharedApplication;
 struct Options
 {
     bool window = false;
+    bool stats = false;
     int frames = -1;
     double seconds = -1;
     double gameSeconds = 2.0;
@@ -51,6 +52,8 @@ Options parseOptions(int argc, char** argv)
     {
         if (std::strcmp(argv[i], "--window") == 0)
             options.window = true;
+        else if (std::strcmp(argv[i], "--stats") == 0)
+            options.stats = true;
         else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
             options.frames = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
@@ -81,6 +84,8 @@ int main(int argc, char** argv)
     if (!view)
         return 1;
     auto* eagl = static_cast<CCEAGLView*>(view->getEAGLView());
+    if (options.stats)
+        director->setDisplayStats(true);
 
     // The game's first drawn frame, for the log.
     Clock::time_point gameStart{};

@@ -1,8 +1,11 @@
 #include "app/DeviceLog.h"
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -143,6 +146,34 @@ long long fileSystemFigure(bool freeSpace)
     return static_cast<long long>(blocks * unit);
 }
 
+// The whole text under a temporary name, then renamed over the file: readers (the crash reporter)
+// see the previous launch's log or this one, never a part. Not flushed to the disk: the log
+// describes this launch, and waiting for the disk would hold up every start.
+bool replaceFile(const std::string& path, const char* bytes, size_t length)
+{
+    const std::string temporary = path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < length)
+    {
+        const ssize_t n = ::write(fd, bytes + done, length - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    const bool written = ::close(fd) == 0 && done == length;
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
 std::string compactText(const rapidjson::Value& value)
 {
     rapidjson::StringBuffer buffer;
@@ -244,7 +275,7 @@ void DeviceLog::writeFileArray()
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
     if (!doc.Accept(writer))
         return;
-    platform::writeFileAtomically(documentsPath(FILE_NAME), buffer.GetString(), buffer.GetSize());
+    replaceFile(documentsPath(FILE_NAME), buffer.GetString(), buffer.GetSize());
 }
 
 void DeviceLog::readFileArray()

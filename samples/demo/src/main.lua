@@ -73,7 +73,6 @@ optional("the menu", {"Menu", "MenuItemFont"}, function()
 end)
 
 director:setClearColor(build.background)
-director:setDisplayStats(true)
 director:runWithScene(scene)
 print(string.format("game: title scene \"%s\", app %s, patch %d, %d sprites placed", titleText, build.app,
     installed, ring:getChildrenCount()))
