@@ -93,6 +93,15 @@ std::string field(const Post& post, const char* name)
 
 } // namespace
 
+// A real fault at address 0: the undefined-behaviour checker would otherwise end the process itself
+// before the store, and no signal would reach the kit.
+static __attribute__((noinline, no_sanitize("undefined"))) void storeThroughNull()
+{
+    // Read through a volatile so the optimiser cannot see the null and drop or replace the store.
+    int* volatile nowhere = nullptr;
+    *static_cast<volatile int*>(nowhere) = 41;
+}
+
 // Runs only inside the child that the next test starts: the kit starts, then the process crashes.
 TEST(CrashChild, StartsTheKitAndCrashes)
 {
@@ -101,8 +110,7 @@ TEST(CrashChild, StartsTheKitAndCrashes)
     InitClientDump(std::getenv(kChildFlag));
     std::printf("kit started\n");
     std::fflush(stdout);
-    volatile int* nowhere = nullptr;
-    *nowhere = 41;
+    storeThroughNull();
     std::printf("still alive\n");
 }
 
