@@ -6,7 +6,9 @@
 
 #include "effects/TransitionFades.h"
 #include "effects/TransitionMoves.h"
+#include "effects/TransitionPageTurn.h"
 #include "effects/TransitionProgress.h"
+#include "effects/TransitionTiles.h"
 
 namespace transition_test {
 namespace {
@@ -198,6 +200,35 @@ TEST_F(TransitionTest, TransitionsThatCannotBuildFinishAtOnce)
         s_view->setDesignResolutionSize(kW, kH, ResolutionPolicy::EXACT_FIT);
         director->popToSceneStackLevel(0);
         clearPool();
+    }
+}
+
+// With idle skipping on and both scenes still, every frame of a running
+// transition changes the picture, so none may be skipped.
+TEST_F(TransitionTest, NoFrameOfARunningTransitionIsSkipped)
+{
+    struct Case
+    {
+        const char* name;
+        TransitionScene* (*make)(Scene*);
+    };
+    const Case cases[] = {
+        {"MoveInL", [](Scene* s) -> TransitionScene* { return TransitionMoveInL::create(0.5f, s); }},
+        {"CrossFade", [](Scene* s) -> TransitionScene* { return TransitionCrossFade::create(0.5f, s); }},
+        {"FadeTR", [](Scene* s) -> TransitionScene* { return TransitionFadeTR::create(0.5f, s); }},
+        {"PageTurn", [](Scene* s) -> TransitionScene* { return TransitionPageTurn::create(0.5f, s, false); }},
+        {"ProgressRadialCW", [](Scene* s) -> TransitionScene* { return TransitionProgressRadialCW::create(0.5f, s); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        runA();
+        settleIdle();
+        JournalScene* b = colourScene("B", Color3B::GREEN);
+        start(c.make(b));
+        EXPECT_EQ(drawPattern(30), std::string(30, '1'));
+        runUntil(b);
+        director->popToSceneStackLevel(0);
     }
 }
 
