@@ -3,11 +3,13 @@
 // main script in a fresh script engine.
 //
 //   tessera [--bundle DIR] [--writable DIR] [--window] [--stats] [--frames N] [--seconds S] [--game-seconds G]
+//           [--tap X,Y]
 //
 // Headless (the default, or --window without a display) it runs in real time until the game has
 // run for G seconds (2 unless given; at most 30 seconds in all), or for N display-link ticks or S
 // seconds when given, then prints the statistics line and quits. --window opens a desktop window that runs until
-// it is closed (or the limits given are reached).
+// it is closed (or the limits given are reached). --tap touches the view at X,Y (view points, from the top
+// left) once, right after the game's first drawn frame: a headless run can show the game's touch handling.
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "core/EventDispatcher.h"
 #include "core/EventListenerCustom.h"
 #include "core/Log.h"
+#include "core/Scheduler.h"
 #include "core/Version.h"
 #include "platform/linux/AppPaths.h"
 #include "platform/linux/CCEAGLView.h"
@@ -43,6 +46,9 @@ struct Options
     int frames = -1;
     double seconds = -1;
     double gameSeconds = 2.0;
+    bool tap = false;
+    float tapX = 0;
+    float tapY = 0;
 };
 
 Options parseOptions(int argc, char** argv)
@@ -60,6 +66,8 @@ Options parseOptions(int argc, char** argv)
             options.seconds = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--game-seconds") == 0 && i + 1 < argc)
             options.gameSeconds = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--tap") == 0 && i + 1 < argc)
+            options.tap = std::sscanf(argv[++i], "%f,%f", &options.tapX, &options.tapY) == 2;
     }
     return options;
 }
@@ -97,6 +105,18 @@ int main(int argc, char** argv)
         gameStart = Clock::now();
         log("tessera: game's first frame drawn %.1f ms after start",
             std::chrono::duration<double, std::milli>(gameStart - s_processStart).count());
+        if (options.tap)
+        {
+            // Not from inside this event's dispatch: at the start of the next pass, as input arrives.
+            director->getScheduler()->performFunctionInMainThread([view, &options] {
+                intptr_t id = 0;
+                float x = options.tapX;
+                float y = options.tapY;
+                log("tessera: tap at %.0f, %.0f", x, y);
+                view->handleTouchesBegin(1, &id, &x, &y);
+                view->handleTouchesEnd(1, &id, &x, &y);
+            });
+        }
     });
     director->getEventDispatcher()->addEventListenerWithFixedPriority(afterDraw, 1);
 

@@ -4,6 +4,8 @@
 // key), restarts the script engine and shows the title scene of patch 1; the next launch finds the
 // game up to date and sends the crash report it finds stored.
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 
@@ -56,9 +58,9 @@ protected:
 
     ProgramRun launch()
     {
-        return runProgram(
-            {TESSERA_APP_PATH, "--bundle", bundle.path(), "--writable", writable.path(), "--game-seconds", "0.5"},
-            {"TESSERA_CACHES=" + caches.path(), "EGL_PLATFORM=surfaceless"}, 90000);
+        return runProgram({TESSERA_APP_PATH, "--bundle", bundle.path(), "--writable", writable.path(), "--game-seconds",
+                           "0.5", "--tap", "480,200"},
+                          {"TESSERA_CACHES=" + caches.path(), "EGL_PLATFORM=surfaceless"}, 90000);
     }
 
     // The lines appear in this order (others may come between).
@@ -108,6 +110,14 @@ TEST_F(RoadTest, FirstLaunchInstallsThePatchAndTheNextFindsItUpToDate)
                       "tessera: game's first frame drawn ",
                       " ticks, ",
                   });
+    // The game's own actions and touches, after its first frame (in either order): the tap, given in view
+    // points from the top left, arrives in the scene's coordinates.
+    const size_t drawn = first.output.find("tessera: game's first frame drawn ");
+    EXPECT_NE(first.output.find("game: tap at 480, 440: the ring moves there\n", drawn), std::string::npos)
+        << first.output;
+    const size_t turns = first.output.find("game: the ring turns (", drawn);
+    ASSERT_NE(turns, std::string::npos) << first.output;
+    EXPECT_GT(std::atoi(first.output.c_str() + turns + std::strlen("game: the ring turns (")), 0) << first.output;
     for (const char* file : {"res/version.plist", "src/build.lua", "src/title.lua"})
     {
         EXPECT_NE(first.output.find(std::string("update: verified ") + file + "\n"), std::string::npos) << file;

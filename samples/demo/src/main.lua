@@ -1,8 +1,8 @@
 -- The game's main script: runs once the update has ended, in a fresh script engine (search paths:
 -- the installed patch folders, "framework", "src"), so a patch's files replace the bundle's.
 --
--- A title scene: the title, the app version and patch number, a ring of sprites placed by the
--- script, and, where the script bindings for them exist, a label, a menu and actions.
+-- A title scene: the title, the app version and patch number, a ring turned by actions, a tap that
+-- moves it, and, where the script bindings for them exist, a label, sprites from files and a menu.
 
 require "globals"
 local build = require "build"
@@ -56,14 +56,36 @@ optional("the label", {"Label"}, function()
     label:setPosition(size.width / 2, size.height * 0.9)
     scene:addChild(label)
 end)
-optional("the moving sprites", {"Sprite", "RotateBy", "RepeatForever"}, function()
+optional("the sprites", {"Sprite"}, function()
     for i = 1, count do
         local sprite = cc.Sprite:create("res/ball.png")
         if sprite then
             ring:getChildByName("sprite " .. i):addChild(sprite)
         end
     end
+end)
+-- The ring turns for as long as the game runs; a moment in, the script says how far it got.
+optional("the actions", {"RepeatForever", "RotateBy", "Sequence", "DelayTime", "CallFunc"}, function()
     ring:runAction(cc.RepeatForever:create(cc.RotateBy:create(4, 360)))
+    scene:runAction(cc.Sequence:create(cc.DelayTime:create(0.2), cc.CallFunc:create(function()
+        print(string.format("game: the ring turns (%.0f degrees after 0.2 s)", ring:getRotation()))
+    end)))
+end)
+-- A tap (a click in the window) moves the ring to where it landed.
+optional("the touches", {"EventListenerTouchOneByOne", "MoveTo"}, function()
+    local TOUCH_BEGAN, TOUCH_ENDED = 40, 42 -- the script handler kinds of a one-by-one listener
+    local moveTag = 41
+    local touches = cc.EventListenerTouchOneByOne:create()
+    touches:registerScriptHandler(function() return true end, TOUCH_BEGAN)
+    touches:registerScriptHandler(function(touch)
+        local at = touch:getLocation()
+        print(string.format("game: tap at %.0f, %.0f: the ring moves there", at.x, at.y))
+        ring:stopActionByTag(moveTag)
+        local move = cc.MoveTo:create(0.3, {x = at.x, y = at.y})
+        move:setTag(moveTag)
+        ring:runAction(move)
+    end, TOUCH_ENDED)
+    director:getEventDispatcher():addEventListenerWithSceneGraphPriority(touches, scene)
 end)
 optional("the menu", {"Menu", "MenuItemFont"}, function()
     local start = cc.MenuItemFont:create("Start")
