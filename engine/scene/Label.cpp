@@ -49,10 +49,16 @@ Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment)
             onFontAtlasPurged(static_cast<FontAtlas*>(event->getUserData()));
         });
         _listenerDispatcher->addEventListenerWithFixedPriority(_purgeTextureListener, 1);
+        // Both kept with a reference of the label's own: a restart removes every listener while the
+        // scene stack may still hold the label.
+        if (_purgeTextureListener)
+            _purgeTextureListener->retain();
         _resetTextureListener = EventListenerCustom::create(FontAtlas::CMD_RESET_FONTATLAS, [this](EventCustom* event) {
             onFontAtlasReset(static_cast<FontAtlas*>(event->getUserData()));
         });
         _listenerDispatcher->addEventListenerWithFixedPriority(_resetTextureListener, 2);
+        if (_resetTextureListener)
+            _resetTextureListener->retain();
     }
 }
 
@@ -79,6 +85,10 @@ Label::~Label()
         _listenerDispatcher->removeEventListener(_purgeTextureListener);
         _listenerDispatcher->removeEventListener(_resetTextureListener);
         _listenerDispatcher->release();
+        if (_purgeTextureListener)
+            _purgeTextureListener->release();
+        if (_resetTextureListener)
+            _resetTextureListener->release();
     }
     if (_textSprite)
         _textSprite->release();

@@ -14,6 +14,7 @@
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
 #include "renderer/TextureCache.h"
+#include "scene/Label.h"
 
 using namespace director_test;
 
@@ -192,4 +193,17 @@ TEST_F(DirectorTest, RestartedDirectorCountsItsFramesAfresh)
     director->runWithScene(Scene::create());
     const std::string expected = "1111" + std::string(59, '0') + "1";
     EXPECT_EQ(drawPattern(static_cast<int>(expected.size())), expected);
+}
+
+// The restart removes every listener before the scene stack lets the last scene go; a label on that
+// scene still holds its font-atlas listeners then, and must not reach freed ones when it goes.
+TEST_F(TeardownTest, RestartWithALabelOnTheRunningScene)
+{
+    Scene* scene = Scene::create();
+    scene->addChild(Label::create());
+    director->runWithScene(scene);
+    tick();
+    director->restart();
+    tick();
+    EXPECT_EQ(director->getRunningScene(), nullptr);
 }
