@@ -38,9 +38,11 @@ for i = 1, count do
 end
 
 -- Parts that need bindings not every build has yet: each is skipped, with a line, until they do.
+-- A need is a class ("Sprite") or a class's function ("Sprite.createWithTexture").
 local function optional(what, needs, build)
     for _, name in ipairs(needs) do
-        if not cc[name] then
+        local class, member = name:match("^([^.]+)%.?(.*)$")
+        if not cc[class] or (member ~= "" and not cc[class][member]) then
             print("game: " .. what .. ": waiting for the cc." .. name .. " binding")
             return
         end
@@ -53,12 +55,15 @@ end
 
 optional("the label", {"Label"}, function()
     local label = cc.Label:createWithSystemFont(titleText, "DejaVu Sans", 24)
+    label:setName("label")
     label:setPosition(size.width / 2, size.height * 0.9)
     scene:addChild(label)
 end)
-optional("the sprites", {"Sprite"}, function()
+-- Sprites from the bundle's image file, through the texture cache.
+optional("the sprites", {"Sprite.createWithTexture"}, function()
+    local texture = director:getTextureCache():addImage("res/ball.png")
     for i = 1, count do
-        local sprite = cc.Sprite:create("res/ball.png")
+        local sprite = texture and cc.Sprite:createWithTexture(texture)
         if sprite then
             ring:getChildByName("sprite " .. i):addChild(sprite)
         end
@@ -90,6 +95,7 @@ end)
 optional("the menu", {"Menu", "MenuItemFont"}, function()
     local start = cc.MenuItemFont:create("Start")
     local menu = cc.Menu:create(start)
+    menu:setName("menu")
     menu:setPosition(size.width / 2, size.height * 0.15)
     scene:addChild(menu)
 end)
