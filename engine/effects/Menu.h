@@ -76,8 +76,10 @@ public:
     // The item under the current (or last) touch; not retained.
     MenuItem* getSelectedItem() const { return _selectedItem; }
 
-protected:
+    // Public for scripts' new.
     Menu() = default;
+
+protected:
     ~Menu() override;
 
     // The camera that was visiting when the touch began: kept (retained) so

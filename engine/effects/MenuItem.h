@@ -34,8 +34,10 @@ public:
     // The item's rectangle in its parent's space, ignoring rotation and scale.
     Rect rect() const;
 
-protected:
+    // Public for scripts' new.
     MenuItem() = default;
+
+protected:
 
     bool _selected = false;
     bool _enabled = false;

@@ -42,9 +42,10 @@ public:
     void removeChild(Node* child, bool cleanup) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
 
-protected:
+    // Public for scripts' new.
     MenuItemLabel() = default;
 
+protected:
     // A child of this item, not retained otherwise.
     Node* _label = nullptr;
     Color3B _colorBackup = Color3B(255, 255, 255);
@@ -65,8 +66,10 @@ public:
     bool initWithString(const std::string& value, const std::string& charMapFile, int itemWidth, int itemHeight,
                         char startCharMap, const ccMenuCallback& callback);
 
-protected:
+    // Public for scripts' new.
     MenuItemAtlasFont() = default;
+
+protected:
 };
 
 // A label item with a system-font label. New items take the process-wide
@@ -92,8 +95,10 @@ public:
     void setFontNameObj(const std::string& name);
     const std::string& getFontNameObj() const { return _fontName; }
 
-protected:
+    // Public for scripts' new.
     MenuItemFont() = default;
+
+protected:
 
     int _fontSize = 0;
     std::string _fontName;

@@ -42,9 +42,10 @@ public:
     void removeChild(Node* child, bool cleanup) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
 
-protected:
+    // Public for scripts' new.
     MenuItemSprite() = default;
 
+protected:
     // Puts `image` in `slot`: added first, the old one removed with cleanup.
     bool replaceImage(Node*& slot, Node* image, const char* operation);
 
@@ -76,8 +77,10 @@ public:
     void setSelectedSpriteFrame(SpriteFrame* frame);
     void setDisabledSpriteFrame(SpriteFrame* frame);
 
-protected:
+    // Public for scripts' new.
     MenuItemImage() = default;
+
+protected:
 };
 
 } // namespace tessera

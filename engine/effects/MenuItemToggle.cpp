@@ -36,6 +36,12 @@ MenuItemToggle* MenuItemToggle::createWithCallback(const ccMenuCallback& callbac
     return createWithCallback(callback, items);
 }
 
+MenuItemToggle::~MenuItemToggle()
+{
+    if (_selectedItem)
+        _selectedItem->release();
+}
+
 bool MenuItemToggle::initWithItem(MenuItem* item)
 {
     if (!MenuItem::initWithCallback(nullptr))
@@ -81,8 +87,12 @@ void MenuItemToggle::setSelectedIndex(unsigned int index)
     TS_RETURN_VOID_IF(item->getParent() && item->getParent() != this && item != _selectedItem,
                       "MenuItemToggle::setSelectedIndex : sub-item %u already has a parent", index);
     _selectedIndex = index;
+    item->retain();
     if (_selectedItem)
+    {
         _selectedItem->removeFromParentAndCleanup(false);
+        _selectedItem->release();
+    }
     _selectedItem = item;
     if (_selectedItem->getParent() != this)
         addChild(_selectedItem);

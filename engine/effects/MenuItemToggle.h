@@ -34,6 +34,9 @@ public:
     // Appended (retained); not shown until selected.
     void addSubItem(MenuItem* item);
     const Vector<MenuItem*>& getSubItems() const { return _subItems; }
+    // Replaces the list (new items retained, old ones released); the index and
+    // the item shown stay as they are.
+    void setSubItems(const Vector<MenuItem*>& items) { _subItems = items; }
 
     unsigned int getSelectedIndex() const { return _selectedIndex; }
     // Shows sub-item `index` in place of the current one; an index outside
@@ -42,12 +45,15 @@ public:
     // Null when the index names no sub-item.
     MenuItem* getSelectedItem() const;
 
-protected:
+    // Public for scripts' new: index 0, nothing shown, no sub-items.
     MenuItemToggle() = default;
+    ~MenuItemToggle() override;
 
+protected:
     Vector<MenuItem*> _subItems;
-    unsigned int _selectedIndex = NO_SELECTION;
-    // The sub-item shown as a child.
+    unsigned int _selectedIndex = 0;
+    // The sub-item shown as a child, retained: it may have left the list
+    // (setSubItems) or the children while shown.
     MenuItem* _selectedItem = nullptr;
 };
 

@@ -20,6 +20,14 @@ ParticleBatchNode::ParticleBatchNode() = default;
 
 ParticleBatchNode::~ParticleBatchNode()
 {
+    // Systems that something else still holds outlive the batch: they must
+    // not keep pointing at it (they draw by themselves again).
+    for (Node* child : _children)
+    {
+        auto* system = dynamic_cast<ParticleSystem*>(child);
+        if (system && system->getBatchNode() == this && system->getReferenceCount() > 1)
+            system->setBatchNode(nullptr);
+    }
     if (_textureAtlas)
         _textureAtlas->release();
 }

@@ -101,8 +101,10 @@ public:
     virtual void onDrawGLLine(const Mat4& transform, uint32_t flags);
     virtual void onDrawGLPoint(const Mat4& transform, uint32_t flags);
 
-protected:
+    // Public for scripts' new.
     explicit DrawNode(GLfloat lineWidth = 2.0f);
+
+protected:
     ~DrawNode() override;
 
     void setupBuffer();

@@ -124,6 +124,11 @@ public:
     static Label* createWithCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
     static Label* createWithCharMap(const std::string& plistFile);
 
+    // The creation functions' set-up, public for scripts.
+    bool initWithTTF(const std::string& text, const std::string& fontFilePath, float fontSize, const Size& dimensions,
+                     TextHAlignment hAlignment, TextVAlignment vAlignment);
+    bool initWithTTF(const TTFConfig& ttfConfig, const std::string& text, TextHAlignment hAlignment, int maxLineWidth);
+
     // --- Own virtual operations, in slot order ---
     virtual bool setTTFConfig(const TTFConfig& ttfConfig);
     virtual const TTFConfig& getTTFConfig() const { return _fontConfig; }
@@ -256,10 +261,6 @@ protected:
 
     explicit Label(TextHAlignment hAlignment = TextHAlignment::LEFT, TextVAlignment vAlignment = TextVAlignment::TOP);
     ~Label() override;
-
-    bool initWithTTF(const std::string& text, const std::string& fontFilePath, float fontSize, const Size& dimensions,
-                     TextHAlignment hAlignment, TextVAlignment vAlignment);
-    bool initWithTTF(const TTFConfig& ttfConfig, const std::string& text, TextHAlignment hAlignment, int maxLineWidth);
 
     bool setTTFConfigInternal(const TTFConfig& ttfConfig);
     // The creation functions' maximum line width: only for labels without a width.

@@ -79,8 +79,10 @@ public:
     EventListener* getKeyboardListener() const { return _keyboardListener; }
     EventListener* getAccelerationListener() const { return _accelerationListener; }
 
-protected:
+    // Public for scripts' new.
     Layer();
+
+protected:
     ~Layer() override;
 
     // Sends a script event to the installed engine; 0 without one.

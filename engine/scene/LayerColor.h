@@ -37,8 +37,10 @@ public:
     const Vec2* getSquareVertices() const { return _squareVertices; }
     const Color4F* getSquareColors() const { return _squareColors; }
 
-protected:
+    // Public for scripts' new.
     LayerColor();
+
+protected:
 
     void updateColor() override;
     void onDraw(const Mat4& transform, uint32_t flags);
@@ -86,8 +88,10 @@ public:
     void setCompressedInterpolation(bool compress);
     bool isCompressedInterpolation() const { return _compressedInterpolation; }
 
-protected:
+    // Public for scripts' new.
     LayerGradient() = default;
+
+protected:
 
     void updateColor() override;
 

@@ -38,8 +38,10 @@ public:
     Layer* getLayerAt(int n) const;
     int getLayerCount() const { return static_cast<int>(_layers.size()); }
 
-protected:
+    // Public for scripts' new.
     LayerMultiplex() = default;
+
+protected:
     ~LayerMultiplex() override;
 
     // Whether n names a layer that is still held.

@@ -46,8 +46,10 @@ public:
     bool initWithColor(const Color4B& startColor, const Color4B& endColor, float radius, const Vec2& center,
                        float expand);
 
-protected:
+    // Public for scripts' new.
     LayerRadialGradient();
+
+protected:
 
     void onDraw(const Mat4& transform, uint32_t flags);
 

@@ -78,8 +78,10 @@ public:
     // Points beyond this are refused at creation (fade x frame rate).
     static constexpr unsigned int MAX_POINTS = 1u << 20;
 
-protected:
+    // Public for scripts' new.
     MotionStreak() = default;
+
+protected:
     ~MotionStreak() override;
 
     void onDraw(const Mat4& transform, uint32_t flags);

@@ -57,8 +57,10 @@ public:
     const Color3B& getColor() const override;
     void setColor(const Color3B& color) override;
 
-protected:
+    // Public for scripts' new.
     ProgressTimer() = default;
+
+protected:
     ~ProgressTimer() override;
 
     void updateColor() override;

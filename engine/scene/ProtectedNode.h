@@ -25,12 +25,9 @@ public:
     void updateDisplayedOpacity(uint8_t parentOpacity) override;
     void updateDisplayedColor(const Color3B& parentColor) override;
     void setCameraMask(unsigned short mask, bool applyChildren = true) override;
-
-protected:
     void disableCascadeOpacity() override;
     void disableCascadeColor() override;
 
-public:
     virtual void addProtectedChild(Node* child);
     virtual void addProtectedChild(Node* child, int localZOrder);
     virtual void addProtectedChild(Node* child, int localZOrder, int tag);
@@ -44,8 +41,10 @@ public:
 
     const Vector<Node*>& getProtectedChildren() const { return _protectedChildren; }
 
-protected:
+    // Public for scripts' new.
     ProtectedNode() = default;
+
+protected:
 
     Vector<Node*> _protectedChildren;
     bool _reorderProtectedChildDirty = false;

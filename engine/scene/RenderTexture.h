@@ -109,8 +109,10 @@ public:
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
-protected:
+    // Public for scripts' new.
     RenderTexture() = default;
+
+protected:
     ~RenderTexture() override;
 
     // Re-creation at target size x auto scale; false when refused.

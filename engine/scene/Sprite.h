@@ -161,8 +161,10 @@ public:
     // Result of the last visibility test.
     bool isInsideBounds() const { return _insideBounds; }
 
-protected:
+    // Public for scripts' new.
     Sprite();
+
+protected:
     ~Sprite() override;
 
     virtual void setTextureCoords(const Rect& rect);

@@ -80,9 +80,14 @@ void registerFakeClasses(lua_State* L)
                 continue;
             if (std::string(c.luaType) == "cc.Node")
                 g_luaType[typeid(FakeNode).name()] = c.luaType;
-            // Classes the generated bindings register stay as they are.
+            // Classes the generated bindings register stay as they are; the
+            // stand-in objects still take their Lua type (engine functions
+            // of the class refuse them as receivers: they are no such class).
             if (bind::isRefClass(c.luaType))
+            {
+                g_luaType[c.rttiName] = c.luaType;
                 continue;
+            }
             tolua_cclass(L, c.name, c.luaType, c.base, nullptr);
             tolua_beginmodule(L, c.name);
             if (std::string(c.luaType) == "cc.Ref")
