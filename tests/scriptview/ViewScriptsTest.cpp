@@ -1,9 +1,13 @@
 // Runs every tests/lua/view/*.lua script in a fresh LuaEngine over the Director
 // with its 960 x 640 headless view: scripts that build scenes and have the
 // Director draw them, and the bindings that need a view. Scripts report through
-// `host` (pass, fail), drive frames with host.tick(count, dt) and read the
-// presented frame with host.pixel(x, y) -> r, g, b, a, and read what a call
-// logs with host.capture(fn, ...) -> logged text, ok, error.
+// `host` (pass, fail), drive frames with host.tick(count, dt), read the
+// presented frame with host.pixel(x, y) -> r, g, b, a, capture the log with
+// host.capture(fn, ...) -> log, ok, error, and make files in a scratch folder
+// that FileUtils searches first: host.write(name, bytes), host.png(name, w, h,
+// r, g, b, a) (one colour) and host.boxfont(name) (an outline font whose
+// letters, digits and space are boxes), each returning the full path.
+// host.drain() releases what only the autorelease pool holds.
 
 #include <dirent.h>
 
@@ -13,7 +17,11 @@
 
 #include <lua.hpp>
 
+#include "core/AutoreleasePool.h"
 #include "director/DirectorFixture.h"
+#include "fontwriter/FontWriter.h"
+#include "platform/Image.h"
+#include "support/TempDir.h"
 #include "platform/FileUtils.h"
 #include "platform/GLHeaders.h"
 #include "scripting/lua/LuaEngine.h"
@@ -26,6 +34,7 @@ namespace {
 
 std::string* s_script = nullptr;
 int s_checks = 0;
+tessera_test::TempDir* s_scratch = nullptr;
 
 int host_fail(lua_State* L)
 {
@@ -92,9 +101,79 @@ int host_fixture(lua_State* L)
     return 1;
 }
 
+void pushWritten(lua_State* L, const std::string& name, const std::string& bytes)
+{
+    s_scratch->write(name, bytes);
+    FileUtils::getInstance()->purgeCachedEntries();
+    lua_pushstring(L, s_scratch->file(name).c_str());
+}
+
+int host_write(lua_State* L)
+{
+    size_t len = 0;
+    const char* bytes = luaL_checklstring(L, 2, &len);
+    pushWritten(L, luaL_checkstring(L, 1), std::string(bytes, len));
+    return 1;
+}
+
+int host_png(lua_State* L)
+{
+    const std::string name = luaL_checkstring(L, 1);
+    const int w = static_cast<int>(luaL_checkinteger(L, 2));
+    const int h = static_cast<int>(luaL_checkinteger(L, 3));
+    luaL_argcheck(L, w > 0 && h > 0 && w <= 1024 && h <= 1024, 2, "size");
+    std::vector<unsigned char> rgba;
+    for (int i = 0; i < w * h; ++i)
+        for (int c = 0; c < 4; ++c)
+            rgba.push_back(static_cast<unsigned char>(luaL_optinteger(L, 4 + c, 255)));
+    pushWritten(L, name, "");
+    auto* image = new Image();
+    const bool ok = image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), w, h, 8) &&
+                    image->saveToFile(s_scratch->file(name), false);
+    image->release();
+    if (!ok)
+        return luaL_error(L, "host.png: cannot write %s", name.c_str());
+    return 1;
+}
+
+// Letters, digits and the space: boxes of 10 x 20 pixels at 64 pixels (the
+// space 7 wide, empty), advancing their width plus one.
+int host_boxfont(lua_State* L)
+{
+    constexpr int kUnits = 16; // font units per pixel at 64 px (1024 per em)
+    fontwriter::FontSpec spec;
+    fontwriter::Glyph notdef;
+    notdef.advance = 512;
+    spec.glyphs.push_back(notdef);
+    auto add = [&](char32_t code, int w, int h) {
+        fontwriter::Glyph glyph;
+        if (h > 0)
+            glyph.contours.push_back(fontwriter::rectangle(0, 0, w * kUnits, h * kUnits));
+        glyph.advance = static_cast<uint16_t>((w + 1) * kUnits);
+        spec.codes.push_back({code, static_cast<uint16_t>(spec.glyphs.size())});
+        spec.glyphs.push_back(glyph);
+    };
+    add(U' ', 7, 0);
+    for (char32_t c = U'0'; c <= U'9'; ++c)
+        add(c, 10, 20);
+    for (char32_t c = U'A'; c <= U'Z'; ++c)
+        add(c, 10, 20);
+    for (char32_t c = U'a'; c <= U'z'; ++c)
+        add(c, 10, 20);
+    pushWritten(L, luaL_checkstring(L, 1), fontwriter::writeFont(spec));
+    return 1;
+}
+
+int host_drain(lua_State*)
+{
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    return 0;
+}
+
 const luaL_Reg kHost[] = {
     {"fail", host_fail},       {"pass", host_pass},       {"tick", host_tick}, {"pixel", host_pixel},
-    {"fixture", host_fixture}, {"capture", host_capture}, {nullptr, nullptr},
+    {"capture", host_capture}, {"write", host_write},     {"png", host_png},   {"boxfont", host_boxfont},
+    {"drain", host_drain},     {"fixture", host_fixture}, {nullptr, nullptr},
 };
 
 std::vector<std::string> listScripts()
@@ -124,6 +203,10 @@ TEST_P(ViewScripts, Run)
     std::string script = GetParam();
     s_script = &script;
     s_checks = 0;
+    tessera_test::TempDir scratch;
+    s_scratch = &scratch;
+    const std::vector<std::string> searchPaths = FileUtils::getInstance()->getSearchPaths();
+    FileUtils::getInstance()->addSearchPath(scratch.path(), true);
     LuaEngine* engine = LuaEngine::getInstance();
     ASSERT_NE(engine, nullptr);
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
@@ -143,6 +226,9 @@ TEST_P(ViewScripts, Run)
     tick();
     ScriptEngineManager::getInstance()->removeScriptEngine();
     ScriptHandlerMgr::destroyInstance();
+    FileUtils::getInstance()->setSearchPaths(searchPaths);
+    FileUtils::getInstance()->purgeCachedEntries();
+    s_scratch = nullptr;
     s_script = nullptr;
 }
 

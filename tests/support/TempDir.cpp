@@ -5,6 +5,7 @@
 #include <ftw.h>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <unistd.h>
 
 #include "platform/AppPaths.h"
@@ -17,8 +18,10 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return
 
 TempDir::TempDir()
 {
-    char pattern[] = "/tmp/tessera-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
+    // $TMPDIR when set (a machine whose /tmp is full or small), else /tmp.
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessera-test-XXXXXX";
+    const char* made = mkdtemp(pattern.data());
     if (!made)
         throw std::runtime_error("mkdtemp failed");
     _path = std::string(made) + "/";
