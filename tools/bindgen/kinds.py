@@ -460,6 +460,15 @@ class ObjectResult(Result):
         return 'object_to_luaval<%s>(%s, "%s", %s);' % (self.native, L, self.lua_type, r)
 
 
+class NewObjectResult(ObjectResult):
+    """new:Image*: an object the engine made for the caller (reference count 1,
+    not autoreleased). The script owns that reference; the object is released
+    when no class can take it, so it never leaks."""
+
+    def push(self, L, r):
+        return 'bind::pushNewObject<%s>(%s, "%s", %s);' % (self.native, L, self.lua_type, r)
+
+
 class VectorResult(Result):
     def push(self, L, r):
         return "ccvector_to_luaval(%s, %s);" % (L, r)
@@ -490,6 +499,9 @@ def parse_result(t, ctx):
         return WriterResult(RECORDS[t][3])
     if re.fullmatch(r"Vector<" + QUALIFIED + r"\*>", t):
         return VectorResult()
+    m = re.fullmatch(r"new:(" + QUALIFIED + r")\*", t)
+    if m:
+        return NewObjectResult(ctx.native(m.group(1)), ctx.lua_type(m.group(1)))
     m = re.fullmatch(r"(" + QUALIFIED + r")\*(@[A-Za-z_][A-Za-z0-9_.]*)?", t)
     if m:
         lua_type = m.group(2)[1:] if m.group(2) else ctx.lua_type(m.group(1))

@@ -211,6 +211,10 @@ class Rows(Fixture):
         self.assertIn("pushF(tolua_S, cobj, (a0));\n    return 1;", body)
         self.assertNotIn("lua_settop", body)
 
+    def test_objects_made_for_the_caller(self):
+        cpp = self.cpp("class Node : Ref\n    newImage() -> new:Scene*\n")
+        self.assertIn('bind::pushNewObject<tessera::Scene>(tolua_S, "cc.Scene", ret);', cpp)
+
     def test_plain_classes_own_what_new_makes(self):
         cpp = self.cpp("class Node plain\n    new(int)\n")
         self.assertIn('bind::pushOwned(tolua_S, cobj, "cc.Node")', cpp)

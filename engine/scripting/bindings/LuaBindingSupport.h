@@ -316,6 +316,16 @@ template <class T> int collect(lua_State* L)
 // nothing for values that are not userdata.
 void keepAlive(lua_State* L, int holder, int held);
 
+// Pushes an object the engine made for the caller (reference count 1, not
+// autoreleased): the script owns that reference and releases it. When no class
+// can take the object (nil pushed) it is released here instead of leaking.
+template <class T> void pushNewObject(lua_State* L, const char* luaType, T* object)
+{
+    object_to_luaval<T>(L, luaType, object);
+    if (object && lua_isnil(L, -1))
+        object->release();
+}
+
 // ---- registration ----
 
 struct BoundFunction
