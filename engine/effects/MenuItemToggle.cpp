@@ -44,6 +44,8 @@ MenuItemToggle::~MenuItemToggle()
 
 bool MenuItemToggle::initWithItem(MenuItem* item)
 {
+    TS_RETURN_IF(item && wouldHoldItself(item), false, "MenuItemToggle::initWithItem : %s",
+                 "a toggle cannot hold itself");
     if (!MenuItem::initWithCallback(nullptr))
         return false;
     if (item)
@@ -57,6 +59,8 @@ bool MenuItemToggle::initWithItem(MenuItem* item)
 
 bool MenuItemToggle::initWithCallback(const ccMenuCallback& callback, const Vector<MenuItem*>& items)
 {
+    if (refusesAny(items, "MenuItemToggle::initWithCallback"))
+        return false;
     if (!MenuItem::initWithCallback(callback))
         return false;
     _subItems = items;
@@ -70,7 +74,36 @@ bool MenuItemToggle::initWithCallback(const ccMenuCallback& callback, const Vect
 void MenuItemToggle::addSubItem(MenuItem* item)
 {
     TS_RETURN_VOID_IF(!item, "MenuItemToggle::addSubItem : item must not be null");
+    TS_RETURN_VOID_IF(wouldHoldItself(item), "MenuItemToggle::addSubItem : %s", "a toggle cannot hold itself");
     _subItems.pushBack(item);
+}
+
+void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items)
+{
+    if (!refusesAny(items, "MenuItemToggle::setSubItems"))
+        _subItems = items;
+}
+
+bool MenuItemToggle::wouldHoldItself(const MenuItem* item) const
+{
+    if (item == this)
+        return true;
+    auto* toggle = dynamic_cast<const MenuItemToggle*>(item);
+    if (!toggle)
+        return false;
+    // The lists themselves never hold a cycle (every way in is checked), so
+    // this walk ends.
+    for (const MenuItem* sub : toggle->_subItems)
+        if (wouldHoldItself(sub))
+            return true;
+    return false;
+}
+
+bool MenuItemToggle::refusesAny(const Vector<MenuItem*>& items, const char* operation) const
+{
+    for (const MenuItem* item : items)
+        TS_RETURN_IF(item && wouldHoldItself(item), true, "%s : a toggle cannot hold itself", operation);
+    return false;
 }
 
 void MenuItemToggle::setSelectedIndex(unsigned int index)

@@ -36,7 +36,7 @@ public:
     const Vector<MenuItem*>& getSubItems() const { return _subItems; }
     // Replaces the list (new items retained, old ones released); the index and
     // the item shown stay as they are.
-    void setSubItems(const Vector<MenuItem*>& items) { _subItems = items; }
+    void setSubItems(const Vector<MenuItem*>& items);
 
     unsigned int getSelectedIndex() const { return _selectedIndex; }
     // Shows sub-item `index` in place of the current one; an index outside
@@ -50,6 +50,11 @@ public:
     ~MenuItemToggle() override;
 
 protected:
+    // Whether `item` is this toggle or holds it among its sub-items at any
+    // depth: such an item would make the forwarding calls run for ever.
+    bool wouldHoldItself(const MenuItem* item) const;
+    bool refusesAny(const Vector<MenuItem*>& items, const char* operation) const;
+
     Vector<MenuItem*> _subItems;
     unsigned int _selectedIndex = 0;
     // The sub-item shown as a child, retained: it may have left the list

@@ -372,6 +372,7 @@ void Renderer::render()
     }
     clean();
     _isRendering = false;
+    ++_renderCount;
 }
 
 void Renderer::clean()

@@ -126,6 +126,9 @@ public:
 
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
     bool isRendering() const { return _isRendering; }
+    // How many times render() has run: a command queued at one count has been
+    // drawn (and forgotten) once the count moves on.
+    unsigned int getRenderCount() const { return _renderCount; }
 
     // False only when the default camera visits and the box of the given size
     // under the transform lies outside the visible rectangle.
@@ -235,6 +238,7 @@ protected:
     size_t _drawnBatches = 0;
     size_t _drawnVertices = 0;
     bool _isRendering = false;
+    unsigned int _renderCount = 0;
     bool _isDepthTestFor2D = false;
 
     GroupCommandManager* _groupCommandManager = nullptr;

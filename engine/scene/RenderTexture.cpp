@@ -103,7 +103,22 @@ RenderTexture::~RenderTexture()
         _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
         _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     }
+    // Commands a script queued (begin, clear, save...) and no render has drawn
+    // yet point into this node: the renderer must not reach them. What else is
+    // queued goes with them (at most one frame's drawing).
+    if (renderer && _queued && _queuedAtRender == renderer->getRenderCount())
+    {
+        log("%s", "RenderTexture : destroyed with commands still queued; the queued drawing is dropped");
+        renderer->clean();
+    }
     destroy(false);
+}
+
+void RenderTexture::queue(Renderer* renderer, RenderCommand* command)
+{
+    _queued = true;
+    _queuedAtRender = renderer->getRenderCount();
+    renderer->addCommand(command);
 }
 
 void RenderTexture::destroy(bool autoreleaseSprite)
@@ -345,6 +360,9 @@ void RenderTexture::begin()
 {
     // Only after a failed re-creation: drawing would reach whatever target is bound.
     TS_RETURN_VOID_IF(!_FBO, "RenderTexture::begin : no frame buffer");
+    // A second begin would put the group into its own queue: drawing it would
+    // never end.
+    TS_RETURN_VOID_IF(_beginDepth > 0, "RenderTexture::begin : %s", "already begun; end first");
     _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     _projectionMatrix = _director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
@@ -355,12 +373,12 @@ void RenderTexture::begin()
 
     Renderer* renderer = _director->getRenderer();
     _groupCommand.init(_globalZOrder);
-    renderer->addCommand(&_groupCommand);
+    queue(renderer, &_groupCommand);
     renderer->pushGroup(_groupCommand.getRenderQueueID());
 
     _beginCommand.init(_globalZOrder);
     _beginCommand.func = [this] { onBegin(); };
-    renderer->addCommand(&_beginCommand);
+    queue(renderer, &_beginCommand);
     ++_beginDepth;
 }
 
@@ -388,9 +406,12 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a, float dep
     setClearStencil(stencilValue);
     setClearFlags(flags);
     begin();
+    // No pass (no frame buffer): the clear would reach whatever target is bound.
+    if (_beginDepth == 0)
+        return;
     _beginWithClearCommand.init(_globalZOrder);
     _beginWithClearCommand.func = [this] { onClear(); };
-    _director->getRenderer()->addCommand(&_beginWithClearCommand);
+    queue(_director->getRenderer(), &_beginWithClearCommand);
 }
 
 void RenderTexture::end()
@@ -402,26 +423,34 @@ void RenderTexture::end()
     _endCommand.init(_globalZOrder);
     _endCommand.func = [this] { onEnd(); };
     Renderer* renderer = _director->getRenderer();
-    renderer->addCommand(&_endCommand);
+    queue(renderer, &_endCommand);
     renderer->popGroup();
     _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
 }
 
+// Both end only the pass they began: inside a pass a script opened, they clear
+// and leave it open.
 void RenderTexture::clear(float r, float g, float b, float a)
 {
+    const int depth = _beginDepth;
     beginWithClear(r, g, b, a);
-    end();
+    if (_beginDepth > depth)
+        end();
 }
 
 void RenderTexture::clearDepth(float depthValue)
 {
     setClearDepth(depthValue);
+    const int depth = _beginDepth;
     begin();
+    if (_beginDepth == 0)
+        return;
     _clearDepthCommand.init(_globalZOrder);
     _clearDepthCommand.func = [this] { onClearDepth(); };
-    _director->getRenderer()->addCommand(&_clearDepthCommand);
-    end();
+    queue(_director->getRenderer(), &_clearDepthCommand);
+    if (_beginDepth > depth)
+        end();
 }
 
 void RenderTexture::clearStencil(int stencilValue)
@@ -550,7 +579,7 @@ void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t fla
 
     _clearCommand.init(_globalZOrder);
     _clearCommand.func = [this] { onClear(); };
-    renderer->addCommand(&_clearCommand);
+    queue(renderer, &_clearCommand);
 
     sortAllChildren();
     const bool targetMode = !_targetSize.equals(Size::ZERO);
@@ -683,7 +712,7 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format format
 
     _saveToFileCommand.init(_globalZOrder);
     _saveToFileCommand.func = [this] { onSaveToFile(); };
-    _director->getRenderer()->addCommand(&_saveToFileCommand);
+    queue(_director->getRenderer(), &_saveToFileCommand);
     // An idle-skipped frame would drop the command with the save.
     _director->setDirtyDraw();
     return true;

@@ -120,6 +120,8 @@ protected:
     void setupDepthAndStencil(int powW, int powH);
     // The extension's tiled renderer wants the copy cleared before drawing.
     void clearTextureCopy();
+    // Queues a command of this node and notes that the renderer holds it.
+    void queue(Renderer* renderer, RenderCommand* command);
     void onBegin();
     void onEnd();
     void onClear();
@@ -147,6 +149,10 @@ protected:
     Sprite* _sprite = nullptr;
     // Begins not yet ended: end pops only what a begin pushed.
     int _beginDepth = 0;
+    // The renderer's render count when this node last queued a command: while
+    // it has not moved on, the renderer holds pointers to this node's commands.
+    unsigned int _queuedAtRender = 0;
+    bool _queued = false;
     GroupCommand _groupCommand;
     CustomCommand _beginWithClearCommand;
     CustomCommand _clearDepthCommand;

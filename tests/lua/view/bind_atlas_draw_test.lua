@@ -126,6 +126,8 @@ shapes:setLineWidth(4)
 check.eq(shapes:getLineWidth(), 4, "setLineWidth")
 local director = cc.Director:getInstance()
 director:setClearColor({r = 0, g = 0, b = 0, a = 1})
+-- Every tick draws (no idle skipping): pixels are read after each.
+director:setDirtyDrawEnable(false)
 director:runWithScene(scene)
 host.tick(2)
 check.eq({host.pixel(110, 110)}, {255, 0, 0, 255}, "the solid rectangle is drawn")
