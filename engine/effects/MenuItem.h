@@ -38,7 +38,6 @@ public:
     MenuItem() = default;
 
 protected:
-
     bool _selected = false;
     bool _enabled = false;
     ccMenuCallback _callback;

@@ -99,7 +99,6 @@ public:
     MenuItemFont() = default;
 
 protected:
-
     int _fontSize = 0;
     std::string _fontName;
 };

@@ -41,7 +41,6 @@ public:
     LayerColor();
 
 protected:
-
     void updateColor() override;
     void onDraw(const Mat4& transform, uint32_t flags);
 
@@ -92,7 +91,6 @@ public:
     LayerGradient() = default;
 
 protected:
-
     void updateColor() override;
 
     Color3B _endColor = Color3B(0, 0, 0);

@@ -50,7 +50,6 @@ public:
     LayerRadialGradient();
 
 protected:
-
     void onDraw(const Mat4& transform, uint32_t flags);
 
     Color4B _startColor = Color4B(0, 0, 0, 0);

@@ -45,7 +45,6 @@ public:
     ProtectedNode() = default;
 
 protected:
-
     Vector<Node*> _protectedChildren;
     bool _reorderProtectedChildDirty = false;
 };
