@@ -79,8 +79,19 @@ whole:setCenterRectNormalized({x = 0.25, y = 0.25, width = 0.5, height = 0.5})
 check.eq(whole:getCenterRectNormalized(), {x = 0.25, y = 0.25, width = 0.5, height = 0.5}, "normalised centre")
 whole:setStretchEnabled(false):setBlendFunc({src = 770}):setDirty(true):setVertexRect({width = 8, height = 4})
 check.eq({whole:isStretchEnabled(), whole:getBlendFunc(), whole:isDirty()}, {false, {src = 770, dst = 0}, true}, "settings")
-check.eq({whole:getBatchNode(), whole:getTextureAtlas(), whole:getAtlasIndex(), whole:getSpriteFrame() ~= nil},
-    {nil, nil, -1, false}, "not batched; no frame class reaches scripts yet")
+check.eq({whole:getBatchNode(), whole:getTextureAtlas(), whole:getAtlasIndex()}, {nil, nil, -1}, "not batched")
+
+-- Frames: the sprite shows the frame it is given, or makes one of its rectangle.
+local own = whole:getSpriteFrame()
+check.eq({tolua.type(own), own:getRect(), whole:isFrameDisplayed(own)},
+    {"cc.SpriteFrame", {x = 0, y = 0, width = 8, height = 4}, true}, "the frame of the vertex rectangle set above")
+local frame = cc.SpriteFrame:createWithTexture(texture, {x = 4, y = 2, width = 6, height = 5})
+local framed = keep(cc.Sprite:createWithSpriteFrame(frame))
+check.eq({framed:getTextureRect(), framed:isFrameDisplayed(frame), rawequal(framed:getTexture(), texture)},
+    {{x = 4, y = 2, width = 6, height = 5}, true, true}, "createWithSpriteFrame")
+check.eq({whole:setSpriteFrame(frame):getTextureRect(), whole:isFrameDisplayed(frame)},
+    {{x = 4, y = 2, width = 6, height = 5}, true}, "setSpriteFrame with a frame")
+check.eq({inits:initWithSpriteFrame(frame), inits:getTextureRect().height}, {true, 5}, "initWithSpriteFrame")
 check.eq(whole:isFrameDisplayed(nil), false, "no frame")
 whole:setDisplayFrameWithAnimationName("missing", -1)
 check.eq(whole:getResourceType() >= 0, true, "a resource type")
