@@ -1,8 +1,9 @@
-// bench_lua_sprites: N sprites (made natively, handed to the script as "cc.Node"
-// objects) moved every frame by a Lua loop through setPosition, then a frame run by
-// the Director on a headless 960 x 640 view. N = 1,000, 5,000 and 20,000; each for
+// bench_lua_sprites: N sprites made by the script (cc.Sprite:createWithTexture,
+// added to the scene with addChild) and moved every frame by a Lua loop through
+// setPosition, then a frame run by the Director on a headless 960 x 640 view. N = 1,000, 5,000 and 20,000; each for
 // the full frame and with a 1 x 1 scissor (rasterising costs nothing: the CPU side).
-// Beside each, in the same run, the same sprites moved from C++ (what the script adds).
+// Beside each, in the same run, as many sprites made and moved from C++ (what the
+// script adds). The script's making of the sprites is timed on its own.
 // Prints ms per frame, ns per sprite, the Lua loop alone, and the ratio to the
 // reference: a peer Lua engine takes 2.77 ms CPU side for 20,000 sprites on this
 // machine (138 ns/sprite); target <= 138 ns/sprite CPU side.
@@ -44,9 +45,16 @@ constexpr double kPeerNsPerSprite = 2.77e6 / 20000; // 138.5
 
 bool s_failed = false;
 
-// The script's frame: every sprite placed as bench_sprites places it from C++.
+// The script makes the sprites, then returns its frame: every sprite placed as
+// bench_sprites places it from C++.
 const char* kMoveChunk = R"(
-local sprites, n, w, h = ...
+local texture, scene, n, w, h = ...
+local sprites = {}
+for i = 1, n do
+    local sprite = cc.Sprite:createWithTexture(texture)
+    scene:addChild(sprite)
+    sprites[i] = sprite
+end
 return function(frame)
     for i = 1, n do
         local k = i - 1
@@ -82,6 +90,7 @@ struct Figures
 {
     double msPerFrame = 0; // the whole frame: moves, Director frame, glFinish
     double luaMs = 0;      // the moves alone
+    double makeMs = 0;     // making and adding the sprites (once)
 };
 
 Texture2D* makeTexture()
@@ -94,48 +103,61 @@ Texture2D* makeTexture()
     return texture;
 }
 
-// One case: count sprites in a new scene, moved by the script (byScript) or from C++.
+// One case: count sprites in a new scene, made and moved by the script (byScript)
+// or from C++.
 Figures run(lua_State* L, Texture2D* texture, int count, bool tiny, bool byScript)
 {
     Director* director = Director::getInstance();
     Scene* scene = Scene::create();
     std::vector<Sprite*> sprites;
     sprites.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-    {
-        Sprite* sprite = Sprite::createWithTexture(texture);
-        scene->addChild(sprite);
-        sprites.push_back(sprite);
-    }
-    director->replaceScene(scene);
-
-    // The script's move function over a table of the sprites, as nodes.
+    Figures figures;
     int move = LUA_NOREF;
+    const auto making = Clock::now();
     if (byScript)
     {
+        // The script makes the sprites and returns its move function.
         if (luaL_loadbuffer(L, kMoveChunk, std::strlen(kMoveChunk), "=bench_lua_sprites") != 0)
         {
             std::printf("bench_lua_sprites: ERROR: %s\n", lua_tostring(L, -1));
             s_failed = true;
             return {};
         }
-        lua_createtable(L, count, 0);
-        for (int i = 0; i < count; ++i)
-        {
-            object_to_luaval<Node>(L, "cc.Node", sprites[static_cast<size_t>(i)]);
-            lua_rawseti(L, -2, i + 1);
-        }
+        object_to_luaval<Texture2D>(L, "cc.Texture2D", texture);
+        object_to_luaval<Scene>(L, "cc.Scene", scene);
         lua_pushinteger(L, count);
         lua_pushinteger(L, kWidth - 32);
         lua_pushinteger(L, kHeight - 32);
-        if (lua_pcall(L, 4, 1, 0) != 0)
+        if (lua_pcall(L, 5, 1, 0) != 0)
         {
             std::printf("bench_lua_sprites: ERROR: %s\n", lua_tostring(L, -1));
+            lua_pop(L, 1);
             s_failed = true;
             return {};
         }
         move = luaL_ref(L, LUA_REGISTRYINDEX);
+        for (Node* child : scene->getChildren())
+            if (auto* sprite = dynamic_cast<Sprite*>(child))
+                sprites.push_back(sprite);
+        if (sprites.size() != static_cast<size_t>(count))
+        {
+            std::printf("bench_lua_sprites: ERROR: the script made %zu sprites, not %d\n", sprites.size(), count);
+            luaL_unref(L, LUA_REGISTRYINDEX, move);
+            s_failed = true;
+            return {};
+        }
     }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            Sprite* sprite = Sprite::createWithTexture(texture);
+            scene->addChild(sprite);
+            sprites.push_back(sprite);
+        }
+    }
+    figures.makeMs = std::chrono::duration<double, std::milli>(Clock::now() - making).count();
+    director->replaceScene(scene);
 
     setScissor(tiny);
     std::vector<double> frames;
@@ -200,7 +222,6 @@ Figures run(lua_State* L, Texture2D* texture, int count, bool tiny, bool byScrip
     director->replaceScene(Scene::create());
     director->mainLoop(1.0f / 60);
     PoolManager::getInstance()->getCurrentPool()->clear();
-    Figures figures;
     if (!frames.empty())
     {
         figures.msPerFrame = median(frames);
@@ -235,7 +256,8 @@ int main(int argc, char** argv)
     Texture2D* texture = makeTexture();
 
     std::printf("bench_lua_sprites: %d x %d headless, sprites of a 32 x 32 texture moved every frame by a Lua loop "
-                "(node:setPosition(x, y)), median of %d frames, best of %d interleaved rounds\n",
+                "(made by cc.Sprite:createWithTexture, moved by node:setPosition(x, y)), median of %d frames, best of "
+                "%d interleaved rounds\n",
                 kWidth, kHeight, kFrames, kRounds);
     double cpuAt20k = 0;
     for (int count : {1000, 5000, 20000})
@@ -256,10 +278,11 @@ int main(int argc, char** argv)
             }
             const double nsPerSprite = script.msPerFrame * 1e6 / count;
             std::printf("N = %5d, %-22s  Lua-moved %8.3f ms  %6.1f ns/sprite (Lua loop %6.3f ms, %5.1f ns/sprite)"
-                        "   C++-moved %8.3f ms  %6.1f ns/sprite   ratio to peer %.2f\n",
+                        "   C++-moved %8.3f ms  %6.1f ns/sprite   ratio to peer %.2f"
+                        "   made by Lua %7.3f ms (%6.1f ns/sprite), by C++ %7.3f ms\n",
                         count, tiny ? "1x1 scissor (CPU side)" : "full frame", script.msPerFrame, nsPerSprite,
                         script.luaMs, script.luaMs * 1e6 / count, native.msPerFrame, native.msPerFrame * 1e6 / count,
-                        nsPerSprite / kPeerNsPerSprite);
+                        nsPerSprite / kPeerNsPerSprite, script.makeMs, script.makeMs * 1e6 / count, native.makeMs);
             if (count == 20000 && tiny)
                 cpuAt20k = nsPerSprite;
         }
