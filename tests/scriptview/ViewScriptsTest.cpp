@@ -23,6 +23,7 @@
 #include "platform/Image.h"
 #include "support/TempDir.h"
 #include "platform/FileUtils.h"
+#include "scene/FontAtlasCache.h"
 #include "platform/GLHeaders.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaStack.h"
@@ -228,6 +229,9 @@ TEST_P(ViewScripts, Run)
     ScriptHandlerMgr::destroyInstance();
     FileUtils::getInstance()->setSearchPaths(searchPaths);
     FileUtils::getInstance()->purgeCachedEntries();
+    // The cache keeps font atlases until purged: the next script starts without
+    // this one's fonts (they lived in its scratch folder).
+    FontAtlasCache::purgeCachedData();
     s_scratch = nullptr;
     s_script = nullptr;
 }
