@@ -75,6 +75,13 @@ local makers = {
         return item
     end,
     MotionStreak = function() return cc.MotionStreak:create(0.5, 1, 4, {r = 255}, texture) end,
+    NodeGrid = function()
+        local grid = cc.NodeGrid:create({width = 16, height = 16})
+        local target = sprite()
+        grid:addChild(target)
+        grid:setTarget(target)
+        return grid
+    end,
     ParticleBatchNode = function()
         local batch = cc.ParticleBatchNode:createWithTexture(texture, 50)
         local system = cc.ParticleSystemQuad:createWithTotalParticles(10)
@@ -129,6 +136,8 @@ for _, name in ipairs(names) do
                     calls = calls + 1
                 end
             end
+            -- A grid node made its own target holds itself: the sweep lets go.
+            if name == "NodeGrid" then object:setTarget(nil) end
             -- Whatever state the calls left, the object is drawn.
             if pcall(scene.addChild, scene, object) then
                 host.tick(1)

@@ -1,4 +1,4 @@
--- Motion streak, particle batch node, the particle store record and the
+-- Motion streak, grid node, particle batch node, the particle store record and the
 -- particle systems: forms, defaults, the engine's own values, and the counts
 -- and indices a script cannot push past the particle storage.
 local check = require "check"
@@ -43,6 +43,44 @@ check.cases("motion streak errors", {
     {function() return failure(cc.MotionStreak.new, cc.MotionStreak, 1) end,
         want = "cc.MotionStreak:MotionStreak has wrong number of arguments: 1, was expecting 0 \n"},
 }, function(case) return case[1]() end)
+
+-- Grid node.
+local grid = keep(cc.NodeGrid:create())
+check.eq({tolua.type(grid), grid:getGridRect(), grid:getGrid()}, {"cc.NodeGrid", {x = 0, y = 0, width = 0, height = 0}, nil},
+    "create(): no rectangle, no grid")
+local framed = keep(cc.NodeGrid:create({x = 1, y = 2, width = 30, height = 40}))
+check.eq(framed:getGridRect(), {x = 1, y = 2, width = 30, height = 40}, "create(rect)")
+check.eq(grid:setGridRect({x = 5, y = 6, width = 7, height = 8}):getGridRect(), {x = 5, y = 6, width = 7, height = 8},
+    "setGridRect")
+check.eq(grid:setGrid(nil):getGrid(), nil, "setGrid(nil)")
+do
+    -- The grid node holds its target: dropped by the script and the pool, it still draws.
+    local target = cc.Sprite:createWithTexture(texture)
+    grid:addChild(cc.Node:create())
+    grid:setTarget(target)
+end
+collectgarbage()
+host.drain()
+host.tick(2)
+-- A target that leads back to the grid node is drawn once (the nested visit
+-- returns); the script breaks the hold itself.
+for _, target in ipairs({grid, scene}) do
+    grid:setTarget(target)
+    check.eq(host.tick(1), 1, "a frame with a target leading back")
+end
+grid:setTarget(nil)
+host.tick(1)
+check.cases("grid node errors", {
+    {{grid.setGrid, grid, grid}, want = "invalid arguments in function 'lua_tessera_NodeGrid_setGrid'"},
+    {{grid.setTarget, grid, {}}, want = "invalid arguments in function 'lua_tessera_NodeGrid_setTarget'"},
+    {{grid.setGridRect, grid}, want = "cc.NodeGrid:setGridRect has wrong number of arguments: 0, was expecting 1 \n"},
+    {{grid.getGrid, grid, 1}, want = "cc.NodeGrid:getGrid has wrong number of arguments: 1, was expecting 0 \n"},
+    {{cc.NodeGrid.create, cc.NodeGrid, 1, 2}, want = "cc.NodeGrid:create has wrong number of arguments: 2, was expecting 1"},
+    {{cc.NodeGrid.create, cc.NodeGrid, "x"}, want = "cc.NodeGrid:create has wrong number of arguments: 1, was expecting 1"},
+    {{cc.NodeGrid.new, cc.NodeGrid, 1}, want = "cc.NodeGrid:NodeGrid has wrong number of arguments: 1, was expecting 0 \n"},
+    {{cc.NodeGrid.getGridRect, 5},
+        want = "invalid 'self' in function 'lua_tessera_NodeGrid_getGridRect': cc.NodeGrid expected, got number"},
+}, function(case) return failure(unpack(case[1])) end)
 
 -- The particle store record.
 local data = cc.ParticleData:new()
