@@ -347,7 +347,8 @@ void Menu::alignItemsInColumnsWithArray(const ValueVector& rows)
         if (columns == 0)
         {
             columns = entryAt(rows, row);
-            w = size.width / static_cast<float>(1 + columns);
+            // In floats: a script's count may be the largest int.
+            w = size.width / (1.0f + static_cast<float>(columns));
             x = w;
         }
         const float childHeight = child->getContentSize().height;

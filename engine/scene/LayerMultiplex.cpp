@@ -54,6 +54,9 @@ bool LayerMultiplex::init()
 
 bool LayerMultiplex::initWithArray(const Vector<Layer*>& layers)
 {
+    for (const Layer* layer : layers)
+        TS_RETURN_IF(wouldHoldItself(layer), false, "LayerMultiplex::initWithArray : %s",
+                     "a multiplex cannot hold itself");
     if (!Layer::init())
         return false;
     _layers.reserve(static_cast<size_t>(layers.size()));
@@ -76,6 +79,7 @@ std::string LayerMultiplex::getDescription() const
 void LayerMultiplex::addLayer(Layer* layer)
 {
     TS_RETURN_VOID_IF(!layer, "LayerMultiplex::addLayer : layer must not be null");
+    TS_RETURN_VOID_IF(wouldHoldItself(layer), "LayerMultiplex::addLayer : %s", "a multiplex cannot hold itself");
     layer->retain();
     _layers.push_back(layer);
 }
@@ -89,6 +93,20 @@ bool LayerMultiplex::canShow(int n, const char* operation) const
     TS_RETURN_IF(next->getParent() && !(shown && next->getParent() == this), false,
                  "%s : layer %d already has a parent", operation, n);
     return true;
+}
+
+bool LayerMultiplex::wouldHoldItself(const Layer* layer) const
+{
+    if (layer == this)
+        return true;
+    auto* multiplex = dynamic_cast<const LayerMultiplex*>(layer);
+    if (!multiplex)
+        return false;
+    // No list holds a cycle (every way in is checked), so this walk ends.
+    for (const Layer* held : multiplex->_layers)
+        if (held && wouldHoldItself(held))
+            return true;
+    return false;
 }
 
 bool LayerMultiplex::isHeld(int n) const

@@ -23,7 +23,8 @@ public:
 
     bool initWithArray(const Vector<Layer*>& layers);
 
-    // Appended (retained), not shown.
+    // Appended (retained), not shown. The multiplex itself, or a multiplex
+    // that holds it, is refused: each would keep the other alive.
     void addLayer(Layer* layer);
     // Shows layer n instead of the enabled one, which is removed (and
     // cleaned up when asked). An index outside the list, or of a released
@@ -48,6 +49,8 @@ protected:
     bool isHeld(int n) const;
     // Whether layer n may become the child; logs the reason when not.
     bool canShow(int n, const char* operation) const;
+    // Whether holding `layer` would make this multiplex hold itself.
+    bool wouldHoldItself(const Layer* layer) const;
 
     // Retained by hand: a released slot stays in the list as null.
     std::vector<Layer*> _layers;

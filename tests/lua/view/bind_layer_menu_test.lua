@@ -131,9 +131,22 @@ check.truthy(rawequal(layers[1]:getParent(), multiplex), "switchToAndReleaseMe")
 check.truthy(host.capture(function() multiplex:switchTo(2) end):find("no layer at index 2", 1, true),
     "the released layer's place is empty")
 check.truthy(host.capture(function() multiplex:addLayer(nil) end):find("layer must not be null", 1, true), "addLayer(nil)")
+-- A multiplex that held itself, directly or through another, would never go.
+local outer = cc.LayerMultiplex:new()
+outer:initWithArray({multiplex})
+check.cases("a multiplex cannot hold itself", {
+    {function() multiplex:addLayer(multiplex) end}, {function() multiplex:addLayer(outer) end},
+    {function() check.eq(multiplex:initWithArray({cc.Layer:create(), outer}), false, "initWithArray refused") end},
+}, function(case)
+    case.want = true
+    local out = host.capture(case[1])
+    return out:find("a multiplex cannot hold itself", 1, true) ~= nil
+end)
 multiplex:addLayer(cc.Layer:create())
 multiplex:switchTo(3)
 check.eq(multiplex:getChildrenCount(), 1, "an added layer can be shown")
+check.truthy(host.capture(function() multiplex:switchTo(4) end):find("no layer at index 4 of 4", 1, true),
+    "the refused layers were not added")
 check.eq(failure(multiplex.switchTo, multiplex, 1, 2, 3),
     "cc.LayerMultiplex:switchTo has wrong number of arguments: 3, was expecting 1 \n", "switchTo expects 1")
 

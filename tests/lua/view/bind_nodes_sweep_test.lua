@@ -132,7 +132,9 @@ for _, name in ipairs(names) do
             local object = make()
             for _, fname in ipairs(functions) do
                 for count = 0, 4 do
-                    pcall(class[fname], object, unpack(argsFor(value, object, count), 1, count))
+                    local ok, result = pcall(class[fname], object, unpack(argsFor(value, object, count), 1, count))
+                    -- Images made for the caller are the script's to release.
+                    if ok and fname == "newImage" and result then result:release() end
                     calls = calls + 1
                 end
             end

@@ -129,13 +129,12 @@ host.tick(1)
 
 -- Images handed to the script: reference count 1, not autoreleased.
 local image = rt:newImage()
-if cc.Image then
-    check.eq({tolua.type(image), image:getReferenceCount()}, {"cc.Image", 1}, "newImage: the script's image")
-    image:release()
-    check.eq(tolua.type(rt:newImage(false)), "cc.Image", "without flipping")
-else
-    check.eq(image, nil, "no image class yet: nil (and the image released)")
-end
+check.eq({tolua.type(image), image:getReferenceCount(), image:getWidth()}, {"cc.Image", 1, 32},
+    "newImage: the script's image")
+image:release()
+local unflipped = rt:newImage(false)
+check.eq(tolua.type(unflipped), "cc.Image", "without flipping")
+unflipped:release()
 
 -- saveToFile: the forms by count and type; files stay inside the writable folder.
 check.cases("saveToFile forms", {
