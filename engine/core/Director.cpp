@@ -647,6 +647,27 @@ void Director::pushMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
         stack->push_back(mat);
 }
 
+std::vector<Mat4> Director::getMatrixStack(MATRIX_STACK_TYPE type) const
+{
+    auto* self = const_cast<Director*>(this);
+    const auto* stack = stackFor(self->_modelViewStack, self->_projectionStacks, self->_textureStack, type);
+    return stack ? *stack : std::vector<Mat4>();
+}
+
+void Director::setMatrixStack(MATRIX_STACK_TYPE type, const std::vector<Mat4>& entries)
+{
+    auto* stack = stackFor(_modelViewStack, _projectionStacks, _textureStack, type);
+    if (stack && !entries.empty())
+        *stack = entries;
+}
+
+size_t Director::getMatrixStackDepth(MATRIX_STACK_TYPE type) const
+{
+    auto* self = const_cast<Director*>(this);
+    const auto* stack = stackFor(self->_modelViewStack, self->_projectionStacks, self->_textureStack, type);
+    return stack ? stack->size() : 0;
+}
+
 void Director::popMatrix(MATRIX_STACK_TYPE type)
 {
     // The bottom entry stays: every draw reads the top.

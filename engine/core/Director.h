@@ -200,6 +200,12 @@ public:
     const Mat4& getMatrix(MATRIX_STACK_TYPE type) const;
     void resetMatrixStack();
     void initMatrixStack();
+    // The entries of a stack, bottom first, and putting such a list back (an
+    // empty list or a type outside the three changes nothing): for code that
+    // lets scripts work on the stacks and must leave them as it found them.
+    std::vector<Mat4> getMatrixStack(MATRIX_STACK_TYPE type) const;
+    void setMatrixStack(MATRIX_STACK_TYPE type, const std::vector<Mat4>& entries);
+    size_t getMatrixStackDepth(MATRIX_STACK_TYPE type) const;
     // Projection stack `index` (one per view); an index past the stacks does
     // nothing (the getter answers the identity). No stack is ever popped empty.
     void pushProjectionMatrix(size_t index);

@@ -45,6 +45,9 @@ void drawArrays(GLenum mode, const Vec2* points, size_t count)
     GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, points);
     glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+    // The pointer names memory of the caller's: a later draw that found the
+    // array still enabled would read it after it is gone.
+    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_NONE);
     if (Renderer* renderer = Director::getInstance()->getRenderer())
     {
         renderer->addDrawnBatches(1);

@@ -4,12 +4,9 @@ namespace tessera {
 
 // Each family registers nothing until its hand-written bindings exist
 // (register_all_tessera_manual: LuaManualPatch.cpp).
-int tolua_opengl_open(lua_State*) { return 1; }
 int register_all_tessera_module_manual(lua_State*) { return 1; }
 int register_all_tessera_math_manual(lua_State*) { return 1; }
 int register_all_tessera_experimental_manual(lua_State*) { return 1; }
-int register_glnode_manual(lua_State*) { return 1; }
-int register_all_tessera_deprecated(lua_State*) { return 1; }
 int register_all_tessera_manual_deprecated(lua_State*) { return 1; }
 
 } // namespace tessera
