@@ -86,6 +86,15 @@ local zeroY, nothing = inFrame(function()
 end)
 check.eq({zeroY[2], nothing[2]}, {255, 0}, "from y 0 up to 40")
 
+-- Drawing leaves no vertex array pointing at memory that is gone: a draw
+-- right after it has nothing to refuse.
+local refused = inFrame(function()
+    D.drawPoint({x = 5, y = 5})
+    D.drawPoly({{x = 10, y = 10}, {x = 20, y = 20}, {x = 30, y = 10}}, 3, true)
+    return errorOf(gl.drawArrays, 4, 0, 3)
+end)
+check.eq(refused, "no error", "no stale client array after drawing")
+
 -- Argument errors and refusals.
 check.cases("errors", {
     {D.drawPoints, {{{x = 1, y = 1}, 5, {x = 2, y = 2}}, 3}, want = "error in function 'drawPoints'."},

@@ -116,4 +116,5 @@ check.truthy(errorOf(gl.readPixels, 0, 0, 3, 2, GL_RGB, GL_UNSIGNED_BYTE, 18):fi
     "the pack alignment is back to 4")
 check.truthy(errorOf(gl.vertexAttribPointer, 0, 2, 0x1406, false, 0, 0):find("no array buffer", 1, true),
     "the array buffer binding is back")
+check.eq(errorOf(gl.drawArrays, 4, 0, 0), "no error", "the attribute array it enabled is off again")
 gl._deleteBuffer(inside.buffer)
