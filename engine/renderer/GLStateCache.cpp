@@ -158,6 +158,18 @@ void enableVertexAttribs(uint32_t flags)
     s_attributeFlags = flags;
 }
 
+uint32_t enabledVertexAttribs() { return s_attributeFlags; }
+
+void forgetBindings()
+{
+    s_currentProgram = kNone;
+    for (GLuint& texture : s_boundTextures)
+        texture = kNone;
+    s_activeTexture = static_cast<GLenum>(-1);
+    s_blendingSource = static_cast<GLenum>(-1);
+    s_blendingDest = static_cast<GLenum>(-1);
+}
+
 void setProjectionMatrixDirty() {}
 
 } // namespace GL

@@ -45,6 +45,12 @@ void bindTextureN(GLuint textureUnit, GLuint textureId, GLuint textureType = GL_
 void deleteTexture(GLuint textureId);
 void bindVAO(GLuint vaoId);
 void enableVertexAttribs(uint32_t flags);
+// The attribute arrays the cache has enabled (one bit a location).
+uint32_t enabledVertexAttribs();
+// Forgets the program, the textures, the active unit and the blend function,
+// keeping the attribute arrays and the vertex array object: for code that
+// changed those through GL directly (script GL calls).
+void forgetBindings();
 void setProjectionMatrixDirty();
 
 } // namespace GL

@@ -33,6 +33,8 @@
 #include "director/DirectorFixture.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/AccelerometerDispatcher.h"
+#include "platform/GLHeaders.h"
+#include "scripting/lua/GLNode.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaStack.h"
@@ -286,6 +288,12 @@ TEST_P(CallbackScripts, Run)
     // Scenes leave before the engine goes: their exit events reach the script.
     director->popToSceneStackLevel(0);
     tick();
+    // A script that stopped half way leaves no GL state to the next one.
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    forgetEngineGLState();
+    while (glGetError() != GL_NO_ERROR)
+    {}
     ScriptEngineManager::getInstance()->removeScriptEngine();
     ScriptHandlerMgr::destroyInstance();
     platform::AccelerometerDispatcher::sharedAccelerometerDispatcher()->setAccelerometerEnabled(false);

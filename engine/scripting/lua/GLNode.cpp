@@ -94,6 +94,7 @@ ScriptDrawStateGuard::ScriptDrawStateGuard()
     _packAlignment = glInteger(GL_PACK_ALIGNMENT);
     _unpackAlignment = glInteger(GL_UNPACK_ALIGNMENT);
     _activeTexture = glInteger(GL_ACTIVE_TEXTURE);
+    glGetIntegerv(GL_VIEWPORT, _viewport);
     Director* director = Director::getInstance();
     for (int i = 0; i < 3; ++i)
         _stacks[i] = director->getMatrixStack(kStacks[i]);
@@ -115,8 +116,15 @@ ScriptDrawStateGuard::~ScriptDrawStateGuard()
     glPixelStorei(GL_PACK_ALIGNMENT, _packAlignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, _unpackAlignment);
     glActiveTexture(static_cast<GLenum>(_activeTexture));
-    // The cache no longer knows the program, textures, blending or attribute
-    // arrays: it forgets them, and GL's arrays match its empty set again.
+    glViewport(_viewport[0], _viewport[1], _viewport[2], _viewport[3]);
+    forgetEngineGLState();
+}
+
+void forgetEngineGLState()
+{
+    // The cache's attribute set is that of the default vertex array object.
+    if (glBindVertexArrayOES)
+        glBindVertexArrayOES(0);
     GL::contextChanged();
     const int attributes = glInteger(GL_MAX_VERTEX_ATTRIBS);
     for (int i = 0; i < attributes; ++i)

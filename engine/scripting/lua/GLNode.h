@@ -25,9 +25,16 @@ protected:
     CustomCommand _customCommand;
 };
 
+// After script GL calls behind the engine's back: the GL state cache forgets
+// the program, textures, blending and attribute arrays, and every vertex
+// attribute array of the default vertex array object is disabled so that GL matches the cache's empty set (an
+// array left enabled that the cache takes for disabled could still point at
+// memory that is gone when the engine next draws).
+void forgetEngineGLState();
+
 // Saves what a script draw handler can change behind the engine (buffer and
-// frame-buffer bindings, pixel pack and unpack alignment, the Director's
-// matrix stacks) and puts it back when it goes; the GL state cache is
+// frame-buffer bindings, the viewport, pixel pack and unpack alignment, the
+// Director's matrix stacks) and puts it back when it goes; the GL state cache is
 // forgotten and every vertex attribute array disabled, so the engine's next
 // draw sets its own state again. While a guard lives, script pops of the
 // model-view stack stop at the depth it found (scriptMatrixFloor).
@@ -50,6 +57,7 @@ private:
     int _packAlignment = 4;
     int _unpackAlignment = 4;
     int _activeTexture = 0;
+    int _viewport[4] = {0, 0, 0, 0};
     std::vector<Mat4> _stacks[3];
     size_t _outerFloor = 1;
 };

@@ -146,69 +146,86 @@ check.cases("short arrays", {
     return (message:find("reads", 1, true) or message:find("negative", 1, true)) and "refused" or message
 end)
 
--- A 4 x 4 texture as the target of a frame buffer.
-local texture = gl._createTexture()
-gl._bindTexture(GL.TEXTURE_2D, texture)
-gl.texParameteri(GL.TEXTURE_2D, GL.TEXTURE_MIN_FILTER, GL.NEAREST)
-local pixels = {}
-for i = 1, 64 do pixels[i] = (i * 7) % 256 end
-gl._texImage2D(GL.TEXTURE_2D, 0, GL.RGBA, 4, 4, 0, GL.RGBA, GL.UNSIGNED_BYTE, 64, pixels)
-check.eq(gl.getTexParameter(GL.TEXTURE_2D, GL.TEXTURE_MIN_FILTER), GL.NEAREST, "a texture parameter")
-local framebuffer = gl._createFramebuffer(0)
-gl._bindFramebuffer(GL.FRAMEBUFFER, framebuffer)
-gl.framebufferTexture2D(GL.FRAMEBUFFER, GL.COLOR_ATTACHMENT0, GL.TEXTURE_2D, texture, 0)
-check.eq(gl.checkFramebufferStatus(GL.FRAMEBUFFER), GL.FRAMEBUFFER_COMPLETE, "a complete frame buffer")
-check.eq(gl.readPixels(0, 0, 4, 4, GL.RGBA, GL.UNSIGNED_BYTE, 64), pixels, "the texture's bytes read back")
-check.eq(#gl._texSubImage2D(GL.TEXTURE_2D, 0, 0, 0, 2, 1, GL.RGBA, GL.UNSIGNED_BYTE, 8), 8, "eight zeros returned")
-local cleared = gl.readPixels(0, 0, 4, 1, GL.RGBA, GL.UNSIGNED_BYTE, 16)
-check.eq({cleared[1], cleared[8], cleared[9]}, {0, 0, pixels[9]}, "the sub-rectangle cleared")
+-- Drawing into a frame buffer of the script's own happens in a draw
+-- handler: the engine puts its frame buffer, viewport and bindings back after.
+local node = cc.GLNode:create()
+cc.Director:getInstance():getRunningScene():addChild(node)
+local texture, framebuffer, quad, pixels
+node:registerScriptDrawHandler(function()
+    -- A 4 x 4 texture as the target of a frame buffer.
+    texture = gl._createTexture()
+    gl._bindTexture(GL.TEXTURE_2D, texture)
+    gl.texParameteri(GL.TEXTURE_2D, GL.TEXTURE_MIN_FILTER, GL.NEAREST)
+    pixels = {}
+    for i = 1, 64 do pixels[i] = (i * 7) % 256 end
+    gl._texImage2D(GL.TEXTURE_2D, 0, GL.RGBA, 4, 4, 0, GL.RGBA, GL.UNSIGNED_BYTE, 64, pixels)
+    check.eq(gl.getTexParameter(GL.TEXTURE_2D, GL.TEXTURE_MIN_FILTER), GL.NEAREST, "a texture parameter")
+    framebuffer = gl._createFramebuffer(0)
+    gl._bindFramebuffer(GL.FRAMEBUFFER, framebuffer)
+    gl.framebufferTexture2D(GL.FRAMEBUFFER, GL.COLOR_ATTACHMENT0, GL.TEXTURE_2D, texture, 0)
+    check.eq(gl.checkFramebufferStatus(GL.FRAMEBUFFER), GL.FRAMEBUFFER_COMPLETE, "a complete frame buffer")
+    check.eq(gl.readPixels(0, 0, 4, 4, GL.RGBA, GL.UNSIGNED_BYTE, 64), pixels, "the texture's bytes read back")
+    check.eq(#gl._texSubImage2D(GL.TEXTURE_2D, 0, 0, 0, 2, 1, GL.RGBA, GL.UNSIGNED_BYTE, 8), 8, "eight zeros returned")
+    local cleared = gl.readPixels(0, 0, 4, 1, GL.RGBA, GL.UNSIGNED_BYTE, 16)
+    check.eq({cleared[1], cleared[8], cleared[9]}, {0, 0, pixels[9]}, "the sub-rectangle cleared")
 
--- Positions from a buffer, drawn by arrays and by indices.
-gl.viewport(0, 0, 4, 4)
-gl.clearColor(0, 0, 0, 0)
-gl.clear(GL.COLOR_BUFFER_BIT)
-local quad = gl._createBuffer()
-gl._bindBuffer(GL.ARRAY_BUFFER, quad)
-gl.bufferData(GL.ARRAY_BUFFER, 12, {-1, -1, 1, -1, -1, 1, 1, -1, 1, 1, -1, 1}, GL.STATIC_DRAW)
-gl.enableVertexAttribArray(0)
-gl.vertexAttribPointer(0, 2, GL.FLOAT, false, 0, 0)
-gl._useProgram(painter)
-local color = gl._getUniformLocation(painter, "u_color")
-gl.uniform4f(color, 1, 0, 0, 1)
-gl.drawArrays(GL.TRIANGLES, 0, 6)
-local red = gl.readPixels(1, 1, 1, 1, GL.RGBA, GL.UNSIGNED_BYTE, 4)
-check.eq(red, {255, 0, 0, 255}, "a buffer's triangles drawn red")
--- bufferSubData counts its offset in floats: the second triangle moves away.
-gl.clear(GL.COLOR_BUFFER_BIT)
-gl.bufferSubData(GL.ARRAY_BUFFER, 6, 6, {5, 5, 5, 5, 5, 5})
-gl.drawArrays(GL.TRIANGLES, 0, 6)
-check.eq({gl.readPixels(0, 0, 1, 1, GL.RGBA, GL.UNSIGNED_BYTE, 4)[1], gl.readPixels(3, 3, 1, 1, GL.RGBA, GL.UNSIGNED_BYTE, 4)[1]},
-    {255, 0}, "only the first triangle is left")
-gl.bufferData(GL.ARRAY_BUFFER, 12, {-1, -1, 1, -1, -1, 1, 1, -1, 1, 1, -1, 1}, GL.STATIC_DRAW)
-gl.clear(GL.COLOR_BUFFER_BIT)
-gl.uniform4f(color, 0, 1, 0, 1)
-gl.drawElements(GL.TRIANGLES, 3, GL.UNSIGNED_SHORT, 3, {3, 4, 5})
-check.eq({gl.readPixels(3, 3, 1, 1, GL.RGBA, GL.UNSIGNED_BYTE, 4)[2], gl.readPixels(0, 0, 1, 1, GL.RGBA, GL.UNSIGNED_BYTE, 4)[2]},
-    {255, 0}, "indices from a table")
-gl.drawElements(GL.TRIANGLES, 3, 0x1406, 3, {0, 1, 2})
-check.eq(gl.readPixels(0, 0, 1, 1, GL.RGBA, GL.UNSIGNED_BYTE, 4)[2], 0, "an index type GL has no use for draws nothing")
-gl.drawElements(GL.TRIANGLES, 3, GL.UNSIGNED_INT, 0)
-check.eq(gl.readPixels(0, 0, 1, 1, GL.RGBA, GL.UNSIGNED_BYTE, 4)[2], 0, "no element buffer and no table: nothing")
-check.truthy(errorOf(gl.drawElements, GL.TRIANGLES, 6, GL.UNSIGNED_BYTE, 3, {0, 1, 2}):find("reads 6", 1, true),
-    "a count beyond the index table is refused")
-local elements = gl._createBuffer()
-gl._bindBuffer(GL.ELEMENT_ARRAY_BUFFER, elements)
-gl.bufferData(GL.ELEMENT_ARRAY_BUFFER, 1, {0}, GL.STATIC_DRAW)
-check.truthy(errorOf(gl.drawElements, GL.TRIANGLES, 6, GL.UNSIGNED_SHORT, 0):find("reads 6", 1, true),
-    "a count beyond the element buffer is refused")
-gl._bindBuffer(GL.ELEMENT_ARRAY_BUFFER, 0)
-gl._deleteBuffer(elements)
+    -- Positions from a buffer, drawn by arrays and by indices.
+    gl.viewport(0, 0, 4, 4)
+    gl.clearColor(0, 0, 0, 0)
+    gl.clear(GL.COLOR_BUFFER_BIT)
+    quad = gl._createBuffer()
+    gl._bindBuffer(GL.ARRAY_BUFFER, quad)
+    gl.bufferData(GL.ARRAY_BUFFER, 12, {-1, -1, 1, -1, -1, 1, 1, -1, 1, 1, -1, 1}, GL.STATIC_DRAW)
+    -- Exactly attribute 0: arrays other code left enabled outside buffers would
+    -- make the draw refuse.
+    gl.glEnableVertexAttribs(1)
+    gl.vertexAttribPointer(0, 2, GL.FLOAT, false, 0, 0)
+    gl._useProgram(painter)
+    local color = gl._getUniformLocation(painter, "u_color")
+    gl.uniform4f(color, 1, 0, 0, 1)
+    gl.drawArrays(GL.TRIANGLES, 0, 6)
+    local red = gl.readPixels(1, 1, 1, 1, GL.RGBA, GL.UNSIGNED_BYTE, 4)
+    check.eq(red, {255, 0, 0, 255}, "a buffer's triangles drawn red")
+    -- bufferSubData counts its offset in floats: the second triangle moves away.
+    gl.clear(GL.COLOR_BUFFER_BIT)
+    gl.bufferSubData(GL.ARRAY_BUFFER, 6, 6, {5, 5, 5, 5, 5, 5})
+    gl.drawArrays(GL.TRIANGLES, 0, 6)
+    check.eq({gl.readPixels(0, 0, 1, 1, GL.RGBA, GL.UNSIGNED_BYTE, 4)[1], gl.readPixels(3, 3, 1, 1, GL.RGBA, GL.UNSIGNED_BYTE, 4)[1]},
+        {255, 0}, "only the first triangle is left")
+    gl.bufferData(GL.ARRAY_BUFFER, 12, {-1, -1, 1, -1, -1, 1, 1, -1, 1, 1, -1, 1}, GL.STATIC_DRAW)
+    gl.clear(GL.COLOR_BUFFER_BIT)
+    gl.uniform4f(color, 0, 1, 0, 1)
+    gl.drawElements(GL.TRIANGLES, 3, GL.UNSIGNED_SHORT, 3, {3, 4, 5})
+    check.eq({gl.readPixels(3, 3, 1, 1, GL.RGBA, GL.UNSIGNED_BYTE, 4)[2], gl.readPixels(0, 0, 1, 1, GL.RGBA, GL.UNSIGNED_BYTE, 4)[2]},
+        {255, 0}, "indices from a table")
+    gl.drawElements(GL.TRIANGLES, 3, 0x1406, 3, {0, 1, 2})
+    check.eq(gl.readPixels(0, 0, 1, 1, GL.RGBA, GL.UNSIGNED_BYTE, 4)[2], 0, "an index type GL has no use for draws nothing")
+    gl.drawElements(GL.TRIANGLES, 3, GL.UNSIGNED_INT, 0)
+    check.eq(gl.readPixels(0, 0, 1, 1, GL.RGBA, GL.UNSIGNED_BYTE, 4)[2], 0, "no element buffer and no table: nothing")
+    check.truthy(errorOf(gl.drawElements, GL.TRIANGLES, 6, GL.UNSIGNED_BYTE, 3, {0, 1, 2}):find("reads 6", 1, true),
+        "a count beyond the index table is refused")
+    local elements = gl._createBuffer()
+    gl._bindBuffer(GL.ELEMENT_ARRAY_BUFFER, elements)
+    gl.bufferData(GL.ELEMENT_ARRAY_BUFFER, 1, {0}, GL.STATIC_DRAW)
+    check.truthy(errorOf(gl.drawElements, GL.TRIANGLES, 6, GL.UNSIGNED_SHORT, 0):find("reads 6", 1, true),
+        "a count beyond the element buffer is refused")
+    gl._bindBuffer(GL.ELEMENT_ARRAY_BUFFER, 0)
+    gl._deleteBuffer(elements)
 
--- A vertex array outside a buffer is never drawn from.
-gl._bindBuffer(GL.ARRAY_BUFFER, 0)
-check.truthy(errorOf(gl.vertexAttribPointer, 0, 2, GL.FLOAT, false, 0, 0):find("no array buffer", 1, true),
-    "no pointer without an array buffer")
-gl.disableVertexAttribArray(0)
+    -- A vertex array outside a buffer is never drawn from.
+    gl._bindBuffer(GL.ARRAY_BUFFER, 0)
+    check.truthy(errorOf(gl.vertexAttribPointer, 0, 2, GL.FLOAT, false, 0, 0):find("no array buffer", 1, true),
+        "no pointer without an array buffer")
+    gl.disableVertexAttribArray(0)
+    -- Attribute 15 never had a buffer: enabled, it would read client memory at 0.
+    gl.enableVertexAttribArray(15)
+    check.truthy(errorOf(gl.drawArrays, GL.TRIANGLES, 0, 3):find("attribute 15 is enabled without an array buffer", 1,
+        true), "an enabled array outside a buffer is never drawn from")
+    gl.disableVertexAttribArray(15)
+end)
+host.tick(1)
+node:unregisterScriptDrawHandler()
+check.truthy(quad ~= nil, "the handler ran to its end")
 
 -- Pixel rectangles: what GL writes or reads under the current alignment.
 check.truthy(errorOf(gl.readPixels, 0, 0, 4, 4, GL.RGBA, GL.UNSIGNED_BYTE, 63):find("takes 64", 1, true),
@@ -247,18 +264,16 @@ local extensions = gl.getSupportedExtensions()
 check.truthy(#extensions > 0 and type(extensions[1]) == "string" and not extensions[1]:find(" ", 1, true),
     "extension names without blanks")
 
--- Clean up: the Director's own frame buffer again.
-gl._bindFramebuffer(GL.FRAMEBUFFER, 0)
+-- Clean up.
 gl._deleteFramebuffer(framebuffer)
 gl._deleteTexture(texture)
 gl._deleteBuffer(quad)
 gl._useProgram(0)
+gl.detachShader(program, vs)
 gl._deleteProgram(program)
 gl._deleteProgram(painter)
-gl.detachShader(program, vs)
 gl._deleteShader(vs)
 gl._deleteShader(fs)
 check.eq(gl.isFramebuffer(framebuffer), false, "deleted")
-local view = director:getOpenGLView():getFrameSize()
-gl.viewport(0, 0, view.width, view.height)
+check.eq(gl.getError(), 0, "no GL error left behind")
 host.tick(1)

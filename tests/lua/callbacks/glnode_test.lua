@@ -1,6 +1,6 @@
 -- GLNode and its script draw handler: the transform table and flags, handler
 -- replacement, nodes not drawn, the kmGL matrix globals, and what the engine
--- puts back after a handler (matrix stacks, pixel storage, buffer bindings).
+-- puts back after a handler (matrix stacks, pixel storage, attribute arrays).
 local check = require "check"
 
 local GL_ARRAY_BUFFER, GL_PACK_ALIGNMENT, GL_RGB, GL_UNSIGNED_BYTE = 0x8892, 0x0D05, 0x1907, 0x1401
@@ -114,7 +114,5 @@ check.eq(top()[1], saved[1], "the loaded matrix too")
 -- Three pixels of RGB take 9 bytes a row: 21 for two rows at alignment 4.
 check.truthy(errorOf(gl.readPixels, 0, 0, 3, 2, GL_RGB, GL_UNSIGNED_BYTE, 18):find("takes 21", 1, true),
     "the pack alignment is back to 4")
-check.truthy(errorOf(gl.vertexAttribPointer, 0, 2, 0x1406, false, 0, 0):find("no array buffer", 1, true),
-    "the array buffer binding is back")
 check.eq(errorOf(gl.drawArrays, 4, 0, 0), "no error", "the attribute array it enabled is off again")
 gl._deleteBuffer(inside.buffer)

@@ -21,6 +21,7 @@
 #include "platform/GLHeaders.h"
 #include "renderer/GLStateCache.h"
 #include "scripting/bindings/manual/LuaOpenGL.h"
+#include "scripting/lua/GLNode.h"
 
 namespace tessera {
 
@@ -39,8 +40,8 @@ constexpr GLenum kPixelUnpackBufferBinding = 0x88EF;
 constexpr GLenum kHalfFloat = 0x140B;
 constexpr GLenum kHalfFloatOes = 0x8D61;
 
-// The largest data array one call copies: 256 MB.
-constexpr int64_t kMaxElements = int64_t(1) << 26;
+// The most elements one call copies (64 MB of floats).
+constexpr int64_t kMaxElements = int64_t(1) << 24;
 
 #define CHECK_GL_ARGS(kinds, message)                                                                                  \
     do                                                                                                                 \
@@ -305,7 +306,8 @@ int getSupportedExtensions(lua_State* L)
     return 1;
 }
 
-GL_VOID(activeTexture, "n", "#ferror in function 'glActiveTexture'.", glActiveTexture(enumAt(L, 1)))
+GL_VOID(activeTexture, "n", "#ferror in function 'glActiveTexture'.", glActiveTexture(enumAt(L, 1));
+        GL::forgetBindings())
 GL_VOID(attachShader, "nn", "#ferror in function 'glAttachShader'.", glAttachShader(uintAt(L, 1), uintAt(L, 2)))
 GL_VOID(bindAttribLocation, "nns", "#ferror in function 'glBindAttribLocation'.",
         glBindAttribLocation(uintAt(L, 1), uintAt(L, 2), lua_tostring(L, 3)))
@@ -314,15 +316,18 @@ GL_VOID(bindFramebuffer, "nn", "#ferror in function 'glBindFramebuffer'.",
         glBindFramebuffer(enumAt(L, 1), uintAt(L, 2)))
 GL_VOID(bindRenderbuffer, "nn", "#ferror in function 'glBindRenderbuffer'.",
         glBindRenderbuffer(enumAt(L, 1), uintAt(L, 2)))
-GL_VOID(bindTexture, "nn", "#ferror in function 'glBindTexture'.", glBindTexture(enumAt(L, 1), uintAt(L, 2)))
+GL_VOID(bindTexture, "nn", "#ferror in function 'glBindTexture'.", glBindTexture(enumAt(L, 1), uintAt(L, 2));
+        GL::forgetBindings())
 GL_VOID(blendColor, "nnnn", "#ferror in function 'glBlendColor'.",
         glBlendColor(floatAt(L, 1), floatAt(L, 2), floatAt(L, 3), floatAt(L, 4)))
 GL_VOID(blendEquation, "n", "#ferror in function 'glBlendEquation'.", glBlendEquation(enumAt(L, 1)))
 GL_VOID(blendEquationSeparate, "nn", "#ferror in function 'glBlendEquationSeparate'.",
         glBlendEquationSeparate(enumAt(L, 1), enumAt(L, 2)))
-GL_VOID(blendFunc, "nn", "#ferror in function 'glBlendFunc'.", glBlendFunc(enumAt(L, 1), enumAt(L, 2)))
+GL_VOID(blendFunc, "nn", "#ferror in function 'glBlendFunc'.", glBlendFunc(enumAt(L, 1), enumAt(L, 2));
+        GL::forgetBindings())
 GL_VOID(blendFuncSeparate, "nnnn", "#ferror in function 'glBlendFuncSeparate'.",
-        glBlendFuncSeparate(enumAt(L, 1), enumAt(L, 2), enumAt(L, 3), enumAt(L, 4)))
+        glBlendFuncSeparate(enumAt(L, 1), enumAt(L, 2), enumAt(L, 3), enumAt(L, 4));
+        GL::forgetBindings())
 
 int bufferData(lua_State* L)
 {
@@ -419,7 +424,8 @@ int deleteFramebuffer(lua_State* L)
     return 0;
 }
 
-GL_VOID(deleteProgram, "n", "#ferror in function 'glDeleteProgram'.", glDeleteProgram(uintAt(L, 1)))
+GL_VOID(deleteProgram, "n", "#ferror in function 'glDeleteProgram'.", glDeleteProgram(uintAt(L, 1));
+        GL::forgetBindings())
 
 int deleteRenderbuffer(lua_State* L)
 {
@@ -437,7 +443,7 @@ int deleteTexture(lua_State* L)
     const GLuint name = uintAt(L, 1);
     glDeleteTextures(1, &name);
     // The cache must not take the name for still bound.
-    GL::contextChanged();
+    GL::forgetBindings();
     return 0;
 }
 
@@ -446,8 +452,25 @@ GL_VOID(depthMask, "n", "#ferror in function 'glDepthMask'.", glDepthMask(byteBo
 GL_VOID(depthRangef, "nn", "#ferror in function 'glDepthRangef'.", glDepthRangef(floatAt(L, 1), floatAt(L, 2)))
 GL_VOID(detachShader, "nn", "#ferror in function 'glDetachShader'.", glDetachShader(uintAt(L, 1), uintAt(L, 2)))
 GL_VOID(disable, "n", "#ferror in function 'glDisable'.", glDisable(enumAt(L, 1)))
+// Attribute arrays switch through the cache, so that it always knows what GL
+// has enabled: the engine's next draw then turns off what it does not use
+// (an array left on could point at memory that is gone).
+void switchAttribute(GLuint index, bool on)
+{
+    if (index >= 16)
+    {
+        if (on)
+            glEnableVertexAttribArray(index);
+        else
+            glDisableVertexAttribArray(index);
+        return;
+    }
+    const uint32_t flags = GL::enabledVertexAttribs();
+    GL::enableVertexAttribs(on ? flags | (1u << index) : flags & ~(1u << index));
+}
+
 GL_VOID(disableVertexAttribArray, "n", "#ferror in function 'glDisableVertexAttribArray'.",
-        glDisableVertexAttribArray(uintAt(L, 1)))
+        switchAttribute(uintAt(L, 1), false))
 
 int drawArrays(lua_State* L)
 {
@@ -507,7 +530,7 @@ int drawElements(lua_State* L)
 
 GL_VOID(enable, "n", "#ferror in function 'glEnable'.", glEnable(enumAt(L, 1)))
 GL_VOID(enableVertexAttribArray, "n", "#ferror in function 'glEnableVertexAttribArray'.",
-        glEnableVertexAttribArray(uintAt(L, 1)))
+        switchAttribute(uintAt(L, 1), true))
 GL_VOID(finish, "", "#ferror in function 'glFinish'.", glFinish())
 GL_VOID(flush, "", "#ferror in function 'glFlush'.", glFlush())
 GL_VOID(framebufferRenderbuffer, "nnnn", "#ferror in function 'glFramebufferRenderbuffer'.",
@@ -849,8 +872,6 @@ int texImage2D(lua_State* L)
         return 0;
     glTexImage2D(enumAt(L, 1), intAt(L, 2), intAt(L, 3), static_cast<GLsizei>(width), static_cast<GLsizei>(height),
                  intAt(L, 6), format, type, pixels.get());
-    // The texture the cache thinks bound may have changed under it.
-    GL::contextChanged();
     return 0;
 }
 
