@@ -86,7 +86,10 @@ TEST_F(DrawPrimitivesTest, EachCallUsesTheSharedProgramOnlyThePositionArrayAndTh
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     EXPECT_EQ(GLuint(current), shader()->getProgram());
     EXPECT_EQ(uniform4("u_color"), (std::array<float, 4>{1, 0, 0, 1}));
-    EXPECT_TRUE(attributeEnabled(GLProgram::VERTEX_ATTRIB_POSITION));
+    // The position array pointed at the call's own points: it is off again
+    // once the call returns, so no later draw reads them after they are gone.
+    EXPECT_FALSE(attributeEnabled(GLProgram::VERTEX_ATTRIB_POSITION));
+    EXPECT_EQ(GL::enabledVertexAttribs(), 0u) << "and the state cache knows it";
     EXPECT_FALSE(attributeEnabled(GLProgram::VERTEX_ATTRIB_COLOR));
     EXPECT_FALSE(attributeEnabled(GLProgram::VERTEX_ATTRIB_TEX_COORD));
     GLint bound = -1;

@@ -22,6 +22,9 @@ local bareNames = {["cc.EventListenerAssetsManagerEx.create"] = "create"}
 -- arguments of part 3.
 local manual = host.manual()
 local manualMembers = {}
+-- Classes registered the tolua++ way by hand ("error in function '...'."
+-- texts, checked by their own scripts in tests/lua/callbacks/) likewise.
+local toluaClasses = {["cc.GLNode"] = true}
 
 local classes = {}
 for module, cpart in pairs(modules) do
@@ -31,7 +34,7 @@ for module, cpart in pairs(modules) do
             local functions = {}
             for key, value in pairs(class) do
                 if type(key) == "string" and type(value) == "function" and not key:find("^[_.]") then
-                    if manual[luaType] and manual[luaType][key] then
+                    if (manual[luaType] and manual[luaType][key]) or toluaClasses[luaType] then
                         manualMembers[#manualMembers + 1] = {c = {luaType = luaType, class = class}, fname = key}
                     else
                         functions[#functions + 1] = key

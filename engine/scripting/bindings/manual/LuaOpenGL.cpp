@@ -1,11 +1,14 @@
 #include "scripting/bindings/manual/LuaOpenGL.h"
 
+#include <typeinfo>
+
 #include <lua.hpp>
 #include <tolua++.h>
 
 #include "renderer/GLProgram.h"
 #include "scripting/bindings/manual/LuaManualModules.h"
 #include "scripting/lua/GLNode.h"
+#include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
 
@@ -102,6 +105,10 @@ int tolua_opengl_open(lua_State* L)
     tolua_module(L, "cc", 0);
     tolua_beginmodule(L, "cc");
     tolua_cclass(L, "GLNode", "cc.GLNode", "cc.Node", collectGLNode);
+    // Type entries as every registered class has: a GLNode met through
+    // getChildren or getParent reaches scripts as a GLNode.
+    g_luaType[typeid(GLNode).name()] = "cc.GLNode";
+    g_typeCast["GLNode"] = "cc.GLNode";
     tolua_beginmodule(L, "GLNode");
     tolua_function(L, "create", tolua_Tessera_GLNode_create00);
     tolua_function(L, "setShaderProgram", tolua_Tessera_GLNode_setShaderProgram00);
