@@ -73,6 +73,7 @@ check.eq(positions(), {1, 1, 2, 2, 3, 3}, "rows too")
 three:alignItemsInColumns(2, 1)
 local laid = positions()
 check.truthy(laid[1] ~= 1 and laid[2] == laid[4] and laid[6] ~= laid[2], "two columns of two and one: a and b side by side")
+check.eq(select("#", three:alignItemsInColumns(2147483647)), 0, "a count as large as an int holds")
 three:alignItemsInRows(1, 1, 1)
 check.truthy(table.concat(positions(), ",") ~= table.concat(laid, ","), "counts for every item: laid out again")
 
