@@ -242,6 +242,8 @@ check.truthy(errorOf(gl._texSubImage2D, GL.TEXTURE_2D, 0, 0, 0, 4, 4, GL.RGBA, G
     :find("takes 64", 1, true), "texSubImage2D too")
 check.truthy(errorOf(gl.compressedTexImage2D, GL.TEXTURE_2D, 0, GL.ETC1, 4, 4, 0, 8, 1, {0}):find("reads 8", 1, true),
     "compressed data shorter than its stated size")
+check.truthy(errorOf(gl.compressedTexSubImage2D, GL.TEXTURE_2D, 0, 0, 0, 4, 4, GL.ETC1, 8, 1, {0}):find("reads 8", 1,
+    true), "and for a sub-image")
 check.truthy(errorOf(gl.bufferData, GL.ARRAY_BUFFER, -1, {}, GL.STATIC_DRAW):find("out of range", 1, true),
     "a negative count")
 
