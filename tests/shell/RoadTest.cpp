@@ -106,7 +106,7 @@ TEST_F(RoadTest, FirstLaunchInstallsThePatchAndTheNextFindsItUpToDate)
                       "tessera: start-up: game (app 1.0.0, patch 1)\n",
                       "game: title scene \"Tessera demo, patched\", app 1.0.0, patch 1, 6 sprites placed\n",
                       "game: scene title holds: title: Tessera demo, patched; version 1.0.0, patch 1 "
-                      "(updated by patch 1); sprites",
+                      "(updated by patch 1); sprites; label; menu\n",
                       "tessera: game's first frame drawn ",
                       " ticks, ",
                   });
@@ -124,6 +124,10 @@ TEST_F(RoadTest, FirstLaunchInstallsThePatchAndTheNextFindsItUpToDate)
         EXPECT_EQ(server->hits("/1/" + std::string(file)), 1) << file;
     }
     EXPECT_EQ(first.output.find("LUA ERROR"), std::string::npos) << first.output;
+    // Every part of the title scene is built: none waits for a binding or fails.
+    EXPECT_NE(first.output.find("game: 6 sprites from res/ball.png\n"), std::string::npos) << first.output;
+    EXPECT_EQ(first.output.find("binding\n"), std::string::npos) << first.output;
+    EXPECT_EQ(first.output.find("[string \"src/main.lua\"]"), std::string::npos) << first.output;
     ASSERT_EQ(server->queries().size(), 1u);
     EXPECT_EQ(server->queries()[0].param("patch"), "0");
     EXPECT_EQ(server->queries()[0].param("channel"), "demo");

@@ -1,8 +1,9 @@
 -- The game's main script: runs once the update has ended, in a fresh script engine (search paths:
 -- the installed patch folders, "framework", "src"), so a patch's files replace the bundle's.
 --
--- A title scene: the title, the app version and patch number, a ring turned by actions, a tap that
--- moves it, and, where the script bindings for them exist, a label, sprites from files and a menu.
+-- A title scene: a label, the app version and patch number, a ring of sprites from the bundle's image
+-- turned by actions, a menu, and a tap that moves the ring. Each part needing script bindings is
+-- skipped, with a line, in an engine build that lacks them.
 
 require "globals"
 local build = require "build"
@@ -62,12 +63,15 @@ end)
 -- Sprites from the bundle's image file, through the texture cache.
 optional("the sprites", {"Sprite.createWithTexture"}, function()
     local texture = director:getTextureCache():addImage("res/ball.png")
+    local made = 0
     for i = 1, count do
         local sprite = texture and cc.Sprite:createWithTexture(texture)
         if sprite then
             ring:getChildByName("sprite " .. i):addChild(sprite)
+            made = made + 1
         end
     end
+    print(string.format("game: %d sprites from res/ball.png", made))
 end)
 -- The ring turns for as long as the game runs; a moment in, the script says how far it got.
 optional("the actions", {"RepeatForever", "RotateBy", "Sequence", "DelayTime", "CallFunc"}, function()
