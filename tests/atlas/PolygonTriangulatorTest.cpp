@@ -64,7 +64,7 @@ std::vector<Vec2> spiral()
             {8, 8}, {8, 2},  {1, 2},   {1, 11}, {11, 11}, {11, -1}, {-1, -1}, {-1, 12}, {0, 12}};
 }
 
-// A comb: a spine along y = 0..1 with teeth up to y = 5 between deep gaps.
+// A comb: a back along y = 0..1 with teeth up to y = 5 between deep gaps.
 std::vector<Vec2> comb(int teeth)
 {
     std::vector<Vec2> points{{0, 0}, {static_cast<float>(2 * teeth), 0}};

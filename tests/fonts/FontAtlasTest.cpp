@@ -35,7 +35,7 @@ struct FontAtlasTest : FontGLTest
         FontFreeType::shutdownFreeType();
     }
 
-    // A fresh atlas over a font of the spec at kBoxSize pixels (owned here).
+    // A fresh atlas over a font made from `spec` at kBoxSize pixels (owned here).
     FontAtlas* atlasOf(const FontSpec& spec, int outline = 0, bool distanceField = false,
                        const std::string& name = "boxes.ttf")
     {
