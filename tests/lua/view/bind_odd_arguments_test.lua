@@ -1,9 +1,9 @@
 -- Every member function of the material, texture-cache, platform, cache,
--- batch, parallax and tile-map classes, on fresh objects (made by new, from
--- files, and after their maps were released), with nil, a negative number, an
--- empty string, an empty table, a huge number and engine objects of other
--- classes in every position at every count. Whatever each call answers, the
--- engine gets nothing it cannot take (run under the sanitizers).
+-- batch, parallax, tile-map and tile-atlas classes, on fresh objects (made by
+-- new, from files, and after their maps were released), with nil, a negative
+-- number, an empty string, an empty table, a huge number and engine objects of
+-- other classes in every position at every count. Whatever each call answers,
+-- the engine gets nothing it cannot take (run under the sanitizers).
 local check = require "check"
 
 local director = cc.Director:getInstance()
@@ -66,6 +66,11 @@ local makers = {
         function() return layerOf(ccexp.TMXTiledMap:create(MAP), "ground") end,
     },
     ["ccexp.TMXTiledMap"] = {function() return ccexp.TMXTiledMap:create(MAP) end},
+    ["cc.TileMapAtlas"] = {
+        function() return cc.TileMapAtlas:new() end,
+        function() return cc.TileMapAtlas:create(TILES, "view/data/cells.tga", 8, 8) end,
+        function() return released(cc.TileMapAtlas:create(TILES, "view/data/cells.tga", 8, 8)) end,
+    },
 }
 -- Nodes are drawn between the calls, then dropped.
 local holder = cc.Node:create()
