@@ -70,7 +70,8 @@ bool __Array::initWithCapacity(ssize_t capacity)
         return false;
     ccArrayFree(data);
     data = ccArrayNew(capacity);
-    return true;
+    // No slots (memory refused): no array.
+    return data != nullptr;
 }
 
 bool __Array::initWithArray(__Array* otherArray)

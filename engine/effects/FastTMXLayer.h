@@ -56,6 +56,13 @@ public:
 
     // The cell's tile id (that of its sprite while one stands for it); `flags` receives its flip bits.
     uint32_t getTileGIDAt(const Vec2& tileCoordinate, TMXTileFlags* flags = nullptr);
+    // Whether the coordinate names a cell the layer holds.
+    bool hasCellAt(const Vec2& tileCoordinate) const
+    {
+        uint32_t x = 0;
+        uint32_t y = 0;
+        return cellAt(tileCoordinate, &x, &y);
+    }
     Sprite* getTileAt(const Vec2& tileCoordinate);
     void setTileGID(uint32_t gid, const Vec2& tileCoordinate);
     // Refused (logged) without a tileset, and when filling the cell would

@@ -19,6 +19,9 @@ class Sprite;
 class LabelBMFont : public Node, public LabelProtocol, public BlendProtocol
 {
 public:
+    // Without init (scripts' "new"); create() is the usual way.
+    LabelBMFont() = default;
+
     static LabelBMFont* create();
     // Null when the ".fnt" file cannot be loaded.
     static LabelBMFont* create(const std::string& str, const std::string& fntFile, float width = 0,
@@ -54,8 +57,6 @@ public:
     Label* getRenderLabel() const { return _label; }
 
 protected:
-    LabelBMFont() = default;
-
     Label* _label = nullptr;
     std::string _fntFile;
 };

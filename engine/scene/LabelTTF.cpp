@@ -10,6 +10,14 @@ namespace tessera {
 
 namespace {
 
+// Sizes and opacities come from scripts too: any float narrows safely.
+uint8_t opacityByte(float opacity)
+{
+    return opacity > 0 ? (opacity < 1 ? static_cast<uint8_t>(opacity * 255) : 255) : 0;
+}
+
+int pixels(float value) { return value > -65536.0f ? (value < 65536.0f ? static_cast<int>(value) : 65536) : 0; }
+
 const std::string& emptyString()
 {
     static const std::string empty;
@@ -162,8 +170,7 @@ void LabelTTF::enableShadow(const Size& shadowOffset, float shadowOpacity, float
 {
     if (!_renderLabel)
         return;
-    _renderLabel->enableShadow(Color4B(0, 0, 0, static_cast<uint8_t>(shadowOpacity * 255)), shadowOffset,
-                               static_cast<int>(shadowBlur));
+    _renderLabel->enableShadow(Color4B(0, 0, 0, opacityByte(shadowOpacity)), shadowOffset, pixels(shadowBlur));
     _contentDirty = true;
 }
 
@@ -179,7 +186,7 @@ void LabelTTF::enableStroke(const Color3B& strokeColor, float strokeSize, bool)
 {
     if (!_renderLabel)
         return;
-    _renderLabel->enableOutline(Color4B(strokeColor, 255), static_cast<int>(strokeSize));
+    _renderLabel->enableOutline(Color4B(strokeColor, 255), pixels(strokeSize));
     _contentDirty = true;
 }
 

@@ -19,6 +19,9 @@ class Label;
 class LabelTTF : public Node, public LabelProtocol, public BlendProtocol
 {
 public:
+    // Without init (scripts' "new"); create() is the usual way.
+    LabelTTF() = default;
+
     static LabelTTF* create();
     static LabelTTF* create(const std::string& string, const std::string& fontName, float fontSize,
                             const Size& dimensions = Size::ZERO, TextHAlignment hAlignment = TextHAlignment::LEFT,
@@ -65,8 +68,6 @@ public:
     Label* getRenderLabel() const { return _renderLabel; }
 
 protected:
-    LabelTTF() = default;
-
     Label* _renderLabel = nullptr;
     bool _contentDirty = false;
     FontDefinition _fontDefinition;

@@ -6,7 +6,5 @@ namespace tessera {
 // (register_all_tessera_manual: LuaManualPatch.cpp).
 int register_all_tessera_module_manual(lua_State*) { return 1; }
 int register_all_tessera_math_manual(lua_State*) { return 1; }
-int register_all_tessera_experimental_manual(lua_State*) { return 1; }
-int register_all_tessera_manual_deprecated(lua_State*) { return 1; }
 
 } // namespace tessera

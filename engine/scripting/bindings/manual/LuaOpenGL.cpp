@@ -146,12 +146,4 @@ int register_glnode_manual(lua_State* L)
     return 1;
 }
 
-int register_all_tessera_deprecated(lua_State* L)
-{
-    if (!L)
-        return 0;
-    registerMatrixGlobals(L);
-    return 1;
-}
-
 } // namespace tessera
