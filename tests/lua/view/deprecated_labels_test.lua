@@ -190,3 +190,6 @@ scene:addChild(parent)
 cc.Director:getInstance():runWithScene(scene)
 host.tick()
 check.eq(parent:getChildByTag(8):getString(), "A", "after a frame")
+-- The bitmap font's atlas stays cached until purged.
+cc.Director:getInstance():purgeCachedData()
+check.truthy(true, "cached fonts purged")

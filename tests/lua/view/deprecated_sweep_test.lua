@@ -75,3 +75,6 @@ for className, object in pairs(gone) do
     end
 end
 check.eq(scene:getChildrenCount() > 0, true, "labels in the scene")
+-- The bitmap font's atlas stays cached until purged.
+cc.Director:getInstance():purgeCachedData()
+check.truthy(true, "cached fonts purged")

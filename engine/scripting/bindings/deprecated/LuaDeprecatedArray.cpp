@@ -92,7 +92,8 @@ uint32_t indexArgument(lua_State* L, int index)
     return static_cast<uint32_t>(conversions_detail::toInt64(tolua_tonumber(L, index, 0)));
 }
 
-bool releaseFlag(lua_State* L, int index) { return tolua_toboolean(L, index, 1) != 0; }
+// Absent or nil: true. Only an explicit false keeps the array's reference.
+bool releaseFlag(lua_State* L, int index) { return lua_isnoneornil(L, index) || lua_toboolean(L, index); }
 
 // An index that must name an object of the array (or, with end, the place
 // after the last one).
