@@ -2,8 +2,9 @@
 // (installed as the script engine) over a FileUtils whose bundle is tests/lua/
 // (so require finds tests/lua/support/). Scripts report through the `host`
 // table, make engine objects of the fake classes of FakeBindings.h through it,
-// and reach the conversions through `conv`; an error that escapes a script
-// fails its case through __G__TRACKBACK__.
+// and reach the conversions through `conv` and the local network servers
+// through the calls of LuaNetworkHost.h; an error that escapes a script fails
+// its case through __G__TRACKBACK__.
 
 #include <dirent.h>
 
@@ -16,6 +17,7 @@
 
 #include "FakeBindings.h"
 #include "LuaHostFixture.h"
+#include "LuaNetworkHost.h"
 #include "core/Director.h"
 #include "core/EventAcceleration.h"
 #include "core/EventCustom.h"
@@ -711,6 +713,7 @@ TEST_P(LuaScripts, Run)
     luaL_register(L, "conv", kConv);
     luaL_register(L, "host", kHost);
     lua_settop(L, 0);
+    luahost_test::registerNetworkHost(L);
     lua_register(L, "__G__TRACKBACK__", traceback);
     luahost_test::registerFakeClasses(L);
     register_all_bindtest(L);

@@ -1,0 +1,170 @@
+// The network script classes where a script alone cannot show the fault: the
+// handler registry after objects die, a restart of the script engine while
+// exchanges, sockets and downloads are under way, and the CCArray form of
+// WebSocket creation. The Lua side of each class is in tests/lua/.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+#include "EngineFixture.h"
+#include "HttpTestSupport.h"
+#include "LuaNetworkHost.h"
+#include "core/LegacyArray.h"
+#include "core/LegacyString.h"
+#include "scripting/lua/ScriptHandlerMgr.h"
+#include "support/TempDir.h"
+
+using namespace tessera;
+
+namespace {
+
+class NetworkClassesTest : public luahost_test::LuaEngineTest
+{
+public:
+    void SetUp() override
+    {
+        LuaEngineTest::SetUp();
+        openHost(L);
+    }
+
+    static void openHost(lua_State* state)
+    {
+        lua_newtable(state);
+        lua_setglobal(state, "host");
+        luahost_test::registerNetworkHost(state);
+    }
+
+    // The object a global userdata holds.
+    void* objectOf(const char* global)
+    {
+        lua_getglobal(L, global);
+        void* object = lua_touserdata(L, -1) ? *static_cast<void**>(lua_touserdata(L, -1)) : nullptr;
+        lua_pop(L, 1);
+        return object;
+    }
+
+    bool hasHandlers(void* object)
+    {
+        return ScriptHandlerMgr::getInstance()->getMapObjectHandlers().count(object) != 0;
+    }
+};
+
+// A dead object leaves no handler under its address, so a later object there
+// inherits none.
+TEST_F(NetworkClassesTest, DestroyedObjectsLeaveNoHandlers)
+{
+    struct Case
+    {
+        const char* make;
+        const char* newer;
+    };
+    const Case cases[] = {
+        {"x = cc.XMLHttpRequest:new() x:registerScriptHandler(function() fired = true end)",
+         "y = cc.XMLHttpRequest:new()"},
+        {"x = cc.WebSocket:create('') for n = 0, 3 do x:registerScriptHandler(function() fired = true end, n) end",
+         "y = cc.WebSocket:create('')"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.make);
+        run(c.make);
+        void* first = objectOf("x");
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(hasHandlers(first));
+        run("x = nil collectgarbage() collectgarbage()");
+        EXPECT_FALSE(hasHandlers(first)) << "the registry still names the dead object";
+
+        // Allocators hand the address out again soon: a new object there has no handler.
+        for (int i = 0; i < 64; ++i)
+        {
+            run(c.newer);
+            if (objectOf("y") == first)
+                break;
+        }
+        if (objectOf("y") == first)
+        {
+            EXPECT_FALSE(hasHandlers(first)) << "a new object at the same address got the old handlers";
+        }
+        run("y = nil collectgarbage()");
+    }
+}
+
+// After the script engine is replaced (its Lua state closed), nothing of the
+// old state runs: the exchange in flight is answered without a handler call,
+// the socket and the downloader ended with the state.
+TEST_F(NetworkClassesTest, NothingReachesAClosedState)
+{
+    tessera_test::TempDir folder;
+    run("path = '" + folder.file("restart.bin") + "'");
+    run(R"(
+        calls = 0
+        xhr = cc.XMLHttpRequest:new()
+        xhr:registerScriptHandler(function() calls = calls + 1 end)
+        xhr:open('GET', host.url('http', '/slow/300'))
+        xhr:send()
+        ws = cc.WebSocket:create(host.url('ws'))
+        for n = 0, 3 do ws:registerScriptHandler(function() calls = calls + 1 end, n) end
+        d = cc.Downloader.new()
+        d:setOnFileTaskSuccess(function() calls = calls + 1 end)
+        d:setOnTaskError(function() calls = calls + 1 end)
+        d:setOnTaskProgress(function() calls = calls + 1 end)
+        d:createDownloadFileTask(host.url('download', '/hold/restart'), path)
+        assert(host.pump(function() return ws:getReadyState() == 1 end), 'open')
+        assert(host.pump(function()
+            for _, name in ipairs(host.holding()) do if name == 'restart' then return true end end
+        end), 'held')
+        host.ws_send('queued', false)
+    )");
+
+    // The restart of the application shell; the old stack (autoreleased when
+    // made) closes its state when the frame's pool is cleared.
+    ScriptEngineManager::getInstance()->removeScriptEngine();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    LuaEngine* fresh = LuaEngine::getInstance();
+    ASSERT_NE(fresh, nullptr);
+    ScriptEngineManager::getInstance()->setScriptEngine(fresh);
+    lua_State* state = fresh->getLuaStack()->getLuaState();
+    openHost(state);
+    ASSERT_EQ(luaL_dostring(state, "host.release('restart')"), 0);
+
+    const std::string log =
+        luahost_test::captureLog([] { http_test::pumpUntil([] { return false; }, std::chrono::milliseconds(800)); });
+    EXPECT_EQ(log.find("[LUA ERROR]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("didFinishDownloadingToURL"), std::string::npos) << "the download went on: " << log;
+}
+
+// createByProtocolArray offers the array's strings in order, up to the first
+// element that is not one.
+TEST_F(NetworkClassesTest, ProtocolArray)
+{
+    tolua_usertype(L, "CCArray");
+    __Array* array = __Array::create();
+    array->addObject(__String::create("beta"));
+    array->addObject(__String::create("alpha"));
+    array->addObject(__Array::create());
+    array->addObject(__String::create("ignored"));
+    tolua_pushusertype(L, array, "CCArray");
+    lua_setglobal(L, "protocols");
+
+    run(R"(
+        host.ws_clear()
+        ws = cc.WebSocket:createByProtocolArray(host.url('ws'), protocols)
+        assert(host.pump(function() return ws:getReadyState() == 1 end), 'open')
+        offered = host.ws_handshakes()[1].offered:gsub(' ', '')
+        chosen = ws.protocol
+        ws:close()
+    )");
+    lua_getglobal(L, "offered");
+    EXPECT_STREQ(lua_tostring(L, -1), "beta,alpha");
+    lua_getglobal(L, "chosen");
+    const std::string chosen = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+    EXPECT_TRUE(chosen == "alpha" || chosen == "beta") << chosen;
+    lua_pop(L, 2);
+    run("protocols = nil ws = nil collectgarbage()");
+}
+
+} // namespace
