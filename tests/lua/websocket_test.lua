@@ -26,7 +26,19 @@ local function count(events, name)
     return n
 end
 
-local function last(events) return events[#events] end
+-- A string after the URL is the CA file of a secure server; a table and a
+-- string are both. (First, while no plain socket shares the service thread:
+-- libwebsockets 4.1 leaks a CA store when a secure connection follows a plain
+-- one in one context; see the closing note of the WebSocket client.)
+local secure, secureEvents = watched(host.url("wss"), host.ca_file())
+check.truthy(host.pump(function() return count(secureEvents, "open") == 1 end), "wss with the CA file opens")
+secure:close()
+local both, bothEvents = watched(host.url("wss"), {}, host.ca_file())
+check.truthy(host.pump(function() return count(bothEvents, "open") == 1 end), "wss with table and CA file opens")
+both:close()
+local unchecked, uncheckedEvents = watched(host.url("wss"))
+check.truthy(host.pump(function() return count(uncheckedEvents, "close") == 1 end), "wss without the CA closes")
+check.eq(uncheckedEvents[1][1], "error", "wss without the CA: error first")
 
 -- Open, exchange messages, close from this side.
 host.ws_clear()
@@ -94,17 +106,6 @@ local single = WS:createByAProtocol(host.url("ws"), "beta")
 check.truthy(host.pump(function() return single:getReadyState() == 1 end), "createByAProtocol opens")
 check.eq({host.ws_handshakes()[1].offered, single.protocol}, {"beta", "beta"}, "one sub-protocol")
 single:close()
-
--- A string after the URL is the CA file of a secure server; a table and a string are both.
-local secure, secureEvents = watched(host.url("wss"), host.ca_file())
-check.truthy(host.pump(function() return count(secureEvents, "open") == 1 end), "wss with the CA file opens")
-secure:close()
-local both, bothEvents = watched(host.url("wss"), {}, host.ca_file())
-check.truthy(host.pump(function() return count(bothEvents, "open") == 1 end), "wss with table and CA file opens")
-both:close()
-local unchecked, uncheckedEvents = watched(host.url("wss"))
-check.truthy(host.pump(function() return count(uncheckedEvents, "close") == 1 end), "wss without the CA closes")
-check.eq(uncheckedEvents[1][1], "error", "wss without the CA: error first")
 
 -- Handlers: a second registration replaces the first; unregistering stops it.
 local swapped = WS:create(host.url("ws"))

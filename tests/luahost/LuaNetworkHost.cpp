@@ -351,6 +351,8 @@ const luaL_Reg kNetworkHost[] = {
 
 } // namespace
 
+void stopNetworkServers() { servers() = Servers(); }
+
 void registerNetworkHost(lua_State* L)
 {
     lua_getglobal(L, "host");

@@ -5,8 +5,8 @@ struct lua_State;
 namespace luahost_test {
 
 // Adds to the global `host` table what the scripts of the network classes
-// need: local servers on 127.0.0.1 (started on first use, kept for the
-// program) and frames run until a condition holds.
+// need: local servers on 127.0.0.1 (started on first use, kept until
+// stopNetworkServers) and frames run until a condition holds.
 //   host.url(server, path)    "http", "download", "ws", "wss" or "closed" (a port nothing listens on)
 //   host.ca_file()            the CA file that signed the "wss" server's certificate
 //   host.pump(fn [, seconds]) runs scheduler updates until fn() is true (default limit 10 s); true
@@ -26,5 +26,8 @@ namespace luahost_test {
 // /bytes (the bytes 0, 1, 255), /empty, /status/N (status N, body "status N"), /echo (any
 // method: "METHOD|<X-Test field>|<body>") and /slow/MS (answers "slow MS" after MS ms).
 void registerNetworkHost(lua_State* L);
+
+// Stops the servers (the next use starts them again).
+void stopNetworkServers();
 
 } // namespace luahost_test

@@ -732,6 +732,7 @@ TEST_P(LuaScripts, Run)
     }
     ScriptEngineManager::getInstance()->removeScriptEngine();
     ScriptHandlerMgr::destroyInstance();
+    luahost_test::stopNetworkServers();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lua, LuaScripts, ::testing::ValuesIn(listScripts()),

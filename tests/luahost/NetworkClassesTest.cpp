@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include <lua.hpp>
@@ -13,6 +14,8 @@
 #include "EngineFixture.h"
 #include "HttpTestSupport.h"
 #include "LuaNetworkHost.h"
+#include "core/Director.h"
+#include "core/EventDispatcher.h"
 #include "core/LegacyArray.h"
 #include "core/LegacyString.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
@@ -135,6 +138,35 @@ TEST_F(NetworkClassesTest, NothingReachesAClosedState)
         luahost_test::captureLog([] { http_test::pumpUntil([] { return false; }, std::chrono::milliseconds(800)); });
     EXPECT_EQ(log.find("[LUA ERROR]"), std::string::npos) << log;
     EXPECT_EQ(log.find("didFinishDownloadingToURL"), std::string::npos) << "the download went on: " << log;
+}
+
+// "director_reset" closes script sockets synchronously: their close handlers
+// run at once, may close again or end their own socket, and the reset returns.
+TEST_F(NetworkClassesTest, DirectorResetClosesScriptSockets)
+{
+    run(R"(
+        closed = {}
+        a = cc.WebSocket:create(host.url('ws'))
+        a:registerScriptHandler(function() closed[#closed + 1] = 'a' a:close() end, 2)
+        b = cc.WebSocket:create(host.url('ws'))
+        b:registerScriptHandler(function() closed[#closed + 1] = 'b' b[".collector"](b) end, 2)
+        assert(host.pump(function() return a:getReadyState() == 1 and b:getReadyState() == 1 end), 'open')
+    )");
+    // The dispatcher runs once a view is set; there is none here.
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    const bool wasEnabled = dispatcher->isEnabled();
+    const bool wasInputEnabled = dispatcher->isInputEnabled();
+    dispatcher->setEnabled(true);
+    const auto start = std::chrono::steady_clock::now();
+    dispatcher->dispatchCustomEvent(Director::EVENT_RESET);
+    dispatcher->setEnabled(wasEnabled);
+    dispatcher->setInputEnabled(wasInputEnabled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    run("table.sort(closed) result = table.concat(closed, ',') .. ' ' .. a:getReadyState() .. ' ' .. "
+        "b:getReadyState()");
+    lua_getglobal(L, "result");
+    EXPECT_STREQ(lua_tostring(L, -1), "a,b 3 -1");
+    lua_pop(L, 1);
 }
 
 // createByProtocolArray offers the array's strings in order, up to the first
