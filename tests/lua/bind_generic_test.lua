@@ -26,11 +26,15 @@ local manualMembers = {}
 -- texts, checked by their own scripts in tests/lua/callbacks/) likewise.
 local toluaClasses = {["cc.GLNode"] = true}
 
+-- Hand-written classes raise the texts of their own rows, not the generated family's
+-- (their scripts in tests/lua/ check those and their receivers).
+local handWritten = {["cc.XMLHttpRequest"] = true, ["cc.WebSocket"] = true}
+
 local classes = {}
 for module, cpart in pairs(modules) do
     for name, class in pairs(_G[module]) do
         local luaType = module .. "." .. name
-        if type(class) == "table" and registry[luaType] == class then
+        if type(class) == "table" and registry[luaType] == class and not handWritten[luaType] then
             local functions = {}
             for key, value in pairs(class) do
                 if type(key) == "string" and type(value) == "function" and not key:find("^[_.]") then

@@ -257,7 +257,5 @@ check.cases("raised", {
 }, function(case) return errorOf(case[1]) end)
 
 for _, f in ipairs(files) do
-    os.remove(f)
-    os.remove(f .. ".tmp")
-    os.remove(f .. ".part")
+    for _, suffix in ipairs({"", ".tmp", ".part", ".tmp.resume", ".part.resume"}) do os.remove(f .. suffix) end
 end

@@ -237,7 +237,7 @@ local get = rawget(XHR, ".get")
 check.cases("error", {
     {function() return XHR:new(1) end, want = "XMLHttpRequest has wrong number of arguments: 1, was expecting 0 \n"},
     {function() return XHR.new() end,
-        want = "invalid 'self' in function 'new': cc.XMLHttpRequest expected, got [no object]"},
+        want = "invalid 'self' in function 'new': cc.XMLHttpRequest expected, got no value"},
     {function() return xhr:open("GET") end,
         want = "'open' function of XMLHttpRequest wrong number of arguments: 1, was expecting 2\n"},
     {function() return xhr:setRequestHeader("a") end,
@@ -256,7 +256,7 @@ check.cases("error", {
     {function() return XHR.open("GET", "http://127.0.0.1/") end,
         want = "invalid 'self' in function 'open': cc.XMLHttpRequest expected, got string"},
     {function() return XHR.send() end,
-        want = "invalid 'self' in function 'send': cc.XMLHttpRequest expected, got [no object]"},
+        want = "invalid 'self' in function 'send': cc.XMLHttpRequest expected, got no value"},
     {function() return XHR.getAllResponseHeaders(node) end,
         want = "invalid 'self' in function 'getAllResponseHeaders': cc.XMLHttpRequest expected, got cc.Node"},
     {function() return XHR.abort(io.stdout) end,

@@ -9,6 +9,7 @@
 
 #include "core/Log.h"
 #include "network/Downloader.h"
+#include "scripting/bindings/LuaBindingSupport.h"
 #include "scripting/bindings/manual/LuaManualSupport.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaProtect.h"
@@ -79,7 +80,7 @@ ScriptDownloader* checkDownloader(lua_State* L, const char* function)
 {
     DownloaderBox* box = checkBox(L, function);
     if (box->tag != &kLiveTag || !box->object)
-        manual::raiseEndedSelf(L, function);
+        bind::destroyedSelf(L, function);
     return box->object;
 }
 

@@ -1,11 +1,10 @@
 #include "scripting/bindings/manual/LuaManualSupport.h"
 
-#include <cstring>
-
 #include <lua.hpp>
 #include <tolua++.h>
 
 #include "core/ScriptSupport.h"
+#include "scripting/bindings/LuaBindingSupport.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaStack.h"
 
@@ -74,22 +73,6 @@ void forgetObject(lua_State* L, void* object, const char* luaType, int ud)
 
 } // namespace
 
-void raiseWrongSelf(lua_State* L, int lo, const char* luaType, const char* function)
-{
-    // tolua++ names registered classes; a userdata of no class is "[undefined]" to it.
-    const char* what = tolua_typename(L, lo);
-    if (!what || std::strcmp(what, "[undefined]") == 0)
-        what = luaL_typename(L, lo);
-    luaL_error(L, "invalid 'self' in function '%s': %s expected, got %s", function, luaType, what);
-    __builtin_unreachable();
-}
-
-void raiseEndedSelf(lua_State* L, const char* function)
-{
-    luaL_error(L, "invalid 'cobj' in function '%s'", function);
-    __builtin_unreachable();
-}
-
 bool plainUserdataAt(lua_State* L, int lo, const char* luaType, void** object)
 {
     if (lua_type(L, lo) != LUA_TUSERDATA || lua_objlen(L, lo) != sizeof(void*))
@@ -104,13 +87,13 @@ bool plainUserdataAt(lua_State* L, int lo, const char* luaType, void** object)
     return same;
 }
 
-void* checkedPlainSelf(lua_State* L, int lo, const char* luaType, const char* function, const LiveObjects& live)
+void* checkedPlainSelf(lua_State* L, const char* luaType, const char* function, const LiveObjects& live)
 {
     void* object = nullptr;
-    if (!plainUserdataAt(L, lo, luaType, &object) || (object && !live.contains(object)))
-        raiseWrongSelf(L, lo, luaType, function);
+    if (!plainUserdataAt(L, 1, luaType, &object) || (object && !live.contains(object)))
+        bind::wrongSelf(L, luaType, function);
     if (!object)
-        raiseEndedSelf(L, function);
+        bind::destroyedSelf(L, function);
     return object;
 }
 

@@ -6,8 +6,9 @@
 // collectors (x[".collector"], getmetatable(x).__gc) and can give a foreign
 // userdata a class's metatable through the debug library, so every function
 // checks its receiver: a dot call, a wrong receiver, a forged userdata or an
-// ended object raises a Lua error naming the function, never reaches engine
-// code as a bad pointer. Main thread only.
+// ended object raises a Lua error naming the function (the receiver errors of
+// the generated bindings, scripting/bindings/LuaBindingSupport.h), never
+// reaches engine code as a bad pointer. Main thread only.
 
 #include <memory>
 #include <unordered_set>
@@ -19,11 +20,6 @@ namespace tessera {
 class LuaStack;
 
 namespace manual {
-
-// "invalid 'self' in function '<function>': <luaType> expected, got <what>".
-[[noreturn]] void raiseWrongSelf(lua_State* L, int lo, const char* luaType, const char* function);
-// "invalid 'cobj' in function '<function>'": the object was ended.
-[[noreturn]] void raiseEndedSelf(lua_State* L, const char* function);
 
 // The live objects of one class, so that a pointer read from a userdata is
 // used only while it names one of them.
@@ -42,10 +38,10 @@ private:
 // luaType's; *object is then the pointer it holds (null once ended).
 bool plainUserdataAt(lua_State* L, int lo, const char* luaType, void** object);
 
-// The receiver at lo for a function of luaType: raises the wrong-self error
-// unless it is such a userdata holding null or a live object, and the ended
-// error when it holds null.
-void* checkedPlainSelf(lua_State* L, int lo, const char* luaType, const char* function, const LiveObjects& live);
+// The receiver (position 1) of a function of luaType: raises the wrong-self
+// error unless it is such a userdata holding null or a live object, and the
+// destroyed-object error when it holds null.
+void* checkedPlainSelf(lua_State* L, const char* luaType, const char* function, const LiveObjects& live);
 
 // Pushes a new userdata of luaType holding object, owned by the script (the
 // collector runs when it is collected). Box and collector entries that an

@@ -15,6 +15,7 @@
 #include "core/LegacyArray.h"
 #include "core/LegacyString.h"
 #include "core/ScriptSupport.h"
+#include "scripting/bindings/LuaBindingSupport.h"
 #include "scripting/bindings/manual/LuaManualSupport.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaProtect.h"
@@ -135,7 +136,7 @@ LuaWebSocket* socketOrNull(lua_State* L, const char* function)
 {
     void* object = tolua_tousertype(L, 1, nullptr);
     if (object && !liveSockets().contains(object))
-        manual::raiseWrongSelf(L, 1, kLuaType, function);
+        bind::wrongSelf(L, kLuaType, function);
     return static_cast<LuaWebSocket*>(object);
 }
 
@@ -143,7 +144,7 @@ LuaWebSocket* liveSocket(lua_State* L, const char* function)
 {
     LuaWebSocket* ws = socketOrNull(L, function);
     if (!ws)
-        manual::raiseEndedSelf(L, function);
+        bind::destroyedSelf(L, function);
     return ws;
 }
 

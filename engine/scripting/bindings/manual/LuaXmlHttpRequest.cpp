@@ -11,6 +11,7 @@
 #include "network/HttpClient.h"
 #include "network/HttpRequest.h"
 #include "network/HttpResponse.h"
+#include "scripting/bindings/LuaBindingSupport.h"
 #include "scripting/bindings/manual/LuaManualSupport.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaProtect.h"
@@ -230,7 +231,7 @@ namespace {
 
 LuaMinXmlHttpRequest* self(lua_State* L, const char* function)
 {
-    return static_cast<LuaMinXmlHttpRequest*>(manual::checkedPlainSelf(L, 1, kLuaType, function, liveRequests()));
+    return static_cast<LuaMinXmlHttpRequest*>(manual::checkedPlainSelf(L, kLuaType, function, liveRequests()));
 }
 
 // A string or number argument as text; anything else (or nothing) reads as empty.
@@ -259,7 +260,7 @@ int constructor(lua_State* L)
 {
     tolua_Error err;
     if (!tolua_isusertable(L, 1, kLuaType, 0, &err))
-        manual::raiseWrongSelf(L, 1, kLuaType, "new");
+        bind::wrongSelf(L, kLuaType, "new");
     const int argc = lua_gettop(L) - 1;
     if (argc != 0)
         return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n", "XMLHttpRequest", argc, 0);
