@@ -280,3 +280,11 @@ check.cases("ended", {
 collectgarbage()
 collectgarbage()
 check.eq(XHR:new().readyState, 0, "a new object after an early collector")
+
+-- A class a script took out of the registry makes nothing (tolua++ would push nothing at all).
+local registry = debug.getregistry()
+local saved = registry["cc.XMLHttpRequest"]
+registry["cc.XMLHttpRequest"] = nil
+local orphan = XHR:new()
+registry["cc.XMLHttpRequest"] = saved
+check.eq(orphan, nil, "no class: nil")

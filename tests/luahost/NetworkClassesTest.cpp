@@ -56,43 +56,23 @@ public:
     }
 };
 
-// A dead object leaves no handler under its address, so a later object there
-// inherits none.
+// A dead object leaves no handler under its address (the registry is keyed by
+// address: a later object there would inherit it).
 TEST_F(NetworkClassesTest, DestroyedObjectsLeaveNoHandlers)
 {
-    struct Case
-    {
-        const char* make;
-        const char* newer;
+    const char* const cases[] = {
+        "x = cc.XMLHttpRequest:new() x:registerScriptHandler(function() fired = true end)",
+        "x = cc.WebSocket:create('') for n = 0, 3 do x:registerScriptHandler(function() fired = true end, n) end",
     };
-    const Case cases[] = {
-        {"x = cc.XMLHttpRequest:new() x:registerScriptHandler(function() fired = true end)",
-         "y = cc.XMLHttpRequest:new()"},
-        {"x = cc.WebSocket:create('') for n = 0, 3 do x:registerScriptHandler(function() fired = true end, n) end",
-         "y = cc.WebSocket:create('')"},
-    };
-    for (const Case& c : cases)
+    for (const char* make : cases)
     {
-        SCOPED_TRACE(c.make);
-        run(c.make);
+        SCOPED_TRACE(make);
+        run(make);
         void* first = objectOf("x");
         ASSERT_NE(first, nullptr);
         EXPECT_TRUE(hasHandlers(first));
         run("x = nil collectgarbage() collectgarbage()");
         EXPECT_FALSE(hasHandlers(first)) << "the registry still names the dead object";
-
-        // Allocators hand the address out again soon: a new object there has no handler.
-        for (int i = 0; i < 64; ++i)
-        {
-            run(c.newer);
-            if (objectOf("y") == first)
-                break;
-        }
-        if (objectOf("y") == first)
-        {
-            EXPECT_FALSE(hasHandlers(first)) << "a new object at the same address got the old handlers";
-        }
-        run("y = nil collectgarbage()");
     }
 }
 

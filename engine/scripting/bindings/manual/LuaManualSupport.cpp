@@ -97,11 +97,21 @@ void* checkedPlainSelf(lua_State* L, const char* luaType, const char* function, 
     return object;
 }
 
-void pushOwnedPlainObject(lua_State* L, void* object, const char* luaType)
+bool pushOwnedPlainObject(lua_State* L, void* object, const char* luaType)
 {
+    luaL_getmetatable(L, luaType);
+    const bool registered = lua_istable(L, -1);
+    lua_pop(L, 1);
+    if (!registered)
+    {
+        // tolua++ would push nothing at all.
+        lua_pushnil(L);
+        return false;
+    }
     forgetObject(L, object, luaType, 0);
     tolua_pushusertype(L, object, luaType);
     tolua_register_gc(L, lua_gettop(L));
+    return true;
 }
 
 void* takePlainObject(lua_State* L, int lo, const char* luaType, const LiveObjects& live)

@@ -46,8 +46,10 @@ void* checkedPlainSelf(lua_State* L, const char* luaType, const char* function, 
 // Pushes a new userdata of luaType holding object, owned by the script (the
 // collector runs when it is collected). Box and collector entries that an
 // earlier object at the same address left behind are dropped first, so the
-// object never inherits another's userdata.
-void pushOwnedPlainObject(lua_State* L, void* object, const char* luaType);
+// object never inherits another's userdata. False, with nil pushed, when the
+// class is gone from the registry (a script can remove it): the caller still
+// owns the object then.
+bool pushOwnedPlainObject(lua_State* L, void* object, const char* luaType);
 
 // For collectors: the live object the userdata at lo holds, or null (another
 // value, a forged or an ended userdata). The userdata then holds null and

@@ -180,7 +180,8 @@ int pushNewSocket(lua_State* L, const std::string& url, const std::vector<std::s
         return luaL_error(L, "WebSocket: out of memory");
     // An empty URL is refused with a log line: the socket never connects nor reports.
     ws->init(*ws, url, &protocols, caFilePath);
-    manual::pushOwnedPlainObject(L, ws, kLuaType);
+    if (!manual::pushOwnedPlainObject(L, ws, kLuaType))
+        delete ws;
     return 1;
 }
 

@@ -267,7 +267,8 @@ int constructor(lua_State* L)
     auto* request = new (std::nothrow) LuaMinXmlHttpRequest();
     if (!request)
         return luaL_error(L, "XMLHttpRequest: out of memory");
-    manual::pushOwnedPlainObject(L, request, kLuaType);
+    if (!manual::pushOwnedPlainObject(L, request, kLuaType))
+        request->release();
     return 1;
 }
 
