@@ -202,9 +202,13 @@ TEST_P(KillAtStep, LeavesOnePatchWholeAndTheNextLaunchesFinish)
     slow.chunkDelayMs = 3;
     server->setFault("*", slow);
 
+    // The parent strikes some time after the line appears, on a busy machine long after: one file
+    // held back keeps the child from finishing the update before that.
+    const std::string heldBack = patchPath("5", "big/11.bin");
     std::function<bool(const std::string&)> killWhen;
     if (c.line)
     {
+        server->hold(heldBack);
         const std::string line = c.line;
         const int wanted = c.lines;
         killWhen = [line, wanted](const std::string& output) {
@@ -215,6 +219,7 @@ TEST_P(KillAtStep, LeavesOnePatchWholeAndTheNextLaunchesFinish)
         };
     }
     const tessera_test::ChildRun run = runChild(c.step ? c.step : "", c.after, killWhen);
+    server->release(heldBack);
     const std::string tail = run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
     ASSERT_TRUE(run.signaled && run.signal == SIGKILL) << tail;
     if (c.step)
