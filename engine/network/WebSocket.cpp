@@ -138,6 +138,8 @@ static std::recursive_mutex s_instanceMutex;
 // Written by the main thread under the instance mutex; the service thread reads
 // it under that mutex too.
 static WsThreadHelper* s_wsHelper = nullptr;
+// Read under the message queue's mutex, so a request queued after the hold began is never taken.
+static std::atomic<bool> s_holdConnectionRequests{false};
 static lws_protocols s_defaultProtocols[2];
 static unsigned int s_protocolIdCounter = 0; // main thread only
 
@@ -210,6 +212,23 @@ public:
         }
     }
 
+    // Caller holds the instance mutex. True when the socket's connection request was still
+    // queued: it is gone and no connection will be made.
+    bool takeBackConnectionRequest(WebSocket* ws)
+    {
+        std::lock_guard<std::mutex> lock(_subThreadWsMessageQueueMutex);
+        for (auto it = _subThreadWsMessageQueue.begin(); it != _subThreadWsMessageQueue.end(); ++it)
+        {
+            if ((*it)->user == ws && (*it)->what == WS_MSG_TO_SUBTHREAD_CREATE_CONNECTION)
+            {
+                freeMessage(*it);
+                _subThreadWsMessageQueue.erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
+
     void keepProtocols(const std::shared_ptr<WsProtocolTable>& table) { _keptProtocols.push_back(table); }
 
     std::list<WsMessage*> _subThreadWsMessageQueue;
@@ -267,9 +286,10 @@ private:
             std::vector<WebSocket*> requests;
             {
                 std::lock_guard<std::mutex> lock(_subThreadWsMessageQueueMutex);
+                const bool held = s_holdConnectionRequests.load();
                 for (auto it = _subThreadWsMessageQueue.begin(); it != _subThreadWsMessageQueue.end();)
                 {
-                    if ((*it)->what == WS_MSG_TO_SUBTHREAD_CREATE_CONNECTION)
+                    if (!held && (*it)->what == WS_MSG_TO_SUBTHREAD_CREATE_CONNECTION)
                     {
                         requests.push_back((*it)->user);
                         freeMessage(*it);
@@ -518,9 +538,22 @@ void WebSocket::close()
         if (!_connectionRequested)
             _readyState = State::CLOSED;
     }
+    // A request the service thread has not taken yet is taken back: no connection is made and
+    // there is nothing to wait for.
+    bool takenBack = false;
+    if (_connectionRequested)
+    {
+        std::lock_guard<std::recursive_mutex> instanceLock(s_instanceMutex);
+        if (s_wsHelper && s_wsHelper->takeBackConnectionRequest(this))
+        {
+            std::lock_guard<std::mutex> lock(_readyStateMutex);
+            _readyState = State::CLOSED;
+            takenBack = true;
+        }
+    }
     // The ready-state mutex is free again: the service thread's closing
     // callback needs it before it can report.
-    if (_connectionRequested)
+    if (_connectionRequested && !takenBack)
     {
         if (s_wsHelper)
             s_wsHelper->wakeUp();
@@ -531,6 +564,13 @@ void WebSocket::close()
     _closeMode.store(CLOSE_SYNC_CLOSED);
     if (_delegate)
         _delegate->onClose(this);
+}
+
+void WebSocket::holdConnectionRequests(bool hold)
+{
+    s_holdConnectionRequests.store(hold);
+    if (!hold && s_wsHelper)
+        s_wsHelper->wakeUp();
 }
 
 void WebSocket::closeAsync()

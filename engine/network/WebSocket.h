@@ -90,6 +90,10 @@ public:
     // Returns at once; onClose follows when the connection has ended.
     void closeAsync();
 
+    // While held, the service thread leaves new connection requests queued (tests use it to
+    // place a close before the request is taken, whatever the machine's load).
+    static void holdConnectionRequests(bool hold);
+
     State getReadyState();
     const std::string& getUrl() const { return _url; }
     // The sub-protocol the server chose; empty until the socket is open.

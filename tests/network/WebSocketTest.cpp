@@ -368,21 +368,34 @@ TEST_F(WebSocketTest, CloseBeforeTheConnectionIsMade)
 {
     TestServer server;
     ASSERT_TRUE(server.ok());
+    // The requests stay queued until both closes are made, however late the main thread runs.
+    struct Hold
+    {
+        Hold() { WebSocket::holdConnectionRequests(true); }
+        ~Hold() { WebSocket::holdConnectionRequests(false); }
+    };
+    auto hold = std::make_unique<Hold>();
+
     RecordingDelegate early;
     WebSocket* ws = open(early, server.url());
     ws->closeAsync();
-    ASSERT_TRUE(pumpUntil([&] { return early.count("close") == 1; }));
-    EXPECT_EQ(early.journal, (std::vector<std::string>{"close"}));
-    EXPECT_EQ(ws->getReadyState(), WebSocket::State::CLOSED);
 
     RecordingDelegate earlySync;
     WebSocket* sync = open(earlySync, server.url());
     const auto start = std::chrono::steady_clock::now();
     sync->close();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(WebSocket::CLOSE_WAIT_MILLISECONDS));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(WebSocket::CLOSE_WAIT_MILLISECONDS))
+        << "a request not yet taken is taken back, nothing to wait for";
     EXPECT_EQ(earlySync.journal, (std::vector<std::string>{"close"}));
+    EXPECT_EQ(sync->getReadyState(), WebSocket::State::CLOSED);
+
+    hold.reset();
+    ASSERT_TRUE(pumpUntil([&] { return early.count("close") == 1; }));
+    EXPECT_EQ(early.journal, (std::vector<std::string>{"close"}));
+    EXPECT_EQ(ws->getReadyState(), WebSocket::State::CLOSED);
     pumpUntil([] { return false; }, 50);
     EXPECT_EQ(earlySync.journal, (std::vector<std::string>{"close"}));
+    EXPECT_EQ(early.journal, (std::vector<std::string>{"close"}));
     EXPECT_EQ(server.handshakes().size(), 0u);
 }
 
