@@ -336,8 +336,12 @@ TEST_F(DownloadTest, NoCallbackArrivesAfterTheDownloaderIsDestroyed)
         journal.attach(downloader);
         downloader.createDownloadDataTask(server.url("/file/2000"), "quick");
         downloader.createDownloadFileTask(server.url("/hold/gone"), dir.file("gone.bin"), "held");
-        ASSERT_TRUE(pumpUntil([&] { return server.holding().size() == 1; }));
-        // The quick task's events may already wait on the scheduler.
+        // Waited for without frames, so that nothing is delivered before the downloader goes:
+        // the quick task's events wait on the scheduler by then.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (server.holding().size() != 1 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(server.holding().size(), 1u);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     server.release("gone");
