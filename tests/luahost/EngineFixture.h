@@ -51,13 +51,21 @@ public:
     // Runs code that must succeed; returns what it logged.
     std::string run(const std::string& code)
     {
-        return captureLog([&] {
+        // Reported once the capture has ended: a failure printed while stdout is captured is lost.
+        std::string error;
+        bool failed = false;
+        std::string log = captureLog([&] {
             if (luaL_dostring(L, code.c_str()) != 0)
             {
-                ADD_FAILURE() << code << "\n-> " << lua_tostring(L, -1);
+                failed = true;
+                const char* text = lua_tostring(L, -1);
+                error = text ? text : "(no message)";
                 lua_pop(L, 1);
             }
         });
+        if (failed)
+            ADD_FAILURE() << code << "\n-> " << error << "\nlog:\n" << log;
+        return log;
     }
 
     // Keeps the function the expression gives under a new handler id.

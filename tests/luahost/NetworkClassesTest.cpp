@@ -34,6 +34,13 @@ public:
         openHost(L);
     }
 
+    // The servers are the process's: a hold released here would stay released for the next test.
+    void TearDown() override
+    {
+        LuaEngineTest::TearDown();
+        luahost_test::stopNetworkServers();
+    }
+
     static void openHost(lua_State* state)
     {
         lua_newtable(state);
