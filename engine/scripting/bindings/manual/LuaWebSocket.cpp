@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <lua.hpp>
@@ -329,6 +330,9 @@ int tolua_web_socket_open(lua_State* L)
     tolua_module(L, "cc", 0);
     tolua_beginmodule(L, "cc");
     tolua_cclass(L, "WebSocket", kLuaType, "", collect);
+    // Like every bound class: pushes by run-time type and by short name find it.
+    g_luaType[typeid(LuaWebSocket).name()] = kLuaType;
+    g_typeCast["WebSocket"] = kLuaType;
     tolua_beginmodule(L, "WebSocket");
     tolua_function(L, "create", create);
     tolua_function(L, "createByAProtocol", createByAProtocol);

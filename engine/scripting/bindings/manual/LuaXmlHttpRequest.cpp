@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <typeinfo>
 #include <vector>
 
 #include <lua.hpp>
@@ -488,6 +489,9 @@ int register_xml_http_request(lua_State* L)
     tolua_module(L, "cc", 0);
     tolua_beginmodule(L, "cc");
     tolua_cclass(L, "XMLHttpRequest", kLuaType, "cc.Ref", collect);
+    // Like every bound class: pushes by run-time type and by short name find it.
+    g_luaType[typeid(LuaMinXmlHttpRequest).name()] = kLuaType;
+    g_typeCast["XMLHttpRequest"] = kLuaType;
     tolua_beginmodule(L, "XMLHttpRequest");
     tolua_variable(L, "responseType", getResponseType, setResponseType);
     tolua_variable(L, "withCredentials", getWithCredentials, setWithCredentials);
