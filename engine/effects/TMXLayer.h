@@ -61,6 +61,9 @@ public:
     const Size& getMapTileSize() const { return _mapTileSize; }
     void setMapTileSize(const Size& size) { _mapTileSize = size; }
     uint32_t* getTiles() const { return _tiles; }
+    // The number of cells of the grid the layer was made with: the length of
+    // the array setTiles takes (0 for a layer made without a grid).
+    size_t getTileCount() const { return size_t(_tilesWidth) * _tilesHeight; }
     // Takes over an array with as many cells as the one the layer was made with.
     void setTiles(uint32_t* tiles);
     TMXTilesetInfo* getTileSet() const { return _tileSet; }

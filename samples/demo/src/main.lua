@@ -60,14 +60,14 @@ optional("the label", {"Label"}, function()
     label:setPosition(size.width / 2, size.height * 0.9)
     scene:addChild(label)
 end)
--- Sprites from the bundle's image file, through the texture cache.
-optional("the sprites", {"Sprite.createWithTexture"}, function()
-    local texture = director:getTextureCache():addImage("res/ball.png")
+-- Sprites from the bundle's image file, one on each member of the ring.
+optional("the sprites", {"Sprite.create", "utils"}, function()
     local made = 0
     for i = 1, count do
-        local sprite = texture and cc.Sprite:createWithTexture(texture)
-        if sprite then
-            ring:getChildByName("sprite " .. i):addChild(sprite)
+        local sprite = cc.Sprite:create("res/ball.png")
+        local member = cc.utils:findChild(ring, "sprite " .. i)
+        if sprite and member then
+            member:addChild(sprite)
             made = made + 1
         end
     end
@@ -98,6 +98,9 @@ optional("the touches", {"EventListenerTouchOneByOne", "MoveTo"}, function()
 end)
 optional("the menu", {"Menu", "MenuItemFont"}, function()
     local start = cc.MenuItemFont:create("Start")
+    start:registerScriptTapHandler(function()
+        print("game: Start pressed")
+    end)
     local menu = cc.Menu:create(start)
     menu:setName("menu")
     menu:setPosition(size.width / 2, size.height * 0.15)

@@ -5,11 +5,14 @@
 #include <lua.hpp>
 
 #include "scripting/bindings/manual/LuaActionManual.h"
+#include "scripting/bindings/manual/LuaDrawManual.h"
 #include "scripting/bindings/manual/LuaLayerManual.h"
 #include "scripting/bindings/manual/LuaListenerManual.h"
 #include "scripting/bindings/manual/LuaManualModules.h"
 #include "scripting/bindings/manual/LuaMenuManual.h"
 #include "scripting/bindings/manual/LuaNodeManual.h"
+#include "scripting/bindings/manual/LuaResourceManual.h"
+#include "scripting/bindings/manual/LuaSceneManual.h"
 
 namespace tessera {
 namespace manual {
@@ -105,6 +108,83 @@ const bind::BoundFunction kListenerMouse[] = {
 const bind::BoundFunction kListenerCustom[] = {{"create", tolua_tessera_LuaEventListenerCustom_create}};
 const bind::BoundFunction kListenerAcceleration[] = {{"create", tolua_tessera_LuaEventListenerAcceleration_create}};
 
+const bind::BoundFunction kDrawNode[] = {
+    {"drawPoly", tolua_tessera_DrawNode_drawPoly},
+    {"drawPolygon", tolua_tessera_DrawNode_drawPolygon},
+    {"drawSolidPoly", tolua_tessera_DrawNode_drawSolidPoly},
+    {"drawPoints", tolua_tessera_DrawNode_drawPoints},
+    {"drawCardinalSpline", tolua_tessera_DrawNode_drawCardinalSpline},
+    {"drawCatmullRom", tolua_tessera_DrawNode_drawCatmullRom},
+    {"setBlendFunc", tolua_tessera_DrawNode_setBlendFunc01},
+};
+const bind::BoundFunction kLayerColor[] = {{"setBlendFunc", tolua_tessera_LayerColor_setBlendFunc01}};
+const bind::BoundFunction kParticleSystem[] = {{"setBlendFunc", tolua_tessera_ParticleSystem_setBlendFunc01}};
+const bind::BoundFunction kMotionStreak[] = {{"setBlendFunc", tolua_tessera_MotionStreak_setBlendFunc01}};
+const bind::BoundFunction kAtlasNode[] = {{"setBlendFunc", tolua_tessera_AtlasNode_setBlendFunc01}};
+const bind::BoundFunction kParticleBatchNode[] = {{"setBlendFunc", tolua_tessera_ParticleBatchNode_setBlendFunc01}};
+const bind::BoundFunction kGLProgram[] = {
+    {"create", tolua_tessera_GLProgram_create},
+    {"getProgram", tolua_tessera_GLProgram_getProgram},
+    {"setUniformLocationF32", tolua_tessera_GLProgram_setUniformLocationF32},
+    {"getUniform", lua_tessera_GLProgram_getUniform},
+    {"getVertexAttrib", lua_tessera_GLProgram_getVertexAttrib},
+    {"setUniformLocationWithMatrix2fv", lua_tessera_GLProgram_setUniformLocationWithMatrix2fv},
+    {"setUniformLocationWithMatrix3fv", lua_tessera_GLProgram_setUniformLocationWithMatrix3fv},
+    {"setUniformLocationWithMatrix4fv", lua_tessera_GLProgram_setUniformLocationWithMatrix4fv},
+    {"setUniformLocationWith2iv", lua_tessera_GLProgram_setUniformLocationWith2iv},
+    {"setUniformLocationWith3iv", lua_tessera_GLProgram_setUniformLocationWith3iv},
+    {"setUniformLocationWith4iv", lua_tessera_GLProgram_setUniformLocationWith4iv},
+};
+const bind::BoundFunction kGLProgramState[] = {
+    {"setVertexAttribPointer", lua_tessera_GLProgramState_setVertexAttribPointer},
+};
+const bind::BoundFunction kTexture2D[] = {{"setTexParameters", tolua_tessera_Texture2D_setTexParameters}};
+const bind::BoundFunction kTextureCache[] = {
+    {"addImageAsync", lua_tessera_TextureCache_addImageAsync},
+    {"unbindImageAsync", lua_tessera_TextureCache_unbindImageAsync_},
+    {"removeLongTimeUnusedTexturesWithCallback", lua_tessera_TextureCache_removeLongTimeUnusedTexturesWithCallback},
+};
+const bind::BoundFunction kFileUtils[] = {
+    {"getStringFromFile", tolua_tessera_FileUtils_getStringFromFile},
+    {"getDataFromFile", tolua_tessera_FileUtils_getDataFromFile},
+};
+const bind::BoundFunction kUserDefault[] = {{"getInstance", tolua_tessera_UserDefault_getInstance}};
+const bind::BoundFunction kConsole[] = {
+    {"wait", lua_tessera_Console_wait},
+    {"send", lua_tessera_Console_send},
+    {"addCommand", lua_tessera_Console_addCommand},
+};
+const bind::BoundFunction kApplication[] = {
+    {"isIOS64bit", lua_tessera_Application_isIOS64bit},
+    {"is64BitIOSDevice", lua_tessera_Application_is64BitIOSDevice},
+};
+
+const bind::BoundFunction kSprite[] = {
+    {"create", lua_tessera_Sprite_create},
+    {"initWithPolygon", lua_tessera_Sprite_initWithPolygon},
+    {"setPolygonInfo", lua_tessera_Sprite_setPolygonInfo},
+    {"setBlendFunc", tolua_tessera_Sprite_setBlendFunc01},
+};
+const bind::BoundFunction kSpriteBatchNode[] = {
+    {"getDescendants", tolua_tessera_SpriteBatchNode_getDescendants},
+    {"setBlendFunc", tolua_tessera_SpriteBatchNode_setBlendFunc01},
+};
+// Registered twice under one name: the second (the file form, falling back
+// to the configuration form) is the one installed.
+const bind::BoundFunction kLabel[] = {
+    {"createWithTTF", lua_tessera_Label_createWithTTF00},
+    {"createWithTTF", lua_tessera_Label_createWithTTF01},
+};
+const bind::BoundFunction kTMXTiledMap[] = {{"getPropertiesForGID", lua_tessera_TMXTiledMap_getPropertiesForGID}};
+const bind::BoundFunction kTMXLayer[] = {
+    {"getTileGIDAt", lua_tessera_TMXLayer_getTileGIDAt},
+    {"setTiles", lua_tessera_TMXLayer_setTiles},
+};
+const bind::BoundFunction kGLView[] = {{"getAllTouches", lua_tessera_GLView_getAllTouches}};
+const bind::BoundFunction kCamera[] = {{"unproject", lua_tessera_Camera_unproject}};
+const bind::BoundFunction kProperties[] = {{"createNonRefCounted", lua_tessera_Properties_createNonRefCounted}};
+const bind::BoundFunction kAutoPolygon[] = {{"generatePolygon", lua_tessera_AutoPolygon_generatePolygon}};
+
 const bind::BoundFunction kActionCamera[] = {{"reverse", tolua_tessera_ActionCamera_reverse}};
 const bind::BoundFunction kOrbitCamera[] = {{"sphericalRadius", lua_tessera_OrbitCamera_sphericalRadius}};
 
@@ -118,10 +198,9 @@ const bind::BoundFunction kOrbitCamera[] = {{"sphericalRadius", lua_tessera_Orbi
         luaType, nullptr, 0                                                                                            \
     }
 
-// Rows that only look their class up are where the draw-node, blend,
-// program, file, texture-cache, sprite, label, tile-map, console, view and
-// camera functions go; the three classes with a collector (and PolygonInfo's
-// variables) come last.
+// Rows that only look their class up have nothing to add yet. The three
+// classes not derived from Ref come last (PolygonInfo's variables are set
+// after the table).
 const PatchRow kPatch[] = {
     ROW("cc.Node", kNode),
     LOOKUP("cc.Scene"),
@@ -142,16 +221,16 @@ const PatchRow kPatch[] = {
     ROW("cc.CatmullRomTo", kCatmullRomTo),
     ROW("cc.BezierBy", kBezierBy),
     ROW("cc.BezierTo", kBezierTo),
-    LOOKUP("cc.DrawNode"),
-    LOOKUP("cc.Sprite"),
-    LOOKUP("cc.LayerColor"),
+    ROW("cc.DrawNode", kDrawNode),
+    ROW("cc.Sprite", kSprite),
+    ROW("cc.LayerColor", kLayerColor),
     ROW("cc.LayerMultiplex", kLayerMultiplex),
-    LOOKUP("cc.ParticleSystem"),
-    LOOKUP("cc.FileUtils"),
-    LOOKUP("cc.UserDefault"),
-    LOOKUP("cc.GLProgram"),
-    LOOKUP("cc.Texture2D"),
-    LOOKUP("cc.SpriteBatchNode"),
+    ROW("cc.ParticleSystem", kParticleSystem),
+    ROW("cc.FileUtils", kFileUtils),
+    ROW("cc.UserDefault", kUserDefault),
+    ROW("cc.GLProgram", kGLProgram),
+    ROW("cc.Texture2D", kTexture2D),
+    ROW("cc.SpriteBatchNode", kSpriteBatchNode),
     ROW("cc.EventListenerKeyboard", kListenerKeyboard),
     ROW("cc.EventListenerTouchOneByOne", kListenerTouchOneByOne),
     ROW("cc.EventListenerTouchAllAtOnce", kListenerTouchAllAtOnce),
@@ -161,19 +240,22 @@ const PatchRow kPatch[] = {
     ROW("cc.ActionCamera", kActionCamera),
     // "reverse" of the grid actions comes with them.
     LOOKUP("cc.GridAction"),
-    LOOKUP("cc.MotionStreak"),
-    LOOKUP("cc.AtlasNode"),
-    LOOKUP("cc.ParticleBatchNode"),
-    LOOKUP("cc.Label"),
-    LOOKUP("cc.TMXTiledMap"),
-    LOOKUP("cc.Console"),
-    LOOKUP("cc.GLProgramState"),
+    ROW("cc.MotionStreak", kMotionStreak),
+    ROW("cc.AtlasNode", kAtlasNode),
+    ROW("cc.ParticleBatchNode", kParticleBatchNode),
+    ROW("cc.Label", kLabel),
+    ROW("cc.TMXTiledMap", kTMXTiledMap),
+    ROW("cc.Console", kConsole),
+    ROW("cc.GLProgramState", kGLProgramState),
     ROW("cc.OrbitCamera", kOrbitCamera),
-    LOOKUP("cc.TMXLayer"),
-    LOOKUP("cc.Application"),
-    LOOKUP("cc.TextureCache"),
-    LOOKUP("cc.GLView"),
-    LOOKUP("cc.Camera"),
+    ROW("cc.TMXLayer", kTMXLayer),
+    ROW("cc.Application", kApplication),
+    ROW("cc.TextureCache", kTextureCache),
+    ROW("cc.GLView", kGLView),
+    ROW("cc.Camera", kCamera),
+    ROW("cc.Properties", kProperties),
+    LOOKUP("cc.PolygonInfo"),
+    ROW("cc.AutoPolygon", kAutoPolygon),
 };
 
 #undef ROW
@@ -212,6 +294,7 @@ int register_all_tessera_manual(lua_State* L)
         }
         lua_pop(L, 1);
     }
+    registerPolygonInfoVariables(L);
     return 0;
 }
 
