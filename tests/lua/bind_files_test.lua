@@ -103,8 +103,11 @@ check.cases("file errors", {
         want = "cc.FileUtils:loadFilenameLookupDictionaryFromFile has wrong number of arguments: 0, was expecting 1 \n"},
     {function() return failure(fu.loadFilenameLookup, fu, {}) end,
         want = "invalid arguments in function 'lua_tessera_FileUtils_loadFilenameLookupDictionaryFromFile'"},
+    -- getStringFromFile is the hand-written form (one name, its own wording).
     {function() return failure(fu.getStringFromFile, fu) end,
-        want = "cc.FileUtils:getStringFromFile has wrong number of arguments: 0, was expecting 1 \n"},
+        want = "cc.FileUtils:getStringFromFile has wrong number of arguments: 0, was expecting 1\n"},
+    {function() return failure(fu.getStringFromFile, fu, text, never) end,
+        want = "cc.FileUtils:getStringFromFile has wrong number of arguments: 2, was expecting 1\n"},
     {function() return failure(fu.isFileExist, fu, {}) end,
         want = "cc.FileUtils:isFileExist has wrong number of arguments: 1, was expecting 1 \n"},
     {function() return failure(fu.createDirectory, fu, "a", "b", "c") end,
@@ -133,7 +136,6 @@ local called = 0
 local function never() called = called + 1 end
 fu:writeStringToFile("async", w .. "b36x.txt")
 local asyncCases = {
-    {function() return fu:getStringFromFile(text, never) end},
     {function() return fu:writeStringToFile("later", w .. "b36w.txt", never) end},
     {function() return fu:writeValueMapToFile({k = 1}, w .. "b36wm.plist", never) end},
     {function() return fu:writeValueVectorToFile({1}, w .. "b36wv.plist", never) end},
