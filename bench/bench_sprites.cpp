@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -248,8 +249,10 @@ void print(const char* label, int count, const Figures& figures, double bareMs)
 
 int main(int argc, char** argv)
 {
-    // "profile": only plain sprites at 20,000 under a 1 x 1 scissor, many frames, for a profiler.
+    // "profile [rounds]": only plain sprites at 20,000 under a 1 x 1 scissor, many frames (20 rounds unless
+    // given), for a profiler.
     const bool profileOnly = argc > 1 && std::strcmp(argv[1], "profile") == 0;
+    const int profileRounds = profileOnly && argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
     GLView::setGLContextAttrs(attrs);
     GLViewImpl* view = GLViewImpl::createWithRect("bench_sprites", Rect(0, 0, kWidth, kHeight));
@@ -317,7 +320,7 @@ int main(int argc, char** argv)
     BareLoop bare;
     if (profileOnly)
     {
-        for (int round = 0; round < 20; ++round)
+        for (int round = 0; round < profileRounds; ++round)
             print("sprites", 20000, runEngine(20000, true, plain), 1.0);
         return s_failed ? 1 : 0;
     }

@@ -297,14 +297,19 @@ bool Renderer::stageVertices(TrianglesCommand* cmd)
         _staged = grown;
         _stagedCapacity = capacity;
     }
-    V3F_C4B_T2F* dst = _staged + _stagedCount;
+    V3F_C4B_T2F* __restrict dst = _staged + _stagedCount;
     const float* m = cmd->getModelView().m;
+    // Held in registers: written vertices could otherwise alias the matrix.
+    const float m0 = m[0], m1 = m[1], m2 = m[2], m4 = m[4], m5 = m[5], m6 = m[6];
+    const float m8 = m[8], m9 = m[9], m10 = m[10], m12 = m[12], m13 = m[13], m14 = m[14];
     for (int i = 0; i < count; ++i)
     {
-        const Vec3& p = src[i].vertices;
-        dst[i].vertices.x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
-        dst[i].vertices.y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
-        dst[i].vertices.z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+        const float x = src[i].vertices.x;
+        const float y = src[i].vertices.y;
+        const float z = src[i].vertices.z;
+        dst[i].vertices.x = m0 * x + m4 * y + m8 * z + m12;
+        dst[i].vertices.y = m1 * x + m5 * y + m9 * z + m13;
+        dst[i].vertices.z = m2 * x + m6 * y + m10 * z + m14;
         dst[i].colors = src[i].colors;
         dst[i].texCoords = src[i].texCoords;
     }
@@ -331,13 +336,14 @@ bool Renderer::stageIndices(const TrianglesCommand* cmd, const TrianglesCommand*
     const unsigned short* src = cmd->getIndices();
     const int vertexCount = cmd->getVertexCount();
     const int base = cmd->getStagedOffset() - head->getStagedOffset();
-    GLushort* dst = _stagedIndices + _stagedIndexCount;
+    GLushort* __restrict dst = _stagedIndices + _stagedIndexCount;
     for (int i = 0; i < count; ++i)
     {
         // An index past the command's vertices would draw another node's.
-        if (src[i] >= vertexCount)
+        const int index = src[i];
+        if (index >= vertexCount)
             return false;
-        dst[i] = static_cast<GLushort>(src[i] + base);
+        dst[i] = static_cast<GLushort>(index + base);
     }
     _stagedIndexCount += count;
     return true;

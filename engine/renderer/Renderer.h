@@ -193,7 +193,8 @@ protected:
     bool growBatches();
 
     Color4F _clearColor = Color4F::BLACK;
-    std::stack<int> _commandGroupStack;
+    // On a vector: every queued command reads its top.
+    std::stack<int, std::vector<int>> _commandGroupStack;
     // A deque: queues created while a queue is being drawn leave it in place.
     std::deque<RenderQueue> _renderGroups;
 

@@ -94,12 +94,13 @@ protected:
     int _runIndexCount = 0;
     Triangles _triangles;
     GLuint _textureID = 0;
+    GLuint _alphaTextureID = 0;
+    bool _needsQuadIndices = false;
     GLProgramState* _glProgramState = nullptr;
     BlendFunc _blendType{1u, 0u};
     const Mat4* _mvReference = nullptr;
+    // Last: a command referencing its matrix never reads this line.
     Mat4 _mv;
-    GLuint _alphaTextureID = 0;
-    bool _needsQuadIndices = false;
 };
 
 } // namespace tessera

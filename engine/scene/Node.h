@@ -377,8 +377,8 @@ protected:
                               const std::function<bool(Node*)>& callback) const;
     void sendScriptNodeEvent(int action);
 
-    // What an unchanged visit reads sits in the first two cache lines: the
-    // flags, the children and the cached model-view matrix.
+    // What every visit reads comes first: the flags, the services, the
+    // children and the cached model-view matrix (about two cache lines).
     int _localZOrder = 0;
     unsigned short _cameraMask = 1;
     bool _visible = true;
@@ -387,26 +387,17 @@ protected:
     bool _usingNormalizedPosition = false;
     bool _normalizedPositionDirty = false;
     bool _reorderChildDirty = false;
+    mutable bool _transformDirty = true;
+    mutable bool _inverseDirty = true;
+    mutable bool _additionalTransformDirty = false;
+    bool _ignoreAnchorPointForPosition = false;
+    float _globalZOrder = 0.0f;
     Director* _director = nullptr;
     Vector<Node*> _children;
     Mat4 _modelViewTransform;
 
-    // The dirty path and the rest.
-    mutable Mat4 _transform;
-    Node* _parent = nullptr;
-    // Read with _localZOrder this makes the sort key: local z, then order of arrival.
-    std::uint32_t _orderOfArrival = 0;
-    float _globalZOrder = 0.0f;
-    mutable bool _transformDirty = true;
-    mutable bool _inverseDirty = true;
-    mutable bool _additionalTransformDirty = false;
-    bool _running = false;
-    bool _ignoreAnchorPointForPosition = false;
-    bool _transitionFinished = false;
-    bool _cascadeColorEnabled = false;
-    bool _cascadeOpacityEnabled = false;
-
-    // Placement, read when the transform is rebuilt.
+    // Then what a moved node's visit reads: the placement and the matrix
+    // built from it, right behind, so that moving costs few more lines.
     Vec2 _position;
     float _positionZ = 0.0f;
     float _scaleX = 1.0f;
@@ -414,17 +405,27 @@ protected:
     float _scaleZ = 1.0f;
     float _rotationSkewX = 0.0f;
     float _rotationSkewY = 0.0f;
-    float _rotation3DX = 0.0f;
-    float _rotation3DY = 0.0f;
     Quaternion _rotationQuat;
     float _skewX = 0.0f;
     float _skewY = 0.0f;
     Vec2 _anchorPointInPoints;
-    Vec2 _anchorPoint;
     Size _contentSize;
-    Vec2 _normalizedPosition;
     // Element 0: the additional transform; element 1: the node's own matrix without it.
     mutable Mat4* _additionalTransform = nullptr;
+    mutable Mat4 _transform;
+
+    // The rest.
+    Node* _parent = nullptr;
+    // Read with _localZOrder this makes the sort key: local z, then order of arrival.
+    std::uint32_t _orderOfArrival = 0;
+    bool _running = false;
+    bool _transitionFinished = false;
+    bool _cascadeColorEnabled = false;
+    bool _cascadeOpacityEnabled = false;
+    float _rotation3DX = 0.0f;
+    float _rotation3DY = 0.0f;
+    Vec2 _anchorPoint;
+    Vec2 _normalizedPosition;
 
     uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;

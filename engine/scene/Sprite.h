@@ -205,6 +205,8 @@ protected:
     Texture2D* _texture = nullptr;
     // Node's program state, mirrored here so that a draw reads one line less.
     GLProgramState* _drawProgramState = nullptr;
+    // Checked by every draw: here rather than with the rare fields.
+    DrawNode* _debugDrawNode = nullptr;
     V3F_C4B_T2F_Quad _quad;
     TrianglesCommand _trianglesCommand;
     PolygonInfo _polyInfo;
@@ -226,7 +228,6 @@ protected:
 
     // Rare.
     SpriteFrame* _spriteFrame = nullptr;
-    DrawNode* _debugDrawNode = nullptr;
     V3F_C4B_T2F* _trianglesVertex = nullptr;
     unsigned short* _trianglesIndex = nullptr;
     int _fileType = 0;
