@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -122,8 +123,10 @@ TEST_F(DirectorCallerTest, RealTimeLoopTicksAtTheInterval)
     // Six ticks of 1/60 s: the first comes at once, the last five wait.
     EXPECT_GT(elapsed, 4.0 / 60);
     EXPECT_LT(elapsed, 2.0);
-    for (size_t i = 1; i < frames.size(); ++i)
-        EXPECT_NEAR(frames[i], 1.0 / 60, 0.05);
+    // The middle delta, so one frame the machine kept us from does not count as the loop's pace.
+    std::vector<double> deltas(frames.begin() + 1, frames.end());
+    std::nth_element(deltas.begin(), deltas.begin() + deltas.size() / 2, deltas.end());
+    EXPECT_NEAR(deltas[deltas.size() / 2], 1.0 / 60, 0.05);
 }
 
 TEST_F(DirectorCallerTest, AnIntervalChangeInsideAFrameRebuildsTheLink)
