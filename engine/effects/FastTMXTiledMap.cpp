@@ -1,11 +1,11 @@
 #include "effects/FastTMXTiledMap.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <new>
 
 #include "core/Log.h"
 #include "effects/FastTMXLayer.h"
+#include "effects/TMXMapLayers.h"
 #include "effects/TMXXMLParser.h"
 
 namespace tessera {
@@ -56,90 +56,35 @@ void TMXTiledMap::buildWithMapInfo(TMXMapInfo* mapInfo)
     _properties = mapInfo->getProperties();
     _tileProperties = mapInfo->getTileProperties();
 
-    // Made again: the layers of the earlier description go first.
-    const Vector<Node*> children = getChildren();
-    for (Node* child : children)
-        if (dynamic_cast<TMXLayer*>(child))
-            removeChild(child, true);
-
-    int idx = 0;
-    for (TMXLayerInfo* layerInfo : mapInfo->getLayers())
-    {
-        if (!layerInfo->_visible)
-            continue;
-        if (TMXLayer* layer = parseLayer(layerInfo, mapInfo))
-        {
-            addChild(layer, idx, idx);
-            const Size& mine = getContentSize();
-            const Size& theirs = layer->getContentSize();
-            setContentSize(Size(std::max(mine.width, theirs.width), std::max(mine.height, theirs.height)));
-        }
-        ++idx;
-    }
+    tmx::buildLayers<TMXLayer>(this, mapInfo);
 }
 
 TMXLayer* TMXTiledMap::parseLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
 {
-    TMXTilesetInfo* tileset = tilesetForLayer(layerInfo, mapInfo);
-    if (!tileset)
-        return nullptr;
-    TMXLayer* layer = TMXLayer::create(tileset, layerInfo, mapInfo);
-    if (layer)
-        layer->setupTiles();
-    return layer;
+    return tmx::parseLayer<TMXLayer>(layerInfo, mapInfo);
 }
 
 TMXTilesetInfo* TMXTiledMap::tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
 {
-    const auto& tilesets = mapInfo->getTilesets();
-    if (layerInfo->_tiles)
-    {
-        for (auto it = tilesets.rbegin(); it != tilesets.rend(); ++it)
-        {
-            TMXTilesetInfo* tileset = *it;
-            if (!tileset)
-                continue;
-            const auto first = static_cast<uint32_t>(tileset->_firstGid);
-            for (size_t i = 0; i < layerInfo->_tilesCount; ++i)
-            {
-                const uint32_t gid = layerInfo->_tiles[i];
-                if (gid != 0 && (gid & kTMXFlippedMask) >= first)
-                    return tileset;
-            }
-        }
-    }
-    log("tessera: Warning: TMX Layer '%s' has no tiles", layerInfo->_name.c_str());
-    return nullptr;
+    return tmx::tilesetForLayer(layerInfo, mapInfo);
 }
 
 TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const
 {
-    for (Node* child : _children)
-        if (auto* layer = dynamic_cast<TMXLayer*>(child))
-            if (layer->getLayerName() == layerName)
-                return layer;
-    return nullptr;
+    return tmx::findLayer<TMXLayer>(_children, layerName);
 }
 
 TMXObjectGroup* TMXTiledMap::getObjectGroup(const std::string& groupName) const
 {
-    for (TMXObjectGroup* group : _objectGroups)
-        if (group && group->getGroupName() == groupName)
-            return group;
-    return nullptr;
+    return tmx::findObjectGroup(_objectGroups, groupName);
 }
 
 Value TMXTiledMap::getProperty(const std::string& propertyName) const
 {
-    auto it = _properties.find(propertyName);
-    return it == _properties.end() ? Value() : it->second;
+    return tmx::valueOrNull(_properties, propertyName);
 }
 
-Value TMXTiledMap::getPropertiesForGID(int GID) const
-{
-    auto it = _tileProperties.find(GID);
-    return it == _tileProperties.end() ? Value() : it->second;
-}
+Value TMXTiledMap::getPropertiesForGID(int GID) const { return tmx::valueOrNull(_tileProperties, GID); }
 
 std::string TMXTiledMap::getDescription() const
 {
