@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchSupport.h"
+
 #include "core/Director.h"
 #include "platform/Image.h"
 #include "scene/AutoPolygon.h"
@@ -27,12 +29,6 @@ constexpr int kRuns = 15;
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 std::string writeImage()

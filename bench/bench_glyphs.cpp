@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchSupport.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -100,12 +102,6 @@ std::string writeTemp(const std::string& bytes)
     const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     close(fd);
     return ok ? name : std::string();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 double millisecondsSince(Clock::time_point start)

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchSupport.h"
+
 #include "core/AutoreleasePool.h"
 #include "core/Configuration.h"
 #include "core/Director.h"
@@ -93,12 +95,6 @@ std::string writeTemp(const std::string& bytes)
     const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     close(fd);
     return ok ? name : std::string();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 double microsecondsPerIteration(Clock::time_point start)

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchSupport.h"
+
 #include <lua.hpp>
 
 #include "core/AutoreleasePool.h"
@@ -78,12 +80,6 @@ void setScissor(bool tiny)
     }
     else
         glDisable(GL_SCISSOR_TEST);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct Figures

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
+
 #include "core/AutoreleasePool.h"
 #include "core/Configuration.h"
 #include "core/VertexTypes.h"
@@ -73,12 +75,6 @@ std::vector<std::unique_ptr<Sprite>> makeSprites(int count, Texture2D* a, Textur
         sprites.push_back(std::move(sprite));
     }
     return sprites;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // One frame through the renderer: every sprite initialises and queues its

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "PatchServer.h"
 #include "app/ResourceKey.h"
 #include "core/AutoreleasePool.h"
@@ -41,13 +42,6 @@ extern char** environ;
 namespace {
 
 constexpr double kPeerFirstFrameMs = 51.0;
-
-long long nowNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
 
 std::string ownFolder()
 {
@@ -121,15 +115,6 @@ Start runOnce(const std::vector<std::string>& command, const std::vector<std::st
     }
     run.ms = double(finished - start) / 1e6;
     return run;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 double best(const std::vector<double>& values)
@@ -240,8 +225,8 @@ int main(int argc, char** argv)
     std::printf("Start to the game's first drawn frame, patch up to date (%d rounds, ms):\n", rounds);
     std::printf("  %-28s %8s %8s %9s %14s\n", "", "median", "best", "CPU med", "median / peer");
     for (const Series& s : series)
-        std::printf("  %-28s %8.2f %8.2f %9.2f %14.2f\n", s.label, median(s.ms), best(s.ms), median(s.cpu),
-                    median(s.ms) / kPeerFirstFrameMs);
+        std::printf("  %-28s %8.2f %8.2f %9.2f %14.2f\n", s.label, averagedMedian(s.ms), best(s.ms),
+                    averagedMedian(s.cpu), averagedMedian(s.ms) / kPeerFirstFrameMs);
     std::printf("  peer Lua engine, first frame off-screen: %.0f ms (target: shell <= 50 ms)\n", kPeerFirstFrameMs);
 
     // The restart: the script engine removed (its state closed) and a new one made and installed.
@@ -267,7 +252,7 @@ int main(int argc, char** argv)
     engines->removeScriptEngine();
     std::printf("Restart of the script engine (200 times, ms): close %.3f, full LuaStack::init %.3f, "
                 "both %.3f (best %.3f)\n",
-                median(closeMs), median(initMs), median(totalMs), best(totalMs));
+                averagedMedian(closeMs), averagedMedian(initMs), averagedMedian(totalMs), best(totalMs));
 
     if (!std::getenv("BENCH_SHELL_KEEP"))
         fs::remove_all(root);

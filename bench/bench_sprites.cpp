@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
+
 #include "core/AutoreleasePool.h"
 #include "core/Director.h"
 #include "platform/GLView.h"
@@ -83,12 +85,6 @@ struct Figures
     size_t drawCalls = 0;
     size_t vertices = 0;
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // One engine case: the scene is built by `build`, which returns the sprites to move.
 template <typename Build> Figures runEngine(int count, bool tinyScissor, Build&& build)

@@ -22,16 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
+
 extern char** environ;
 
 namespace {
-
-long long nowNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
 
 std::string ownFolder()
 {
@@ -100,13 +95,6 @@ Frame runOnce(const std::vector<std::string>& command)
     return frame;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -153,19 +141,19 @@ int main(int argc, char** argv)
     const char* names[] = {"bare EGL program", "engine, empty scene", "engine, statistics on"};
     std::printf("start to first frame, %dx%d headless, %d rounds (ms)\n", first.width, first.height, rounds);
     std::printf("%-24s %10s %10s %14s %12s\n", "", "median", "best", "median ratio", "best ratio");
-    const double bareMedian = median(ms[0]), bareBest = *std::min_element(ms[0].begin(), ms[0].end());
+    const double bareMedian = averagedMedian(ms[0]), bareBest = *std::min_element(ms[0].begin(), ms[0].end());
     for (int i = 0; i < 3; ++i)
     {
-        const double m = median(ms[i]), b = *std::min_element(ms[i].begin(), ms[i].end());
+        const double m = averagedMedian(ms[i]), b = *std::min_element(ms[i].begin(), ms[i].end());
         std::printf("%-24s %10.2f %10.2f %14.2f %12.2f\n", names[i], m, b, m / bareMedian, b / bareBest);
     }
     // Processor time is what the wall-clock span is made of on an idle machine; on a
     // shared one it is the steadier of the two.
     std::printf("processor time of the whole process, all threads (ms)\n");
-    const double bareCpu = median(cpuMs[0]);
+    const double bareCpu = averagedMedian(cpuMs[0]);
     for (int i = 0; i < 3; ++i)
     {
-        const double m = median(cpuMs[i]);
+        const double m = averagedMedian(cpuMs[i]);
         std::printf("%-24s %10.2f %25.2f\n", names[i], m, m / bareCpu);
     }
     std::printf("target: engine, empty scene / bare EGL program <= 1.20\n");

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
+
 #include <zlib.h>
 
 #include "core/AutoreleasePool.h"
@@ -88,12 +90,6 @@ struct Figures
     double frameMoving; // the same and the render, to the end of the GL work
     double visitStill;  // nothing moved
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Frames of the map under the 512 x 384 view (64 x 48 tiles): medians in microseconds.
 Figures frameCost(experimental::TMXTiledMap* map, int frames)
