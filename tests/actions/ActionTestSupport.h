@@ -15,6 +15,7 @@
 #include "platform/linux/GLViewImpl.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "support/HeadlessView.h"
 
 namespace action_test {
 
@@ -87,18 +88,7 @@ template <typename Call> std::string captureLog(Call&& call)
 class ActionTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (s_view)
-            return;
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-        GLView::setGLContextAttrs(attrs);
-        s_view = GLViewImpl::createWithRect("actions", Rect(0, 0, 480, 320));
-        if (!s_view)
-            return;
-        s_view->retain();
-        Director::getInstance()->setOpenGLView(s_view);
-    }
+    static void SetUpTestSuite() { tessera_test::openHeadlessView(s_view, "actions", 480, 320); }
 
     void SetUp() override
     {

@@ -17,6 +17,7 @@
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 #include "scene/Node.h"
+#include "support/HeadlessView.h"
 
 namespace drawing_test {
 
@@ -52,18 +53,7 @@ protected:
     static constexpr int kWidth = 64;
     static constexpr int kHeight = 48;
 
-    static void SetUpTestSuite()
-    {
-        if (s_view)
-            return;
-        tessera::GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-        tessera::GLView::setGLContextAttrs(attrs);
-        s_view = tessera::GLViewImpl::createWithRect("drawing", tessera::Rect(0, 0, kWidth, kHeight));
-        if (!s_view)
-            return;
-        s_view->retain();
-        tessera::Director::getInstance()->setOpenGLView(s_view);
-    }
+    static void SetUpTestSuite() { tessera_test::openHeadlessView(s_view, "drawing", kWidth, kHeight); }
 
     void SetUp() override
     {

@@ -19,6 +19,7 @@
 #include "scene/FontAtlasCache.h"
 #include "scene/FontFNT.h"
 #include "scene/FontFreeType.h"
+#include "support/HeadlessView.h"
 #include "support/TempDir.h"
 
 namespace font_test {
@@ -125,18 +126,7 @@ inline FontSpec boxSpec(const std::vector<std::tuple<char32_t, int, int>>& boxes
 class FontGLTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (s_view)
-            return;
-        tessera::GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-        tessera::GLView::setGLContextAttrs(attrs);
-        s_view = tessera::GLViewImpl::createWithRect("fonts", tessera::Rect(0, 0, 64, 48));
-        if (!s_view)
-            return;
-        s_view->retain();
-        tessera::Director::getInstance()->setOpenGLView(s_view);
-    }
+    static void SetUpTestSuite() { tessera_test::openHeadlessView(s_view, "fonts", 64, 48); }
 
     void SetUp() override
     {

@@ -21,6 +21,7 @@
 #include "scene/Grid3D.h"
 #include "scene/NodeGrid.h"
 #include "scene/TiledGrid3D.h"
+#include "support/HeadlessView.h"
 
 namespace grid_test {
 
@@ -85,18 +86,7 @@ protected:
     static constexpr int kWidth = 64;
     static constexpr int kHeight = 48;
 
-    static void SetUpTestSuite()
-    {
-        if (s_view)
-            return;
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-        GLView::setGLContextAttrs(attrs);
-        s_view = GLViewImpl::createWithRect("grids", Rect(0, 0, kWidth, kHeight));
-        if (!s_view)
-            return;
-        s_view->retain();
-        Director::getInstance()->setOpenGLView(s_view);
-    }
+    static void SetUpTestSuite() { tessera_test::openHeadlessView(s_view, "grids", kWidth, kHeight); }
 
     void SetUp() override
     {

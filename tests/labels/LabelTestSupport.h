@@ -28,6 +28,7 @@
 #include "scene/Label.h"
 #include "scene/Scene.h"
 #include "scene/SpriteBatchNode.h"
+#include "support/HeadlessView.h"
 #include "support/TempDir.h"
 
 namespace tessera {
@@ -98,18 +99,7 @@ inline fontwriter::FontSpec boxSpec(const std::vector<std::tuple<char32_t, int, 
 class LabelGLTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (s_view)
-            return;
-        tessera::GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-        tessera::GLView::setGLContextAttrs(attrs);
-        s_view = tessera::GLViewImpl::createWithRect("labels", tessera::Rect(0, 0, kViewWidth, kViewHeight));
-        if (!s_view)
-            return;
-        s_view->retain();
-        tessera::Director::getInstance()->setOpenGLView(s_view);
-    }
+    static void SetUpTestSuite() { tessera_test::openHeadlessView(s_view, "labels", kViewWidth, kViewHeight); }
 
     void SetUp() override
     {

@@ -23,6 +23,7 @@
 #include "platform/linux/GLViewImpl.h"
 #include "renderer/Renderer.h"
 #include "scene/Scene.h"
+#include "support/HeadlessView.h"
 #include "support/TempDir.h"
 
 namespace menus_test {
@@ -186,18 +187,7 @@ protected:
     static constexpr float kWidth = 480;
     static constexpr float kHeight = 320;
 
-    static void SetUpTestSuite()
-    {
-        if (s_view)
-            return;
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-        GLView::setGLContextAttrs(attrs);
-        s_view = GLViewImpl::createWithRect("menus", Rect(0, 0, kWidth, kHeight));
-        if (!s_view)
-            return;
-        s_view->retain();
-        Director::getInstance()->setOpenGLView(s_view);
-    }
+    static void SetUpTestSuite() { tessera_test::openHeadlessView(s_view, "menus", kWidth, kHeight); }
 
     void SetUp() override
     {

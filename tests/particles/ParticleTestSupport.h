@@ -11,6 +11,7 @@
 
 #include <zlib.h>
 
+#include "support/HeadlessView.h"
 #include "support/TempDir.h"
 #include "core/AutoreleasePool.h"
 #include "core/Base64.h"
@@ -183,18 +184,7 @@ protected:
     static constexpr int kWidth = 960;
     static constexpr int kHeight = 640;
 
-    static void SetUpTestSuite()
-    {
-        if (s_view)
-            return;
-        GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-        GLView::setGLContextAttrs(attrs);
-        s_view = GLViewImpl::createWithRect("particles", Rect(0, 0, kWidth, kHeight));
-        if (!s_view)
-            return;
-        s_view->retain();
-        Director::getInstance()->setOpenGLView(s_view);
-    }
+    static void SetUpTestSuite() { tessera_test::openHeadlessView(s_view, "particles", kWidth, kHeight); }
 
     void SetUp() override
     {

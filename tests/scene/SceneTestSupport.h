@@ -16,6 +16,7 @@
 #include "platform/linux/AppPaths.h"
 #include "platform/linux/GLViewImpl.h"
 #include "renderer/Texture2D.h"
+#include "support/HeadlessView.h"
 #include "support/TempDir.h"
 
 namespace scene_test {
@@ -68,18 +69,7 @@ template <typename Action> std::string captureLog(Action&& action)
 class SceneGLTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (s_view)
-            return;
-        tessera::GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-        tessera::GLView::setGLContextAttrs(attrs);
-        s_view = tessera::GLViewImpl::createWithRect("scene", tessera::Rect(0, 0, 64, 48));
-        if (!s_view)
-            return;
-        s_view->retain();
-        tessera::Director::getInstance()->setOpenGLView(s_view);
-    }
+    static void SetUpTestSuite() { tessera_test::openHeadlessView(s_view, "scene", 64, 48); }
 
     void SetUp() override
     {
