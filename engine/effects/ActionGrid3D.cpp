@@ -27,6 +27,48 @@ inline int randomOffset(int range)
 
 inline void markFrame() { Director::getInstance()->setDirtyDraw(); }
 
+// Turns a 1 x 1 grid over about an axis (0: x, 1: y). The edge whose original
+// coordinate along it is the larger one swings in and up, the other edge out
+// and down; a grid turned over already flips back the other way.
+void flipAbout(Grid3D* grid, float time, int axis)
+{
+    float angle = kPi * time;
+    const float mz = std::sin(angle);
+    angle = angle / 2.0f;
+    const float my = std::cos(angle);
+
+    const Vec3 topRight = grid->getOriginalVertex(Vec2(1, 1));
+    const Vec3 origin = grid->getOriginalVertex(Vec2(0, 0));
+    const float v0 = axis == 0 ? topRight.x : topRight.y;
+    const float v1 = axis == 0 ? origin.x : origin.y;
+    const float swinging = v0 > v1 ? 0.0f : 1.0f; // the edge moved in and up
+    const float at = v0 > v1 ? v0 : v1;
+    const float shift = at - at * my;
+    const float dz = std::fabs(std::floor((at * mz) / 4.0f));
+
+    for (const float edge : {swinging, 1.0f - swinging})
+    {
+        for (const float k : {0.0f, 1.0f})
+        {
+            const Vec2 p = axis == 0 ? Vec2(edge, k) : Vec2(k, edge);
+            Vec3 v = grid->getOriginalVertex(p);
+            float& along = axis == 0 ? v.x : v.y;
+            if (edge == swinging)
+            {
+                along = shift;
+                v.z += dz;
+            }
+            else
+            {
+                along -= shift;
+                v.z -= dz;
+            }
+            grid->setVertex(p, v);
+        }
+    }
+    markFrame();
+}
+
 } // namespace
 
 // --- Waves3D -----------------------------------------------------------------------
@@ -95,52 +137,8 @@ FlipX3D* FlipX3D::clone() const { return FlipX3D::create(_duration); }
 
 void FlipX3D::update(float time)
 {
-    Grid3D* grid = vertexGrid();
-    if (!grid)
-        return;
-    float angle = kPi * time;
-    const float mz = std::sin(angle);
-    angle = angle / 2.0f;
-    const float my = std::cos(angle);
-
-    const float x0 = grid->getOriginalVertex(Vec2(1, 1)).x;
-    const float x1 = grid->getOriginalVertex(Vec2(0, 0)).x;
-    Vec2 a, b, c, d;
-    float x = 0.0f;
-    if (x0 > x1)
-    {
-        a.set(0, 0);
-        b.set(0, 1);
-        c.set(1, 0);
-        d.set(1, 1);
-        x = x0;
-    }
-    else
-    {
-        c.set(0, 0);
-        d.set(0, 1);
-        a.set(1, 0);
-        b.set(1, 1);
-        x = x1;
-    }
-    const float dx = x - x * my;
-    const float dz = std::fabs(std::floor((x * mz) / 4.0f));
-
-    for (const Vec2& p : {a, b})
-    {
-        Vec3 v = grid->getOriginalVertex(p);
-        v.x = dx;
-        v.z += dz;
-        grid->setVertex(p, v);
-    }
-    for (const Vec2& p : {c, d})
-    {
-        Vec3 v = grid->getOriginalVertex(p);
-        v.x -= dx;
-        v.z -= dz;
-        grid->setVertex(p, v);
-    }
-    markFrame();
+    if (Grid3D* grid = vertexGrid())
+        flipAbout(grid, time, 0);
 }
 
 FlipY3D* FlipY3D::create(float duration)
@@ -153,52 +151,8 @@ FlipY3D* FlipY3D::clone() const { return FlipY3D::create(_duration); }
 
 void FlipY3D::update(float time)
 {
-    Grid3D* grid = vertexGrid();
-    if (!grid)
-        return;
-    float angle = kPi * time;
-    const float mz = std::sin(angle);
-    angle = angle / 2.0f;
-    const float my = std::cos(angle);
-
-    const float y0 = grid->getOriginalVertex(Vec2(1, 1)).y;
-    const float y1 = grid->getOriginalVertex(Vec2(0, 0)).y;
-    Vec2 a, b, c, d;
-    float y = 0.0f;
-    if (y0 > y1)
-    {
-        a.set(0, 0);
-        b.set(0, 1);
-        c.set(1, 0);
-        d.set(1, 1);
-        y = y0;
-    }
-    else
-    {
-        b.set(0, 0);
-        a.set(0, 1);
-        d.set(1, 0);
-        c.set(1, 1);
-        y = y1;
-    }
-    const float dy = y - y * my;
-    const float dz = std::fabs(std::floor((y * mz) / 4.0f));
-
-    for (const Vec2& p : {a, c})
-    {
-        Vec3 v = grid->getOriginalVertex(p);
-        v.y = dy;
-        v.z += dz;
-        grid->setVertex(p, v);
-    }
-    for (const Vec2& p : {b, d})
-    {
-        Vec3 v = grid->getOriginalVertex(p);
-        v.y -= dy;
-        v.z -= dz;
-        grid->setVertex(p, v);
-    }
-    markFrame();
+    if (Grid3D* grid = vertexGrid())
+        flipAbout(grid, time, 1);
 }
 
 // --- Lens3D ------------------------------------------------------------------------
