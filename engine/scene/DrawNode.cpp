@@ -205,34 +205,29 @@ void DrawNode::setupBuffer()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+V2F_C4B_T2F* DrawNode::appendTo(const Buffer& buffer, size_t count, const char* operation)
+{
+    if (!growBuffer(buffer, count, operation))
+        return nullptr;
+    V2F_C4B_T2F* out = *buffer.vertices + *buffer.count;
+    *buffer.count += static_cast<int>(count);
+    *buffer.dirty = true;
+    return out;
+}
+
 V2F_C4B_T2F* DrawNode::appendTriangles(size_t count, const char* operation)
 {
-    if (!growBuffer(triangleBuffer(), count, operation))
-        return nullptr;
-    V2F_C4B_T2F* out = _buffer + _bufferCount;
-    _bufferCount += static_cast<int>(count);
-    _dirty = true;
-    return out;
+    return appendTo(triangleBuffer(), count, operation);
 }
 
 V2F_C4B_T2F* DrawNode::appendLines(size_t count, const char* operation)
 {
-    if (!growBuffer(lineBuffer(), count, operation))
-        return nullptr;
-    V2F_C4B_T2F* out = _bufferGLLine + _bufferCountGLLine;
-    _bufferCountGLLine += static_cast<int>(count);
-    _dirtyGLLine = true;
-    return out;
+    return appendTo(lineBuffer(), count, operation);
 }
 
 V2F_C4B_T2F* DrawNode::appendPoints(size_t count, const char* operation)
 {
-    if (!growBuffer(pointBuffer(), count, operation))
-        return nullptr;
-    V2F_C4B_T2F* out = _bufferGLPoint + _bufferCountGLPoint;
-    _bufferCountGLPoint += static_cast<int>(count);
-    _dirtyGLPoint = true;
-    return out;
+    return appendTo(pointBuffer(), count, operation);
 }
 
 // --- drawing at render time ---------------------------------------------------------

@@ -133,7 +133,8 @@ protected:
     {
         return {&_vaoGLLine, &_vboGLLine, &_bufferCapacityGLLine, &_bufferCountGLLine, &_bufferGLLine, &_dirtyGLLine};
     }
-    // Room for `count` triangle vertices in one piece; null when refused.
+    // Room for `count` more vertices of the buffer in one piece (marked for upload); null when refused.
+    V2F_C4B_T2F* appendTo(const Buffer& buffer, size_t count, const char* operation);
     V2F_C4B_T2F* appendTriangles(size_t count, const char* operation);
     V2F_C4B_T2F* appendLines(size_t count, const char* operation);
     V2F_C4B_T2F* appendPoints(size_t count, const char* operation);
