@@ -26,8 +26,7 @@ local bm = cc.LabelBMFont:create("AB", fnt)
 check.eq(tolua.type(bm), "cc.LabelBMFont", "create with text and font")
 check.eq({bm:getString(), bm:getContentSize()}, {"AB", {width = 24, height = 32}}, "text and size")
 check.truthy(bm:getFntFile():find("deprecated.fnt", 1, true), "getFntFile")
--- Letters are pushed as cc.Sprite, nil while no such class is registered.
-check.eq(tolua.type(bm:getLetter(1)), cc.Sprite and "cc.Sprite" or "nil", "a letter sprite")
+check.eq(tolua.type(bm:getLetter(1)), "cc.Sprite", "a letter sprite")
 check.eq({count(bm:getLetter(-1)), bm:getLetter(-1), bm:getLetter(-2147483648), bm:getLetter(2)}, {1},
     "no letter before the first or after the last: nil")
 check.eq(count(bm:setString("ABBA")), 0, "setString returns nothing")
