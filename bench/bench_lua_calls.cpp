@@ -23,6 +23,10 @@
 //    (MoveBy:create twice, Sequence:new, initWithTwoActions) and added to an
 //    action manager, the manager stepped once and the frame ended (autorelease
 //    pool cleared); against the same frame written in C++.
+// 6. register_all_tessera into a fresh state (it runs again for every state the
+//    host makes, so after every hot update): luaL_newstate, luaL_openlibs,
+//    toluafix_open, the registration and lua_close, against the same state with
+//    luaL_openlibs alone.
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +50,7 @@
 #include "scene/Node.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/AppPaths.h"
+#include "scripting/bindings/LuaGeneratedModules.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/tolua_fix.h"
@@ -432,6 +437,49 @@ void requires(LuaStack* stack, const std::string& root)
     lua_close(plain);
 }
 
+// The classes the "cc" table holds after registration.
+int registeredClasses(lua_State* L)
+{
+    int classes = 0;
+    lua_getglobal(L, "cc");
+    if (lua_istable(L, -1))
+    {
+        lua_pushnil(L);
+        while (lua_next(L, -2))
+        {
+            if (lua_istable(L, -1))
+                ++classes;
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    return classes;
+}
+
+void registration()
+{
+    int classes = 0;
+    const std::vector<double> t = timePerCall({
+                                                  [&] {
+                                                      lua_State* L = luaL_newstate();
+                                                      luaL_openlibs(L);
+                                                      toluafix_open(L);
+                                                      register_all_tessera(L);
+                                                      classes = registeredClasses(L);
+                                                      lua_close(L);
+                                                  },
+                                                  [] {
+                                                      lua_State* L = luaL_newstate();
+                                                      luaL_openlibs(L);
+                                                      lua_close(L);
+                                                  },
+                                              },
+                                              10);
+    std::printf("  fresh state + register_all_tessera %8.1f us (%d classes)   luaL_openlibs alone %8.1f us   "
+                "ratio %.1f\n",
+                t[0] * 1e6, classes, t[1] * 1e6, t[0] / t[1]);
+}
+
 } // namespace
 
 int main()
@@ -462,6 +510,7 @@ int main()
     requires(stack, root);
     boundCalls(stack);
     actionFrames(stack);
+    registration();
     stack->release();
     PoolManager::getInstance()->getCurrentPool()->clear();
 

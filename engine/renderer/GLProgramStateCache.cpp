@@ -24,6 +24,8 @@ GLProgramStateCache* GLProgramStateCache::getInstance()
     return s_instance;
 }
 
+GLProgramStateCache* GLProgramStateCache::existingInstance() { return s_instance; }
+
 void GLProgramStateCache::destroyInstance()
 {
     delete s_instance;

@@ -15,6 +15,8 @@ class GLProgramStateCache
 public:
     static GLProgramStateCache* getInstance();
     static void destroyInstance();
+    // The instance if there is one, without making it.
+    static GLProgramStateCache* existingInstance();
 
     // The program's shared state, made on first request; null for a null program.
     GLProgramState* getGLProgramState(GLProgram* program);

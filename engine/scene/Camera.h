@@ -34,6 +34,8 @@ enum class CameraFlag
 class Camera : public Node
 {
 public:
+    // Public for scripts' new: an object made this way starts uninitialised.
+    Camera() = default;
     enum class Type
     {
         PERSPECTIVE = 1,
@@ -120,8 +122,6 @@ public:
     static experimental::Viewport _defaultViewport;
 
 protected:
-    Camera() = default;
-
     Scene* _scene = nullptr;
     Mat4 _projection;
     mutable Mat4 _view;

@@ -106,10 +106,14 @@ bool CameraBackgroundDepthBrush::init()
     GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_CAMERA_CLEAR);
     if (!program)
         return false;
-    _glProgramState = GLProgramState::getOrCreateWithGLProgram(program);
-    if (!_glProgramState)
+    // A second init (scripts may call it) drops what the first one held.
+    GLProgramState* state = GLProgramState::getOrCreateWithGLProgram(program);
+    if (!state)
         return false;
-    _glProgramState->retain();
+    state->retain();
+    if (_glProgramState)
+        _glProgramState->release();
+    _glProgramState = state;
 
     const Color4B black(0, 0, 0, 1);
     _quad.tl = {Vec3(-1, 1, 0), black, Tex2F(0, 1)};
@@ -122,6 +126,7 @@ bool CameraBackgroundDepthBrush::init()
 
 void CameraBackgroundDepthBrush::initBuffer()
 {
+    deleteBuffers(&_vao, &_vertexBuffer, &_indexBuffer);
     const bool useVAO = Configuration::getInstance()->supportsShareableVAO();
     if (useVAO)
     {
@@ -148,6 +153,9 @@ void CameraBackgroundDepthBrush::initBuffer()
 
 void CameraBackgroundDepthBrush::drawBackground(Camera* /*camera*/)
 {
+    // A brush made by its constructor and never initialised has nothing to draw with.
+    if (!_glProgramState)
+        return;
     glColorMask(_clearColor, _clearColor, _clearColor, _clearColor);
     glStencilMask(0);
 
@@ -268,12 +276,16 @@ bool CameraBackgroundSkyBoxBrush::init()
     GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_3D_SKYBOX);
     if (!program)
         return false;
-    _glProgramState = GLProgramState::create(program);
-    if (!_glProgramState)
+    GLProgramState* state = GLProgramState::create(program);
+    if (!state)
         return false;
-    _glProgramState->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3),
-                                            nullptr);
-    _glProgramState->retain();
+    state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
+    state->retain();
+    if (_glProgramState)
+        _glProgramState->release();
+    _glProgramState = state;
+    if (_texture)
+        _glProgramState->setUniformTexture("u_Env", _texture);
     initBuffer();
     return true;
 }

@@ -22,6 +22,8 @@ class TextureCube;
 class CameraBackgroundBrush : public Ref
 {
 public:
+    // Public for scripts' new: an object made this way starts uninitialised.
+    CameraBackgroundBrush() = default;
     enum class BrushType
     {
         NONE = 0,
@@ -45,8 +47,6 @@ public:
     virtual bool init();
 
 protected:
-    CameraBackgroundBrush() = default;
-
     GLProgramState* _glProgramState = nullptr;
 };
 
@@ -54,6 +54,8 @@ protected:
 class CameraBackgroundDepthBrush : public CameraBackgroundBrush
 {
 public:
+    // Public for scripts' new: an object made this way starts uninitialised.
+    CameraBackgroundDepthBrush() = default;
     static CameraBackgroundDepthBrush* create(float depth);
 
     ~CameraBackgroundDepthBrush() override;
@@ -64,7 +66,6 @@ public:
     void setDepth(float depth) { _depth = depth; }
 
 protected:
-    CameraBackgroundDepthBrush() = default;
     void initBuffer();
 
     float _depth = 0.0f;
@@ -80,6 +81,8 @@ protected:
 class CameraBackgroundColorBrush : public CameraBackgroundDepthBrush
 {
 public:
+    // Public for scripts' new: an object made this way starts uninitialised.
+    CameraBackgroundColorBrush() = default;
     static CameraBackgroundColorBrush* create(const Color4F& color, float depth);
 
     BrushType getBrushType() const override { return BrushType::COLOR; }
@@ -89,8 +92,6 @@ public:
     void setColor(const Color4F& color);
 
 protected:
-    CameraBackgroundColorBrush() = default;
-
     Color4F _color;
 };
 
@@ -98,6 +99,8 @@ protected:
 class CameraBackgroundSkyBoxBrush : public CameraBackgroundBrush
 {
 public:
+    // Public for scripts' new: an object made this way starts uninitialised.
+    CameraBackgroundSkyBoxBrush() = default;
     static CameraBackgroundSkyBoxBrush* create(const std::string& positiveX, const std::string& negativeX,
                                                const std::string& positiveY, const std::string& negativeY,
                                                const std::string& positiveZ, const std::string& negativeZ);
@@ -118,7 +121,6 @@ public:
     void setActived(bool actived) { _actived = actived; }
 
 protected:
-    CameraBackgroundSkyBoxBrush() = default;
     void initBuffer();
 
     GLuint _vao = 0;

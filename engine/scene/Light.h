@@ -44,6 +44,8 @@ protected:
 class DirectionLight : public BaseLight
 {
 public:
+    // Public for scripts' new: an object made this way starts uninitialised.
+    DirectionLight() = default;
     static DirectionLight* create(const Vec3& direction, const Color3B& color);
     LightType getLightType() const override { return LightType::DIRECTIONAL; }
 
@@ -51,14 +53,13 @@ public:
     // The node's negative z axis, in the parent's space or the world's.
     Vec3 getDirection() const;
     Vec3 getDirectionInWorld() const;
-
-protected:
-    DirectionLight() = default;
 };
 
 class PointLight : public BaseLight
 {
 public:
+    // Public for scripts' new: an object made this way starts uninitialised.
+    PointLight() = default;
     static PointLight* create(const Vec3& position, const Color3B& color, float range);
     LightType getLightType() const override { return LightType::POINT; }
 
@@ -66,8 +67,6 @@ public:
     void setRange(float range) { _range = range; }
 
 protected:
-    PointLight() = default;
-
     float _range = 0.0f;
 };
 
@@ -75,6 +74,8 @@ protected:
 class SpotLight : public BaseLight
 {
 public:
+    // Public for scripts' new: an object made this way starts uninitialised.
+    SpotLight() = default;
     static SpotLight* create(const Vec3& direction, const Vec3& position, const Color3B& color, float innerAngle,
                              float outerAngle, float range);
     LightType getLightType() const override { return LightType::SPOT; }
@@ -92,8 +93,6 @@ public:
     float getCosOuterAngle() const { return _cosOuterAngle; }
 
 protected:
-    SpotLight() = default;
-
     float _range = 0.0f;
     float _innerAngle = 0.0f;
     float _cosInnerAngle = 1.0f;
@@ -104,11 +103,10 @@ protected:
 class AmbientLight : public BaseLight
 {
 public:
+    // Public for scripts' new: an object made this way starts uninitialised.
+    AmbientLight() = default;
     static AmbientLight* create(const Color3B& color);
     LightType getLightType() const override { return LightType::AMBIENT; }
-
-protected:
-    AmbientLight() = default;
 };
 
 } // namespace tessera

@@ -97,9 +97,22 @@ template <class T> inline T* self(lua_State* L, const char* luaType, const char*
     }
     else
         ref = refSelfSlow(L, luaType, function);
-    if (!RefClass<T>::accepts(ref, luaType))
-        wrongSelf(L, luaType, function);
-    return static_cast<T*>(ref);
+    if constexpr (std::is_base_of<Ref, T>::value)
+    {
+        if (!RefClass<T>::accepts(ref, luaType))
+            wrongSelf(L, luaType, function);
+        return static_cast<T*>(ref);
+    }
+    else
+    {
+        // An interface beside Ref (the transitions' easing): scripts hold the
+        // object under its own class, which the interface's Lua class is no base
+        // of, so the C++ object alone says whether it implements it.
+        T* object = dynamic_cast<T*>(ref);
+        if (!object)
+            wrongSelf(L, luaType, function);
+        return object;
+    }
 }
 
 // The object of a userdata of luaType (or a class derived from it in Lua),
