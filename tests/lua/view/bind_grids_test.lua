@@ -236,3 +236,65 @@ check.cases("grid action errors", {
 }, function(case) return failure(case[1], unpack(case, 2, table.maxn(case))) end)
 check.eq({rawget(cc.PageTurn3D, "new"), type(cc.TiledGrid3DAction), rawget(cc.TiledGrid3DAction, "new")},
     {nil, "table"}, "PageTurn3D has no new; TiledGrid3DAction is a class without functions")
+
+-- ---- grid actions on a node grid ----
+
+local function started(action)
+    local target = cc.NodeGrid:create()
+    target:addChild(cc.Sprite:createWithTexture(texture))
+    action:startWithTarget(target)
+    return target
+end
+check.eq(started(cc.SplitRows:create(1, 4)):getGrid():getGridSize(), {width = 1, height = 4}, "SplitRows: 1 x rows")
+check.eq(started(cc.SplitCols:create(1, 4)):getGrid():getGridSize(), {width = 4, height = 1}, "SplitCols: columns x 1")
+local waves = cc.Waves3D:create(1, size, 2, 5)
+local waved = started(waves)
+local made = waves:getGrid()
+check.eq({tolua.type(waved:getGrid()), tolua.type(made), rawequal(made, waved:getGrid()),
+    rawequal(made, waves:getGrid())}, {"cc.Grid3D", "cc.Grid3D", false, false},
+    "getGrid on a running effect makes a new grid each call and leaves the drawn one")
+local shaky = cc.ShakyTiles3D:create(1, size, 2, false)
+local shaken = started(shaky)
+check.eq({tolua.type(shaky:getGrid()), rawequal(shaky:getGrid(), shaken:getGrid())}, {"cc.TiledGrid3D", false},
+    "a tiled effect's getGrid")
+
+-- The drawn grid's size changed under a running effect: the effect works on
+-- the cells both have, smaller or larger (refused sizes keep the mesh).
+for _, resize in ipairs({{width = 2, height = 1}, {width = 12, height = 9}, {width = 0, height = 0}}) do
+    waved:getGrid():setGridSize(resize)
+    shaken:getGrid():setGridSize(resize)
+    waves:update(0.5)
+    shaky:update(0.5)
+end
+check.eq({waved:getGrid():getGridSize(), shaken:getGrid():getGridSize()}, {{width = 12, height = 9},
+    {width = 12, height = 9}}, "the grids keep the last size they could take")
+waved:getGrid():setReuseGrid(1)
+waved:getGrid():reuse()
+waved:getGrid():blit()
+
+-- Tile operations of running tile effects check the position.
+local running = cc.FadeOutTRTiles:create(1, size)
+started(running)
+local turning = cc.TurnOffTiles:create(1, size, 3)
+started(turning)
+local shuffling = cc.ShuffleTiles:create(1, size, 3)
+started(shuffling)
+for _, at in ipairs(positions) do
+    running:turnOffTile(at)
+    running:turnOnTile(at)
+    running:transformTile(at, 0.25)
+    turning:turnOffTile(at)
+    turning:turnOnTile(at)
+end
+running:update(0.5)
+turning:update(0.5)
+check.eq(shuffling:getDelta({width = 4, height = 0}), {width = 0, height = 0}, "getDelta outside the grid: zero")
+local whole = true
+for x = 0, 3 do
+    for y = 0, 2 do
+        local delta = shuffling:getDelta({width = x, height = y})
+        whole = whole and delta.width == math.floor(delta.width) and x + delta.width >= 0 and x + delta.width < 4
+            and y + delta.height >= 0 and y + delta.height < 3
+    end
+end
+check.eq(whole, true, "getDelta in the grid: whole tiles that land in the grid")
