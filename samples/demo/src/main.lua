@@ -112,7 +112,10 @@ director:runWithScene(scene)
 print(string.format("game: title scene \"%s\", app %s, patch %d, %d sprites placed", titleText, build.app,
     installed, ring:getChildrenCount()))
 local names = {}
+-- The scene's default camera is a child too, without a name.
 for _, child in ipairs(scene:getChildren()) do
-    names[#names + 1] = child:getName()
+    if child:getName() ~= "" then
+        names[#names + 1] = child:getName()
+    end
 end
 print("game: scene " .. scene:getName() .. " holds: " .. table.concat(names, "; "))
