@@ -151,3 +151,6 @@ check.cases("camera and brush errors", {
     {cc.CameraBackgroundBrush.new, cc.CameraBackgroundBrush, 1,
         want = member("cc.CameraBackgroundBrush:CameraBackgroundBrush", 1, 0)},
 }, function(case) return failure(case[1], unpack(case, 2, table.maxn(case))) end)
+
+camera:release()
+sky:release()

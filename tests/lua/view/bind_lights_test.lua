@@ -84,3 +84,5 @@ check.cases("light errors", {
     {cc.BaseLight.getLightType, cc.Node:create(),
         want = "invalid 'self' in function 'lua_tessera_BaseLight_getLightType': cc.BaseLight expected, got cc.Node"},
 }, function(case) return failure(case[1], unpack(case, 2, table.maxn(case))) end)
+
+spot:release()
