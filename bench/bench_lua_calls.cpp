@@ -23,6 +23,9 @@
 //    (MoveBy:create twice, Sequence:new, initWithTwoActions) and added to an
 //    action manager, the manager stepped once and the frame ended (autorelease
 //    pool cleared); against the same frame written in C++.
+//    `bench_lua_calls --actions N` runs only this case, N times in one process,
+//    and prints after each run what the host keeps (identity records, rooted
+//    userdata), the Lua state's memory and the process's resident size.
 // 6. register_all_tessera into a fresh state (it runs again for every state the
 //    host makes, so after every hot update): luaL_newstate, luaL_openlibs,
 //    toluafix_open, the registration and lua_close, against the same state with
@@ -386,6 +389,43 @@ void actionFrames(LuaStack* stack)
     }
 }
 
+// Entries of the registry table under name.
+int registryEntries(lua_State* L, const char* name)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, name);
+    int n = 0;
+    if (lua_istable(L, -1))
+    {
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0)
+        {
+            ++n;
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    return n;
+}
+
+long residentKB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+void printBookkeeping(LuaStack* stack)
+{
+    lua_State* L = stack->getLuaState();
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    std::printf("    kept: %d identity records, %d rooted userdata; Lua %d KB, resident %ld KB\n",
+                registryEntries(L, TOLUA_REFID_PTR_MAPPING), registryEntries(L, "tolua_value_root"),
+                lua_gc(L, LUA_GCCOUNT, 0), residentKB());
+}
+
 // Requires m000 .. m199 after forgetting them; the modules sit in src/.
 const char* const kRequireAll = "for i = 0, 199 do local name = string.format('m%03d', i) "
                                 "package.loaded[name] = nil require(name) end";
@@ -482,8 +522,9 @@ void registration()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int actionRuns = argc == 3 && std::string(argv[1]) == "--actions" ? std::atoi(argv[2]) : 0;
     char pattern[] = "/tmp/tessera-bench-XXXXXX";
     const char* made = mkdtemp(pattern);
     if (!made)
@@ -504,6 +545,19 @@ int main()
     LuaStack* stack = LuaStack::create();
     stack->retain();
     std::printf("bench_lua_calls\n");
+    if (actionRuns > 0)
+    {
+        for (int run = 0; run < actionRuns; ++run)
+        {
+            actionFrames(stack);
+            printBookkeeping(stack);
+        }
+        stack->release();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        FileUtils::destroyInstance();
+        nftw(root.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        return 0;
+    }
     handlerCalls(stack, true);
     handlerCalls(stack, false);
     objectPushes(stack);

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "scripting/lua/LuaBasicConversions.h"
@@ -190,6 +191,134 @@ TEST_F(IdentityTest, AnObjectPushedAgainAfterARestartIsDetachedInTheNewState)
     EXPECT_EQ(tolua_tousertype(L, -1, nullptr), nullptr);
     EXPECT_EQ(recorded(L, TOLUA_REFID_PTR_MAPPING, id), "");
     lua_settop(L, 0);
+}
+
+// Entries of a registry table (under its name) or of the shared box table.
+int entries(lua_State* L, const char* table)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, table);
+    int n = 0;
+    if (lua_istable(L, -1))
+    {
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0)
+        {
+            ++n;
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    return n;
+}
+
+// What the host keeps for pushed objects: identity records, rooted userdata,
+// boxed userdata, and the state's memory in KB after a full collection.
+struct Bookkeeping
+{
+    int ptrs, types, roots, boxes, kb;
+};
+
+Bookkeeping bookkeeping(lua_State* L)
+{
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return {entries(L, TOLUA_REFID_PTR_MAPPING), entries(L, TOLUA_REFID_TYPE_MAPPING), entries(L, TOLUA_VALUE_ROOT),
+            entries(L, "tolua_ubox"), lua_gc(L, LUA_GCCOUNT, 0)};
+}
+
+// Rounds of objects made, given to the state (a script keeps the last round's
+// userdata) and destroyed: nothing is kept for the destroyed ones, and every
+// userdata a script still holds reads as a detached object.
+void createPushReleaseRounds(lua_State* L, int rounds)
+{
+    for (int round = 0; round < rounds; ++round)
+    {
+        lua_createtable(L, 100, 0);
+        std::vector<FakeNode*> nodes;
+        for (int i = 0; i < 100; ++i)
+        {
+            nodes.push_back(new FakeNode());
+            push(L, nodes.back(), "cc.Node");
+            lua_rawseti(L, -2, i + 1);
+        }
+        lua_setglobal(L, "held");
+        for (FakeNode* node : nodes)
+            node->release();
+    }
+}
+
+void expectHeldAreDetached(lua_State* L)
+{
+    ASSERT_NE(luaL_dostring(L, "for _, node in ipairs(held) do node:getReferenceCount() end"), 0);
+    EXPECT_NE(std::string(lua_tostring(L, -1)).find("invalid 'cobj' in function 'lua_tessera_Ref_getReferenceCount'"),
+              std::string::npos)
+        << lua_tostring(L, -1);
+    lua_settop(L, 0);
+}
+
+TEST_F(IdentityTest, DestroyedObjectsLeaveNoRecordsBehind)
+{
+    createPushReleaseRounds(L, 2);
+    const Bookkeeping before = bookkeeping(L);
+    createPushReleaseRounds(L, 50);
+    const Bookkeeping after = bookkeeping(L);
+    expectHeldAreDetached(L);
+    EXPECT_EQ(after.ptrs, before.ptrs);
+    EXPECT_EQ(after.types, before.types);
+    EXPECT_EQ(after.roots, before.roots);
+    EXPECT_LE(after.boxes, before.boxes);
+    EXPECT_LE(after.kb, before.kb + 64);
+}
+
+// A state that is not the registered engine's (a second LuaStack, or any state
+// while no engine is registered) hears of its objects' destruction too: its
+// userdata never point at freed objects and its records do not pile up.
+TEST_F(IdentityTest, StatesBesideTheEngineDetachDestroyedObjects)
+{
+    for (bool engineRegistered : {true, false})
+    {
+        SCOPED_TRACE(engineRegistered ? "engine registered" : "no engine");
+        if (!engineRegistered)
+        {
+            ScriptEngineManager::getInstance()->removeScriptEngine();
+            L = nullptr;
+        }
+        LuaStack* others[2] = {LuaStack::create(), LuaStack::create()};
+        std::vector<lua_State*> states;
+        for (LuaStack* other : others)
+        {
+            ASSERT_NE(other, nullptr);
+            other->retain();
+            states.push_back(other->getLuaState());
+            luahost_test::registerFakeClasses(states.back());
+        }
+
+        createPushReleaseRounds(states[0], 3);
+        expectHeldAreDetached(states[0]);
+        const Bookkeeping after = bookkeeping(states[0]);
+        EXPECT_EQ(after.ptrs, 0);
+        EXPECT_EQ(after.types, 0);
+        EXPECT_EQ(after.roots, 0);
+
+        // One object in every state: its destruction detaches every userdata.
+        if (L)
+            states.push_back(L);
+        auto* node = new FakeNode();
+        for (lua_State* state : states)
+        {
+            push(state, node, "cc.Node");
+            lua_setglobal(state, "one");
+        }
+        node->release();
+        for (lua_State* state : states)
+        {
+            lua_getglobal(state, "one");
+            EXPECT_EQ(tolua_tousertype(state, -1, nullptr), nullptr);
+            lua_settop(state, 0);
+        }
+        for (LuaStack* other : others)
+            other->release();
+    }
 }
 
 TEST_F(IdentityTest, FunctionReferencesCountUpAndStayIndependent)

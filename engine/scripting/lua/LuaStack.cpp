@@ -1,10 +1,12 @@
 #include "scripting/lua/LuaStack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 #include <tolua++.h>
@@ -14,6 +16,7 @@
 #include "core/LegacyBoxes.h"
 #include "core/LegacyString.h"
 #include "core/Log.h"
+#include "core/ScriptObjectHook.h"
 #include "platform/FileUtils.h"
 #include "scripting/bindings/LuaGeneratedModules.h"
 #include "scripting/bindings/manual/LuaManualModules.h"
@@ -156,6 +159,24 @@ bool isEngineObject(lua_State* L, int index)
 // Fixed text, the module name passed as an argument: a name never becomes code.
 const char* const kRequireChunk = "require((...))";
 
+// Every open stack: an object scripts were given is detached from all of them
+// when it dies, the registered engine's and any other. Never freed, so objects
+// dying at exit still find it.
+std::vector<LuaStack*>& openStacks()
+{
+    static auto* stacks = new std::vector<LuaStack*>();
+    return *stacks;
+}
+
+// A repeat for the engine's own stack finds no record and changes nothing;
+// detaching neither allocates nor runs script code, so no stack opens or
+// closes while this runs.
+void detachFromEveryStack(Ref* object)
+{
+    for (LuaStack* stack : openStacks())
+        stack->removeScriptObjectByObject(object);
+}
+
 } // namespace
 
 LuaStack* LuaStack::create() { return createWith(new (std::nothrow) LuaStack()); }
@@ -173,7 +194,11 @@ template <typename Push> void LuaStack::pushOne(Push&& push)
 LuaStack::~LuaStack()
 {
     if (_state)
+    {
+        auto& stacks = openStacks();
+        stacks.erase(std::remove(stacks.begin(), stacks.end(), this), stacks.end());
         lua_close(_state);
+    }
 }
 
 bool LuaStack::init()
@@ -181,6 +206,8 @@ bool LuaStack::init()
     _state = luaL_newstate();
     if (!_state)
         return false;
+    openStacks().push_back(this);
+    setScriptObjectGoneHook(detachFromEveryStack);
     luaL_openlibs(_state);
     luaGuardFinalizers(_state);
     toluafix_open(_state);
@@ -629,22 +656,34 @@ int LuaStack::executeFunctionByHandler(int nHandler, int numArgs)
     // A Lua stack never holds fewer than LUA_MINSTACK slots: small calls need no check.
     else if (top + numArgs + 3 > LUA_MINSTACK && !lua_checkstack(_state, numArgs + 3))
         log("[LUA ERROR] %s", "too many arguments for a script function");
-    else if (pushFunctionByHandler(nHandler)) // args f
+    else
     {
-        // The arguments are copied above the function and the handler instead
-        // of those two being moved under them (lua_insert moves memory), and
-        // nothing is taken off: the stack is emptied below anyway.
+        // args functions handler f: the function is read straight into its
+        // call slot above the error handler, and the arguments are copied
+        // above it (moving values with lua_insert costs more), nothing is
+        // taken off: the stack is emptied below anyway.
+        lua_rawgeti(_state, LUA_REGISTRYINDEX, _functionTableRef);
         lua_rawgeti(_state, LUA_REGISTRYINDEX, _tracebackNameRef);
-        lua_rawget(_state, LUA_GLOBALSINDEX); // args f handler
-        const int traceback = lua_isfunction(_state, -1) ? top + 2 : 0;
-        lua_pushvalue(_state, top + 1);
-        for (int i = top - numArgs + 1; i <= top; ++i)
-            lua_pushvalue(_state, i);
-        if (protectedCall(numArgs, 1, traceback))
-            ret = resultToInt(_state, -1);
+        lua_rawget(_state, LUA_GLOBALSINDEX);
+        if (lua_istable(_state, top + 1))
+            lua_rawgeti(_state, top + 1, nHandler);
+        else
+            lua_pushnil(_state);
+        if (lua_isfunction(_state, top + 3))
+        {
+            const int traceback = lua_isfunction(_state, top + 2) ? top + 2 : 0;
+            for (int i = top - numArgs + 1; i <= top; ++i)
+                lua_pushvalue(_state, i);
+            if (protectedCall(numArgs, 1, traceback))
+                ret = resultToInt(_state, -1);
+        }
+        else
+        {
+            log("[LUA ERROR] function refid '%d' does not reference a Lua function", nHandler);
+            if (numArgs != 0)
+                log("after lua executed, top %d - numArgs %d != %d", top, numArgs, top);
+        }
     }
-    else if (lua_gettop(_state) != top - numArgs)
-        log("after lua executed, top %d - numArgs %d != %d", top, numArgs, lua_gettop(_state));
     lua_settop(_state, 0);
     return ret;
 }
