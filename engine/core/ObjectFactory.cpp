@@ -1,5 +1,7 @@
 #include "core/ObjectFactory.h"
 
+#include "ui/WidgetTypes.h"
+
 namespace tessera {
 
 ObjectFactory::TInfo::TInfo() : _fun(nullptr) {}
@@ -26,7 +28,12 @@ ObjectFactory::~ObjectFactory() = default;
 ObjectFactory* ObjectFactory::getInstance()
 {
     if (!_sharedFactory)
+    {
         _sharedFactory = new ObjectFactory();
+        // Widget classes are registered here rather than by static
+        // initialisers, which the linker drops with objects nothing names.
+        ui::registerWidgetTypes(_sharedFactory);
+    }
     return _sharedFactory;
 }
 

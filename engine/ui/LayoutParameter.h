@@ -1,0 +1,158 @@
+#pragma once
+
+#include <string>
+
+#include "core/Ref.h"
+
+namespace tessera {
+namespace ui {
+
+// Distances a layout keeps around a child: left, top, right, bottom.
+class Margin
+{
+public:
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+
+    Margin() = default;
+    Margin(float l, float t, float r, float b) : left(l), top(t), right(r), bottom(b) {}
+
+    void setMargin(float l, float t, float r, float b)
+    {
+        left = l;
+        top = t;
+        right = r;
+        bottom = b;
+    }
+    bool equals(const Margin& other) const
+    {
+        return left == other.left && top == other.top && right == other.right && bottom == other.bottom;
+    }
+
+    static const Margin ZERO;
+};
+
+// How a child asks a layout to place it; one kind per layout type.
+class LayoutParameter : public Ref
+{
+public:
+    enum class Type
+    {
+        NONE = 0,
+        LINEAR,
+        RELATIVE
+    };
+
+    static LayoutParameter* create();
+
+    ~LayoutParameter() override = default;
+    // A copy of the same kind.
+    LayoutParameter* clone();
+    virtual LayoutParameter* createCloneInstance();
+    virtual void copyProperties(LayoutParameter* model);
+
+    void setMargin(const Margin& margin) { _margin = margin; }
+    const Margin& getMargin() const { return _margin; }
+    Type getLayoutType() const { return _layoutParameterType; }
+
+    LayoutParameter() = default;
+
+protected:
+    Margin _margin;
+    Type _layoutParameterType = Type::NONE;
+};
+
+// What a widget answers to a layout manager.
+class LayoutParameterProtocol
+{
+public:
+    virtual ~LayoutParameterProtocol() = default;
+    virtual LayoutParameter* getLayoutParameter() const = 0;
+};
+
+class LinearLayoutParameter : public LayoutParameter
+{
+public:
+    enum class LinearGravity
+    {
+        NONE,
+        LEFT,
+        TOP,
+        RIGHT,
+        BOTTOM,
+        CENTER_VERTICAL,
+        CENTER_HORIZONTAL
+    };
+
+    static LinearLayoutParameter* create();
+
+    LayoutParameter* createCloneInstance() override;
+    void copyProperties(LayoutParameter* model) override;
+
+    void setGravity(LinearGravity gravity) { _linearGravity = gravity; }
+    LinearGravity getGravity() const { return _linearGravity; }
+
+    LinearLayoutParameter() { _layoutParameterType = Type::LINEAR; }
+
+protected:
+    LinearGravity _linearGravity = LinearGravity::NONE;
+};
+
+class RelativeLayoutParameter : public LayoutParameter
+{
+public:
+    enum class RelativeAlign
+    {
+        NONE,
+        PARENT_TOP_LEFT,
+        PARENT_TOP_CENTER_HORIZONTAL,
+        PARENT_TOP_RIGHT,
+        PARENT_LEFT_CENTER_VERTICAL,
+        CENTER_IN_PARENT,
+        PARENT_RIGHT_CENTER_VERTICAL,
+        PARENT_LEFT_BOTTOM,
+        PARENT_BOTTOM_CENTER_HORIZONTAL,
+        PARENT_RIGHT_BOTTOM,
+        LOCATION_ABOVE_LEFTALIGN,
+        LOCATION_ABOVE_CENTER,
+        LOCATION_ABOVE_RIGHTALIGN,
+        LOCATION_LEFT_OF_TOPALIGN,
+        LOCATION_LEFT_OF_CENTER,
+        LOCATION_LEFT_OF_BOTTOMALIGN,
+        LOCATION_RIGHT_OF_TOPALIGN,
+        LOCATION_RIGHT_OF_CENTER,
+        LOCATION_RIGHT_OF_BOTTOMALIGN,
+        LOCATION_BELOW_LEFTALIGN,
+        LOCATION_BELOW_CENTER,
+        LOCATION_BELOW_RIGHTALIGN
+    };
+
+    static RelativeLayoutParameter* create();
+
+    LayoutParameter* createCloneInstance() override;
+    void copyProperties(LayoutParameter* model) override;
+
+    void setAlign(RelativeAlign align) { _relativeAlign = align; }
+    RelativeAlign getAlign() const { return _relativeAlign; }
+    // The relative name of the sibling this widget is placed against.
+    void setRelativeToWidgetName(const std::string& name) { _relativeWidgetName = name; }
+    const std::string& getRelativeToWidgetName() const { return _relativeWidgetName; }
+    // The name siblings use to refer to this widget.
+    void setRelativeName(const std::string& name) { _relativeLayoutName = name; }
+    const std::string& getRelativeName() const { return _relativeLayoutName; }
+
+    RelativeLayoutParameter() { _layoutParameterType = Type::RELATIVE; }
+
+    // Set while a layout pass has placed the widget.
+    bool _put = false;
+
+protected:
+    RelativeAlign _relativeAlign = RelativeAlign::NONE;
+    std::string _relativeWidgetName;
+    std::string _relativeLayoutName;
+};
+
+} // namespace ui
+} // namespace tessera

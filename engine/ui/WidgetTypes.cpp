@@ -1,0 +1,25 @@
+#include "ui/WidgetTypes.h"
+
+#include <utility>
+#include <vector>
+
+#include "core/ObjectFactory.h"
+
+namespace tessera {
+namespace ui {
+
+void registerWidgetTypes(ObjectFactory* factory)
+{
+    // One row per concrete widget class: its name and its static createInstance.
+    static const std::vector<std::pair<const char*, ObjectFactory::Instance>> rows = {};
+    for (const auto& row : rows)
+    {
+        ObjectFactory::TInfo entry;
+        entry._class = row.first;
+        entry._fun = row.second;
+        factory->registerType(entry);
+    }
+}
+
+} // namespace ui
+} // namespace tessera
