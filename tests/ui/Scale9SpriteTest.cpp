@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/AutoreleasePool.h"
 #include "core/Director.h"
 #include "platform/FileUtils.h"
 #include "platform/GLHeaders.h"
@@ -27,8 +26,7 @@
 #include "scene/SpriteBatchNode.h"
 #include "scene/SpriteFrame.h"
 #include "scene/SpriteFrameCache.h"
-#include "support/HeadlessView.h"
-#include "support/TempDir.h"
+#include "menus/MenusTestSupport.h"
 #include "ui/Scale9Sprite.h"
 
 namespace scale9_test {
@@ -36,7 +34,7 @@ namespace scale9_test {
 using namespace tessera;
 using ui::Scale9Sprite;
 
-using Pixel = std::array<uint8_t, 4>;
+using menus_test::Pixel;
 using Quad = std::array<float, 4>;
 
 constexpr Pixel kBlack = {0, 0, 0, 255};
@@ -60,12 +58,7 @@ void expectNear(const Rect& actual, const Quad& expected, const std::string& lab
         EXPECT_NEAR(got[i], expected[i], 1e-3) << label << ": component " << i;
 }
 
-template <typename Action> std::string captureLog(Action&& action)
-{
-    testing::internal::CaptureStdout();
-    action();
-    return testing::internal::GetCapturedStdout();
-}
+using menus_test::captureLog;
 
 // Pieces of a 3 x 3 image: columns and rows (from the top) in pixels.
 struct Grid
@@ -86,35 +79,27 @@ Pixel nineColours(int column, int row) { return kPieces[column + 3 * row]; }
 
 int pieceOf(int at, const std::array<int, 3>& sizes) { return at < sizes[0] ? 0 : (at < sizes[0] + sizes[1] ? 1 : 2); }
 
-// A headless 480 x 320 view in the 2D projection (one point per pixel,
-// origin lower left) and fresh bundle and writable folders per test.
-class Scale9SpriteTest : public ::testing::Test
+// The menus' headless 480 x 320 view in the 2D projection (one point per
+// pixel, origin lower left) and fresh bundle and writable folders per test.
+class Scale9SpriteTest : public menus_test::MenusTest
 {
 protected:
-    static void SetUpTestSuite() { tessera_test::openHeadlessView(s_view, "ui", 480, 320); }
-
     void SetUp() override
     {
-        ASSERT_NE(s_view, nullptr) << "no headless GL view";
-        FileUtils::destroyInstance();
-        platform::setBundlePath(bundle.path());
-        platform::setWritablePath(writable.path());
-        director = Director::getInstance();
-        director->setProjection(Director::Projection::_2D);
+        MenusTest::SetUp();
         director->setContentScaleFactor(1);
         SpriteFrameCache::destroyInstance();
     }
 
     void TearDown() override
     {
-        PoolManager::getInstance()->getCurrentPool()->clear();
         SpriteFrameCache::destroyInstance();
         director->getTextureCache()->removeAllTextures();
-        FileUtils::destroyInstance();
+        MenusTest::TearDown();
     }
 
     // A PNG of w x h pixels in the bundle, `colour(x, y)` from the top left.
-    std::string writePng(const std::string& name, int w, int h, const std::function<Pixel(int, int)>& colour)
+    std::string writeImage(const std::string& name, int w, int h, const std::function<Pixel(int, int)>& colour)
     {
         std::vector<unsigned char> bytes;
         for (int y = 0; y < h; ++y)
@@ -136,20 +121,11 @@ protected:
     {
         const int w = grid.columns[0] + grid.columns[1] + grid.columns[2];
         const int h = grid.rows[0] + grid.rows[1] + grid.rows[2];
-        return writePng(name, w, h,
-                        [&](int x, int y) { return colour(pieceOf(x, grid.columns), pieceOf(y, grid.rows)); });
+        return writeImage(name, w, h,
+                          [&](int x, int y) { return colour(pieceOf(x, grid.columns), pieceOf(y, grid.rows)); });
     }
 
     Texture2D* texture(const std::string& name) { return director->getTextureCache()->addImage(name); }
-
-    static void clearTarget()
-    {
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_STENCIL_TEST);
-        glDisable(GL_DEPTH_TEST);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    }
 
     // Draws the sprite alone with its lower left corner at (x, y).
     static void draw(Scale9Sprite* sprite, float x = kX, float y = kY)
@@ -162,10 +138,9 @@ protected:
         renderer->render();
     }
 
-    static Pixel pixel(int x, int y)
+    static Pixel colourAt(int x, int y)
     {
-        Pixel p{};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+        Pixel p = pixel(x, y);
         p[3] = 255; // the target's alpha is not what these tests look at
         return p;
     }
@@ -190,7 +165,7 @@ protected:
                     const Pixel expected = colour(column, row);
                     for (const auto& [px, py] : {std::pair{left, top}, std::pair{left + w - 1, top},
                                                  std::pair{left, top - h + 1}, std::pair{left + w - 1, top - h + 1}})
-                        EXPECT_EQ(pixel(px, py), expected)
+                        EXPECT_EQ(colourAt(px, py), expected)
                             << label << ": piece (" << column << ", " << row << ") at " << px << ", " << py;
                 }
                 top -= h;
@@ -199,23 +174,18 @@ protected:
         }
         for (const auto& [px, py] : {std::pair{x - 1, y}, std::pair{x + width, y + height - 1}, std::pair{x, y - 1},
                                      std::pair{x + width - 1, y + height}})
-            EXPECT_EQ(pixel(px, py), kBlack) << label << ": outside at " << px << ", " << py;
+            EXPECT_EQ(colourAt(px, py), kBlack) << label << ": outside at " << px << ", " << py;
     }
 
     static constexpr int kX = 100;
     static constexpr int kY = 80;
-
-    Director* director = nullptr;
-    tessera_test::TempDir bundle;
-    tessera_test::TempDir writable;
-    inline static GLViewImpl* s_view = nullptr;
 };
 
 const Grid kTen = {{10, 10, 10}, {10, 10, 10}};
 
 TEST_F(Scale9SpriteTest, InsetsBecomeTheCentreOfUntrimmedAndTrimmedFrames)
 {
-    writePng("plain.png", 100, 100, [](int, int) { return kRed; });
+    writeImage("plain.png", 100, 100, [](int, int) { return kRed; });
     Texture2D* plain = texture("plain.png");
     ASSERT_NE(plain, nullptr);
 
@@ -278,7 +248,7 @@ TEST_F(Scale9SpriteTest, InsetsBecomeTheCentreOfUntrimmedAndTrimmedFrames)
 
 TEST_F(Scale9SpriteTest, InsetSettersApplyOnlyInTheSliceType)
 {
-    writePng("sixty.png", 60, 60, [](int, int) { return kRed; });
+    writeImage("sixty.png", 60, 60, [](int, int) { return kRed; });
     Scale9Sprite* sprite = Scale9Sprite::create(Rect(10, 10, 40, 40), "sixty.png");
     ASSERT_NE(sprite, nullptr);
     sprite->setInsetLeft(5);
@@ -364,7 +334,7 @@ TEST_F(Scale9SpriteTest, GrayStateDrawsLuminance)
     const std::array<std::array<int, 3>, 3> grays = {{{1, 1, 54}, {15, 1, 182}, {15, 15, 18}}};
     for (const auto& [dx, dy, value] : grays)
     {
-        const Pixel p = pixel(kX + dx, kY + dy);
+        const Pixel p = colourAt(kX + dx, kY + dy);
         EXPECT_NEAR(p[0], value, 2) << dx << ", " << dy;
         EXPECT_EQ(p[0], p[1]);
         EXPECT_EQ(p[1], p[2]);
@@ -387,7 +357,7 @@ TEST_F(Scale9SpriteTest, RotatedAndFlippedFramesGiveTheSamePicture)
     // clockwise in a sheet (the frame at (0, 0) is 30 wide and 40 high there).
     const Grid image = {{10, 20, 10}, {10, 10, 10}};
     writeGridPng("nine.png", image, nineColours);
-    writePng("sheet.png", 48, 48, [&](int x, int y) {
+    writeImage("sheet.png", 48, 48, [&](int x, int y) {
         if (x >= 30 || y >= 40)
             return kBlack;
         const int column = y, row = 29 - x; // stored (x, y) shows (column, row) of the image
@@ -438,7 +408,7 @@ TEST_F(Scale9SpriteTest, NinePatchImagesBringTheirInsets)
 {
     // 32 x 32 with a guide border: black guide pixels at 11 .. 20 of the top
     // row and the left column, a 30 x 30 image inside.
-    writePng("button.9.png", 32, 32, [](int x, int y) -> Pixel {
+    writeImage("button.9.png", 32, 32, [](int x, int y) -> Pixel {
         if (y == 0 || x == 0)
             return (x >= 11 && x <= 20) || (y >= 11 && y <= 20) ? Pixel{0, 0, 0, 255} : Pixel{0, 0, 0, 0};
         if (y == 31 || x == 31)
@@ -469,8 +439,8 @@ TEST_F(Scale9SpriteTest, NinePatchImagesBringTheirInsets)
 
 TEST_F(Scale9SpriteTest, ASecondImageKeepsTheInsetsOfTheFirst)
 {
-    writePng("a.png", 30, 30, [](int, int) { return kRed; });
-    writePng("b.png", 60, 40, [](int, int) { return kBlue; });
+    writeImage("a.png", 30, 30, [](int, int) { return kRed; });
+    writeImage("b.png", 60, 40, [](int, int) { return kBlue; });
     Scale9Sprite* sprite = Scale9Sprite::create("a.png");
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(parts(sprite->getCapInsets()), (Quad{10, 10, 10, 10})) << "thirds on a fresh sprite";
@@ -505,7 +475,7 @@ TEST_F(Scale9SpriteTest, ASecondImageKeepsTheInsetsOfTheFirst)
 
 TEST_F(Scale9SpriteTest, CopyAndResizableSpriteCarryTheLook)
 {
-    writePng("a.png", 30, 30, [](int, int) { return kRed; });
+    writeImage("a.png", 30, 30, [](int, int) { return kRed; });
     Scale9Sprite* source = Scale9Sprite::create(Rect(5, 6, 10, 12), "a.png");
     ASSERT_NE(source, nullptr);
     source->setContentSize(Size(80, 50));
@@ -557,8 +527,8 @@ TEST_F(Scale9SpriteTest, CopyAndResizableSpriteCarryTheLook)
 
 TEST_F(Scale9SpriteTest, SpriteAndBatchNodeForms)
 {
-    writePng("a.png", 30, 30, [](int, int) { return kRed; });
-    writePng("wide.png", 64, 32, [](int, int) { return kRed; });
+    writeImage("a.png", 30, 30, [](int, int) { return kRed; });
+    writeImage("wide.png", 64, 32, [](int, int) { return kRed; });
     Sprite* source = Sprite::create("wide.png");
     SpriteBatchNode* batch = SpriteBatchNode::create("wide.png", 4);
     ASSERT_NE(source, nullptr);
@@ -619,8 +589,8 @@ TEST_F(Scale9SpriteTest, SpriteAndBatchNodeForms)
 
 TEST_F(Scale9SpriteTest, CreationFailuresAndRefusals)
 {
-    writePng("a.png", 30, 30, [](int, int) { return kRed; });
-    writePng("res/img/placeholder.png", 4, 4, [](int, int) { return kBlue; });
+    writeImage("a.png", 30, 30, [](int, int) { return kRed; });
+    writeImage("res/img/placeholder.png", 4, 4, [](int, int) { return kBlue; });
     EXPECT_NE(Scale9Sprite::create("nowhere.png"), nullptr) << "a missing file shows the placeholder";
     EXPECT_NE(Scale9Sprite::create("a.png", Rect(0, 0, 10, 10)), nullptr);
 
