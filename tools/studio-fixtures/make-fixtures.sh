@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Regenerates the compact twins of tests/fixtures/studio/*.json (plain ".csb" and zlib "_z.csb")
+# and the compact fuzz seeds in fuzz/seeds/cocobin/. Needs python3.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+tool=tools/studio-fixtures/make_cocobin.py
+mkdir -p fuzz/seeds/cocobin
+for json in tests/fixtures/studio/*.json; do
+  base="${json%.json}"
+  python3 "$tool" "$json" "$base.csb"
+  python3 "$tool" "$json" "${base}_z.csb" --zlib
+  cp "$base.csb" "${base}_z.csb" fuzz/seeds/cocobin/
+done
