@@ -33,6 +33,8 @@ namespace tessera {
 namespace {
 
 constexpr float kMegabyte = 1048576.0f;
+// One frame a day at the slowest.
+constexpr float kMaxAnimationInterval = 86400.0f;
 
 ScriptEngineProtocol* scriptEngine() { return ScriptEngineManager::getInstance()->getScriptEngine(); }
 
@@ -210,6 +212,10 @@ void Director::restartAnimationIfValid()
 
 void Director::setAnimationInterval(float interval)
 {
+    // The display link counts screen refreshes of 1/60 s in an int.
+    TS_RETURN_VOID_IF(!(interval >= 0.0f && interval <= kMaxAnimationInterval),
+                      "tessera: Director: setAnimationInterval: %g s refused (0 to %g s)", interval,
+                      kMaxAnimationInterval);
     _animationInterval = interval;
     _targetFrameRate = 1.0f / interval;
     restartAnimationIfValid();

@@ -128,6 +128,8 @@ void ParticleBatchNode::addChildByTagOrName(Node* child, int zOrder, int tag, co
     auto* system = dynamic_cast<ParticleSystemQuad*>(child);
     TS_RETURN_VOID_IF(!system, "tessera: ParticleBatchNode: addChild: only a ParticleSystemQuad can be a child");
     TS_RETURN_VOID_IF(child->getParent(), "tessera: ParticleBatchNode: addChild: the system already has a parent");
+    if (!canAdopt(child, "tessera: ParticleBatchNode: addChild"))
+        return;
     TS_RETURN_VOID_IF(!_textureAtlas, "tessera: ParticleBatchNode: addChild: the batch node has no atlas");
     TS_RETURN_VOID_IF(system->getBatchNode(), "tessera: ParticleBatchNode: addChild: the system draws in a batch node");
     // Room first: a system that does not fit is refused before anything changes.

@@ -187,9 +187,8 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name)
 
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag)
 {
-    // A null child or a node added to itself would corrupt the tree.
-    TS_RETURN_VOID_IF(!child || child == this, "Node::addChild : %s",
-                      child ? "a node cannot be its own child" : "child must not be null");
+    if (!canAdopt(child, "Node::addChild"))
+        return;
     if (_children.empty())
         _children.reserve(4);
     _transformUpdated = true;
@@ -213,6 +212,18 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
         updateCascadeColor();
     if (_cascadeOpacityEnabled)
         updateCascadeOpacity();
+}
+
+bool Node::canAdopt(const Node* child, const char* where) const
+{
+    // A second parent or a cycle would leave the lists and the parent links disagreeing,
+    // and a cycle sends the life-cycle calls round it without end.
+    TS_RETURN_IF(!child, false, "%s : child must not be null", where);
+    TS_RETURN_IF(child == this, false, "%s : a node cannot be its own child", where);
+    TS_RETURN_IF(child->_parent, false, "%s : child already has a parent", where);
+    for (const Node* ancestor = _parent; ancestor; ancestor = ancestor->_parent)
+        TS_RETURN_IF(ancestor == child, false, "%s : a node cannot be added under its own descendant", where);
+    return true;
 }
 
 void Node::setParent(Node* parent)

@@ -370,7 +370,13 @@ protected:
         _transformUpdated = true;
         _transformDirty = true;
         _inverseDirty = true;
+        markFrameChanged();
     }
+    // The Director's setDirtyDraw: a change made on an idle screen is drawn.
+    void markFrameChanged() const;
+    // False, with one log line naming `where`, for a null child, this node, a child that
+    // has a parent, or an ancestor of this node.
+    bool canAdopt(const Node* child, const char* where) const;
     // One step of a name-pattern search: the head of the path against the children.
     bool doEnumerate(const std::string& path, const std::function<bool(Node*)>& callback) const;
     bool doEnumerateRecursive(const Node* node, const std::string& path,

@@ -30,6 +30,8 @@ bool nearlyEqual(const Size& a, const Size& b)
 
 // --- setters -------------------------------------------------------------------
 
+void Node::markFrameChanged() const { _director->setDirtyDraw(); }
+
 void Node::setScaleX(float scaleX)
 {
     if (_scaleX == scaleX)

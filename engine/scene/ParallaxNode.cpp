@@ -32,8 +32,9 @@ ParallaxNode::~ParallaxNode()
 
 void ParallaxNode::addChild(Node* child, int z, const Vec2& ratio, const Vec2& offset)
 {
-    TS_RETURN_VOID_IF(!child, "ParallaxNode::addChild : %s", "child must not be null");
-    TS_RETURN_VOID_IF(child == this, "ParallaxNode::addChild : %s", "a node cannot be its own child");
+    // Before the record: a refused child must leave no record behind.
+    if (!canAdopt(child, "ParallaxNode::addChild"))
+        return;
     TS_RETURN_VOID_IF(!_parallaxArray, "ParallaxNode::addChild : %s", "no parallax array");
     PointObject* point = PointObject::create(ratio, offset);
     TS_RETURN_VOID_IF(!point, "ParallaxNode::addChild : %s", "out of memory");

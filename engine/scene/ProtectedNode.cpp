@@ -22,8 +22,8 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder)
 
 void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag)
 {
-    TS_RETURN_VOID_IF(!child || child == this, "ProtectedNode::addProtectedChild : %s",
-                      child ? "a node cannot be its own child" : "child must not be null");
+    if (!canAdopt(child, "ProtectedNode::addProtectedChild"))
+        return;
     if (_protectedChildren.empty())
         _protectedChildren.reserve(4);
     _reorderProtectedChildDirty = true;

@@ -837,6 +837,8 @@ void Sprite::addChild(Node* child, int zOrder, int tag)
         TS_RETURN_VOID_IF(!sprite, "tessera: Sprite: a batched sprite only takes sprites as children");
         TS_RETURN_VOID_IF(sprite->getTexture() && _textureAtlas && sprite->getTexture() != _textureAtlas->getTexture(),
                           "tessera: Sprite: a batched child must use the batch's texture");
+        if (!canAdopt(child, "tessera: Sprite: addChild"))
+            return;
         Node::addChild(child, zOrder, tag);
         if (child->getParent() != this)
             return;
@@ -864,6 +866,8 @@ void Sprite::addChild(Node* child, int zOrder, const std::string& name)
         TS_RETURN_VOID_IF(!sprite, "tessera: Sprite: a batched sprite only takes sprites as children");
         TS_RETURN_VOID_IF(sprite->getTexture() && _textureAtlas && sprite->getTexture() != _textureAtlas->getTexture(),
                           "tessera: Sprite: a batched child must use the batch's texture");
+        if (!canAdopt(child, "tessera: Sprite: addChild"))
+            return;
         Node::addChild(child, zOrder, name);
         if (child->getParent() != this)
             return;

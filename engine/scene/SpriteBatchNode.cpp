@@ -190,6 +190,9 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, int tag)
     TS_RETURN_VOID_IF(!sprite, "tessera: SpriteBatchNode: only sprites can be added as children");
     TS_RETURN_VOID_IF(sprite->getTexture() != getTexture(),
                       "tessera: SpriteBatchNode: a child must use the batch's texture");
+    // Checked here: a refused child that is already ours must not get a second quad.
+    if (!canAdopt(child, "tessera: SpriteBatchNode: addChild"))
+        return;
     Node::addChild(child, zOrder, tag);
     if (child->getParent() == this && !appendChild(sprite))
         Node::removeChild(child, true);
@@ -201,6 +204,9 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, const std::string& name)
     TS_RETURN_VOID_IF(!sprite, "tessera: SpriteBatchNode: only sprites can be added as children");
     TS_RETURN_VOID_IF(sprite->getTexture() != getTexture(),
                       "tessera: SpriteBatchNode: a child must use the batch's texture");
+    // Checked here: a refused child that is already ours must not get a second quad.
+    if (!canAdopt(child, "tessera: SpriteBatchNode: addChild"))
+        return;
     Node::addChild(child, zOrder, name);
     if (child->getParent() == this && !appendChild(sprite))
         Node::removeChild(child, true);

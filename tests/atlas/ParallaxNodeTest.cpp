@@ -128,7 +128,7 @@ TEST_F(ParallaxNodeTest, OnlyTheFullFormAddsChildren)
     EXPECT_EQ(parallax->getChildByName("layer"), named);
 }
 
-TEST_F(ParallaxNodeTest, RemovalDropsTheChildsFirstRecord)
+TEST_F(ParallaxNodeTest, RemovalDropsTheChildsRecord)
 {
     ParallaxNode* parallax = ParallaxNode::create();
     Node* a = Node::create();
@@ -136,21 +136,23 @@ TEST_F(ParallaxNodeTest, RemovalDropsTheChildsFirstRecord)
     a->retain();
     parallax->addChild(a, 0, Vec2(1, 1), Vec2(1, 0));
     parallax->addChild(b, 0, Vec2(1, 1), Vec2(2, 0));
-    parallax->addChild(a, 0, Vec2(1, 1), Vec2(3, 0));
-    ASSERT_EQ(records(parallax), 3);
+    // A child it holds already is refused: no second record, no second entry.
+    const std::string log = captureLog([&] { parallax->addChild(a, 0, Vec2(1, 1), Vec2(3, 0)); });
+    EXPECT_EQ(log, "ParallaxNode::addChild : child already has a parent\n");
+    ASSERT_EQ(records(parallax), 2);
+    EXPECT_EQ(parallax->getChildrenCount(), 2);
 
     parallax->removeChild(a, true);
-    ASSERT_EQ(records(parallax), 2);
+    ASSERT_EQ(records(parallax), 1);
     EXPECT_EQ(record(parallax, 0)->getChild(), b);
-    EXPECT_EQ(record(parallax, 1)->getChild(), a);
-    EXPECT_EQ(record(parallax, 1)->getOffset(), Vec2(3, 0)) << "the second record of a stays";
-    // The child was added twice and is still held once: its record still moves it.
+    EXPECT_EQ(a->getParent(), nullptr);
+    // Its record gone, the child is no longer moved.
     parallax->setPosition(10, 0);
     visit(parallax);
-    EXPECT_EQ(a->getPosition(), Vec2(3, 0));
+    EXPECT_EQ(a->getPosition(), Vec2(1, 0));
 
     b->removeFromParent();
-    EXPECT_EQ(records(parallax), 1);
+    EXPECT_EQ(records(parallax), 0);
     parallax->removeAllChildrenWithCleanup(true);
     EXPECT_EQ(records(parallax), 0);
     EXPECT_EQ(parallax->getChildrenCount(), 0);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "core/Log.h"
 #include "platform/GLHeaders.h"
 #include "effects/ActionManager.h"
+#include "effects/ActionTransform.h"
 #include "scene/Node.h"
 
 using namespace director_test;
@@ -99,6 +101,70 @@ TEST_F(DirectorTest, MarkedChangesAreDrawnEveryFrame)
     EXPECT_EQ(drawPattern(100), std::string(100, '1'));
     director->getScheduler()->unscheduleUpdate(this);
     node->release();
+}
+
+TEST_F(DirectorTest, NodeChangesWakeAnIdleSceneAndRestatedValuesDoNot)
+{
+    Scene* scene = Scene::create();
+    Node* node = Node::create();
+    scene->addChild(node);
+    director->runWithScene(scene);
+    struct Case
+    {
+        const char* what;
+        void (*change)(Node*);
+    };
+    const Case cases[] = {
+        {"setPosition", [](Node* n) { n->setPosition(n->getPositionX() + 5, 5); }},
+        {"setPositionZ", [](Node* n) { n->setPositionZ(n->getPositionZ() + 1); }},
+        {"setRotation", [](Node* n) { n->setRotation(n->getRotation() + 10); }},
+        {"setRotationSkewX", [](Node* n) { n->setRotationSkewX(n->getRotationSkewX() + 10); }},
+        {"setScale", [](Node* n) { n->setScale(n->getScaleX() * 2); }},
+        {"setScaleY", [](Node* n) { n->setScaleY(n->getScaleY() * 2); }},
+        {"setSkewX", [](Node* n) { n->setSkewX(n->getSkewX() + 5); }},
+        {"setContentSize", [](Node* n) { n->setContentSize(Size(n->getContentSize().width + 1, 4)); }},
+        {"setAnchorPoint", [](Node* n) { n->setAnchorPoint(Vec2(n->getAnchorPoint().x + 0.25f, 0)); }},
+        {"setLocalZOrder", [](Node* n) { n->setLocalZOrder(n->getLocalZOrder() + 1); }},
+        {"setGlobalZOrder", [](Node* n) { n->setGlobalZOrder(n->getGlobalZOrder() + 1); }},
+        {"setVisible", [](Node* n) { n->setVisible(!n->isVisible()); }},
+    };
+    for (const Case& c : cases)
+    {
+        settleIdle();
+        tick(10);
+        ASSERT_TRUE(director->isInDrawSkipping()) << c.what;
+        c.change(node);
+        EXPECT_EQ(drawPattern(1), "1") << c.what << " on an idle scene draws the next frame";
+    }
+
+    // Values set again as they are change nothing drawn.
+    settleIdle();
+    tick(10);
+    ASSERT_TRUE(director->isInDrawSkipping());
+    node->setPosition(node->getPosition());
+    node->setRotationSkewX(node->getRotationSkewX());
+    node->setRotationSkewY(node->getRotationSkewY());
+    node->setScale(node->getScaleX(), node->getScaleY());
+    node->setSkewX(node->getSkewX());
+    node->setContentSize(node->getContentSize());
+    node->setAnchorPoint(node->getAnchorPoint());
+    node->setLocalZOrder(node->getLocalZOrder());
+    node->setVisible(node->isVisible());
+    EXPECT_EQ(drawPattern(5), "00000");
+}
+
+TEST_F(DirectorTest, AnActionStartedOnAnIdleSceneIsDrawnFromItsFirstStep)
+{
+    Scene* scene = Scene::create();
+    Node* node = Node::create();
+    scene->addChild(node);
+    director->runWithScene(scene);
+    settleIdle();
+    tick(200);
+    ASSERT_TRUE(director->isInDrawSkipping());
+    node->runAction(MoveBy::create(0.1f, Vec2(60, 0)));
+    EXPECT_EQ(drawPattern(5), "11111") << "every step of the move is drawn";
+    EXPECT_GT(node->getPositionX(), 30.0f);
 }
 
 TEST_F(DirectorTest, IdleSkippingSwitchedOffDrawsEveryFrame)
@@ -265,6 +331,26 @@ TEST_F(DirectorTest, AnimationIntervalSetsTheTargetRateAndTheLink)
     EXPECT_EQ(DisplayLink::scheduled(), link);
     EXPECT_EQ(link->getFrameInterval(), 15);
     EXPECT_FLOAT_EQ(director->getAnimationInterval(), 1.0f / 30);
+}
+
+TEST_F(DirectorTest, IntervalsTheLinkCannotCountAreRefused)
+{
+    director->setAnimationInterval(1.0f / 30);
+    DisplayLink* link = DisplayLink::scheduled();
+    ASSERT_NE(link, nullptr);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float interval : {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 2147483648.0f, 1e30f, -1.0f})
+    {
+        testing::internal::CaptureStdout();
+        director->setAnimationInterval(interval);
+        CCDirectorCaller::sharedDirectorCaller()->setAnimationInterval(interval);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_NE(printed.find("tessera: Director: setAnimationInterval: "), std::string::npos) << interval;
+        EXPECT_NE(printed.find("tessera: CCDirectorCaller: setAnimationInterval: "), std::string::npos) << interval;
+        EXPECT_FLOAT_EQ(director->getAnimationInterval(), 1.0f / 30) << interval;
+        EXPECT_EQ(DisplayLink::scheduled(), link) << "the running link is kept";
+        EXPECT_EQ(link->getFrameInterval(), 2) << interval;
+    }
 }
 
 TEST_F(DirectorTest, SkeletonThreadEventOnlyWhenSwitchedFromOnToOff)

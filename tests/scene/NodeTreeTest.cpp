@@ -8,6 +8,8 @@
 #include "core/Director.h"
 #include "core/Scheduler.h"
 #include "scene/Node.h"
+#include "scene/ParallaxNode.h"
+#include "scene/ProtectedNode.h"
 #include "scene/Scene.h"
 
 using namespace tessera;
@@ -359,4 +361,65 @@ TEST(NodeSchedule, ScriptUpdateHandlerAndPausedRegistration)
     EXPECT_EQ(engine.removedHandlers, (std::vector<int>{5, 6}));
     EXPECT_EQ(node->getScriptUpdateHandler(), 0);
     node->onExit();
+}
+
+TEST(NodeTree, AddChildRefusesASecondParentAndCycles)
+{
+    // root (running) -> a -> b: every refused add logs one line and changes neither
+    // the lists nor the parent links, so later removals and adds stay consistent.
+    Node* root = named("root");
+    Node* a = named("a");
+    Node* b = named("b");
+    root->addChild(a);
+    a->addChild(b);
+    root->onEnter();
+    struct Case
+    {
+        const char* what;
+        Node* parent;
+        Node* child;
+        const char* log;
+    } cases[] = {
+        {"b again under a", a, b, "Node::addChild : child already has a parent\n"},
+        {"b under another node", root, b, "Node::addChild : child already has a parent\n"},
+        {"the running root under its child", a, root,
+         "Node::addChild : a node cannot be added under its own descendant\n"},
+        {"the root under its grandchild", b, root,
+         "Node::addChild : a node cannot be added under its own descendant\n"},
+        {"a node under itself", a, a, "Node::addChild : a node cannot be its own child\n"},
+        {"no node", a, nullptr, "Node::addChild : child must not be null\n"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(captureLog([&] { c.parent->addChild(c.child, 3, 9); }), c.log) << c.what;
+        EXPECT_EQ(namesOf(root->getChildren()), std::vector<std::string>{"a"}) << c.what;
+        EXPECT_EQ(namesOf(a->getChildren()), std::vector<std::string>{"b"}) << c.what;
+        EXPECT_TRUE(b->getChildren().empty()) << c.what;
+        EXPECT_EQ(root->getParent(), nullptr) << c.what;
+        EXPECT_EQ(a->getParent(), root) << c.what;
+        EXPECT_EQ(b->getParent(), a) << c.what;
+    }
+
+    // Added twice, then removed once: gone from the list as well as unlinked, so it
+    // can join another parent, and the former root can go under it.
+    b->removeFromParent();
+    EXPECT_EQ(b->getParent(), nullptr);
+    EXPECT_TRUE(a->getChildren().empty());
+    b->addChild(root);
+    EXPECT_EQ(root->getParent(), b);
+    EXPECT_EQ(namesOf(b->getChildren()), std::vector<std::string>{"root"});
+    root->removeFromParent();
+    root->onExit();
+
+    // The other lists a child can join check the same way.
+    ProtectedNode* guarded = ProtectedNode::create();
+    ParallaxNode* parallax = ParallaxNode::create();
+    EXPECT_EQ(captureLog([&] { guarded->addProtectedChild(a); }),
+              "ProtectedNode::addProtectedChild : child already has a parent\n");
+    const Vec2 position = a->getPosition();
+    EXPECT_EQ(captureLog([&] { parallax->addChild(a, 1, Vec2(0.5f, 0.5f), Vec2(7, 7)); }),
+              "ParallaxNode::addChild : child already has a parent\n");
+    EXPECT_EQ(parallax->getParallaxArray()->num, 0) << "no record of a refused child";
+    EXPECT_EQ(a->getPosition(), position);
+    EXPECT_EQ(a->getParent(), root);
 }

@@ -97,12 +97,13 @@ TEST(NodeVisit, InvisibleSubtreeIsSkippedAndKeepsItsFlags)
     EXPECT_EQ(director->_dirtyDraw, 1) << "hiding marks the frame changed";
     EXPECT_FALSE(child->isVisibleInGlobal());
     child->setPosition(5, 5);
+    EXPECT_EQ(director->_dirtyDraw, 2) << "a move marks the frame changed";
     journal.clear();
     visitRoot(root);
     EXPECT_EQ(journal, std::vector<std::string>{"root"});
 
     hidden->setVisible(true);
-    EXPECT_EQ(director->_dirtyDraw, 2);
+    EXPECT_EQ(director->_dirtyDraw, 4) << "showing marks it, once for the transform refreshed";
     visitRoot(root);
     EXPECT_EQ(child->lastFlags & Node::VISIT_TRANSFORM_DIRTY, Node::VISIT_TRANSFORM_DIRTY)
         << "the move made while hidden is drawn";

@@ -331,3 +331,30 @@ TEST_F(BatchTest, IndexFunctionsCheckTheirArguments)
     EXPECT_EQ(tile->getParent(), batch);
     EXPECT_EQ(batch->getDescendants().back(), tile);
 }
+
+TEST_F(BatchTest, ASpriteAddedTwiceKeepsOneQuad)
+{
+    StagedScene staged;
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    staged.scene->addChild(batch);
+    Sprite* parent = tagged(1);
+    Sprite* child = tagged(2);
+    batch->addChild(parent);
+    parent->addChild(child);
+    const std::string printed = captureLog([&] {
+        batch->addChild(parent);
+        parent->addChild(child);
+        batch->addChild(child);
+    });
+    EXPECT_EQ(printed, "tessera: SpriteBatchNode: addChild : child already has a parent\n"
+                       "tessera: Sprite: addChild : child already has a parent\n"
+                       "tessera: SpriteBatchNode: addChild : child already has a parent\n");
+    EXPECT_EQ(atlasOrder(batch), (std::vector<int>{1, 2}));
+    EXPECT_EQ(batch->getChildrenCount(), 1);
+    EXPECT_EQ(parent->getChildrenCount(), 1);
+
+    child->removeFromParent();
+    parent->removeFromParent();
+    EXPECT_EQ(atlasOrder(batch), std::vector<int>{});
+    render(staged.scene);
+}

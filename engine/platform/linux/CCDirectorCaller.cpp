@@ -1,6 +1,7 @@
 #include "platform/linux/CCDirectorCaller.h"
 
 #include "core/Director.h"
+#include "core/Log.h"
 #include "platform/GLHeaders.h"
 #include "platform/GLView.h"
 #include "platform/linux/CCEAGLView.h"
@@ -11,7 +12,9 @@ namespace tessera {
 
 namespace {
 CCDirectorCaller* s_sharedDirectorCaller = nullptr;
-}
+// One frame a day at the slowest.
+constexpr double kMaxIntervalSeconds = 86400.0;
+} // namespace
 
 CCDirectorCaller* CCDirectorCaller::sharedDirectorCaller()
 {
@@ -60,6 +63,10 @@ void CCDirectorCaller::stopMainLoop()
 
 void CCDirectorCaller::setAnimationInterval(double seconds)
 {
+    // The frame interval is a count of 1/60 s refreshes in an int; the link keeps running as it was.
+    TS_RETURN_VOID_IF(!(seconds >= 0.0 && seconds <= kMaxIntervalSeconds),
+                      "tessera: CCDirectorCaller: setAnimationInterval: %g s refused (0 to %g s)", seconds,
+                      kMaxIntervalSeconds);
     stopMainLoop();
     _interval = int(seconds * 60.0);
     scheduleDisplayLink();

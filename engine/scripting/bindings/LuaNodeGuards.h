@@ -18,5 +18,15 @@ template <class Object, class Batch> void restateBatchNode(Object* object, Batch
                       "%s : a batch node adopts its children itself (addChild); the call is ignored", operation);
 }
 
+// setParent of nodes: the same for the parent link. A link that no parent's list
+// backs would outlive its parent, and one into a subtree would close a cycle.
+template <class Object, class Parent> void restateParent(Object* object, Parent* parent, const char* operation)
+{
+    TS_RETURN_VOID_IF(parent != object->getParent(),
+                      "%s : a parent adopts its children itself (addChild, removeFromParent); the call is ignored",
+                      operation);
+    object->setParent(parent);
+}
+
 } // namespace bind
 } // namespace tessera

@@ -91,6 +91,8 @@ local first, second = cc.Layer:create(), cc.Layer:create()
 local multiplex = cc.LayerMultiplex:create(first, 5)
 check.eq({tolua.type(multiplex), multiplex:getChildrenCount(), first:getParent() == multiplex}, {"cc.LayerMultiplex", 1, true},
     "a multiplex of the one layer, showing it")
+-- A layer has one parent at a time: it leaves the first multiplex before it joins another.
+first:removeFromParent()
 multiplex = cc.LayerMultiplex:create(first, second)
 multiplex:switchTo(1)
 check.eq({second:getParent() == multiplex, first:getParent()}, {true, nil}, "switched to the second")
