@@ -117,6 +117,17 @@ namespace {
 // Depth 24 / stencil 8, packed.
 constexpr GLuint kDepthStencilFormat = GL_DEPTH24_STENCIL8_OES;
 
+// A render texture's side from a float (content size times scale): false for
+// values no texture has, which would not even convert to int.
+bool textureSide(float value, int* side)
+{
+    constexpr float kMaxSide = 16384.0f;
+    if (!(value >= 0.0f && value <= kMaxSide))
+        return false;
+    *side = static_cast<int>(value);
+    return true;
+}
+
 // Where the node goes so that its content's bottom-left corner is the texture's origin.
 Vec2 anchorOffset(Node* node, const Size& size)
 {
@@ -132,11 +143,15 @@ Image* captureNode(Node* startNode, float scale)
         return nullptr;
     Director* director = Director::getInstance();
     const Size size = startNode->getContentSize();
+    int width = 0, height = 0, scaledWidth = 0, scaledHeight = 0;
+    TS_RETURN_IF(!textureSide(size.width, &width) || !textureSide(size.height, &height) ||
+                     !textureSide(size.width * scale, &scaledWidth) || !textureSide(size.height * scale, &scaledHeight),
+                 nullptr, "tessera: captureNode: a capture of %g x %g at scale %g refused", size.width, size.height,
+                 scale);
     director->setNextDeltaTimeZero(true);
 
     RenderTexture* finalRtx = nullptr;
-    RenderTexture* rtx = RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height),
-                                               Texture2DPixelFormat::RGBA8888, kDepthStencilFormat);
+    RenderTexture* rtx = RenderTexture::create(width, height, Texture2DPixelFormat::RGBA8888, kDepthStencilFormat);
     TS_RETURN_IF(!rtx, nullptr, "tessera: captureNode: cannot make a render texture of %.0f x %.0f", size.width,
                  size.height);
 
@@ -154,8 +169,8 @@ Image* captureNode(Node* startNode, float scale)
     else
     {
         Sprite* sprite = Sprite::createWithTexture(rtx->getSprite()->getTexture(), Rect(0, 0, size.width, size.height));
-        finalRtx = RenderTexture::create(static_cast<int>(size.width * scale), static_cast<int>(size.height * scale),
-                                         Texture2DPixelFormat::RGBA8888, kDepthStencilFormat);
+        finalRtx =
+            RenderTexture::create(scaledWidth, scaledHeight, Texture2DPixelFormat::RGBA8888, kDepthStencilFormat);
         if (!sprite || !finalRtx)
         {
             log("tessera: captureNode: cannot scale the capture by %.3f", scale);
@@ -180,10 +195,13 @@ Sprite* captureNodeSprite(Node* startNode, Texture2DPixelFormat format, float sc
         return nullptr;
     Director* director = Director::getInstance();
     const Size size = startNode->getContentSize();
+    int width = 0, height = 0;
+    TS_RETURN_IF(!textureSide(size.width * scale, &width) || !textureSide(size.height * scale, &height), nullptr,
+                 "tessera: captureNodeSprite: a capture of %g x %g at scale %g refused", size.width, size.height,
+                 scale);
     director->setNextDeltaTimeZero(true);
 
-    RenderTexture* rtx = RenderTexture::create(static_cast<int>(size.width * scale),
-                                               static_cast<int>(size.height * scale), format, kDepthStencilFormat);
+    RenderTexture* rtx = RenderTexture::create(width, height, format, kDepthStencilFormat);
     TS_RETURN_IF(!rtx, nullptr, "tessera: captureNodeSprite: cannot make a render texture of %.0f x %.0f",
                  size.width * scale, size.height * scale);
 

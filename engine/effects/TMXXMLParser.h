@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Ref.h"
 #include "core/Value.h"
@@ -200,6 +201,23 @@ protected:
     void endData();
     // Stores decoded GIDs as the last layer's array of exactly width x height cells.
     void storeLayerData(uint32_t* gids, size_t count, bool adopt);
+    // Infinite maps: each chunk of a layer's data is decoded on its own, and the
+    // layer becomes the rectangle that spans them (endData).
+    void startChunk(const ValueMap& attributes);
+    void endChunk();
+    void storeChunks();
+    // The map file's name for log lines, or "map text".
+    const char* sourceName() const;
+
+    // One `chunk` of a layer's data: its place and size in cells, and its GIDs.
+    struct Chunk
+    {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        std::vector<uint32_t> gids;
+    };
 
     int _orientation = TMXOrientationOrtho;
     int _staggerAxis = TMXStaggerAxis_Y;
@@ -216,6 +234,8 @@ protected:
     bool _storingCharacters = false;
     ValueMap _properties;
     int _xmlTileIndex = 0;
+    std::vector<Chunk> _chunks;
+    bool _inChunk = false;
     std::string _TMXFileName;
     std::string _resources;
     std::string _currentString;

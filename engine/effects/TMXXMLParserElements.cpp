@@ -71,6 +71,61 @@ void toHostOrder(uint32_t* gids, size_t count)
 #endif
 }
 
+// The GIDs of one chunk's text in the data element's encoding; false (logged) when it does not decode.
+bool decodeChunkText(const std::string& text, int attribs, size_t expected, std::vector<uint32_t>& out)
+{
+    out.clear();
+    if (attribs & TMXLayerAttribCSV)
+    {
+        const char* begin = text.c_str();
+        const char* end = begin + text.size();
+        const char* token = begin;
+        for (const char* p = begin; p <= end; ++p)
+        {
+            if (p != end && *p != ',' && *p != '\n')
+                continue;
+            // One past the chunk's cells is enough to tell that it holds too many.
+            if (!isBlank(token, p) && out.size() <= expected)
+                out.push_back(static_cast<uint32_t>(std::strtoul(token, nullptr, 10)));
+            token = p + 1;
+        }
+        return true;
+    }
+    if (!(attribs & TMXLayerAttribBase64))
+        return true;
+    unsigned char* decoded = nullptr;
+    const int decodedLength = base64Decode(reinterpret_cast<const unsigned char*>(text.data()),
+                                           static_cast<unsigned int>(text.size()), &decoded);
+    if (!decoded || decodedLength <= 0)
+    {
+        ccFree(decoded);
+        log("tessera: TiledMap: decode data error");
+        return false;
+    }
+    unsigned char* bytes = decoded;
+    ssize_t length = decodedLength;
+    if (attribs & (TMXLayerAttribGzip | TMXLayerAttribZlib))
+    {
+        unsigned char* inflated = nullptr;
+        const ssize_t hint = static_cast<ssize_t>(std::max<size_t>(expected, 1) * sizeof(uint32_t));
+        length = ZipUtils::inflateMemoryWithHint(decoded, decodedLength, &inflated, hint);
+        ccFree(decoded);
+        if (!inflated || length <= 0)
+        {
+            ccFree(inflated);
+            log("tessera: TiledMap: inflate data error");
+            return false;
+        }
+        bytes = inflated;
+    }
+    out.resize(static_cast<size_t>(length) / sizeof(uint32_t));
+    if (!out.empty())
+        std::memcpy(out.data(), bytes, out.size() * sizeof(uint32_t));
+    toHostOrder(out.data(), out.size());
+    ccFree(bytes);
+    return true;
+}
+
 } // namespace
 
 void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts)
@@ -116,6 +171,10 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
     else if (element == "data")
     {
         startData(attributes);
+    }
+    else if (element == "chunk")
+    {
+        startChunk(attributes);
     }
     else if (element == "objectgroup")
     {
@@ -233,6 +292,13 @@ void TMXMapInfo::startTile(const ValueMap& attributes)
         // `data` element before it) has nowhere to put it.
         if (_layers.empty())
             return;
+        if (_inChunk)
+        {
+            Chunk& chunk = _chunks.back();
+            if (_xmlTileIndex >= 0 && static_cast<size_t>(_xmlTileIndex) < chunk.gids.size())
+                chunk.gids[static_cast<size_t>(_xmlTileIndex++)] = attribute(attributes, "gid").asUnsignedInt();
+            return;
+        }
         TMXLayerInfo* layer = _layers.back();
         if (!layer->_tiles || _xmlTileIndex < 0 || static_cast<size_t>(_xmlTileIndex) >= layer->_tilesCount)
             return;
@@ -286,6 +352,8 @@ void TMXMapInfo::startData(const ValueMap& attributes)
 {
     // Each data element is decoded by its own encoding; without a layer it has nowhere to go.
     _layerAttribs = 0;
+    _chunks.clear();
+    _inChunk = false;
     if (_layers.empty())
         return;
     const std::string encoding = attribute(attributes, "encoding").asString();
@@ -433,6 +501,10 @@ void TMXMapInfo::endElement(void* /*ctx*/, const char* name)
     {
         endData();
     }
+    else if (element == "chunk")
+    {
+        endChunk();
+    }
     else if (element == "map" || element == "layer" || element == "objectgroup" || element == "object")
     {
         _parentElement = TMXPropertyNone;
@@ -484,6 +556,12 @@ void TMXMapInfo::endData()
         return;
     }
     TMXLayerInfo* layer = _layers.back();
+    if (!_chunks.empty())
+    {
+        _currentString.clear();
+        storeChunks();
+        return;
+    }
 
     if (attribs & TMXLayerAttribBase64)
     {
@@ -573,6 +651,108 @@ void TMXMapInfo::endData()
         if (attribs & TMXLayerAttribNone)
             _xmlTileIndex = 0;
     }
+}
+
+const char* TMXMapInfo::sourceName() const { return _TMXFileName.empty() ? "map text" : _TMXFileName.c_str(); }
+
+void TMXMapInfo::startChunk(const ValueMap& attributes)
+{
+    if (_layers.empty() || _layerAttribs == 0)
+        return;
+    const char* name = _layers.back()->_name.c_str();
+    Chunk chunk;
+    chunk.x = parseInt(attribute(attributes, "x").asString());
+    chunk.y = parseInt(attribute(attributes, "y").asString());
+    chunk.width = parseInt(attribute(attributes, "width").asString());
+    chunk.height = parseInt(attribute(attributes, "height").asString());
+    // Places within the cell limit either way, so that spans and offsets stay small numbers.
+    const long long most = TMXLayerInfo::MAX_TILES;
+    const bool placed = chunk.width > 0 && chunk.height > 0 &&
+                        static_cast<long long>(chunk.width) * chunk.height <= most && std::llabs(chunk.x) <= most &&
+                        std::llabs(chunk.y) <= most;
+    TS_RETURN_VOID_IF(!placed, "tessera: TiledMap: %s: layer '%s': chunk of %d x %d cells at (%d, %d) refused",
+                      sourceName(), name, chunk.width, chunk.height, chunk.x, chunk.y);
+    if (_layerAttribs & TMXLayerAttribNone)
+        chunk.gids.assign(static_cast<size_t>(chunk.width) * static_cast<size_t>(chunk.height), 0);
+    _chunks.push_back(std::move(chunk));
+    _inChunk = true;
+    _xmlTileIndex = 0;
+    // Only the chunk's own text: what stood between chunks is layout.
+    _currentString.clear();
+}
+
+void TMXMapInfo::endChunk()
+{
+    if (!_inChunk)
+        return;
+    _inChunk = false;
+    Chunk& chunk = _chunks.back();
+    const size_t expected = static_cast<size_t>(chunk.width) * static_cast<size_t>(chunk.height);
+    if (!(_layerAttribs & TMXLayerAttribNone))
+    {
+        std::vector<uint32_t> gids;
+        decodeChunkText(_currentString, _layerAttribs, expected, gids);
+        _currentString.clear();
+        chunk.gids = std::move(gids);
+    }
+    if (chunk.gids.size() != expected)
+    {
+        // Like a layer's block: a short chunk leaves the rest empty, a long one is cut.
+        log("tessera: TiledMap: %s: layer '%s': chunk at (%d, %d) does not hold %zu GIDs", sourceName(),
+            _layers.back()->_name.c_str(), chunk.x, chunk.y, expected);
+        chunk.gids.resize(expected, 0);
+    }
+}
+
+void TMXMapInfo::storeChunks()
+{
+    TMXLayerInfo* layer = _layers.back();
+    long long minX = LLONG_MAX, minY = LLONG_MAX, maxX = LLONG_MIN, maxY = LLONG_MIN;
+    for (const Chunk& chunk : _chunks)
+    {
+        minX = std::min<long long>(minX, chunk.x);
+        minY = std::min<long long>(minY, chunk.y);
+        maxX = std::max<long long>(maxX, static_cast<long long>(chunk.x) + chunk.width);
+        maxY = std::max<long long>(maxY, static_cast<long long>(chunk.y) + chunk.height);
+    }
+    const long long width = maxX - minX, height = maxY - minY;
+    const long long most = TMXLayerInfo::MAX_TILES;
+    if (width > most || height > most || width * height > most)
+    {
+        log("tessera: TiledMap: %s: layer '%s': chunks span %lld x %lld tiles, refused (at most %u tiles)",
+            sourceName(), layer->_name.c_str(), width, height, TMXLayerInfo::MAX_TILES);
+        _chunks.clear();
+        layer->_layerSize = Size::ZERO;
+        layer->setTiles(nullptr, 0);
+        return;
+    }
+    const size_t count = static_cast<size_t>(width * height);
+    auto* tiles = static_cast<uint32_t*>(ccMallocNoChunk(count * sizeof(uint32_t)));
+    if (!tiles)
+    {
+        log("tessera: TiledMap: %s: layer '%s': no room for %zu cells", sourceName(), layer->_name.c_str(), count);
+        _chunks.clear();
+        layer->setTiles(nullptr, 0);
+        return;
+    }
+    std::memset(tiles, 0, count * sizeof(uint32_t));
+    for (const Chunk& chunk : _chunks)
+        for (int row = 0; row < chunk.height; ++row)
+            std::memcpy(tiles + static_cast<size_t>((chunk.y - minY + row) * width + (chunk.x - minX)),
+                        chunk.gids.data() + static_cast<size_t>(row) * static_cast<size_t>(chunk.width),
+                        static_cast<size_t>(chunk.width) * sizeof(uint32_t));
+    _chunks.clear();
+
+    // The layer is the chunks' rectangle; its offset puts that rectangle's first
+    // cell where the file places it. An orthogonal layer counts its rows from its
+    // own top, so its rows line up with the map's (and its objects') too.
+    const float mapHeight = _mapSize.height;
+    layer->_layerSize = Size(static_cast<float>(width), static_cast<float>(height));
+    layer->setTiles(tiles, count);
+    if (_orientation == TMXOrientationOrtho)
+        layer->_offset += Vec2(static_cast<float>(minX), static_cast<float>(minY + height) - mapHeight);
+    else
+        layer->_offset += Vec2(static_cast<float>(minX), static_cast<float>(minY));
 }
 
 } // namespace tessera

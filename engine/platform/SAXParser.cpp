@@ -76,22 +76,30 @@ SAXParser::~SAXParser() = default;
 
 bool SAXParser::init(const char* /*encoding*/) { return true; }
 
-bool SAXParser::parse(const char* xmlData, size_t dataLength)
-{
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    // A half-parsed document is not walked: the delegate would build from a fragment.
-    TS_RETURN_IF(document.Parse(xmlData, dataLength) != tinyxml2::XML_SUCCESS, false,
-                 "tessera: SAXParser: Error parsing xml: %s", document.ErrorStr());
-    XmlSaxHander handler(this);
-    return document.Accept(&handler);
-}
+bool SAXParser::parse(const char* xmlData, size_t dataLength) { return parseDocument(xmlData, dataLength, nullptr); }
 
 bool SAXParser::parse(const std::string& filename)
 {
     allocator::ByteBuffer buffer = FileUtils::getInstance()->getBufferFromFile(filename);
     if (buffer.empty())
         return false;
-    return parse(reinterpret_cast<const char*>(buffer.data()), buffer.size());
+    return parseDocument(reinterpret_cast<const char*>(buffer.data()), buffer.size(), filename.c_str());
+}
+
+bool SAXParser::parseDocument(const char* xmlData, size_t dataLength, const char* filename)
+{
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    // A half-parsed document is not walked: the delegate would build from a fragment.
+    if (document.Parse(xmlData, dataLength) != tinyxml2::XML_SUCCESS)
+    {
+        if (filename)
+            log("tessera: SAXParser: Error parsing xml file %s: %s", filename, document.ErrorStr());
+        else
+            log("tessera: SAXParser: Error parsing xml: %s", document.ErrorStr());
+        return false;
+    }
+    XmlSaxHander handler(this);
+    return document.Accept(&handler);
 }
 
 bool SAXParser::parseIntrusive(char* xmlData, size_t dataLength)

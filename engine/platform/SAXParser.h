@@ -45,6 +45,9 @@ public:
     static void textHandler(void* ctx, const char* s, size_t len);
 
 private:
+    // The text form; a parse error names the file when there is one.
+    bool parseDocument(const char* xmlData, size_t dataLength, const char* filename);
+
     SAXDelegator* _delegator = nullptr;
 };
 

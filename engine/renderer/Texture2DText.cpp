@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/Data.h"
 #include "core/Director.h"
+#include "core/Log.h"
 #include "platform/Device.h"
 #include "renderer/Texture2D.h"
 
@@ -9,9 +11,18 @@
 
 namespace tessera {
 
+namespace {
+
+// The largest font the text renderer draws.
+constexpr float kMaxFontSize = 16384.0f;
+
+} // namespace
+
 bool Texture2D::initWithString(const char* text, const std::string& fontName, float fontSize, const Size& dimensions,
                                TextHAlignment hAlignment, TextVAlignment vAlignment, bool enableWrap, int overflow)
 {
+    TS_RETURN_IF(!(fontSize >= 0.0f && fontSize <= kMaxFontSize), false,
+                 "Texture2D::initWithString: font size %g refused (0 to %g)", fontSize, kMaxFontSize);
     FontDefinition definition;
     definition._fontName = fontName;
     definition._fontSize = static_cast<int>(fontSize);
@@ -62,7 +73,9 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
 
     const float scale = Director::getInstance()->getContentScaleFactor();
     FontDefinition definition = textDefinition;
-    definition._fontSize = static_cast<int>(static_cast<float>(definition._fontSize) * scale);
+    // Any int size and scale: the product is clamped before it narrows.
+    const double scaledSize = static_cast<double>(definition._fontSize) * scale;
+    definition._fontSize = scaledSize > 0.0 ? static_cast<int>(std::min(scaledSize, double(kMaxFontSize))) : 0;
     definition._lineSpacing *= scale;
     definition._dimensions.width *= scale;
     definition._dimensions.height *= scale;

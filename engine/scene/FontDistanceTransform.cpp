@@ -11,6 +11,9 @@ namespace {
 constexpr double kSqrt2 = 1.4142136;
 constexpr double kUnknown = 1000000.0;
 constexpr double kEpsilon = 1e-3;
+// Glyph images settle in a few sweeps; the cap keeps any image's cost a fixed
+// number of passes over its pixels.
+constexpr int kMaxPasses = 32;
 
 } // namespace
 
@@ -152,6 +155,7 @@ void edtaa3(const double* img, const double* gx, const double* gy, int w, int h,
     }
 
     Sweep s{img, gx, gy, w, h, distx, disty, dist};
+    int passes = 0;
     do
     {
         s.changed = false;
@@ -179,7 +183,7 @@ void edtaa3(const double* img, const double* gx, const double* gy, int w, int h,
             for (int x = 1; x < w; ++x)
                 s.visit(x, y, {{-1, 0}});
         }
-    } while (s.changed);
+    } while (s.changed && ++passes < kMaxPasses);
 }
 
 } // namespace tessera

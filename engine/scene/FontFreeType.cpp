@@ -48,6 +48,11 @@ constexpr int kPageWidth = 512;
 constexpr int kPageHeight = 512;
 // Larger glyph images are refused rather than allocated.
 constexpr long kMaxGlyphPixels = 4096;
+// A glyph image larger than this many em sizes a side (and than two atlas pages,
+// so that the atlas still decides on those near a page) comes from a broken or
+// hostile font file: it is refused before it is drawn, so no glyph costs more
+// than its size allows.
+constexpr float kGlyphEms = 4.0f;
 
 std::string glyphNEHE()
 {
@@ -110,8 +115,9 @@ bool toGray(const FT_Bitmap& source, std::vector<unsigned char>& out)
     return true;
 }
 
-// Renders an outline anti-aliased into `pixels` over its pixel-fitted box.
-bool renderOutline(FT_Outline& outline, std::vector<unsigned char>& pixels, FT_BBox& box)
+// Renders an outline anti-aliased into `pixels` over its pixel-fitted box; false
+// for a box wider or taller than `limit` pixels (nothing is drawn).
+bool renderOutline(FT_Outline& outline, std::vector<unsigned char>& pixels, FT_BBox& box, long limit)
 {
     box = {0, 0, 0, 0};
     if (outline.n_points > 0)
@@ -122,7 +128,7 @@ bool renderOutline(FT_Outline& outline, std::vector<unsigned char>& pixels, FT_B
     box.yMax = (box.yMax + 63) & ~63;
     const long width = (box.xMax - box.xMin) >> 6;
     const long rows = (box.yMax - box.yMin) >> 6;
-    if (width > kMaxGlyphPixels || rows > kMaxGlyphPixels)
+    if (width > limit || rows > limit)
         return false;
     pixels.assign(static_cast<size_t>(width * rows), 0);
     if (width == 0 || rows == 0)
@@ -307,6 +313,9 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
     }
     _fontRef = face;
     _lineHeight = static_cast<int>((face->size->metrics.ascender - face->size->metrics.descender) >> 6);
+    const long page = std::max(FontAtlas::CacheTextureWidth, FontAtlas::CacheTextureHeight);
+    _glyphLimit = std::min(kMaxGlyphPixels, std::max(2 * page, static_cast<long>(std::ceil(pixels * kGlyphEms))) +
+                                                2 * static_cast<long>(std::ceil(_outlineSize)));
     return true;
 }
 
@@ -394,24 +403,44 @@ bool FontFreeType::loadPlainGlyph(uint64_t theChar, int loadFlags, const unsigne
             ftf_read_glyph(loader, FT_Get_Char_Index(f, static_cast<FT_ULong>(theChar)), &outline, &metrics) != 0)
             return false;
         FT_BBox box;
-        const bool rendered = renderOutline(outline, _glyphPixels, box);
+        const bool rendered = renderOutline(outline, _glyphPixels, box, _glyphLimit);
         FT_Outline_Done(_FTlibrary, &outline);
-        if (!rendered)
-            return false;
         width = (box.xMax - box.xMin) >> 6;
         height = (box.yMax - box.yMin) >> 6;
+        if (!rendered && width <= _glyphLimit && height <= _glyphLimit)
+            return false;
         pixels = _glyphPixels.empty() ? nullptr : _glyphPixels.data();
     }
     else
     {
-        if (FT_Load_Char(f, static_cast<FT_ULong>(theChar), loadFlags) != 0)
+        // Measured before it is drawn: FreeType draws a glyph of any size it is given.
+        if (FT_Load_Char(f, static_cast<FT_ULong>(theChar), loadFlags & ~FT_LOAD_RENDER) != 0)
             return false;
-        const FT_Bitmap& bitmap = f->glyph->bitmap;
-        metrics = f->glyph->metrics;
-        width = bitmap.width;
-        height = bitmap.rows;
-        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.pitch == static_cast<int>(bitmap.width) &&
-            bitmap.num_grays == 256)
+        FT_GlyphSlot slot = f->glyph;
+        long boxWidth = slot->bitmap.width, boxRows = slot->bitmap.rows;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE)
+        {
+            FT_BBox box;
+            FT_Outline_Get_CBox(&slot->outline, &box);
+            boxWidth = ((box.xMax + 63) >> 6) - (box.xMin >> 6);
+            boxRows = ((box.yMax + 63) >> 6) - (box.yMin >> 6);
+        }
+        metrics = slot->metrics;
+        width = boxWidth;
+        height = boxRows;
+        if (boxWidth <= _glyphLimit && boxRows <= _glyphLimit)
+        {
+            if ((loadFlags & FT_LOAD_RENDER) && slot->format != FT_GLYPH_FORMAT_BITMAP &&
+                FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+                return false;
+            width = slot->bitmap.width;
+            height = slot->bitmap.rows;
+        }
+        const FT_Bitmap& bitmap = slot->bitmap;
+        if (width > _glyphLimit || height > _glyphLimit)
+            pixels = nullptr;
+        else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.pitch == static_cast<int>(bitmap.width) &&
+                 bitmap.num_grays == 256)
         {
             pixels = bitmap.buffer;
         }
@@ -427,6 +456,14 @@ bool FontFreeType::loadPlainGlyph(uint64_t theChar, int loadFlags, const unsigne
     rect.size.width = static_cast<float>(metrics.width >> 6);
     rect.size.height = static_cast<float>(metrics.height >> 6);
     xAdvance = static_cast<int>(metrics.horiAdvance >> 6);
+    if (width > _glyphLimit || height > _glyphLimit)
+    {
+        // Not drawn; like a glyph no atlas page holds, it still advances the pen.
+        refuseLargeGlyph(theChar, width, height);
+        pixels = nullptr;
+        width = height = 0;
+        rect.size = Size(0, 0);
+    }
     return true;
 }
 
@@ -547,9 +584,10 @@ unsigned char* FontFreeType::getGlyphBitmapWithOutline(uint64_t theChar, FT_BBox
     FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_GRIDFIT, &bbox);
     const long width = (bbox.xMax - bbox.xMin) >> 6;
     const long rows = (bbox.yMax - bbox.yMin) >> 6;
-    if (width < 0 || rows < 0 || width > kMaxGlyphPixels || rows > kMaxGlyphPixels)
+    if (width < 0 || rows < 0 || width > _glyphLimit || rows > _glyphLimit)
     {
         FT_Done_Glyph(glyph);
+        refuseLargeGlyph(theChar, width, rows);
         return nullptr;
     }
     auto* buffer = new (std::nothrow) unsigned char[static_cast<size_t>(width * rows) + 1]();
@@ -573,6 +611,13 @@ unsigned char* FontFreeType::getGlyphBitmapWithOutline(uint64_t theChar, FT_BBox
     }
     FT_Done_Glyph(glyph);
     return buffer;
+}
+
+bool FontFreeType::refuseLargeGlyph(uint64_t theChar, long width, long rows) const
+{
+    log("tessera: FontFreeType: %s: glyph U+%04llX of %ld x %ld pixels refused (at most %ld at this size)",
+        _fontName.c_str(), static_cast<unsigned long long>(theChar), width, rows, _glyphLimit);
+    return false;
 }
 
 void FontFreeType::releaseGlyphBitmap(unsigned char* bitmap) const
@@ -609,7 +654,9 @@ void FontFreeType::renderCharAt(unsigned char* dest, int posX, int posY, unsigne
 
 unsigned char* FontFreeType::makeDistanceMap(const unsigned char* img, long width, long height)
 {
-    if (!img || width < 1 || height < 1 || width > kMaxGlyphPixels || height > kMaxGlyphPixels)
+    // A map costs some 45 bytes a pixel: only glyphs that fit an atlas page are worth one.
+    const long most = std::max(FontAtlas::CacheTextureWidth, FontAtlas::CacheTextureHeight);
+    if (!img || width < 1 || height < 1 || width > most || height > most)
         return nullptr;
     const long spread = DistanceMapSpread;
     const long W = width + 2 * spread, H = height + 2 * spread;

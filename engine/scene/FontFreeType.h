@@ -96,6 +96,8 @@ protected:
     FT_StrokerRec_* stroker() const;
     bool loadPlainGlyph(uint64_t theChar, int loadFlags, const unsigned char*& pixels, long& width, long& height,
                         Rect& rect, int& xAdvance);
+    // Logs a glyph whose image would exceed _glyphLimit; false.
+    bool refuseLargeGlyph(uint64_t theChar, long width, long rows) const;
 
     FT_FaceRec_* _fontRef = nullptr;
     FT_StrokerRec_* _stroker = nullptr;
@@ -104,6 +106,8 @@ protected:
     bool _distanceFieldEnabled = false;
     float _outlineSize = 0.0f;
     int _lineHeight = 0;
+    // Widest and tallest glyph image drawn, from the requested size (createFontObject).
+    long _glyphLimit = 0;
     FontAtlas* _fontAtlas = nullptr;
     GlyphCollection _usedGlyphs = GlyphCollection::ASCII;
     std::string _customGlyphs;

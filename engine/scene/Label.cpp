@@ -26,6 +26,9 @@ namespace {
 
 bool isZero(float value) { return std::fabs(value) < FLT_EPSILON; }
 
+// Far wider than any screen.
+constexpr float kMaxAdditionalKerning = 100000.0f;
+
 } // namespace
 
 // --- creation -----------------------------------------------------------------------------------------
@@ -674,6 +677,9 @@ void Label::setAdditionalKerning(float space)
         log("Label::setAdditionalKerning not supported on LabelType::STRING_TEXTURE");
         return;
     }
+    // Line widths are summed from it: they must stay finite, whatever the string's length.
+    TS_RETURN_VOID_IF(!(std::fabs(space) <= kMaxAdditionalKerning),
+                      "Label::setAdditionalKerning: %g refused (at most %g either way)", space, kMaxAdditionalKerning);
     const float stored = _scaleDownFactor > 1.0f ? space / _scaleDownFactor : space;
     if (_additionalKerning == stored)
         return;

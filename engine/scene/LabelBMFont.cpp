@@ -7,6 +7,8 @@
 
 namespace tessera {
 
+LabelBMFont::LabelBMFont() { LabelBMFont::init(); }
+
 LabelBMFont* LabelBMFont::create() { return createWith(new (std::nothrow) LabelBMFont()); }
 
 LabelBMFont* LabelBMFont::create(const std::string& str, const std::string& fntFile, float width,

@@ -19,8 +19,9 @@ class Sprite;
 class LabelBMFont : public Node, public LabelProtocol, public BlendProtocol
 {
 public:
-    // Without init (scripts' "new"); create() is the usual way.
-    LabelBMFont() = default;
+    // Makes the inner label, so an object made with new (as scripts' "new" does)
+    // forwards like a created one; create() is the usual way.
+    LabelBMFont();
 
     static LabelBMFont* create();
     // Null when the ".fnt" file cannot be loaded.

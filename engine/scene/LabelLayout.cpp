@@ -16,6 +16,20 @@
 
 namespace tessera {
 
+namespace {
+
+// A word's running width in whole pixels; a width past the int range (huge
+// glyphs, a long word) saturates instead of converting out of range.
+int clampedWidth(float width)
+{
+    constexpr float kLimit = 1e9f;
+    if (!(width > -kLimit))
+        return width < 0.0f ? -static_cast<int>(kLimit) : 0;
+    return width < kLimit ? static_cast<int>(width) : static_cast<int>(kLimit);
+}
+
+} // namespace
+
 bool Label::alignText()
 {
     if (!_fontAtlas || _utf32Text.empty())
@@ -142,8 +156,8 @@ int Label::getFirstWordLen(const std::u32string& utf32Text, int startIndex, int 
             if (letterX + letterDef.width * _bmfontScale > _maxLineWidth)
                 break;
         }
-        width = static_cast<int>(static_cast<float>(letterDef.xAdvance) * _bmfontScale + _additionalKerning +
-                                 static_cast<float>(width));
+        width = clampedWidth(static_cast<float>(letterDef.xAdvance) * _bmfontScale + _additionalKerning +
+                             static_cast<float>(width));
         ++len;
     }
     if (len == 0 && textLen > 0)

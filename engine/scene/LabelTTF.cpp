@@ -26,6 +26,8 @@ const std::string& emptyString()
 
 } // namespace
 
+LabelTTF::LabelTTF() { LabelTTF::init(); }
+
 LabelTTF* LabelTTF::create() { return createWith(new (std::nothrow) LabelTTF()); }
 
 LabelTTF* LabelTTF::create(const std::string& string, const std::string& fontName, float fontSize,

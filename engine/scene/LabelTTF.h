@@ -19,8 +19,9 @@ class Label;
 class LabelTTF : public Node, public LabelProtocol, public BlendProtocol
 {
 public:
-    // Without init (scripts' "new"); create() is the usual way.
-    LabelTTF() = default;
+    // Makes the inner label, so an object made with new (as scripts' "new" does)
+    // forwards like a created one; create() is the usual way.
+    LabelTTF();
 
     static LabelTTF* create();
     static LabelTTF* create(const std::string& string, const std::string& fontName, float fontSize,

@@ -85,7 +85,6 @@ public:
     void setDelegate(TextFieldDelegate* delegate) { _delegate = delegate; }
     int getCharCount() const { return _charCount; }
     bool isAttachedWithIME() const { return _isAttachWithIME; }
-    const Color4B& getTextColor() const { return _colorText; }
 
     void setCursorEnabled(bool enabled);
     bool isCursorEnabled() const { return _cursorEnabled; }

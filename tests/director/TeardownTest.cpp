@@ -117,6 +117,24 @@ TEST_F(TeardownTest, PoppingTheLastSceneQuitsAtTheNextPass)
         ::testing::ExitedWithCode(0), "^empty valid $");
 }
 
+TEST_F(TeardownTest, AViewStillInThePoolAtExitIsReleasedSafely)
+{
+    // A script makes a view and pops the last scene in the same frame: the view is
+    // released by the pool the application clears at exit, after the process's static
+    // objects have gone (under the asan preset a stale list is a use after free).
+    EXPECT_EXIT(
+        {
+            director->runWithScene(Scene::create());
+            tick();
+            if (!GLViewImpl::create("late"))
+                say("no view ");
+            director->popScene();
+            tick();
+            say("survived");
+        },
+        ::testing::ExitedWithCode(0), "^$");
+}
+
 // The Director a restart leaves serves every later test.
 TEST_F(DirectorTest, RestartResetsInsteadOfAFrameAndStartsAgain)
 {

@@ -121,4 +121,12 @@ TEST(DistanceTransform, DistanceMapsAddTheSpreadOnEverySide)
     ccFree(map);
 
     EXPECT_EQ(FontFreeType::makeDistanceMap(block, 0, 2), nullptr);
+
+    // A map costs some 45 bytes a pixel: images wider or taller than an atlas page get none.
+    const std::vector<unsigned char> row(600, 255);
+    EXPECT_EQ(FontFreeType::makeDistanceMap(row.data(), 600, 1), nullptr);
+    EXPECT_EQ(FontFreeType::makeDistanceMap(row.data(), 1, 600), nullptr);
+    map = FontFreeType::makeDistanceMap(row.data(), 512, 1);
+    EXPECT_NE(map, nullptr);
+    ccFree(map);
 }

@@ -233,6 +233,68 @@ TEST_F(FontFreeTypeTest, OutlinedGlyphsHaveTwoChannels)
     EXPECT_EQ(space.advance, 16);
 }
 
+TEST_F(FontFreeTypeTest, GlyphsFarLargerThanTheEmAreRefusedBeforeTheyAreDrawn)
+{
+    // Fonts a hot update could ship: one whose em is 16 units while its glyphs
+    // keep the usual coordinates (an "I" 44 ems tall), and one with a 32000-unit "I".
+    // At 40 px both are over a thousand pixels a side.
+    FontSpec tinyEm = plainSpec();
+    tinyEm.unitsPerEm = 16;
+    tinyEm.ascender = 12;
+    tinyEm.descender = -4;
+    FontSpec hugeGlyph = plainSpec();
+    hugeGlyph.glyphs[4].contours = {rectangle(-16000, -16000, 16000, 16000)};
+    const struct
+    {
+        const char* what;
+        std::string path;
+        char32_t refused;
+    } fonts[] = {
+        {"em of 16 units", writeFontFile("tiny.ttf", tinyEm), 'I'},
+        {"huge glyph", writeFontFile("huge.ttf", hugeGlyph), 'I'},
+        {"em of 16 units, compact store", writeFontFile("tiny-twin.ttf", markedTwin(tinyEm)), 'I'},
+        {"huge glyph, compact store", writeFontFile("huge-twin.ttf", markedTwin(hugeGlyph)), 'I'},
+    };
+    const struct
+    {
+        const char* what;
+        bool distanceField;
+        int outline;
+    } modes[] = {{"plain", false, 0}, {"outline", false, 2}, {"distance field", true, 0}};
+    for (const auto& font : fonts)
+        for (const auto& mode : modes)
+        {
+            Held held(FontFreeType::create(font.path, 40, GlyphCollection::DYNAMIC, nullptr, mode.distanceField,
+                                           mode.outline));
+            ASSERT_NE(held.font, nullptr) << font.what << ", " << mode.what;
+            Rendered glyph;
+            const std::string log = captureLog([&] { glyph = glyphOf(held.font, font.refused); });
+            EXPECT_EQ(glyph.bitmap, nullptr) << font.what << ", " << mode.what;
+            EXPECT_EQ(glyph.width * glyph.height, 0) << font.what << ", " << mode.what;
+            EXPECT_GT(glyph.advance, 0) << "it still advances the pen: " << font.what << ", " << mode.what;
+            EXPECT_NE(log.find("tessera: FontFreeType: " + font.path + ": glyph U+0049 of "), std::string::npos)
+                << font.what << ", " << mode.what << ": " << log;
+            EXPECT_NE(log.find("refused (at most "), std::string::npos) << log;
+        }
+
+    // The other glyphs of the font with one huge glyph draw as ever, and through
+    // an atlas the refused one is a letter without an image.
+    Held held(FontFreeType::create(fonts[1].path, 64, GlyphCollection::DYNAMIC, nullptr, true));
+    ASSERT_NE(held.font, nullptr);
+    const Rendered a = glyphOf(held.font, 'A');
+    EXPECT_NE(a.bitmap, nullptr);
+    EXPECT_GT(a.width, 10);
+    FontAtlas* atlas = held->createFontAtlas();
+    ASSERT_NE(atlas, nullptr);
+    captureLog([&] { atlas->prepareLetterDefinitions(U"AI"); });
+    FontLetterDefinition letter;
+    ASSERT_TRUE(atlas->getLetterDefinitionForChar(U'I', letter));
+    EXPECT_EQ(letter.width, 0.0f);
+    EXPECT_GT(letter.xAdvance, 0);
+    ASSERT_TRUE(atlas->getLetterDefinitionForChar(U'A', letter));
+    EXPECT_GT(letter.width, 10.0f);
+}
+
 TEST_F(FontFreeTypeTest, GlyphCollectionsFillTheAtlasUpFront)
 {
     const std::string path = writeFontFile("plain.ttf", plainSpec());

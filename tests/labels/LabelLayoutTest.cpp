@@ -5,6 +5,7 @@
 // "W" 40 / 41, the space advances 8; the line is 64 high, ascender 48. Atlas
 // cells carry one pixel of padding on each side: a letter's cell starts one
 // pixel left of its pen position and one above its top.
+#include <limits>
 #include <string>
 
 #include "LabelTestSupport.h"
@@ -218,6 +219,28 @@ TEST_F(LabelLayoutTest, AdditionalKerningAndLineSpacing)
     EXPECT_EQ(label->getAdditionalKerning(), 3.0f);
     EXPECT_EQ(label->getLineSpacing(), 10.0f);
     EXPECT_EQ(label->getLineHeight(), 64.0f);
+}
+
+TEST_F(LabelLayoutTest, KerningThatMakesNoFiniteWidthIsRefused)
+{
+    // A wrapping label measures words with the kerning: it must stay a number.
+    ProbeLabel* label = make("AB AB", 30);
+    label->setAdditionalKerning(3);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float kerning : {std::numeric_limits<float>::quiet_NaN(), inf, -inf, -1e30f, 1e30f})
+    {
+        const std::string log = captureLog([&] { label->setAdditionalKerning(kerning); });
+        EXPECT_EQ(countOf(log, "Label::setAdditionalKerning: "), 1) << kerning << ": " << log;
+        EXPECT_EQ(label->getAdditionalKerning(), 3.0f) << kerning;
+        EXPECT_EQ(label->getStringNumLines(), 2) << kerning;
+        EXPECT_EQ(label->letterPosition(1).x, 13.0f) << kerning;
+    }
+    // The widest kerning taken still lays out.
+    label->setAdditionalKerning(-100000);
+    label->setString("AB AB AB");
+    EXPECT_EQ(label->getStringNumLines(), 1) << "pulled together, everything fits";
+    label->setAdditionalKerning(100000);
+    EXPECT_EQ(label->getStringNumLines(), 6) << "pushed apart, every letter on a line of its own";
 }
 
 TEST_F(LabelLayoutTest, TextLongerThanTheLimitIsCutWithOneLogLine)

@@ -175,3 +175,27 @@ TEST_F(LabelWrapperTest, SystemFontWrapperFromADefinition)
     EXPECT_GT(label->getContentSize().width, 0.0f);
     EXPECT_GT(label->getBoundingBox().size.width, 0.0f);
 }
+
+TEST_F(LabelWrapperTest, WrappersMadeWithNewForwardLikeCreatedOnes)
+{
+    // As scripts' "new" makes them: the constructor alone, no init.
+    auto* bitmap = new LabelBMFont();
+    ASSERT_NE(bitmap->getRenderLabel(), nullptr);
+    EXPECT_EQ(bitmap->getChildrenCount(), 1);
+    EXPECT_EQ(bitmap->getRenderLabel()->getAnchorPoint(), Vec2::ZERO);
+    EXPECT_EQ(bitmap->getAnchorPoint(), Vec2::ANCHOR_MIDDLE);
+    EXPECT_TRUE(bitmap->initWithString("AB", bitmapFont()));
+    EXPECT_EQ(bitmap->getString(), "AB");
+    EXPECT_EQ(bitmap->getContentSize(), Size(24, 32));
+    EXPECT_TRUE(bitmap->init()) << "init keeps the label it has";
+    EXPECT_EQ(bitmap->getChildrenCount(), 1);
+    bitmap->release();
+
+    auto* system = new LabelTTF();
+    ASSERT_NE(system->getRenderLabel(), nullptr);
+    EXPECT_TRUE(system->isCascadeColorEnabled());
+    EXPECT_TRUE(system->initWithString("a", "DejaVu Sans", 12));
+    EXPECT_EQ(system->getString(), "a");
+    EXPECT_EQ(system->getFontSize(), 12.0f);
+    system->release();
+}

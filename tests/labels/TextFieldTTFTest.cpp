@@ -89,24 +89,25 @@ TEST_F(TextFieldTest, EmptyDetachedFieldShowsThePlaceholderInItsColour)
     EXPECT_EQ(field->getString(), "");
     EXPECT_EQ(shown(field), "AB");
     EXPECT_EQ(field->getColorSpaceHolder(), Color4B(127, 127, 127, 255));
-    EXPECT_EQ(field->Label::getTextColor(), Color4B(127, 127, 127, 255));
+    // The field's getTextColor is the label's: the colour drawn, the placeholder's while it shows.
+    EXPECT_EQ(field->getTextColor(), Color4B(127, 127, 127, 255));
     render(field);
     EXPECT_EQ(readPixel(15, 36), (Pixel{127, 127, 127, 255}));
 
     field->setPlaceHolder("CD");
     EXPECT_EQ(shown(field), "CD");
     field->setColorSpaceHolder(Color3B(0, 0, 255));
-    EXPECT_EQ(field->Label::getTextColor(), Color4B(0, 0, 255, 255));
+    EXPECT_EQ(field->getTextColor(), Color4B(0, 0, 255, 255));
 
     // Text replaces it in the text colour; clearing brings it back.
     field->setTextColor(Color4B(255, 0, 0, 255));
     field->setString("E");
     EXPECT_EQ(shown(field), "E");
-    EXPECT_EQ(field->Label::getTextColor(), Color4B(255, 0, 0, 255));
+    EXPECT_EQ(field->getTextColor(), Color4B(255, 0, 0, 255));
     EXPECT_EQ(field->getCharCount(), 1);
     field->setString("");
     EXPECT_EQ(shown(field), "CD");
-    EXPECT_EQ(field->Label::getTextColor(), Color4B(0, 0, 255, 255));
+    EXPECT_EQ(field->getTextColor(), Color4B(0, 0, 255, 255));
 }
 
 TEST_F(TextFieldTest, InsertedTextIsCountedByCharactersAndCutAtANewline)

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <limits>
 #include <vector>
 
 #include "core/FontDefinition.h"
@@ -580,6 +581,29 @@ TEST_F(TextureTest, TextTextures)
     Texture2D empty;
     EXPECT_FALSE(empty.initWithString("", "sans", 20.0f));
     EXPECT_FALSE(empty.initWithString(nullptr, "sans", 20.0f));
+}
+
+TEST_F(TextureTest, TextTexturesRefuseFontSizesNoRendererDraws)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float size : {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e30f, -2147483648.0f, 16385.0f})
+    {
+        Texture2D texture;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(texture.initWithString("Tessera", "sans", size)) << size;
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_NE(printed.find("Texture2D::initWithString: font size "), std::string::npos) << size << ": " << printed;
+        EXPECT_EQ(texture.getName(), 0u) << size;
+    }
+
+    // A definition's int size times a large content scale is clamped, not wrapped.
+    tessera::FontDefinition definition;
+    definition._fontName = "sans";
+    definition._fontSize = std::numeric_limits<int>::max();
+    Director::getInstance()->setContentScaleFactor(4.0f);
+    Texture2D huge;
+    EXPECT_FALSE(huge.initWithString("T", definition)) << "no canvas that large";
+    Director::getInstance()->setContentScaleFactor(1.0f);
 }
 
 TEST(TextureNinePatch, CapInsetsPerFrame)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 
 #include "SceneTestSupport.h"
 #include "core/Utils.h"
@@ -167,6 +168,35 @@ TEST_F(CaptureTest, CaptureNodeDrawsTheContentFromItsOrigin)
     if (cornerImage)
         cornerImage->release();
     EXPECT_EQ(utils::captureNode(nullptr), nullptr);
+}
+
+TEST_F(CaptureTest, CapturesNoTextureCanHoldAreRefused)
+{
+    Node* node = Node::create();
+    node->setContentSize(Size(8, 4));
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        Size size;
+        float scale;
+    } cases[] = {{Size(8, 4), -2147483648.0f}, {Size(8, 4), nan},    {Size(8, 4), inf},      {Size(8, 4), 1e30f},
+                 {Size(1e30f, 4), 1.0f},       {Size(8, nan), 1.0f}, {Size(-1e20f, 4), 1.0f}};
+    for (const Case& c : cases)
+    {
+        node->setContentSize(c.size);
+        testing::internal::CaptureStdout();
+        Image* image = utils::captureNode(node, c.scale);
+        Sprite* sprite = utils::captureNodeSprite(node, Texture2DPixelFormat::RGBA8888, c.scale);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(image, nullptr) << c.size.width << " x " << c.size.height << " at " << c.scale;
+        EXPECT_EQ(sprite, nullptr) << c.size.width << " x " << c.size.height << " at " << c.scale;
+        EXPECT_NE(printed.find("tessera: captureNode: a capture of "), std::string::npos) << printed;
+        EXPECT_NE(printed.find("tessera: captureNodeSprite: a capture of "), std::string::npos) << printed;
+        if (image)
+            image->release();
+    }
+    EXPECT_EQ(node->getScaleX(), 1.0f) << "a refused capture leaves the node alone";
 }
 
 TEST_F(CaptureTest, CaptureNodeSpriteScalesAndRestoresTheNode)

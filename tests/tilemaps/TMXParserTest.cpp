@@ -483,3 +483,107 @@ TEST_F(TMXParserTest, ImagePathsAndTileOffsets)
     ASSERT_NE(fromFile, nullptr);
     EXPECT_EQ(fromFile->getTilesets().at(0)->_sourceImage, bundle.file("maps/img/tiles.png"));
 }
+
+TEST_F(TMXParserTest, InfiniteMapChunksLandInTheirCells)
+{
+    // Two 2 x 2 chunks at (-2, 0) and (2, 1) of a 4 x 2 map: the layer spans
+    // columns -2..3 and rows 0..2, empty where no chunk is.
+    const std::vector<uint32_t> left = {1, 2, 3, 4}, right = {5, 6, 7, 2147483653u};
+    const std::vector<uint32_t> spanned = {1, 2, 0, 0, 0, 0, //
+                                           3, 4, 0, 0, 5, 6, //
+                                           0, 0, 0, 0, 7, 2147483653u};
+    auto chunk = [](int x, int y, const std::string& body) {
+        return "<chunk x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"2\" height=\"2\">" +
+               body + "</chunk>\n";
+    };
+    auto xmlCells = [](const std::vector<uint32_t>& gids) {
+        std::string cells;
+        for (uint32_t gid : gids)
+            cells += "<tile gid=\"" + std::to_string(gid) + "\"/>";
+        return cells;
+    };
+    const struct
+    {
+        const char* what;
+        std::string data;
+    } cases[] = {
+        {"csv", "<data encoding=\"csv\">\n" + chunk(-2, 0, csv(left, 2)) + chunk(2, 1, csv(right, 2)) + "</data>"},
+        {"base64", "<data encoding=\"base64\">" + chunk(-2, 0, base64(littleEndian(left))) +
+                       chunk(2, 1, base64(littleEndian(right))) + "</data>"},
+        {"base64 zlib", "<data encoding=\"base64\" compression=\"zlib\">" +
+                            chunk(-2, 0, base64(deflate(littleEndian(left), 15))) +
+                            chunk(2, 1, base64(deflate(littleEndian(right), 15))) + "</data>"},
+        {"base64 gzip", "<data encoding=\"base64\" compression=\"gzip\">" +
+                            chunk(2, 1, base64(deflate(littleEndian(right), 31))) +
+                            chunk(-2, 0, base64(deflate(littleEndian(left), 31))) + "</data>"},
+        {"xml", "<data>" + chunk(-2, 0, xmlCells(left)) + chunk(2, 1, xmlCells(right)) + "</data>"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string layer = "<layer name=\"l\" width=\"4\" height=\"2\" x=\"1\">" + c.data + "</layer>";
+        TMXMapInfo* info = nullptr;
+        const std::string log = captureLog(
+            [&] { info = parse(mapXML(layer, 4, 2, 8, 8, "orientation=\"orthogonal\" infinite=\"1\""), ""); });
+        ASSERT_NE(info, nullptr) << c.what;
+        ASSERT_EQ(info->getLayers().size(), 1) << c.what;
+        const TMXLayerInfo* l = info->getLayers().at(0);
+        EXPECT_EQ(l->_layerSize, Size(6, 3)) << c.what;
+        EXPECT_EQ(tilesOf(l), spanned) << c.what;
+        // Column -2 and row 0 of the map, with the file's own offset of one column;
+        // rows count from the layer's top, three rows against the map's two.
+        EXPECT_EQ(l->_offset, Vec2(-1, 1)) << c.what;
+        EXPECT_EQ(log, "") << c.what;
+    }
+}
+
+TEST_F(TMXParserTest, ChunksThatDoNotFitAreRefusedOrFitted)
+{
+    auto layerOf = [](const std::string& chunks) {
+        return "<layer name=\"l\" width=\"4\" height=\"2\"><data encoding=\"csv\">" + chunks + "</data></layer>";
+    };
+    TMXMapInfo* info = nullptr;
+    // A short chunk is filled with empty cells, a long one cut.
+    std::string log = captureLog([&] {
+        info = parse(mapXML(layerOf("<chunk x=\"0\" y=\"0\" width=\"2\" height=\"1\">7</chunk>"
+                                    "<chunk x=\"2\" y=\"0\" width=\"1\" height=\"1\">8,9</chunk>"),
+                            4, 2),
+                     "");
+    });
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(tilesOf(info->getLayers().at(0)), (std::vector<uint32_t>{7, 0, 8}));
+    EXPECT_EQ(log, "tessera: TiledMap: map text: layer 'l': chunk at (0, 0) does not hold 2 GIDs\n"
+                   "tessera: TiledMap: map text: layer 'l': chunk at (2, 0) does not hold 1 GIDs\n");
+
+    // Chunks of no size or past the cell limit are left out; chunks spanning more than it leave no cells.
+    log = captureLog([&] {
+        info = parse(mapXML(layerOf("<chunk x=\"0\" y=\"0\" width=\"0\" height=\"2\"></chunk>"
+                                    "<chunk x=\"0\" y=\"0\" width=\"5000\" height=\"5000\">1</chunk>"
+                                    "<chunk x=\"1\" y=\"0\" width=\"1\" height=\"1\">4</chunk>"),
+                            4, 2),
+                     "");
+    });
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(tilesOf(info->getLayers().at(0)), (std::vector<uint32_t>{4}));
+    EXPECT_NE(log.find("chunk of 0 x 2 cells at (0, 0) refused"), std::string::npos) << log;
+    EXPECT_NE(log.find("chunk of 5000 x 5000 cells at (0, 0) refused"), std::string::npos) << log;
+
+    log = captureLog([&] {
+        info = parse(mapXML(layerOf("<chunk x=\"-16000000\" y=\"0\" width=\"1\" height=\"1\">1</chunk>"
+                                    "<chunk x=\"16000000\" y=\"0\" width=\"1\" height=\"1\">2</chunk>"),
+                            4, 2),
+                     "");
+    });
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->getLayers().at(0)->_tiles, nullptr);
+    EXPECT_NE(log.find("chunks span 32000001 x 1 tiles, refused"), std::string::npos) << log;
+}
+
+TEST_F(TMXParserTest, AMapFileThatDoesNotParseIsNamed)
+{
+    bundle.write("broken.tmx", "<map version=\"1.0\"><layer name=\"a\"");
+    std::string log;
+    log = captureLog([&] { EXPECT_EQ(TMXMapInfo::create(bundle.file("broken.tmx")), nullptr); });
+    EXPECT_NE(log.find("tessera: SAXParser: Error parsing xml file " + bundle.file("broken.tmx") + ": "),
+              std::string::npos)
+        << log;
+}

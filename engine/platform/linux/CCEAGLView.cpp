@@ -32,11 +32,13 @@ bool s_windowRequested = false;
 Size s_mainScreenSize(960.0f, 640.0f);
 float s_mainScreenScale = 1.0f;
 
-// Views that have moved to a window observe the keyboard notifications.
+// Views that have moved to a window observe the keyboard notifications. Never
+// destroyed: a view still in the autorelease pool at exit leaves the list after
+// the process's static objects are gone.
 std::vector<CCEAGLView*>& keyboardObservers()
 {
-    static std::vector<CCEAGLView*> s_observers;
-    return s_observers;
+    static auto* s_observers = new std::vector<CCEAGLView*>();
+    return *s_observers;
 }
 
 GLView* directorView() { return Director::getInstance()->getOpenGLView(); }

@@ -158,3 +158,16 @@ check.cases("camera counts", {
     {orbit.reverse, {orbit, 1}, want = "cc.ActionCamera:reverse has wrong number of arguments: 1, was expecting 0 \n"},
     {orbit.reverse, {walker}, want = "invalid 'self' in function 'tolua_tessera_ActionCamera_reverse': cc.ActionCamera expected, got cc.Node"},
 }, function(case) return errorOf(case[1], unpack(case[2])) end)
+
+-- Grid actions reverse through their own row: a time-reversed copy, pushed under
+-- "cc.GridAction" (its own class has no script class). Functions of grid actions
+-- check their receiver, so they refuse it rather than reach it.
+local waves = cc.Waves3D:create(1, {width = 2, height = 2}, 1, 1)
+local back = waves:reverse()
+check.eq(tolua.type(back), "cc.GridAction", "a grid action reverses")
+check.eq(back:getDuration(), 1, "over the action's own duration")
+check.eq(pcall(back.getGrid, back), false, "no grid action's function takes the reversed copy")
+check.cases("grid action counts", {
+    {waves.reverse, {waves, 1}, want = "cc.GridAction:reverse has wrong number of arguments: 1, was expecting 0 \n"},
+    {waves.reverse, {walker}, want = "invalid 'self' in function 'tolua_tessera_GridAction_reverse': cc.GridAction expected, got cc.Node"},
+}, function(case) return errorOf(case[1], unpack(case[2])) end)

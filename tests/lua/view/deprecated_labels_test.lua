@@ -79,7 +79,7 @@ bare:setAlignment(2)
 bare:setLineBreakWithoutSpace(false)
 bare:setBlendFunc({src = 1, dst = 1})
 bare:setFntFile(fnt)
-check.eq(bare:initWithString("A", fnt), false, "initWithString needs the inner label")
+check.eq({bare:initWithString("A", fnt), bare:getString()}, {true, "A"}, "new makes the inner label: initWithString works")
 
 -- ---- cc.LabelTTF ----
 local ttf = cc.LabelTTF:create("Hi", font, 20)
@@ -88,7 +88,8 @@ check.eq({ttf:getString(), ttf:getFontName(), ttf:getFontSize(), ttf:getHorizont
     ttf:getVerticalAlignment(), ttf:getDimensions()}, {"Hi", font, 20, 1, 0, {width = 0, height = 0}},
     "create centres by default")
 local left = cc.LabelTTF:new()
-check.eq(left:initWithString("Hi", font, 20), false, "initWithString needs the inner label")
+check.eq({left:initWithString("Hi", font, 20), left:getString()}, {true, "Hi"},
+    "new makes the inner label: initWithString works")
 left = cc.LabelTTF:create()
 check.eq(left:initWithString("Hi", font, 20), true, "initWithString")
 check.eq({left:getHorizontalAlignment(), left:getVerticalAlignment()}, {0, 0}, "initWithString aligns left")
@@ -159,7 +160,7 @@ check.eq(ttf:getFontSize(), 31.5, "and no change")
 -- A label made by its constructor alone takes every call.
 local blank = cc.LabelTTF:new()
 check.eq({blank:getString(), blank:getFontName(), blank:getFontSize(), blank:getDimensions()},
-    {"", "", 0, {width = 0, height = 0}}, "an uninitialised label")
+    {"", "monospace", 12, {width = 0, height = 0}}, "an uninitialised label answers its inner label's defaults")
 blank:setString("x")
 blank:setFontName(font)
 blank:setFontSize(3)

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "effects/ActionCamera.h"
+#include "effects/ActionGrid.h"
 #include "effects/ActionSequence.h"
 #include "effects/ActionSpline.h"
 #include "effects/ActionTransform.h"
@@ -242,6 +243,18 @@ int tolua_tessera_ActionCamera_reverse(lua_State* L)
         return manual::wrongCountBlank(L, "cc.ActionCamera:reverse", argc, 0);
     ActionCamera* action = bind::self<ActionCamera>(L, "cc.ActionCamera", "tolua_tessera_ActionCamera_reverse");
     object_to_luaval<ActionInterval>(L, "cc.ActionCamera", action->reverse());
+    return 1;
+}
+
+int tolua_tessera_GridAction_reverse(lua_State* L)
+{
+    if (!L)
+        return 0;
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return manual::wrongCountBlank(L, "cc.GridAction:reverse", argc, 0);
+    GridAction* action = bind::self<GridAction>(L, "cc.GridAction", "tolua_tessera_GridAction_reverse");
+    object_to_luaval<ActionInterval>(L, "cc.GridAction", action->reverse());
     return 1;
 }
 

@@ -17,6 +17,7 @@ int tolua_tessera_CatmullRomTo_create(lua_State* L);
 int tolua_tessera_BezierBy_create(lua_State* L);
 int tolua_tessera_BezierTo_create(lua_State* L);
 int tolua_tessera_ActionCamera_reverse(lua_State* L);
+int tolua_tessera_GridAction_reverse(lua_State* L);
 int lua_tessera_OrbitCamera_sphericalRadius(lua_State* L);
 
 } // namespace tessera

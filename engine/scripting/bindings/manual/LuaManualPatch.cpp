@@ -186,6 +186,7 @@ const bind::BoundFunction kProperties[] = {{"createNonRefCounted", lua_tessera_P
 const bind::BoundFunction kAutoPolygon[] = {{"generatePolygon", lua_tessera_AutoPolygon_generatePolygon}};
 
 const bind::BoundFunction kActionCamera[] = {{"reverse", tolua_tessera_ActionCamera_reverse}};
+const bind::BoundFunction kGridAction[] = {{"reverse", tolua_tessera_GridAction_reverse}};
 const bind::BoundFunction kOrbitCamera[] = {{"sphericalRadius", lua_tessera_OrbitCamera_sphericalRadius}};
 
 #define ROW(luaType, functions)                                                                                        \
@@ -238,8 +239,7 @@ const PatchRow kPatch[] = {
     ROW("cc.EventListenerCustom", kListenerCustom),
     ROW("cc.EventListenerAcceleration", kListenerAcceleration),
     ROW("cc.ActionCamera", kActionCamera),
-    // "reverse" of the grid actions comes with them.
-    LOOKUP("cc.GridAction"),
+    ROW("cc.GridAction", kGridAction),
     ROW("cc.MotionStreak", kMotionStreak),
     ROW("cc.AtlasNode", kAtlasNode),
     ROW("cc.ParticleBatchNode", kParticleBatchNode),
