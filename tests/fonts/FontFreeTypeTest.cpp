@@ -288,11 +288,12 @@ TEST_F(FontFreeTypeTest, GlyphsFarLargerThanTheEmAreRefusedBeforeTheyAreDrawn)
     ASSERT_NE(atlas, nullptr);
     captureLog([&] { atlas->prepareLetterDefinitions(U"AI"); });
     FontLetterDefinition letter;
-    ASSERT_TRUE(atlas->getLetterDefinitionForChar(U'I', letter));
+    EXPECT_TRUE(atlas->getLetterDefinitionForChar(U'I', letter));
     EXPECT_EQ(letter.width, 0.0f);
     EXPECT_GT(letter.xAdvance, 0);
-    ASSERT_TRUE(atlas->getLetterDefinitionForChar(U'A', letter));
+    EXPECT_TRUE(atlas->getLetterDefinitionForChar(U'A', letter));
     EXPECT_GT(letter.width, 10.0f);
+    atlas->release(); // the caller's
 }
 
 TEST_F(FontFreeTypeTest, GlyphCollectionsFillTheAtlasUpFront)
