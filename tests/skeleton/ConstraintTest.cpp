@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "SkeletonBuilder.h"
 
@@ -283,23 +284,27 @@ TEST(SkeletonPathConstraint, BonesLieAlongTheStraightPath)
         {"past the end: along the last segment", 95, 10, SP_POSITION_MODE_FIXED, {95, 105, 115}},
         {"percent position", 0.5f, 20, SP_POSITION_MODE_PERCENT, {50, 70, 90}},
     };
-    for (const Case& c : cases)
-    {
-        PathRig rig(straightPath());
-        rig.constraint->position = c.position;
-        rig.constraint->spacing = c.spacing;
-        rig.constraint->positionMode = c.positionMode;
-        BuiltSkeleton skeleton(rig.builder);
-        spSkeleton_updateWorldTransform(skeleton.skeleton);
-        for (int i = 0; i < 3; ++i)
+    for (const int constantSpeed : {0, 1})
+        for (const Case& c : cases)
         {
-            const spBone* bone = skeleton->bones[1 + i];
-            EXPECT_NEAR(bone->worldX, c.expected[i], 1e-3) << c.what << " bone " << i;
-            EXPECT_NEAR(bone->worldY, 0, 1e-4) << c.what << " bone " << i;
-            EXPECT_NEAR(worldAngle(bone), 0, 1e-3) << c.what << " bone " << i;
-            EXPECT_EQ(bone->appliedValid, 0) << "moved by the path: a later local constraint recomputes";
+            spPathAttachment* path = straightPath();
+            path->constantSpeed = constantSpeed;
+            PathRig rig(path);
+            rig.constraint->position = c.position;
+            rig.constraint->spacing = c.spacing;
+            rig.constraint->positionMode = c.positionMode;
+            BuiltSkeleton skeleton(rig.builder);
+            spSkeleton_updateWorldTransform(skeleton.skeleton);
+            for (int i = 0; i < 3; ++i)
+            {
+                const spBone* bone = skeleton->bones[1 + i];
+                const std::string what = std::string(c.what) + (constantSpeed ? ", constant speed" : "");
+                EXPECT_NEAR(bone->worldX, c.expected[i], 1e-3) << what << " bone " << i;
+                EXPECT_NEAR(bone->worldY, 0, 1e-4) << what << " bone " << i;
+                EXPECT_NEAR(worldAngle(bone), 0, 1e-3) << what << " bone " << i;
+                EXPECT_EQ(bone->appliedValid, 0) << "moved by the path: a later local constraint recomputes";
+            }
         }
-    }
 }
 
 TEST(SkeletonPathConstraint, ChainScaleSkipsZeroLengthBones)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -254,6 +255,18 @@ TEST(SkeletonAttachments, LinkedMeshLeavesParentGeometry)
     spAttachment_dispose(&linked->super.super);
     EXPECT_EQ(parent->super.vertices[5], 42); // still the parent's (asan would report a double free)
     spAttachment_dispose(&parent->super.super);
+}
+
+TEST(SkeletonAttachments, FirstVertexAttachmentOfAProcessHasIdZero)
+{
+    // A fresh process: the child re-runs only this test.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            spBoundingBoxAttachment* first = spBoundingBoxAttachment_create("first");
+            std::exit(first->super.id == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(SkeletonAttachments, VertexIdsStepBy2048AndRepeatAfter65536)
