@@ -5,6 +5,10 @@
 // `update` override does the same work (adds the delta time to a total).
 // Prints both frame times, the cost per node and the ratio. The Lua figure is
 // measured with the error handler "__G__TRACKBACK__" set, as in a game.
+// Beside them, the script part's floor: the same 1,000 functions called by a
+// bare loop of lua_pcall (each pushed from a registry reference, the delta time
+// pushed, the result read); target: the engine's frame <= 1.5 x that floor plus
+// the native frame (the scheduler's own walk).
 
 #include <algorithm>
 #include <chrono>
@@ -102,8 +106,34 @@ int main()
                          "    child:scheduleUpdateWithPriorityLua(function(dt) total = total + dt end, 0)\n"
                          "end\n");
 
+    // The floor: the same functions, called with the error handler by a bare loop.
+    std::vector<int> refs;
+    for (Node* child : luaRoot->getChildren())
+    {
+        const int handler = child->getScriptUpdateHandler();
+        lua_getfield(L, LUA_REGISTRYINDEX, "toluafix_refid_function_mapping");
+        lua_rawgeti(L, -1, handler);
+        refs.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
+        lua_pop(L, 1);
+    }
     const float dt = 1.0f / 60;
-    const double luaFrame = timePerCall({[&] { scheduler->update(dt); }})[0];
+    double sink = 0;
+    const std::vector<double> both = timePerCall({[&] { scheduler->update(dt); },
+                                                  [&] {
+                                                      for (int ref : refs)
+                                                      {
+                                                          lua_getglobal(L, "__G__TRACKBACK__");
+                                                          lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+                                                          lua_pushnumber(L, dt);
+                                                          lua_pcall(L, 1, 1, -3);
+                                                          sink += lua_tonumber(L, -1);
+                                                          lua_pop(L, 2);
+                                                      }
+                                                  }});
+    const double luaFrame = both[0];
+    const double bareFrame = both[1];
+    for (int ref : refs)
+        luaL_unref(L, LUA_REGISTRYINDEX, ref);
     lua_getglobal(L, "total");
     const double luaTotal = lua_tonumber(L, -1);
     lua_pop(L, 1);
@@ -124,8 +154,13 @@ int main()
     std::printf("  native update calls   %9.1f us per frame  %7.1f ns per node\n", nativeFrame * 1e6,
                 nativeFrame * 1e9 / kNodes);
     std::printf("  ratio Lua / native    %9.1f\n", luaFrame / nativeFrame);
-    if (luaTotal <= 0 || SummingNode::total <= 0)
-        std::printf("  (no update ran: %g %g)\n", luaTotal, SummingNode::total);
+    std::printf("  bare lua_pcall loop   %9.1f us per frame  %7.1f ns per call\n", bareFrame * 1e6,
+                bareFrame * 1e9 / kNodes);
+    const double scriptPart = luaFrame - nativeFrame;
+    std::printf("  Lua frame less the native one, per call %7.1f ns: ratio to the bare call %.2f (target <= 1.5: %s)\n",
+                scriptPart * 1e9 / kNodes, scriptPart / bareFrame, scriptPart / bareFrame <= 1.5 ? "met" : "NOT met");
+    if (luaTotal <= 0 || SummingNode::total <= 0 || sink <= 0)
+        std::printf("  (no update ran: %g %g %g)\n", luaTotal, SummingNode::total, sink);
 
     nativeRoot->onExit();
     nativeRoot->release();

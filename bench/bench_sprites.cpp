@@ -3,8 +3,8 @@
 // same as children of a SpriteBatchNode, and alternating two textures. Each
 // is timed for the full frame and with a 1 x 1 scissor (rasterising costs
 // nothing, so the CPU side shows). Beside them, in the same run, a bare
-// GLES2 loop that writes the same moved quads into one vertex buffer and
-// draws them once. Prints ms per frame, ns per sprite, draw calls and the
+// GLES2 loop that writes the same moved quads into one vertex buffer, uploads
+// it and draws them once over a static index buffer. Prints ms per frame, ns per sprite, draw calls and the
 // ratio to the bare loop; exits 1 when a frame draws nothing.
 
 #include <algorithm>
@@ -126,7 +126,7 @@ template <typename Build> Figures runEngine(int count, bool tinyScissor, Build&&
 }
 
 // The bare loop: one program, one vertex buffer of the moved quads in world
-// space, one draw with 32-bit indices.
+// space re-uploaded each frame, one draw over a static 32-bit index buffer.
 struct BareLoop
 {
     GLuint program = 0;
@@ -170,7 +170,18 @@ struct BareLoop
     Figures run(int count, bool tinyScissor, GLuint texture)
     {
         verts.resize(static_cast<size_t>(count) * 4);
+        // The quad indices never change: uploaded once, before the frames.
         indices.resize(static_cast<size_t>(count) * 6);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto base = static_cast<GLuint>(i * 4);
+            const GLuint quad[6] = {base, base + 1, base + 2, base + 3, base + 2, base + 1};
+            std::memcpy(&indices[static_cast<size_t>(i) * 6], quad, sizeof quad);
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)), indices.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         const float ortho[16] = {2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
         setScissor(tinyScissor);
         std::vector<double> times;
@@ -179,8 +190,7 @@ struct BareLoop
         {
             const auto start = Clock::now();
             V3F_C4B_T2F* v = verts.data();
-            GLuint* idx = indices.data();
-            for (int i = 0; i < count; ++i, v += 4, idx += 6)
+            for (int i = 0; i < count; ++i, v += 4)
             {
                 float x, y;
                 placeOf(i, frame, &x, &y);
@@ -190,13 +200,6 @@ struct BareLoop
                 v[1] = {Vec3(x, y, 0), white, Tex2F(0, 1)};
                 v[2] = {Vec3(x + 32, y + 32, 0), white, Tex2F(1, 0)};
                 v[3] = {Vec3(x + 32, y, 0), white, Tex2F(1, 1)};
-                const auto base = static_cast<GLuint>(i * 4);
-                idx[0] = base;
-                idx[1] = base + 1;
-                idx[2] = base + 2;
-                idx[3] = base + 3;
-                idx[4] = base + 2;
-                idx[5] = base + 1;
             }
             glClear(GL_COLOR_BUFFER_BIT);
             glUseProgram(program);
@@ -216,8 +219,6 @@ struct BareLoop
             glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
                                   reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
-                         indices.data(), GL_DYNAMIC_DRAW);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
             glFinish();
             const auto end = Clock::now();
