@@ -79,6 +79,14 @@ bool byGlobalOrder(const RenderCommand* a, const RenderCommand* b) { return a->g
 
 bool farFirst(const RenderCommand* a, const RenderCommand* b) { return a->getDepth() > b->getDepth(); }
 
+// A single quad in the shared pattern 0, 1, 2, 3, 2, 1.
+bool isQuad(const TrianglesCommand* cmd)
+{
+    static const unsigned short kQuad[6] = {0, 1, 2, 3, 2, 1};
+    return cmd->getVertexCount() == 4 && cmd->getIndexCount() == 6 &&
+           std::memcmp(cmd->getIndices(), kQuad, sizeof(kQuad)) == 0;
+}
+
 } // namespace
 
 // --- RenderQueue ------------------------------------------------------------------------
@@ -181,11 +189,16 @@ Renderer::~Renderer()
     std::free(_triBatchesToDraw);
     std::free(_staged);
     std::free(_stagedIndices);
+    if (_quadIndexBuffer)
+        glDeleteBuffers(1, &_quadIndexBuffer);
+    if (_streamBuffers[0])
+        glDeleteBuffers(STREAM_BUFFERS, _streamBuffers);
+    if (_quadVAO && glDeleteVertexArraysOES)
+        glDeleteVertexArraysOES(1, &_quadVAO);
     if (_buffersVAO && glDeleteVertexArraysOES)
-    {
         glDeleteVertexArraysOES(1, &_buffersVAO);
+    if (_quadVAO || _buffersVAO)
         GL::bindVAO(0);
-    }
     _beforeRenderEvent->release();
 }
 
@@ -194,7 +207,59 @@ void Renderer::initGLView()
     setupBuffer();
     _useVAOAndMapBuffer = _buffersVAO != 0 && Configuration::getInstance()->supportsMapBuffer();
     supportsShareableVAO_MapBuffer = _useVAOAndMapBuffer;
+    setupQuadPath();
     _glViewAssigned = true;
+}
+
+void Renderer::setupQuadPath()
+{
+    _quadIndices32 = Configuration::getInstance()->checkForGLExtension("GL_OES_element_index_uint");
+    glGenBuffers(1, &_quadIndexBuffer);
+    glGenBuffers(STREAM_BUFFERS, _streamBuffers);
+    if (_buffersVAO)
+    {
+        glGenVertexArraysOES(1, &_quadVAO);
+        GL::bindVAO(_quadVAO);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glEnableVertexAttribArray(2);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndexBuffer);
+        GL::bindVAO(0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    _quadPathReady = _quadIndexBuffer != 0 && _streamBuffers[0] != 0 && (!_buffersVAO || _quadVAO);
+}
+
+bool Renderer::ensureQuadIndices(int quads)
+{
+    if (quads <= _quadIndexQuads)
+        return true;
+    const int most = _quadIndices32 ? MAX_QUAD_RUN_VERTICES / 4 : VBO_SIZE / 4;
+    if (quads > most)
+        return false;
+    const int capacity = std::min(most, std::max({quads, _quadIndexQuads * 2, 4096}));
+    const size_t count = static_cast<size_t>(capacity) * 6;
+    if (_quadIndices32)
+    {
+        std::vector<GLuint> indices(count);
+        for (size_t q = 0, i = 0; i < count; ++q, i += 6)
+        {
+            const auto first = static_cast<GLuint>(q * 4);
+            const GLuint quad[6] = {first, first + 1, first + 2, first + 3, first + 2, first + 1};
+            std::memcpy(&indices[i], quad, sizeof(quad));
+        }
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(GLuint)), indices.data(),
+                     GL_STATIC_DRAW);
+    }
+    else
+    {
+        std::vector<GLushort> indices(count);
+        fillQuadIndices(indices.data(), capacity);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(GLushort)), indices.data(),
+                     GL_STATIC_DRAW);
+    }
+    _quadIndexQuads = capacity;
+    return true;
 }
 
 void Renderer::setupBuffer()
@@ -247,23 +312,35 @@ void Renderer::addCommand(RenderCommand* command, int renderQueueID)
     auto* cmd = static_cast<TrianglesCommand*>(command);
     const bool staged = stageVertices(cmd);
     // Runs: consecutive staged commands of one material and order are merged
-    // here, so that drawing them reads none of the commands again.
+    // here, so that drawing them reads none of the commands again. Quads
+    // stage no indices: they are drawn over the static quad indices.
     const bool joinable = staged && !cmd->is3D() && !cmd->isSkipBatching();
+    const bool quad = staged && _quadPathReady && isQuad(cmd);
     const RenderQueue::QUEUE_GROUP group = RenderQueue::groupOf(cmd);
     if (joinable)
     {
         TrianglesCommand* head = queue.getRunHead(group);
         if (head && head->getMaterialID() == cmd->getMaterialID() && head->getGlobalOrder() == cmd->getGlobalOrder() &&
-            head->getStagedOffset() + head->getQueuedVertexCount() == cmd->getStagedOffset() &&
-            head->getQueuedVertexCount() + cmd->getVertexCount() <= VBO_SIZE &&
-            head->getQueuedIndexCount() + cmd->getIndexCount() <= INDEX_VBO_SIZE && stageIndices(cmd, head))
+            head->getStagedOffset() + head->getQueuedVertexCount() == cmd->getStagedOffset())
         {
-            head->extendStagedRun(cmd->getVertexCount(), cmd->getIndexCount());
-            return;
+            if (head->isStagedQuadRun())
+            {
+                if (quad && head->getQueuedVertexCount() + 4 <= runVertexLimit())
+                {
+                    head->extendStagedRun(4, 6);
+                    return;
+                }
+            }
+            else if (head->getQueuedVertexCount() + cmd->getVertexCount() <= VBO_SIZE &&
+                     head->getQueuedIndexCount() + cmd->getIndexCount() <= INDEX_VBO_SIZE && stageIndices(cmd, head))
+            {
+                head->extendStagedRun(cmd->getVertexCount(), cmd->getIndexCount());
+                return;
+            }
         }
     }
     const int indexOffset = _stagedIndexCount;
-    if (staged && !stageIndices(cmd, cmd))
+    if (staged && !quad && !stageIndices(cmd, cmd))
     {
         // Drawn from its own arrays.
         _stagedCount = cmd->getStagedOffset();
@@ -272,10 +349,60 @@ void Renderer::addCommand(RenderCommand* command, int renderQueueID)
     queue.push_back(command);
     if (cmd->getStagedOffset() >= 0)
     {
-        cmd->setStagedRun(indexOffset, cmd->getVertexCount(), cmd->getIndexCount());
+        cmd->setStagedRun(indexOffset, cmd->getVertexCount(), cmd->getIndexCount(), quad);
         if (joinable)
             queue.setRunHead(group, cmd);
     }
+}
+
+bool Renderer::appendQuadToRun(const V3F_C4B_T2F_Quad& quad, const Mat4& mv, GLuint textureID, GLuint alphaTextureID,
+                               GLProgramState* glProgramState, BlendFunc blend)
+{
+    const int queueID = _commandGroupStack.top();
+    if (queueID < 0 || queueID >= static_cast<int>(_renderGroups.size()))
+        return false;
+    const TrianglesCommand* head = _renderGroups[static_cast<size_t>(queueID)].getRunHead(RenderQueue::GLOBALZ_ZERO);
+    // What addCommand would check before joining the run, in the same terms.
+    if (!head || !head->isStagedQuadRun() || head->getTextureID() != textureID ||
+        head->getAlphaTextureID() != alphaTextureID || head->getGLProgramState() != glProgramState ||
+        head->getBlendType() != blend || head->getGlobalOrder() != 0.0f ||
+        head->getStagedOffset() + head->getQueuedVertexCount() != _stagedCount ||
+        head->getQueuedVertexCount() + 4 > runVertexLimit())
+        return false;
+    if (_stagedCount + 4 > _stagedCapacity && !growStaged(4))
+        return false;
+    V3F_C4B_T2F* __restrict dst = _staged + _stagedCount;
+    const V3F_C4B_T2F* src = &quad.tl;
+    const float* m = mv.m;
+    const float m0 = m[0], m1 = m[1], m2 = m[2], m4 = m[4], m5 = m[5], m6 = m[6];
+    const float m8 = m[8], m9 = m[9], m10 = m[10], m12 = m[12], m13 = m[13], m14 = m[14];
+    for (int i = 0; i < 4; ++i)
+    {
+        const float x = src[i].vertices.x;
+        const float y = src[i].vertices.y;
+        const float z = src[i].vertices.z;
+        dst[i].vertices.x = m0 * x + m4 * y + m8 * z + m12;
+        dst[i].vertices.y = m1 * x + m5 * y + m9 * z + m13;
+        dst[i].vertices.z = m2 * x + m6 * y + m10 * z + m14;
+        dst[i].colors = src[i].colors;
+        dst[i].texCoords = src[i].texCoords;
+    }
+    _stagedCount += 4;
+    const_cast<TrianglesCommand*>(head)->extendStagedRun(4, 6);
+    return true;
+}
+
+bool Renderer::growStaged(int count)
+{
+    if (_stagedCount + count > MAX_STAGED_VERTICES)
+        return false;
+    const int capacity = std::min(MAX_STAGED_VERTICES, std::max({_stagedCount + count, _stagedCapacity * 2, 4096}));
+    auto* grown = static_cast<V3F_C4B_T2F*>(std::realloc(_staged, sizeof(V3F_C4B_T2F) * size_t(capacity)));
+    if (!grown)
+        return false;
+    _staged = grown;
+    _stagedCapacity = capacity;
+    return true;
 }
 
 bool Renderer::stageVertices(TrianglesCommand* cmd)
@@ -286,17 +413,8 @@ bool Renderer::stageVertices(TrianglesCommand* cmd)
     if (count <= 0 || count > MAX_STAGED_COMMAND_VERTICES || !src || !cmd->getIndices() || cmd->needsQuadIndices() ||
         cmd->getIndexCount() <= 0 || cmd->getIndexCount() > 6 * MAX_STAGED_COMMAND_VERTICES)
         return false;
-    if (_stagedCount + count > _stagedCapacity)
-    {
-        if (_stagedCount + count > MAX_STAGED_VERTICES)
-            return false;
-        const int capacity = std::min(MAX_STAGED_VERTICES, std::max({_stagedCount + count, _stagedCapacity * 2, 4096}));
-        auto* grown = static_cast<V3F_C4B_T2F*>(std::realloc(_staged, sizeof(V3F_C4B_T2F) * size_t(capacity)));
-        if (!grown)
-            return false;
-        _staged = grown;
-        _stagedCapacity = capacity;
-    }
+    if (_stagedCount + count > _stagedCapacity && !growStaged(count))
+        return false;
     V3F_C4B_T2F* __restrict dst = _staged + _stagedCount;
     const float* m = cmd->getModelView().m;
     // Held in registers: written vertices could otherwise alias the matrix.
@@ -370,6 +488,9 @@ void Renderer::render()
         dispatcher->dispatchEvent(_beforeRenderEvent);
 
     _isRendering = true;
+    // Another stream buffer than the last frame's.
+    _streamIndex = (_streamIndex + 1) % STREAM_BUFFERS;
+    _streamUsed = 0;
     if (_glViewAssigned)
     {
         for (auto& queue : _renderGroups)
@@ -394,6 +515,7 @@ void Renderer::clean()
     _filledVertex = 0;
     _filledIndex = 0;
     _lastBatchedMeshCommand = nullptr;
+    _queuedAllQuads = false;
     _cull.valid = false;
     _stagedCount = 0;
     _stagedIndexCount = 0;
@@ -492,14 +614,20 @@ void Renderer::processRenderCommand(RenderCommand* command)
         if (cmd->getStagedOffset() < 0 && (vertexCount < 0 || indexCount < 0 || !cmd->getVertices() ||
                                            (!cmd->getIndices() && !cmd->needsQuadIndices())))
             break;
-        if (cmd->needsQuadIndices() || vertexCount > VBO_SIZE || indexCount > INDEX_VBO_SIZE)
+        const bool quadRun = cmd->isStagedQuadRun();
+        if (!quadRun && (cmd->needsQuadIndices() || vertexCount > VBO_SIZE || indexCount > INDEX_VBO_SIZE))
         {
             drawBatchedTriangles();
             drawLargeTriangles(cmd);
             break;
         }
-        if (_filledVertex + vertexCount > VBO_SIZE || _filledIndex + indexCount > INDEX_VBO_SIZE)
+        // Quad runs alone are drawn from their own buffer: only a mixed
+        // queue shares the arrays' room.
+        const bool allQuads = quadRun && (_queuedTriangleCommands.empty() || _queuedAllQuads);
+        const int vertexRoom = allQuads ? runVertexLimit() : VBO_SIZE;
+        if (_filledVertex + vertexCount > vertexRoom || (!allQuads && _filledIndex + indexCount > INDEX_VBO_SIZE))
             drawBatchedTriangles();
+        _queuedAllQuads = quadRun && (_queuedTriangleCommands.empty() || _queuedAllQuads);
         // Whether the queued commands' staged vertices follow each other.
         const int staged = cmd->getStagedOffset();
         if (_queuedTriangleCommands.empty())
@@ -608,12 +736,22 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd, bool copyVert
     if (copyVerts)
         copyVertices(cmd, 0, vertexCount);
 
-    const unsigned short* src =
-        cmd->getStagedOffset() >= 0 ? _stagedIndices + cmd->getStagedIndexOffset() : cmd->getIndices();
     GLushort* dst = _indices + _filledIndex;
-    const auto base = static_cast<GLushort>(_filledVertex);
-    for (int i = 0; i < indexCount; ++i)
-        dst[i] = static_cast<GLushort>(src[i] + base);
+    if (cmd->isStagedQuadRun())
+    {
+        fillQuadIndices(dst, indexCount / 6);
+        const auto base = static_cast<GLushort>(_filledVertex);
+        for (int i = 0; i < indexCount; ++i)
+            dst[i] = static_cast<GLushort>(dst[i] + base);
+    }
+    else
+    {
+        const unsigned short* src =
+            cmd->getStagedOffset() >= 0 ? _stagedIndices + cmd->getStagedIndexOffset() : cmd->getIndices();
+        const auto base = static_cast<GLushort>(_filledVertex);
+        for (int i = 0; i < indexCount; ++i)
+            dst[i] = static_cast<GLushort>(src[i] + base);
+    }
 
     _filledVertex += vertexCount;
     _filledIndex += indexCount;
@@ -649,6 +787,8 @@ void Renderer::drawBatchedTriangles()
     if (_queuedStagedRun && _queuedStagedEnd <= _stagedCount)
         source = _staged + _queuedTriangleCommands.front()->getStagedOffset();
     const bool copyVerts = source == _verts;
+    // Quad runs alone: their vertices go up run by run, their indices are static.
+    const bool quads = _queuedAllQuads && _quadPathReady;
 
     _filledVertex = 0;
     _filledIndex = 0;
@@ -667,7 +807,13 @@ void Renderer::drawBatchedTriangles()
         const auto currentMaterialID = cmd->getMaterialID();
         const bool batchable = !cmd->isSkipBatching();
 
-        fillVerticesAndIndices(cmd, copyVerts);
+        if (quads)
+        {
+            _filledVertex += cmd->getQueuedVertexCount();
+            _filledIndex += cmd->getQueuedIndexCount();
+        }
+        else
+            fillVerticesAndIndices(cmd, copyVerts);
 
         if (batchable && (prevMaterialID == static_cast<int64_t>(currentMaterialID) || firstCommand))
         {
@@ -690,6 +836,13 @@ void Renderer::drawBatchedTriangles()
         // The next command may open a record: make room for it now.
         if (batchesTotal + 1 >= _triBatchesToDrawCapacity && !growBatches())
         {
+            if (quads)
+            {
+                // The quads' vertices go up together: the later records are dropped.
+                log("tessera: Renderer: not enough memory for batches, dropping the rest");
+                firstCommand = false;
+                break;
+            }
             log("tessera: Renderer: not enough memory for batches, drawing early");
             uploadBuffers(source);
             drawBatches(batchesTotal + 1);
@@ -707,7 +860,18 @@ void Renderer::drawBatchedTriangles()
         firstCommand = false;
     }
 
-    if (!firstCommand)
+    if (!firstCommand && quads)
+    {
+        if (uploadQuadRuns())
+            drawBatches(batchesTotal + 1, _quadIndices32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT);
+        else
+            log("tessera: Renderer: no quad indices for %d vertices", _filledVertex);
+        if (_quadVAO)
+            GL::bindVAO(0);
+        else
+            unbindBuffers();
+    }
+    else if (!firstCommand)
     {
         uploadBuffers(source);
         drawBatches(batchesTotal + 1);
@@ -715,6 +879,7 @@ void Renderer::drawBatchedTriangles()
     }
 
     _queuedTriangleCommands.clear();
+    _queuedAllQuads = false;
     _filledVertex = 0;
     _filledIndex = 0;
 }
@@ -823,15 +988,91 @@ void Renderer::uploadBuffers(const V3F_C4B_T2F* vertices)
                  GL_STATIC_DRAW);
 }
 
-void Renderer::drawBatches(int batchCount)
+bool Renderer::uploadQuadRuns()
 {
+    const size_t stride = sizeof(V3F_C4B_T2F);
+    const auto count = static_cast<size_t>(_filledVertex);
+    if (_quadVAO)
+        GL::bindVAO(_quadVAO);
+    else
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndexBuffer);
+    if (!ensureQuadIndices(_filledVertex / 4))
+        return false;
+    glBindBuffer(GL_ARRAY_BUFFER, _streamBuffers[_streamIndex]);
+    size_t& capacity = _streamCapacity[_streamIndex];
+    if ((_streamUsed + count) * stride > capacity)
+    {
+        // Re-specified only to grow; what this frame drew from it stays with those draws.
+        const size_t grown = std::max({count * stride, capacity * 2, size_t(VBO_SIZE / 4) * stride});
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grown), nullptr, GL_DYNAMIC_DRAW);
+        capacity = grown;
+        _streamUsed = 0;
+    }
+    const size_t base = _streamUsed * stride;
+
+    // The queued runs, joined where their staged vertices follow each other.
+    auto eachRange = [this](auto&& copy) {
+        size_t written = 0;
+        const size_t queued = _queuedTriangleCommands.size();
+        for (size_t q = 0; q < queued;)
+        {
+            const int first = _queuedTriangleCommands[q]->getStagedOffset();
+            int end = first + _queuedTriangleCommands[q]->getQueuedVertexCount();
+            for (++q; q < queued && _queuedTriangleCommands[q]->getStagedOffset() == end; ++q)
+                end += _queuedTriangleCommands[q]->getQueuedVertexCount();
+            const size_t bytes = static_cast<size_t>(end - first) * sizeof(V3F_C4B_T2F);
+            copy(written, _staged + first, bytes);
+            written += bytes;
+        }
+    };
+    bool copied = false;
+    if (_useVAOAndMapBuffer)
+    {
+        if (void* mapped = glMapBufferOES ? glMapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES) : nullptr)
+        {
+            char* dst = static_cast<char*>(mapped) + base;
+            eachRange([dst](size_t at, const V3F_C4B_T2F* from, size_t bytes) { std::memcpy(dst + at, from, bytes); });
+            copied = glUnmapBufferOES(GL_ARRAY_BUFFER) == GL_TRUE;
+        }
+        if (!copied)
+        {
+            while (glGetError() != GL_NO_ERROR)
+            {}
+            if (!_mapFailureLogged)
+            {
+                _mapFailureLogged = true;
+                log("tessera: Renderer: cannot map the vertex buffer, uploading instead");
+            }
+        }
+    }
+    if (!copied)
+        eachRange([base](size_t at, const V3F_C4B_T2F* from, size_t bytes) {
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(base + at), static_cast<GLsizeiptr>(bytes), from);
+        });
+
+    if (!_quadVAO)
+        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    const auto at = [base](size_t offset) { return reinterpret_cast<GLvoid*>(base + offset); };
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(V3F_C4B_T2F, texCoords)));
+    // The vertex array keeps the buffer; the binding itself is not left behind.
+    if (_quadVAO)
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    _streamUsed += count;
+    return true;
+}
+
+void Renderer::drawBatches(int batchCount, GLenum indexType)
+{
+    const size_t indexSize = indexType == GL_UNSIGNED_INT ? sizeof(GLuint) : sizeof(GLushort);
     for (int i = 0; i < batchCount; ++i)
     {
         const TriBatchToDraw& batch = _triBatchesToDraw[i];
         if (batch.cmd)
             batch.cmd->useMaterial();
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indicesToDraw), GL_UNSIGNED_SHORT,
-                       reinterpret_cast<GLvoid*>(sizeof(_indices[0]) * static_cast<size_t>(batch.offset)));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indicesToDraw), indexType,
+                       reinterpret_cast<GLvoid*>(indexSize * static_cast<size_t>(batch.offset)));
         _drawnBatches++;
         _drawnVertices += static_cast<size_t>(batch.indicesToDraw);
     }

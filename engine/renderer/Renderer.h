@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "core/BlendFunc.h"
 #include "core/Color.h"
 #include "core/VertexTypes.h"
 #include "platform/GLHeaders.h"
@@ -15,6 +16,7 @@ namespace tessera {
 
 class Camera;
 class EventCustom;
+class GLProgramState;
 class GroupCommandManager;
 class Mat4;
 class MeshCommand;
@@ -95,6 +97,13 @@ public:
 
     // Into the queue on top of the group stack.
     void addCommand(RenderCommand* command);
+    // A quad (vertices in the shared quad pattern) moved to world space by mv,
+    // added straight to the run of triangles that a command of this material
+    // would join anyway: the run ends the current queue's zero-order group,
+    // nothing was staged after it, and it has room. False when there is no
+    // such run; the caller then queues its command.
+    bool appendQuadToRun(const V3F_C4B_T2F_Quad& quad, const Mat4& mv, GLuint textureID, GLuint alphaTextureID,
+                         GLProgramState* glProgramState, BlendFunc blend);
     void addCommand(RenderCommand* command, int renderQueueID);
     void pushGroup(int renderQueueID);
     void popGroup();
@@ -188,9 +197,24 @@ protected:
     void copyVertices(const TrianglesCommand* cmd, int first, int count);
     void uploadBuffers(const V3F_C4B_T2F* vertices);
     void uploadBuffers() { uploadBuffers(_verts); }
-    void drawBatches(int batchCount);
+    void drawBatches(int batchCount, GLenum indexType = GL_UNSIGNED_SHORT);
     void unbindBuffers();
     bool growBatches();
+    bool growStaged(int count);
+    // The most vertices one staged run may hold.
+    int runVertexLimit() const { return _quadPathReady && _quadIndices32 ? MAX_QUAD_RUN_VERTICES : VBO_SIZE; }
+
+    // Quad runs: their staged vertices go to a vertex buffer that is never
+    // re-specified while it is large enough (one of three, in turn per frame,
+    // so a frame never writes what the last one may still read), drawn over
+    // a static buffer of quad indices, 32-bit where the GL has them.
+    void setupQuadPath();
+    bool ensureQuadIndices(int quads);
+    // Uploads the queued quad runs' vertices, one after another, and points
+    // the attributes at them; false when no room could be had.
+    bool uploadQuadRuns();
+    static constexpr int STREAM_BUFFERS = 3;
+    static constexpr int MAX_QUAD_RUN_VERTICES = 1 << 20;
 
     Color4F _clearColor = Color4F::BLACK;
     // On a vector: every queued command reads its top.
@@ -225,6 +249,19 @@ protected:
 
     GLuint _buffersVAO = 0;
     GLuint _buffersVBO[2] = {0, 0};
+
+    bool _quadPathReady = false;
+    bool _quadIndices32 = false;
+    GLuint _quadVAO = 0;
+    GLuint _quadIndexBuffer = 0;
+    int _quadIndexQuads = 0;
+    GLuint _streamBuffers[STREAM_BUFFERS] = {0, 0, 0};
+    size_t _streamCapacity[STREAM_BUFFERS] = {0, 0, 0};
+    int _streamIndex = 0;
+    // Vertices of the current stream buffer written this frame.
+    size_t _streamUsed = 0;
+    // Every queued triangles command is a staged quad run.
+    bool _queuedAllQuads = false;
 
     TriBatchToDraw* _triBatchesToDraw = nullptr;
     int _triBatchesToDrawCapacity = 0;

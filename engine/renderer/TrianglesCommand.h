@@ -68,12 +68,17 @@ public:
     // with the same material: their staged vertices and indices (relative to
     // this command's first vertex) follow its own, and only it is queued.
     int getStagedIndexOffset() const { return _stagedIndexOffset; }
-    void setStagedRun(int indexOffset, int vertexCount, int indexCount)
+    void setStagedRun(int indexOffset, int vertexCount, int indexCount, bool quads = false)
     {
         _stagedIndexOffset = indexOffset;
         _runVertexCount = vertexCount;
         _runIndexCount = indexCount;
+        _stagedQuads = quads;
     }
+    // A staged run of whole quads in the shared quad pattern (4i, 4i+1, 4i+2,
+    // 4i+3, 4i+2, 4i+1): its indices are not staged but drawn from the
+    // renderer's static quad indices.
+    bool isStagedQuadRun() const { return _stagedOffset >= 0 && _stagedQuads; }
     void extendStagedRun(int vertexCount, int indexCount)
     {
         _runVertexCount += vertexCount;
@@ -92,6 +97,7 @@ protected:
     int _stagedIndexOffset = 0;
     int _runVertexCount = 0;
     int _runIndexCount = 0;
+    bool _stagedQuads = false;
     Triangles _triangles;
     GLuint _textureID = 0;
     GLuint _alphaTextureID = 0;

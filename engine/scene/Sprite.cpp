@@ -1073,6 +1073,19 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 
     if (_renderMode == RenderMode::QUAD)
     {
+        // The common sprite: its command would only join the run of the same
+        // material that the renderer has open, so the quad goes there directly.
+        if (!(flags & RenderCommand::FLAGS_RENDER_AS_3D) && _globalZOrder == 0.0f)
+        {
+            const Texture2D* alpha = _texture->getAlphaTexture();
+            if (renderer->appendQuadToRun(_quad, transform, _texture->getName(), alpha ? alpha->getName() : 0,
+                                          _drawProgramState, _blendFunc))
+            {
+                if (_debugDrawNode || _director->isHierarchyDebugDraw())
+                    updateDebugOutline();
+                return;
+            }
+        }
         // The quad itself: the polygon data would be one more cache line.
         static unsigned short quadIndices[6] = {0, 1, 2, 3, 2, 1};
         TrianglesCommand::Triangles triangles;
