@@ -617,6 +617,7 @@ std::vector<Mat4>* stackFor(std::vector<Mat4>& modelView, std::vector<std::vecto
 void Director::initMatrixStack()
 {
     _modelViewStack.assign(1, Mat4::IDENTITY);
+    _lentModelView = {nullptr, 0};
     _projectionStacks.assign(1, std::vector<Mat4>(1, Mat4::IDENTITY));
     _textureStack.assign(1, Mat4::IDENTITY);
 }
@@ -634,6 +635,8 @@ void Director::initProjectionMatrixStack(size_t stackCount)
 
 void Director::pushMatrix(MATRIX_STACK_TYPE type)
 {
+    if (type == MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW)
+        settleLentModelView();
     if (auto* stack = stackFor(_modelViewStack, _projectionStacks, _textureStack, type))
     {
         const Mat4 top = stack->back();
@@ -643,6 +646,8 @@ void Director::pushMatrix(MATRIX_STACK_TYPE type)
 
 void Director::pushMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
 {
+    if (type == MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW)
+        settleLentModelView();
     if (auto* stack = stackFor(_modelViewStack, _projectionStacks, _textureStack, type))
         stack->push_back(mat);
 }
@@ -651,7 +656,12 @@ std::vector<Mat4> Director::getMatrixStack(MATRIX_STACK_TYPE type) const
 {
     auto* self = const_cast<Director*>(this);
     const auto* stack = stackFor(self->_modelViewStack, self->_projectionStacks, self->_textureStack, type);
-    return stack ? *stack : std::vector<Mat4>();
+    if (!stack)
+        return std::vector<Mat4>();
+    std::vector<Mat4> entries = *stack;
+    if (type == MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW && lentIsTop())
+        entries.push_back(*_lentModelView.matrix);
+    return entries;
 }
 
 void Director::setMatrixStack(MATRIX_STACK_TYPE type, const std::vector<Mat4>& entries)
@@ -665,12 +675,17 @@ size_t Director::getMatrixStackDepth(MATRIX_STACK_TYPE type) const
 {
     auto* self = const_cast<Director*>(this);
     const auto* stack = stackFor(self->_modelViewStack, self->_projectionStacks, self->_textureStack, type);
-    return stack ? stack->size() : 0;
+    if (!stack)
+        return 0;
+    return stack->size() + (type == MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW && lentIsTop() ? 1 : 0);
 }
 
 void Director::popMatrix(MATRIX_STACK_TYPE type)
 {
-    // The bottom entry stays: every draw reads the top.
+    // The bottom entry stays: every draw reads the top. A lent matrix is
+    // taken back by its node alone.
+    if (type == MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW && lentIsTop())
+        return;
     auto* stack = stackFor(_modelViewStack, _projectionStacks, _textureStack, type);
     if (stack && stack->size() > 1)
         stack->pop_back();
@@ -678,18 +693,24 @@ void Director::popMatrix(MATRIX_STACK_TYPE type)
 
 void Director::loadIdentityMatrix(MATRIX_STACK_TYPE type)
 {
+    if (type == MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW)
+        settleLentModelView();
     if (auto* stack = stackFor(_modelViewStack, _projectionStacks, _textureStack, type))
         stack->back() = Mat4::IDENTITY;
 }
 
 void Director::loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
 {
+    if (type == MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW)
+        settleLentModelView();
     if (auto* stack = stackFor(_modelViewStack, _projectionStacks, _textureStack, type))
         stack->back() = mat;
 }
 
 void Director::multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
 {
+    if (type == MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW)
+        settleLentModelView();
     if (auto* stack = stackFor(_modelViewStack, _projectionStacks, _textureStack, type))
         stack->back() *= mat;
 }
@@ -703,7 +724,7 @@ const Mat4& Director::getMatrix(MATRIX_STACK_TYPE type) const
     case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE:
         return _textureStack.back();
     default:
-        return _modelViewStack.back();
+        return lentIsTop() ? *_lentModelView.matrix : _modelViewStack.back();
     }
 }
 

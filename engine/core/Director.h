@@ -206,6 +206,28 @@ public:
     std::vector<Mat4> getMatrixStack(MATRIX_STACK_TYPE type) const;
     void setMatrixStack(MATRIX_STACK_TYPE type, const std::vector<Mat4>& entries);
     size_t getMatrixStackDepth(MATRIX_STACK_TYPE type) const;
+    // A visiting node's model-view matrix is the top of the model-view stack
+    // for the length of its visit without being copied there: it is lent,
+    // and copied onto the stack only when something pushes onto or changes
+    // that top. lendModelView returns what endModelView puts back.
+    struct LentMatrix
+    {
+        const Mat4* matrix;
+        size_t depth;
+    };
+    LentMatrix lendModelView(const Mat4& matrix)
+    {
+        const LentMatrix previous = _lentModelView;
+        _lentModelView = {&matrix, _modelViewStack.size()};
+        return previous;
+    }
+    void endModelView(const LentMatrix& previous)
+    {
+        // What was pushed over the lent matrix goes with it, as a pop would take it.
+        if (_lentModelView.matrix && _modelViewStack.size() > _lentModelView.depth)
+            _modelViewStack.resize(_lentModelView.depth);
+        _lentModelView = previous;
+    }
     // Projection stack `index` (one per view); an index past the stacks does
     // nothing (the getter answers the identity). No stack is ever popped empty.
     void pushProjectionMatrix(size_t index);
@@ -254,7 +276,16 @@ protected:
     bool _purgeInNextLoop = false;
     bool _restartInNextLoop = false;
 
+    // Copies the lent matrix onto the stack when it is the top: before a change.
+    bool lentIsTop() const { return _lentModelView.matrix && _modelViewStack.size() == _lentModelView.depth; }
+    void settleLentModelView()
+    {
+        if (lentIsTop())
+            _modelViewStack.push_back(*_lentModelView.matrix);
+    }
+
     std::vector<Mat4> _modelViewStack;
+    LentMatrix _lentModelView = {nullptr, 0};
     std::vector<std::vector<Mat4>> _projectionStacks;
     std::vector<Mat4> _textureStack;
 

@@ -360,6 +360,11 @@ protected:
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    // Whether the matrix maps the z = 0 plane flatly: a 2D affine map in x and y,
+    // z only scaled and moved (no 3D rotation, no perspective).
+    static bool isPlanar(const Mat4& matrix);
+    // getNodeToParentTransform's build for a node without 3D rotation.
+    void buildPlanarTransform() const;
     // The node's own draw, or its record when a list pass regroups draws.
     void drawOrDefer(Renderer* renderer, uint32_t flags);
     // Turns the Euler angles into the quaternion, and back.
@@ -397,6 +402,10 @@ protected:
     mutable bool _inverseDirty = true;
     mutable bool _additionalTransformDirty = false;
     bool _ignoreAnchorPointForPosition = false;
+    // _transform and _modelViewTransform are planar (see isPlanar): their
+    // products need only the 2D affine terms.
+    mutable bool _transformPlanar = false;
+    bool _modelViewPlanar = true;
     float _globalZOrder = 0.0f;
     Director* _director = nullptr;
     Vector<Node*> _children;

@@ -43,6 +43,13 @@ void Node::setCameraMask(unsigned short mask, bool applyChildren)
     }
 }
 
+bool Node::isPlanar(const Mat4& matrix)
+{
+    const float* m = matrix.m;
+    return m[2] == 0.0f && m[3] == 0.0f && m[6] == 0.0f && m[7] == 0.0f && m[8] == 0.0f && m[9] == 0.0f &&
+           m[11] == 0.0f && m[15] == 1.0f;
+}
+
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
 {
     if (_usingNormalizedPosition && ((parentFlags & VISIT_CONTENT_SIZE_DIRTY) || _normalizedPositionDirty))
@@ -65,9 +72,46 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
         flags |= VISIT_TRANSFORM_DIRTY;
     if (_contentSizeDirty)
         flags |= VISIT_CONTENT_SIZE_DIRTY;
-    // The only matrix work of a visit, and only on the dirty path.
+    // The only matrix work of a visit, and only on the dirty path: a 2D
+    // affine product when both matrices are flat (no 3D rotation or
+    // perspective), the full product otherwise.
     if (flags & VISIT_DIRTY_MASK)
-        Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
+    {
+        const Mat4& local = getNodeToParentTransform();
+        const bool parentPlanar = _parent && &parentTransform == &_parent->_modelViewTransform
+                                      ? _parent->_modelViewPlanar
+                                      : isPlanar(parentTransform);
+        if (parentPlanar && &local == &_transform && _transformPlanar)
+        {
+            const float* a = parentTransform.m;
+            const float* b = local.m;
+            float* r = _modelViewTransform.m;
+            if (!_modelViewPlanar)
+                _modelViewTransform = Mat4::IDENTITY;
+            const float r0 = a[0] * b[0] + a[4] * b[1];
+            const float r1 = a[1] * b[0] + a[5] * b[1];
+            const float r4 = a[0] * b[4] + a[4] * b[5];
+            const float r5 = a[1] * b[4] + a[5] * b[5];
+            const float r12 = a[0] * b[12] + a[4] * b[13] + a[12];
+            const float r13 = a[1] * b[12] + a[5] * b[13] + a[13];
+            const float r10 = a[10] * b[10];
+            const float r14 = a[10] * b[14] + a[14];
+            r[0] = r0;
+            r[1] = r1;
+            r[4] = r4;
+            r[5] = r5;
+            r[10] = r10;
+            r[12] = r12;
+            r[13] = r13;
+            r[14] = r14;
+            _modelViewPlanar = true;
+        }
+        else
+        {
+            Mat4::multiply(parentTransform, local, &_modelViewTransform);
+            _modelViewPlanar = isPlanar(_modelViewTransform);
+        }
+    }
     if (_transformUpdated || _contentSizeDirty)
         _director->setDirtyDraw();
     _transformUpdated = false;
@@ -97,7 +141,8 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     uint32_t flags = parentFlags;
     if ((parentFlags & VISIT_DIRTY_MASK) || _transformUpdated || _contentSizeDirty || _usingNormalizedPosition)
         flags = processParentFlags(parentTransform, parentFlags);
-    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    // The top of the model-view stack while the subtree is visited, lent rather than copied.
+    const Director::LentMatrix outer = _director->lendModelView(_modelViewTransform);
 
     const bool drawSelf = isVisitableByVisitingCamera();
     if (!_children.empty())
@@ -138,7 +183,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
             draw(renderer, _modelViewTransform, flags);
     }
 
-    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    _director->endModelView(outer);
     if (HierarchyDrawManager::isActive())
         HierarchyDrawManager::getInstance()->onVisitEnd(this);
 }

@@ -73,7 +73,10 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
 
     const bool dirty = (parentFlags & VISIT_TRANSFORM_DIRTY) || _transformUpdated;
     if (dirty)
+    {
         Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
+        _modelViewPlanar = isPlanar(_modelViewTransform);
+    }
     if (_transformUpdated)
         _director->setDirtyDraw();
     _transformUpdated = false;

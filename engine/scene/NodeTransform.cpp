@@ -234,8 +234,11 @@ void Node::updateRotation3D()
 const Mat4& Node::getNodeToParentTransform() const
 {
     const bool wasDirty = _transformDirty || _additionalTransformDirty;
-    if (_transformDirty)
+    if (_transformDirty && _rotationQuat.x == 0.0f && _rotationQuat.y == 0.0f)
+        buildPlanarTransform();
+    else if (_transformDirty)
     {
+        _transformPlanar = false;
         float x = _position.x;
         float y = _position.y;
         if (_ignoreAnchorPointForPosition)
@@ -318,7 +321,10 @@ const Mat4& Node::getNodeToParentTransform() const
         if (_transformDirty)
             _additionalTransform[1] = _transform;
         if (_transformUpdated)
+        {
             _transform = _additionalTransform[1] * _additionalTransform[0];
+            _transformPlanar = isPlanar(_transform);
+        }
     }
 
     if (wasDirty)
@@ -328,8 +334,86 @@ const Mat4& Node::getNodeToParentTransform() const
     return _transform;
 }
 
+void Node::buildPlanarTransform() const
+{
+    // The general build below with the 3D terms left out: a rotation about z
+    // alone keeps the matrix flat, so only the 2D affine terms, the z scale
+    // and the z position change.
+    if (!_transformPlanar)
+    {
+        _transform = Mat4::IDENTITY;
+        _transformPlanar = true;
+    }
+    float* m = _transform.m;
+    if (_rotationQuat.isIdentity())
+    {
+        m[0] = 1.0f;
+        m[1] = 0.0f;
+        m[4] = 0.0f;
+        m[5] = 1.0f;
+    }
+    else
+    {
+        // Mat4::createRotation with x = y = 0.
+        const float z2 = _rotationQuat.z + _rotationQuat.z;
+        const float zz2 = _rotationQuat.z * z2;
+        const float wz2 = _rotationQuat.w * z2;
+        m[0] = 1.0f - zz2;
+        m[1] = wz2;
+        m[4] = -wz2;
+        m[5] = 1.0f - zz2;
+    }
+    if (_rotationSkewX != _rotationSkewY)
+    {
+        const float radX = -MATH_DEG_TO_RAD(_rotationSkewX);
+        const float radY = -MATH_DEG_TO_RAD(_rotationSkewY);
+        const float cx = std::cos(radX), sx = std::sin(radX);
+        const float cy = std::cos(radY), sy = std::sin(radY);
+        for (int column = 0; column < 2; ++column)
+        {
+            const float a = m[column * 4];
+            const float b = m[column * 4 + 1];
+            m[column * 4] = cy * a - sx * b;
+            m[column * 4 + 1] = sy * a + cx * b;
+        }
+    }
+    m[12] = _position.x;
+    m[13] = _position.y;
+    m[14] = _positionZ;
+    if (_ignoreAnchorPointForPosition)
+    {
+        m[12] += _anchorPointInPoints.x;
+        m[13] += _anchorPointInPoints.y;
+    }
+    m[0] *= _scaleX;
+    m[1] *= _scaleX;
+    m[4] *= _scaleY;
+    m[5] *= _scaleY;
+    m[10] = _scaleZ;
+    if (_skewX != 0.0f || _skewY != 0.0f)
+    {
+        const float tanY = std::tan(MATH_DEG_TO_RAD(_skewY));
+        const float tanX = std::tan(MATH_DEG_TO_RAD(_skewX));
+        for (int row = 0; row < 2; ++row)
+        {
+            const float c0 = m[row];
+            const float c1 = m[4 + row];
+            m[row] = c0 + tanY * c1;
+            m[4 + row] = tanX * c0 + c1;
+        }
+    }
+    const float ax = _anchorPointInPoints.x;
+    const float ay = _anchorPointInPoints.y;
+    if (ax != 0.0f || ay != 0.0f)
+    {
+        m[12] += -ax * m[0] - ay * m[4];
+        m[13] += -ax * m[1] - ay * m[5];
+    }
+}
+
 void Node::setNodeToParentTransform(const Mat4& transform)
 {
+    _transformPlanar = isPlanar(transform);
     _transform = transform;
     _transformDirty = false;
     _transformUpdated = true;
