@@ -184,6 +184,57 @@ def _calls(row):
                for sig in row.sigs for count in sig.counts)
 
 
+# Readers whose value is a plain function of the number lua_tonumberx gives.
+FAST_CONVERSIONS = {
+    "toNumber": "{d}",
+    "toInt32": "conversions_detail::toInt32({d})",
+    "toUint32": "conversions_detail::toUint32({d})",
+}
+
+
+def _fast_signature(row, count):
+    """The signature the full path would call for count all-number arguments,
+    when it is a setter (no result) whose every parameter is a plain number
+    given by the caller."""
+    for sig in row.sigs:
+        if count not in sig.counts:
+            continue
+        params = sig.params
+        if not sig.result.void or len(params) != count or not params:
+            return None
+        for p in params:
+            if type(p).__name__ != "NumberParam" or p.bounds or p.reader not in FAST_CONVERSIONS:
+                return None
+        return sig
+    return None
+
+
+def _fast_path(w, module, cls, row, fname):
+    """The exact-count, all-number call of a member setter: numbers read
+    once, no overload dispatch. Anything else goes the full way below, so
+    every error is raised there, in its own words."""
+    if row.static or row.constructor or not cls.ref or cls.instance or row.fields.get("fails") \
+            or row.fields.get("livetarget"):
+        return
+    for count in row.counts:
+        sig = _fast_signature(row, count)
+        if sig is None:
+            continue
+        w.open("if (argc == %d)" % count)
+        for j in range(count):
+            w.line("int n%d = 0;" % j)
+            w.line("const lua_Number d%d = lua_tonumberx(%s, %d, &n%d);" % (j, L, j + 2, j))
+        w.open("if (%s)" % " && ".join("n%d" % j for j in range(count)))
+        w.line('auto* cobj = bind::self<%s>(%s, "%s", "%s");' % (cls.native, L, cls.lua_type, fname))
+        args = []
+        for j, p in enumerate(sig.params):
+            w.line("const %s a%d = %s;" % (p.ctype, j, FAST_CONVERSIONS[p.reader].format(d="d%d" % j)))
+            args.append(p.pass_("a%d" % j))
+        _call_and_return(w, cls, row, sig, args)
+        w.close()
+        w.close()
+
+
 def emit_function(w, module, cls, row):
     fname = cfunction(module, cls, row)
     w.line("int %s(lua_State* %s)" % (fname, L))
@@ -192,6 +243,7 @@ def emit_function(w, module, cls, row):
     w.open("if (!(%s))" % _accepted(row.counts))
     w.line(_arity(row, cls))
     w.close()
+    _fast_path(w, module, cls, row, fname)
     if not row.static:
         if cls.instance:
             fetch = "bind::selfInstance<%s>(%s, \"%s\", \"%s\", %s)" % (cls.native, L, cls.lua_type, fname,

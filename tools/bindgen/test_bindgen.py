@@ -2,6 +2,7 @@
 place, and the row fields reach the C++ they change. Run: python3 test_bindgen.py"""
 
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -241,6 +242,29 @@ class Rows(Fixture):
         self.assertIn("lua_pushnil(tolua_S);", body)
         with self.assertRaises(TableError):
             self.cpp("class Node : Ref\n    f() -> nil:int\n")
+
+    def test_number_setters_take_the_short_way_only_where_the_full_way_would_agree(self):
+        # (row, functions whose exact-count all-number call is taken first: the counts)
+        cases = [
+            ("move(float, float) | (Vec2)", {"move": [2]}),
+            ("move(int, uint=0)", {"move": [2]}),  # one given: a default passed, not the exact count
+            ("move(string, string) | (float, float)", {}),  # the full way reads strings first
+            ("move(int[0..3])", {}),  # a range the full way checks
+            ("move(float) -> float", {}),  # not a setter
+            ("move(int) | (float, double) | (bool)", {"move": [1, 2]}),
+        ]
+        for row, expected in cases:
+            cpp = self.cpp("class Node : Ref\n    %s\nclass Menu plain instance=Menu::existing()\n    go(float)\n"
+                           "    static at(float)\n" % row)
+            body = cpp[cpp.index("int lua_tessera_Node_move("):].split("\n}\n")[0]
+            fast = [int(m) for m in re.findall(r"if \(argc == (\d+)\)\n\s+\{\n\s+int n0 = 0;", body)]
+            self.assertEqual(fast, expected.get("move", []), row)
+            # The short way still checks the receiver, and reaches the full way's call.
+            for count in fast:
+                short = body[body.index("if (argc == %d)" % count):]
+                self.assertLess(short.index('bind::self<tessera::Node>'), short.index("cobj->move("), row)
+            # Singletons and statics keep the full way alone.
+            self.assertNotIn("lua_tonumberx", cpp[cpp.index("int lua_tessera_Menu_go("):], row)
 
     def test_live_target_rows_leave_the_object_alone(self):
         cpp = self.cpp("class Node : Ref\n    step(float) livetarget\n    getTarget() -> Node* livetarget\n"
