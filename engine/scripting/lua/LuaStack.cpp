@@ -113,6 +113,11 @@ void rawSetField(lua_State* L, int index, const char* key)
 // (truncated, saturated), a boolean as 0 or 1, anything else 0.
 int resultToInt(lua_State* L, int index)
 {
+    // The usual result, a number, in one call.
+    int isNumber = 0;
+    const lua_Number number = lua_tonumberx(L, index, &isNumber);
+    if (isNumber)
+        return resultToInt(number);
     switch (lua_type(L, index))
     {
     case LUA_TNUMBER:
