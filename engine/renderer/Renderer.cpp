@@ -171,6 +171,7 @@ Renderer::Renderer()
     _groupCommandManager = new GroupCommandManager(this);
     _commandGroupStack.push(DEFAULT_RENDER_QUEUE);
     _renderGroups.emplace_back();
+    updateTopQueue();
     _queuedTriangleCommands.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
 
     _triBatchesToDraw = static_cast<TriBatchToDraw*>(std::malloc(sizeof(TriBatchToDraw) * INITIAL_BATCH_CAPACITY));
@@ -358,10 +359,9 @@ void Renderer::addCommand(RenderCommand* command, int renderQueueID)
 bool Renderer::appendQuadToRun(const V3F_C4B_T2F_Quad& quad, const Mat4& mv, GLuint textureID, GLuint alphaTextureID,
                                GLProgramState* glProgramState, BlendFunc blend)
 {
-    const int queueID = _commandGroupStack.top();
-    if (queueID < 0 || queueID >= static_cast<int>(_renderGroups.size()))
+    if (!_topQueue)
         return false;
-    const TrianglesCommand* head = _renderGroups[static_cast<size_t>(queueID)].getRunHead(RenderQueue::GLOBALZ_ZERO);
+    const TrianglesCommand* head = _topQueue->getRunHead(RenderQueue::GLOBALZ_ZERO);
     // What addCommand would check before joining the run, in the same terms.
     if (!head || !head->isStagedQuadRun() || head->getTextureID() != textureID ||
         head->getAlphaTextureID() != alphaTextureID || head->getGLProgramState() != glProgramState ||
@@ -371,19 +371,23 @@ bool Renderer::appendQuadToRun(const V3F_C4B_T2F_Quad& quad, const Mat4& mv, GLu
         return false;
     if (_stagedCount + 4 > _stagedCapacity && !growStaged(4))
         return false;
+    // The four vertices side by side: the same sums as stageVertices, term by
+    // term, so the results are the same to the bit.
+    typedef float Float4 __attribute__((vector_size(16)));
     V3F_C4B_T2F* __restrict dst = _staged + _stagedCount;
     const V3F_C4B_T2F* src = &quad.tl;
     const float* m = mv.m;
-    const float m0 = m[0], m1 = m[1], m2 = m[2], m4 = m[4], m5 = m[5], m6 = m[6];
-    const float m8 = m[8], m9 = m[9], m10 = m[10], m12 = m[12], m13 = m[13], m14 = m[14];
+    const Float4 x = {src[0].vertices.x, src[1].vertices.x, src[2].vertices.x, src[3].vertices.x};
+    const Float4 y = {src[0].vertices.y, src[1].vertices.y, src[2].vertices.y, src[3].vertices.y};
+    const Float4 z = {src[0].vertices.z, src[1].vertices.z, src[2].vertices.z, src[3].vertices.z};
+    const Float4 wx = m[0] * x + m[4] * y + m[8] * z + m[12];
+    const Float4 wy = m[1] * x + m[5] * y + m[9] * z + m[13];
+    const Float4 wz = m[2] * x + m[6] * y + m[10] * z + m[14];
     for (int i = 0; i < 4; ++i)
     {
-        const float x = src[i].vertices.x;
-        const float y = src[i].vertices.y;
-        const float z = src[i].vertices.z;
-        dst[i].vertices.x = m0 * x + m4 * y + m8 * z + m12;
-        dst[i].vertices.y = m1 * x + m5 * y + m9 * z + m13;
-        dst[i].vertices.z = m2 * x + m6 * y + m10 * z + m14;
+        dst[i].vertices.x = wx[i];
+        dst[i].vertices.y = wy[i];
+        dst[i].vertices.z = wz[i];
         dst[i].colors = src[i].colors;
         dst[i].texCoords = src[i].texCoords;
     }
@@ -467,18 +471,34 @@ bool Renderer::stageIndices(const TrianglesCommand* cmd, const TrianglesCommand*
     return true;
 }
 
-void Renderer::pushGroup(int renderQueueID) { _commandGroupStack.push(renderQueueID); }
+void Renderer::pushGroup(int renderQueueID)
+{
+    _commandGroupStack.push(renderQueueID);
+    updateTopQueue();
+}
 
 void Renderer::popGroup()
 {
     // The default queue stays at the bottom.
     if (_commandGroupStack.size() > 1)
         _commandGroupStack.pop();
+    updateTopQueue();
+}
+
+void Renderer::updateTopQueue()
+{
+    const int queueID = _commandGroupStack.top();
+    _topQueue = queueID >= 0 && queueID < static_cast<int>(_renderGroups.size())
+                    ? &_renderGroups[static_cast<size_t>(queueID)]
+                    : nullptr;
 }
 
 int Renderer::createRenderQueue()
 {
+    // Elements of a deque stay where they are: the top queue's address holds.
     _renderGroups.emplace_back();
+    if (!_topQueue)
+        updateTopQueue();
     return static_cast<int>(_renderGroups.size()) - 1;
 }
 

@@ -201,6 +201,7 @@ protected:
     void unbindBuffers();
     bool growBatches();
     bool growStaged(int count);
+    void updateTopQueue();
     // The most vertices one staged run may hold.
     int runVertexLimit() const { return _quadPathReady && _quadIndices32 ? MAX_QUAD_RUN_VERTICES : VBO_SIZE; }
 
@@ -221,6 +222,8 @@ protected:
     std::stack<int, std::vector<int>> _commandGroupStack;
     // A deque: queues created while a queue is being drawn leave it in place.
     std::deque<RenderQueue> _renderGroups;
+    // The queue the top of the group stack names; null when it names none.
+    RenderQueue* _topQueue = nullptr;
 
     MeshCommand* _lastBatchedMeshCommand = nullptr;
     std::vector<TrianglesCommand*> _queuedTriangleCommands;

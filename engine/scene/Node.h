@@ -363,8 +363,10 @@ protected:
     // Whether the matrix maps the z = 0 plane flatly: a 2D affine map in x and y,
     // z only scaled and moved (no 3D rotation, no perspective).
     static bool isPlanar(const Mat4& matrix);
-    // getNodeToParentTransform's build for a node without 3D rotation.
+    // getNodeToParentTransform's build for a node without 3D rotation, and
+    // its translation alone (for a move).
     void buildPlanarTransform() const;
+    void placePlanarTransform() const;
     // The node's own draw, or its record when a list pass regroups draws.
     void drawOrDefer(Renderer* renderer, uint32_t flags);
     // Turns the Euler angles into the quaternion, and back.
@@ -405,6 +407,8 @@ protected:
     // _transform and _modelViewTransform are planar (see isPlanar): their
     // products need only the 2D affine terms.
     mutable bool _transformPlanar = false;
+    // Only the position changed since the matrix was built.
+    mutable bool _positionMoved = false;
     bool _modelViewPlanar = true;
     float _globalZOrder = 0.0f;
     Director* _director = nullptr;

@@ -147,33 +147,38 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     const bool drawSelf = isVisitableByVisitingCamera();
     if (!_children.empty())
     {
-        sortAllChildren();
-        // Children must not be added or removed during the visit; the bound
-        // is still checked so that doing it cannot read past the list.
-        const ssize_t count = _children.size();
-        ssize_t i = 0;
-        for (; i < count && i < _children.size(); ++i)
+        // Out of line: a leaf's visit then keeps few registers to save.
+        auto visitTree = [&]() __attribute__((noinline))
         {
-            Node* child = _children.at(i);
-            if (!child || child->_localZOrder >= 0)
-                break;
-            if (i + 4 < _children.size())
-                prefetchNode(_children.at(i + 4));
-            child->visit(renderer, _modelViewTransform, flags);
-        }
-        if (drawSelf)
-        {
-            if (HierarchyDrawManager::isActive())
-                drawOrDefer(renderer, flags);
-            else
-                draw(renderer, _modelViewTransform, flags);
-        }
-        for (; i < count && i < _children.size(); ++i)
-        {
-            if (i + 4 < _children.size())
-                prefetchNode(_children.at(i + 4));
-            _children.at(i)->visit(renderer, _modelViewTransform, flags);
-        }
+            sortAllChildren();
+            // Children must not be added or removed during the visit; the bound
+            // is still checked so that doing it cannot read past the list.
+            const ssize_t count = _children.size();
+            ssize_t i = 0;
+            for (; i < count && i < _children.size(); ++i)
+            {
+                Node* child = _children.at(i);
+                if (!child || child->_localZOrder >= 0)
+                    break;
+                if (i + 4 < _children.size())
+                    prefetchNode(_children.at(i + 4));
+                child->visit(renderer, _modelViewTransform, flags);
+            }
+            if (drawSelf)
+            {
+                if (HierarchyDrawManager::isActive())
+                    drawOrDefer(renderer, flags);
+                else
+                    draw(renderer, _modelViewTransform, flags);
+            }
+            for (; i < count && i < _children.size(); ++i)
+            {
+                if (i + 4 < _children.size())
+                    prefetchNode(_children.at(i + 4));
+                _children.at(i)->visit(renderer, _modelViewTransform, flags);
+            }
+        };
+        visitTree();
     }
     else if (drawSelf)
     {

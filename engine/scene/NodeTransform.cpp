@@ -79,7 +79,10 @@ void Node::setPosition(float x, float y)
         return;
     _position.x = x;
     _position.y = y;
-    markTransformDirty();
+    // A move changes the translation alone: a flat matrix is not rebuilt for it.
+    _transformUpdated = true;
+    _inverseDirty = true;
+    _positionMoved = true;
     _usingNormalizedPosition = false;
 }
 
@@ -233,10 +236,13 @@ void Node::updateRotation3D()
 
 const Mat4& Node::getNodeToParentTransform() const
 {
-    const bool wasDirty = _transformDirty || _additionalTransformDirty;
-    if (_transformDirty && _rotationQuat.x == 0.0f && _rotationQuat.y == 0.0f)
+    const bool wasDirty = _transformDirty || _positionMoved || _additionalTransformDirty;
+    const bool rebuilt = _transformDirty || _positionMoved;
+    if (_positionMoved && !_transformDirty && _transformPlanar && !_additionalTransform)
+        placePlanarTransform();
+    else if (rebuilt && _rotationQuat.x == 0.0f && _rotationQuat.y == 0.0f)
         buildPlanarTransform();
-    else if (_transformDirty)
+    else if (rebuilt)
     {
         _transformPlanar = false;
         float x = _position.x;
@@ -318,7 +324,7 @@ const Mat4& Node::getNodeToParentTransform() const
 
     if (_additionalTransform)
     {
-        if (_transformDirty)
+        if (rebuilt)
             _additionalTransform[1] = _transform;
         if (_transformUpdated)
         {
@@ -330,6 +336,7 @@ const Mat4& Node::getNodeToParentTransform() const
     if (wasDirty)
         _director->setDirtyDraw();
     _transformDirty = false;
+    _positionMoved = false;
     _additionalTransformDirty = false;
     return _transform;
 }
@@ -377,14 +384,7 @@ void Node::buildPlanarTransform() const
             m[column * 4 + 1] = sy * a + cx * b;
         }
     }
-    m[12] = _position.x;
-    m[13] = _position.y;
     m[14] = _positionZ;
-    if (_ignoreAnchorPointForPosition)
-    {
-        m[12] += _anchorPointInPoints.x;
-        m[13] += _anchorPointInPoints.y;
-    }
     m[0] *= _scaleX;
     m[1] *= _scaleX;
     m[4] *= _scaleY;
@@ -401,6 +401,20 @@ void Node::buildPlanarTransform() const
             m[row] = c0 + tanY * c1;
             m[4 + row] = tanX * c0 + c1;
         }
+    }
+    placePlanarTransform();
+}
+
+void Node::placePlanarTransform() const
+{
+    // The translation of the build above, over its linear terms.
+    float* m = _transform.m;
+    m[12] = _position.x;
+    m[13] = _position.y;
+    if (_ignoreAnchorPointForPosition)
+    {
+        m[12] += _anchorPointInPoints.x;
+        m[13] += _anchorPointInPoints.y;
     }
     const float ax = _anchorPointInPoints.x;
     const float ay = _anchorPointInPoints.y;
