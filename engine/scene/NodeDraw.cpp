@@ -78,10 +78,8 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     if (flags & VISIT_DIRTY_MASK)
     {
         const Mat4& local = getNodeToParentTransform();
-        const bool parentPlanar = _parent && &parentTransform == &_parent->_modelViewTransform
-                                      ? _parent->_modelViewPlanar
-                                      : isPlanar(parentTransform);
-        if (parentPlanar && &local == &_transform && _transformPlanar)
+        // The parent's matrix is read anyway, and is in cache for all its children.
+        if (&local == &_transform && _transformPlanar && isPlanar(parentTransform))
         {
             const float* a = parentTransform.m;
             const float* b = local.m;

@@ -361,3 +361,175 @@ TEST(NodeTransform, ScreenPointTestRefusesEmptyRectangles)
     EXPECT_FALSE(isScreenPointInRect(Vec2(1, 1), nullptr, Mat4::IDENTITY, Rect(0, 0, 10, 10), nullptr));
     drainPool();
 }
+
+namespace {
+
+// A node whose draw runs a function (with the Director's model-view stack at hand).
+class HookNode : public Node
+{
+public:
+    static HookNode* create(std::function<void(HookNode*)> hook)
+    {
+        auto* node = new HookNode();
+        node->_hook = std::move(hook);
+        node->autorelease();
+        return node;
+    }
+    void draw(Renderer*, const Mat4&, uint32_t) override
+    {
+        if (_hook)
+            _hook(this);
+    }
+
+private:
+    std::function<void(HookNode*)> _hook;
+};
+
+Mat4 translation(float x, float y)
+{
+    Mat4 m;
+    Mat4::createTranslation(Vec3(x, y, 0), &m);
+    return m;
+}
+
+} // namespace
+
+TEST(NodeVisit, ADrawFindsItsMatrixOnTopOfTheStackAndKeepsWhatItChangesThere)
+{
+    constexpr auto kModelView = MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW;
+    Director* director = Director::getInstance();
+    const size_t outside = director->getMatrixStackDepth(kModelView);
+    const Mat4 outsideTop = director->getMatrix(kModelView);
+    struct Case
+    {
+        const char* what;
+        std::function<void(Director*)> change; // run inside the first child's draw
+    };
+    const Case cases[] = {
+        {"reads only", [](Director*) {}},
+        {"balanced push and pop",
+         [](Director* d) {
+             d->pushMatrix(kModelView);
+             d->multiplyMatrix(kModelView, translation(5, 0));
+             d->popMatrix(kModelView);
+         }},
+        {"top replaced", [](Director* d) { d->loadMatrix(kModelView, translation(9, 9)); }},
+        {"top multiplied", [](Director* d) { d->multiplyMatrix(kModelView, translation(3, 0)); }},
+        {"push left behind", [](Director* d) { d->pushMatrix(kModelView, translation(1, 1)); }},
+        {"stack saved and put back",
+         [](Director* d) {
+             const std::vector<Mat4> saved = d->getMatrixStack(kModelView);
+             d->pushMatrix(kModelView, translation(2, 2));
+             d->setMatrixStack(kModelView, saved);
+         }},
+        {"pop past its own entry", [](Director* d) { d->popMatrix(kModelView); }},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> seen;
+        auto expectTop = [&](HookNode* node, const char* who) {
+            if (!sameMatrix(director->getMatrix(kModelView), node->getModelViewTransform()))
+                seen.push_back(std::string(who) + " does not see its matrix on top");
+        };
+        Node* root = Node::create();
+        root->setPosition(100, 0);
+        HookNode* first = HookNode::create([&](HookNode* node) {
+            expectTop(node, "first");
+            const size_t depth = director->getMatrixStackDepth(kModelView);
+            const Mat4 own = node->getModelViewTransform();
+            c.change(director);
+            if (!sameMatrix(node->getModelViewTransform(), own))
+                seen.push_back("the stack change reached the node's own matrix");
+            if (director->getMatrixStackDepth(kModelView) + 1 < depth)
+                seen.push_back("the stack lost an entry below the node's");
+        });
+        first->setPosition(10, 0);
+        HookNode* inner = HookNode::create([&](HookNode* node) { expectTop(node, "first's child"); });
+        inner->setPosition(0, 7);
+        first->addChild(inner);
+        HookNode* second = HookNode::create([&](HookNode* node) { expectTop(node, "second"); });
+        second->setPosition(20, 0);
+        root->addChild(first);
+        root->addChild(second);
+        for (int frame = 0; frame < 2; ++frame)
+            visitRoot(root);
+        EXPECT_EQ(seen, std::vector<std::string>()) << c.what;
+        EXPECT_EQ(director->getMatrixStackDepth(kModelView), outside) << c.what;
+        EXPECT_TRUE(sameMatrix(director->getMatrix(kModelView), outsideTop)) << c.what;
+        EXPECT_TRUE(sameMatrix(second->getModelViewTransform(), translation(120, 0))) << c.what;
+        EXPECT_TRUE(sameMatrix(inner->getModelViewTransform(), translation(110, 7))) << c.what;
+        drainPool();
+    }
+}
+
+TEST(NodeTransform, AMovedNodeHasTheMatrixOfANodeBuiltWhereItNowIs)
+{
+    // Placements, each set on a node that is then moved, and on a fresh node
+    // built at the new position; the matrices and world matrices must agree.
+    struct Case
+    {
+        const char* what;
+        std::function<void(Node*)> place;
+    };
+    const Case cases[] = {
+        {"plain", [](Node*) {}},
+        {"rotated, scaled, anchored",
+         [](Node* n) {
+             n->setContentSize(Size(30, 20));
+             n->setAnchorPoint(Vec2(0.25f, 0.75f));
+             n->setRotation(33);
+             n->setScale(1.5f, -2);
+         }},
+        {"skewed and rotation-skewed",
+         [](Node* n) {
+             n->setContentSize(Size(8, 8));
+             n->setAnchorPoint(Vec2(0.5f, 0.5f));
+             n->setSkewX(12);
+             n->setSkewY(-7);
+             n->setRotationSkewX(10);
+             n->setRotationSkewY(25);
+         }},
+        {"anchor ignored, z placed and scaled",
+         [](Node* n) {
+             n->setContentSize(Size(10, 4));
+             n->setAnchorPoint(Vec2(1, 1));
+             n->setIgnoreAnchorPointForPosition(true);
+             n->setPositionZ(3);
+             n->setScaleZ(2);
+         }},
+        {"3D rotation", [](Node* n) { n->setRotation3D(Vec3(20, -35, 10)); }},
+        {"additional transform", [](Node* n) { n->setAdditionalTransform(translation(4, -6)); }},
+    };
+    for (const Case& c : cases)
+    {
+        for (bool tilted : {false, true})
+        {
+            // The parent: flat, or turned in 3D (its children's world matrices take the full product).
+            Node* parent = Node::create();
+            parent->setPosition(50, 40);
+            if (tilted)
+                parent->setRotation3D(Vec3(30, 0, 0));
+            Node* moved = Node::create();
+            Node* fresh = Node::create();
+            parent->addChild(moved);
+            parent->addChild(fresh);
+            c.place(moved);
+            moved->setPosition(1, 2);
+            visitRoot(parent);
+            moved->setPosition(-17.5f, 6.25f);
+            visitRoot(parent);
+            moved->setPositionX(40);
+            visitRoot(parent);
+            c.place(fresh);
+            fresh->setPosition(40, 6.25f);
+            visitRoot(parent);
+            const std::string label = std::string(c.what) + (tilted ? ", under a tilted parent" : "");
+            EXPECT_TRUE(sameMatrix(moved->getNodeToParentTransform(), fresh->getNodeToParentTransform())) << label;
+            EXPECT_TRUE(sameMatrix(moved->getModelViewTransform(), fresh->getModelViewTransform())) << label;
+            const Mat4 full = parent->getModelViewTransform() * fresh->getNodeToParentTransform();
+            for (int i = 0; i < 16; ++i)
+                EXPECT_NEAR(fresh->getModelViewTransform().m[i], full.m[i], 1e-4f) << label << ", element " << i;
+            drainPool();
+        }
+    }
+}
