@@ -117,7 +117,6 @@ int main()
         lua_pop(L, 1);
     }
     const float dt = 1.0f / 60;
-    double sink = 0;
     const std::vector<double> both = timePerCall({[&] { scheduler->update(dt); },
                                                   [&] {
                                                       for (int ref : refs)
@@ -126,7 +125,6 @@ int main()
                                                           lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
                                                           lua_pushnumber(L, dt);
                                                           lua_pcall(L, 1, 1, -3);
-                                                          sink += lua_tonumber(L, -1);
                                                           lua_pop(L, 2);
                                                       }
                                                   }});
@@ -159,8 +157,8 @@ int main()
     const double scriptPart = luaFrame - nativeFrame;
     std::printf("  Lua frame less the native one, per call %7.1f ns: ratio to the bare call %.2f (target <= 1.5: %s)\n",
                 scriptPart * 1e9 / kNodes, scriptPart / bareFrame, scriptPart / bareFrame <= 1.5 ? "met" : "NOT met");
-    if (luaTotal <= 0 || SummingNode::total <= 0 || sink <= 0)
-        std::printf("  (no update ran: %g %g %g)\n", luaTotal, SummingNode::total, sink);
+    if (luaTotal <= 0 || SummingNode::total <= 0)
+        std::printf("  (no update ran: %g %g)\n", luaTotal, SummingNode::total);
 
     nativeRoot->onExit();
     nativeRoot->release();
