@@ -83,6 +83,7 @@ void Node::setPosition(float x, float y)
     _transformUpdated = true;
     _inverseDirty = true;
     _positionMoved = true;
+    markFrameChanged();
     _usingNormalizedPosition = false;
 }
 
