@@ -3,15 +3,19 @@
 // main script in a fresh script engine.
 //
 //   tessera [--bundle DIR] [--writable DIR] [--window] [--stats] [--frames N] [--seconds S] [--game-seconds G]
-//           [--tap X,Y]
+//           [--tap X,Y] [--help]
 //
 // Headless (the default, or --window without a display) it runs in real time until the game has
 // run for G seconds (2 unless given; at most 30 seconds in all), or for N display-link ticks or S
 // seconds when given, then prints the statistics line and quits. --window opens a desktop window that runs until
 // it is closed (or the limits given are reached). --tap touches the view at X,Y (view points, from the top
 // left) once, right after the game's first drawn frame: a headless run can show the game's touch handling.
+// A wrong command line is refused with one line and status 2; a game that never drew ends with status 1.
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,8 +43,24 @@ using Clock = std::chrono::steady_clock;
 const Clock::time_point s_processStart = Clock::now();
 tessera::AppDelegate s_sharedApplication;
 
+const char* const kUsage =
+    "usage: tessera [options]\n"
+    "  --bundle DIR       the game's bundle folder (else TESSERA_BUNDLE, else the working folder)\n"
+    "  --writable DIR     the writable folder (else TESSERA_WRITABLE, else ~/.local/share/tessera/)\n"
+    "  --window           a desktop window when a display exists (headless otherwise)\n"
+    "  --stats            the statistics display over the game\n"
+    "  --frames N         stop after N display-link ticks\n"
+    "  --seconds S        stop after S seconds\n"
+    "  --game-seconds G   stop once the game has run G seconds (2 unless given; at most 30 seconds in all)\n"
+    "  --tap X,Y          touch the view once at X,Y (view points from the top left) after the game's first\n"
+    "                     drawn frame\n"
+    "  --help, -h         this text\n"
+    "Exit status: 0 when the game ran, 1 when it did not start, 2 for a wrong command line.\n";
+
 struct Options
 {
+    bool help = false;
+    std::string error; // the one line that refuses the command line
     bool window = false;
     bool stats = false;
     int frames = -1;
@@ -51,23 +71,88 @@ struct Options
     float tapY = 0;
 };
 
+bool parseCount(const char* text, int* value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || parsed < 0 || parsed > INT_MAX)
+        return false;
+    *value = static_cast<int>(parsed);
+    return true;
+}
+
+bool parseSeconds(const char* text, double* value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !std::isfinite(parsed) || parsed < 0)
+        return false;
+    *value = parsed;
+    return true;
+}
+
+bool parsePoint(const char* text, float* x, float* y)
+{
+    int consumed = 0;
+    if (std::sscanf(text, "%f,%f%n", x, y, &consumed) != 2 || text[consumed] != '\0')
+        return false;
+    return std::isfinite(*x) && std::isfinite(*y);
+}
+
 Options parseOptions(int argc, char** argv)
 {
     Options options;
-    for (int i = 1; i < argc; ++i)
+    auto refuse = [&](const std::string& line) {
+        if (options.error.empty())
+            options.error = line;
+    };
+    for (int i = 1; i < argc && options.error.empty(); ++i)
     {
-        if (std::strcmp(argv[i], "--window") == 0)
+        const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h")
+        {
+            options.help = true;
+            continue;
+        }
+        if (flag == "--window")
+        {
             options.window = true;
-        else if (std::strcmp(argv[i], "--stats") == 0)
+            continue;
+        }
+        if (flag == "--stats")
+        {
             options.stats = true;
-        else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
-            options.frames = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
-            options.seconds = std::atof(argv[++i]);
-        else if (std::strcmp(argv[i], "--game-seconds") == 0 && i + 1 < argc)
-            options.gameSeconds = std::atof(argv[++i]);
-        else if (std::strcmp(argv[i], "--tap") == 0 && i + 1 < argc)
-            options.tap = std::sscanf(argv[++i], "%f,%f", &options.tapX, &options.tapY) == 2;
+            continue;
+        }
+        const bool takesValue = flag == "--bundle" || flag == "--writable" || flag == "--frames" ||
+                                flag == "--seconds" || flag == "--game-seconds" || flag == "--tap";
+        if (!takesValue)
+        {
+            refuse("tessera: unknown option \"" + flag + "\" (tessera --help lists the options)");
+            break;
+        }
+        if (i + 1 >= argc)
+        {
+            refuse("tessera: " + flag + " needs a value");
+            break;
+        }
+        const char* value = argv[++i];
+        if ((flag == "--bundle" || flag == "--writable") && *value == '\0')
+            refuse("tessera: " + flag + " needs a folder");
+        else if (flag == "--frames" && !parseCount(value, &options.frames))
+            refuse("tessera: --frames takes a whole number of ticks, not \"" + std::string(value) + "\"");
+        else if (flag == "--seconds" && !parseSeconds(value, &options.seconds))
+            refuse("tessera: --seconds takes a number of seconds, not \"" + std::string(value) + "\"");
+        else if (flag == "--game-seconds" && !parseSeconds(value, &options.gameSeconds))
+            refuse("tessera: --game-seconds takes a number of seconds, not \"" + std::string(value) + "\"");
+        else if (flag == "--tap")
+        {
+            options.tap = parsePoint(value, &options.tapX, &options.tapY);
+            if (!options.tap)
+                refuse("tessera: --tap takes X,Y in view points, not \"" + std::string(value) + "\"");
+        }
     }
     return options;
 }
@@ -79,10 +164,20 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 int main(int argc, char** argv)
 {
     using namespace tessera;
-    platform::parseCommandLine(argc, argv);
-    std::printf("%s\n", tesseraVersion());
-    std::fflush(stdout);
     const Options options = parseOptions(argc, argv);
+    if (!options.error.empty())
+    {
+        std::fprintf(stderr, "%s\n", options.error.c_str());
+        return 2;
+    }
+    std::printf("%s\n", tesseraVersion());
+    if (options.help)
+    {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    std::fflush(stdout);
+    platform::parseCommandLine(argc, argv);
     CCEAGLView::setWindowRequested(options.window);
 
     AppController controller;
@@ -156,7 +251,10 @@ int main(int argc, char** argv)
         });
     }
     if (!gameFrameSeen)
+    {
         log("tessera: the game did not start");
+        director->setExitStatus(1);
+    }
 
     std::string stats = director->getStats();
     for (char& c : stats)
@@ -168,7 +266,7 @@ int main(int argc, char** argv)
 
     director->getEventDispatcher()->removeEventListener(afterDraw);
     director->getEventDispatcher()->removeEventListener(beforeUpdate);
-    // Ending the Director ends the process (exit 0) at the next pass.
+    // Ending the Director ends the process (with its exit status) at the next pass.
     director->end();
     director->mainLoop();
     return 0;

@@ -1,7 +1,9 @@
 // Round-trip time of small WebSocket messages and throughput of one large
-// binary message, against an echo server on 127.0.0.1. Both are set beside
-// the floor of the client's service loop: each turn waits up to 2 ms in the
-// library and sleeps 3 ms, and writes at most one 65,536-byte fragment.
+// binary message each way, against an echo server on 127.0.0.1, first without
+// and then with the permessage-deflate extension; the deflate figures are set
+// beside the plain ones of the same run. The plain ones are also set beside
+// the client's service loop: each turn waits up to 2 ms in the library and
+// sleeps 3 ms.
 
 #include <libwebsockets.h>
 
@@ -28,10 +30,29 @@ namespace {
 
 // Echoes text, but answers "blob N" with a binary message of N bytes; answers
 // a binary message with "got N" once it is whole.
+// What a game sends: runs of text with numbers among them, so compression has work to do,
+// neither all zeros nor noise.
+std::string payload(size_t size)
+{
+    std::string bytes(size, '\0');
+    uint32_t state = 12345;
+    for (size_t i = 0; i < size; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        bytes[i] = (i % 4 == 0) ? static_cast<char>('0' + (state >> 28) % 10) : static_cast<char>('a' + i % 23);
+    }
+    return bytes;
+}
+
+const lws_extension s_deflate[] = {
+    {"permessage-deflate", lws_extension_callback_pm_deflate, "permessage-deflate"},
+    {nullptr, nullptr, nullptr},
+};
+
 class EchoServer
 {
 public:
-    EchoServer()
+    explicit EchoServer(bool deflate)
     {
         std::memset(_protocols, 0, sizeof(_protocols));
         _protocols[0].name = "echo";
@@ -45,6 +66,8 @@ public:
         info.gid = -1;
         info.uid = -1;
         info.user = this;
+        if (deflate)
+            info.extensions = s_deflate;
         _context = lws_create_context(&info);
         if (!_context)
             return;
@@ -72,6 +95,8 @@ private:
     {
         std::string message;
         std::vector<std::pair<std::string, bool>> replies; // bytes, binary
+        // Read by the compressor until the library next asks for data.
+        std::vector<unsigned char> written;
     };
 
     static int callback(struct lws* wsi, enum lws_callback_reasons reason, void*, void* in, size_t len)
@@ -83,6 +108,9 @@ private:
         {
         case LWS_CALLBACK_ESTABLISHED:
             server->_connections[wsi] = Connection();
+            // Large buffers, so that the server's side of compression is not what is measured.
+            if (lws_set_extension_option(wsi, "permessage-deflate", "tx_buf_size", "17") == 0)
+                lws_set_extension_option(wsi, "permessage-deflate", "rx_buf_size", "16");
             break;
         case LWS_CALLBACK_RECEIVE:
         {
@@ -93,7 +121,7 @@ private:
             if (lws_frame_is_binary(wsi))
                 connection.replies.emplace_back("got " + std::to_string(connection.message.size()), false);
             else if (connection.message.compare(0, 5, "blob ") == 0)
-                connection.replies.emplace_back(std::string(std::stoul(connection.message.substr(5)), 'z'), true);
+                connection.replies.emplace_back(payload(std::stoul(connection.message.substr(5))), true);
             else
                 connection.replies.emplace_back(connection.message, false);
             connection.message.clear();
@@ -107,9 +135,9 @@ private:
                 break;
             const std::pair<std::string, bool> reply = connection.replies.front();
             connection.replies.erase(connection.replies.begin());
-            std::vector<unsigned char> buffer(LWS_PRE + reply.first.size());
-            std::memcpy(buffer.data() + LWS_PRE, reply.first.data(), reply.first.size());
-            if (lws_write(wsi, buffer.data() + LWS_PRE, reply.first.size(),
+            connection.written.assign(LWS_PRE + reply.first.size(), 0);
+            std::memcpy(connection.written.data() + LWS_PRE, reply.first.data(), reply.first.size());
+            if (lws_write(wsi, connection.written.data() + LWS_PRE, reply.first.size(),
                           reply.second ? LWS_WRITE_BINARY : LWS_WRITE_TEXT) < 0)
                 return -1;
             if (!connection.replies.empty())
@@ -172,23 +200,23 @@ template <typename Pred> bool pumpUntil(Pred pred, double seconds)
 
 double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-} // namespace
-
-int main()
+struct Figures
 {
-    lws_set_log_level(LLL_ERR | LLL_WARN, nullptr);
-    Director::getInstance();
-    EchoServer server;
+    double mean = 0, median = 0, p99 = 0;
+    double sentSeconds = 0, receivedSeconds = 0;
+};
+
+// Connects to a fresh echo server and measures; false (with a line saying why) on failure.
+bool measure(bool deflate, Figures* figures)
+{
+    const char* mode = deflate ? "deflate" : "plain";
+    EchoServer server(deflate);
     if (server.port() <= 0)
     {
-        std::printf("bench_websocket: the echo server did not start\n");
-        return 1;
+        std::printf("bench_websocket: the %s echo server did not start\n", mode);
+        return false;
     }
     const std::string url = "ws://127.0.0.1:" + std::to_string(server.port()) + "/";
-
-    const double turnFloorMs = 2.0 + 3.0;
-    const double fragment = 65536.0;
-    const double throughputFloor = fragment / (turnFloorMs / 1000.0) / (1024.0 * 1024.0);
 
     CountingDelegate delegate;
     auto ws = std::make_unique<WebSocket>();
@@ -196,7 +224,7 @@ int main()
     if (!pumpUntil([&] { return delegate.opened || delegate.failed; }, 5.0) || !delegate.opened)
     {
         std::printf("bench_websocket: could not connect to %s\n", url.c_str());
-        return 1;
+        return false;
     }
 
     // Round trips, one message in flight at a time.
@@ -211,8 +239,8 @@ int main()
         ws->send(text);
         if (!pumpUntil([&] { return delegate.messages > before; }, 5.0) || delegate.last != text)
         {
-            std::printf("bench_websocket: echo %d lost\n", i);
-            return 1;
+            std::printf("bench_websocket: %s echo %d lost\n", mode, i);
+            return false;
         }
         rtts.push_back(milliseconds(Clock::now() - start));
     }
@@ -221,26 +249,23 @@ int main()
     double total = 0;
     for (double rtt : rtts)
         total += rtt;
-    const double mean = total / rounds;
-    const double median = sorted[rounds / 2];
-    const double p99 = sorted[rounds * 99 / 100];
+    figures->mean = total / rounds;
+    figures->median = sorted[rounds / 2];
+    figures->p99 = sorted[rounds * 99 / 100];
 
-    // Throughput of one 16 MiB binary message, until the server has it all.
+    // One 16 MiB binary message, until the server has it all.
     const size_t bigSize = 16u * 1024 * 1024;
-    std::vector<unsigned char> big(bigSize);
-    for (size_t i = 0; i < bigSize; ++i)
-        big[i] = static_cast<unsigned char>(i * 131 + 7);
+    const std::string big = payload(bigSize);
     const long before = delegate.messages;
     const auto start = Clock::now();
-    ws->send(big.data(), static_cast<unsigned>(big.size()));
+    ws->send(reinterpret_cast<const unsigned char*>(big.data()), static_cast<unsigned>(big.size()));
     if (!pumpUntil([&] { return delegate.messages > before; }, 120.0) ||
         delegate.last != "got " + std::to_string(bigSize))
     {
-        std::printf("bench_websocket: the 16 MiB message was not acknowledged (%s)\n", delegate.last.c_str());
-        return 1;
+        std::printf("bench_websocket: the %s 16 MiB message was not acknowledged (%s)\n", mode, delegate.last.c_str());
+        return false;
     }
-    const double seconds = milliseconds(Clock::now() - start) / 1000.0;
-    const double mibPerSecond = bigSize / (1024.0 * 1024.0) / seconds;
+    figures->sentSeconds = milliseconds(Clock::now() - start) / 1000.0;
 
     // And the other way: 16 MiB from the server, until it is delivered whole.
     const long beforeIncoming = delegate.messages;
@@ -249,24 +274,41 @@ int main()
     if (!pumpUntil([&] { return delegate.messages > beforeIncoming; }, 120.0) ||
         delegate.lastBinaryLength != static_cast<int64_t>(bigSize))
     {
-        std::printf("bench_websocket: the 16 MiB message from the server did not arrive\n");
-        return 1;
+        std::printf("bench_websocket: the %s 16 MiB message from the server did not arrive\n", mode);
+        return false;
     }
-    const double secondsIncoming = milliseconds(Clock::now() - startIncoming) / 1000.0;
-    const double mibPerSecondIncoming = bigSize / (1024.0 * 1024.0) / secondsIncoming;
+    figures->receivedSeconds = milliseconds(Clock::now() - startIncoming) / 1000.0;
 
     ws->close();
-    ws.reset();
+    return true;
+}
 
-    std::printf("service-loop floor: one turn = 2 ms library wait + 3 ms sleep = %.1f ms; "
-                "one 65,536-byte fragment per turn = %.1f MiB/s\n",
-                turnFloorMs, throughputFloor);
-    std::printf("round trip, %d small echo messages: mean %.3f ms, median %.3f ms, p99 %.3f ms; "
-                "mean / turn floor = %.2f\n",
-                rounds, mean, median, p99, mean / turnFloorMs);
-    std::printf("throughput, one 16 MiB binary message sent: %.3f s, %.1f MiB/s; throughput / floor = %.2f\n", seconds,
-                mibPerSecond, mibPerSecond / throughputFloor);
-    std::printf("throughput, one 16 MiB binary message received: %.3f s, %.1f MiB/s; throughput / floor = %.2f\n",
-                secondsIncoming, mibPerSecondIncoming, mibPerSecondIncoming / throughputFloor);
+} // namespace
+
+int main()
+{
+    lws_set_log_level(LLL_ERR | LLL_WARN, nullptr);
+    Director::getInstance();
+
+    Figures plain, deflate;
+    if (!measure(false, &plain) || !measure(true, &deflate))
+        return 1;
+
+    const double turnFloorMs = 2.0 + 3.0;
+    const double mib = 16.0;
+    std::printf("service-loop turn: 2 ms library wait + 3 ms sleep = %.1f ms\n", turnFloorMs);
+    for (const auto& entry : {std::make_pair("plain", &plain), std::make_pair("deflate", &deflate)})
+    {
+        const Figures& f = *entry.second;
+        std::printf("%-7s round trip, 1000 small echo messages: mean %.3f ms, median %.3f ms, p99 %.3f ms; "
+                    "mean / turn = %.2f\n",
+                    entry.first, f.mean, f.median, f.p99, f.mean / turnFloorMs);
+        std::printf("%-7s one 16 MiB binary message sent: %.3f s, %.1f MiB/s; received: %.3f s, %.1f MiB/s\n",
+                    entry.first, f.sentSeconds, mib / f.sentSeconds, f.receivedSeconds, mib / f.receivedSeconds);
+    }
+    std::printf("deflate / plain time: round trip (mean) %.2f, 16 MiB sent %.2f, 16 MiB received %.2f "
+                "(target <= 1.5 for the 16 MiB messages)\n",
+                deflate.mean / plain.mean, deflate.sentSeconds / plain.sentSeconds,
+                deflate.receivedSeconds / plain.receivedSeconds);
     return 0;
 }

@@ -133,6 +133,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& storagePath)
         _fileUtils->createDirectory(_tempStoragePath);
     }
 
+    adoptCommittedPatch();
     setLocalSearchPath(false);
 
     const VersionPlistInfo info = getLocalVersion();

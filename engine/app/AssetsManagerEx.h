@@ -106,6 +106,10 @@ public:
     void onLuaSuccess();
     void onLuaError();
 
+    // Whether the update may fetch from `url`: https (the certificate is checked as for every
+    // request), or plain http to this machine only (a local patch server).
+    static bool isFetchAllowed(const std::string& url);
+
     // Observer of the installation steps: "file-verified", "commit-begin", "commit-cleaned",
     // "commit-old-removed", "commit-swapped", "commit-before-flush", "commit-flushed". Tests stop
     // the process at each to prove that every stop leaves a whole patch.
@@ -126,6 +130,11 @@ protected:
     void dispatchUpdateEvent(EventAssetsManagerEx::EventCode code, const std::string& assetId = "",
                              const std::string& message = "", int curleCode = 0, int curlmCode = 0);
     void downloadVersion();
+    // Unless `url` may be fetched from: one log line naming it, then FAILED with event 1.
+    bool refuseUnsafeUrl(const std::string& url, const char* what);
+    // A patch folder that an interrupted commit renamed into place, complete and verified,
+    // becomes the installed patch.
+    void adoptCommittedPatch();
     // The version query URL for the current record (review mode enciphered); empty on failure.
     std::string makeVersionUrl() const;
     void parseVersion();

@@ -34,6 +34,52 @@ bool patchNumberOf(const std::string& entry, int32_t* number)
 
 } // namespace
 
+void AssetsManagerEx::adoptCommittedPatch()
+{
+    if (_storagePath.empty())
+        return;
+    const int32_t installed = getLocalVersion().patch;
+    std::vector<int32_t> numbers;
+    for (const std::string& entry : _fileUtils->listFiles(_storagePath))
+    {
+        int32_t number = 0;
+        const size_t slash = entry.find_last_of('/', entry.size() >= 2 ? entry.size() - 2 : 0);
+        const std::string name = slash == std::string::npos ? entry : entry.substr(slash + 1);
+        if (patchNumberOf(name, &number) && number > installed)
+            numbers.push_back(number);
+    }
+    // Only the newest can be the one the commit renamed; an older one is a leftover.
+    if (numbers.empty())
+        return;
+    const int32_t number = *std::max_element(numbers.begin(), numbers.end());
+    const std::string folder = _storagePath + std::to_string(number) + "/";
+
+    DiffInfo diff;
+    if (!parseDiff(_fileUtils->getStringFromFile(folder + "version.diff"), &diff) || diff.patch != number)
+        return;
+    for (const PatchFileInfo& file : diff.files)
+    {
+        if (!fileMatches(folder + file.name, static_cast<float>(file.size), file.md5))
+            return;
+    }
+    const ValueMap record = _fileUtils->getValueMapFromFile(folder + "res/version.plist");
+    auto read = [&](const char* key) {
+        auto it = record.find(key);
+        return it == record.end() ? std::string() : it->second.asString();
+    };
+    const std::string appVersion = read("app_version");
+    if (appVersion.empty() || read("patch") != std::to_string(number))
+        return;
+
+    log("AssetsManagerEx : patch %d was installed whole but not recorded; it is adopted", number);
+    UserDefault* settings = UserDefault::getInstance();
+    const std::string appKey = keyWithHash(kAppVersionKeyName);
+    settings->setStringForKey(appKey.c_str(), appVersion);
+    const std::string patchKey = keyWithHash(kPatchKeyName);
+    settings->setStringForKey(patchKey.c_str(), std::to_string(number));
+    settings->flush();
+}
+
 void AssetsManagerEx::setLocalSearchPath(bool registerFiles)
 {
     const VersionPlistInfo info = getLocalVersion();

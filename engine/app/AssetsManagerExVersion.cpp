@@ -2,6 +2,8 @@
 
 #include "app/AssetsManagerEx.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <ctime>
 
@@ -12,12 +14,24 @@
 #include "core/Log.h"
 #include "core/QWAllocator.h"
 #include "network/Downloader.h"
+#include "network/Uri.h"
 #include "platform/FileUtils.h"
 
 namespace tessera {
 namespace extension {
 
 namespace {
+
+bool isLoopbackHost(const std::string& host)
+{
+    if (strcasecmp(host.c_str(), "localhost") == 0 || host == "::1")
+        return true;
+    // 127.0.0.0/8, written as four decimal parts.
+    unsigned parts[4];
+    char tail = 0;
+    return std::sscanf(host.c_str(), "%3u.%3u.%3u.%3u%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) == 4 &&
+           parts[0] == 127 && parts[1] < 256 && parts[2] < 256 && parts[3] < 256;
+}
 
 bool existsQuietly(FileUtils* fileUtils, const char* name)
 {
@@ -29,6 +43,28 @@ bool existsQuietly(FileUtils* fileUtils, const char* name)
 }
 
 } // namespace
+
+bool AssetsManagerEx::isFetchAllowed(const std::string& url)
+{
+    const network::Uri uri = network::Uri::parse(url);
+    if (!uri.isValid() || uri.getHostName().empty())
+        return false;
+    if (uri.getScheme() == "https")
+        return true;
+    return uri.getScheme() == "http" && isLoopbackHost(uri.getHostName());
+}
+
+bool AssetsManagerEx::refuseUnsafeUrl(const std::string& url, const char* what)
+{
+    if (isFetchAllowed(url))
+        return false;
+    log("AssetsManagerEx : refused the %s %s: updates come over https (plain http only from this machine)", what,
+        url.c_str());
+    _state = State::FAILED;
+    dispatchUpdateEvent(EventAssetsManagerEx::EventCode::VERSION_DOWNLOAD_FAILED, VERSION_ID,
+                        std::string("the ") + what + " is not an https URL");
+    return true;
+}
 
 std::string AssetsManagerEx::makeVersionUrl() const
 {
@@ -77,6 +113,9 @@ std::string AssetsManagerEx::makeVersionUrl() const
 void AssetsManagerEx::downloadVersion()
 {
     if (_state != State::IDLE && _state != State::QUERY_PENDING)
+        return;
+    // The answer decides which code the game runs: only a checked server may give it.
+    if (refuseUnsafeUrl(_versionUrl, "version URL"))
         return;
 
     const std::string url = makeVersionUrl();
@@ -158,6 +197,7 @@ void AssetsManagerEx::parseVersion()
     {
         log("AssetsManagerEx : patch %d is already installed", _patchVersion);
         _remoteManifest->clear();
+        _fileUtils->removeDirectory(_tempStoragePath);
         _state = State::UP_TO_DATE;
         dispatchUpdateEvent(EventAssetsManagerEx::EventCode::ALREADY_UP_TO_DATE);
         return;
@@ -171,6 +211,14 @@ void AssetsManagerEx::parseVersion()
         _remoteManifest->clear();
         _state = State::FAILED;
         dispatchUpdateEvent(EventAssetsManagerEx::EventCode::VERSION_DOWNLOAD_FAILED, VERSION_ID, message);
+        return;
+    }
+
+    // The files become the game's code; their digests come over the same channel, so the
+    // channel itself must be checked.
+    if (refuseUnsafeUrl(_remoteManifest->getPackageUrl(), "patch URL"))
+    {
+        _remoteManifest->clear();
         return;
     }
 

@@ -206,7 +206,7 @@ Director::~Director()
     ScriptEngineManager::destroyInstance();
 
     // Destroying the Director is how the game quits.
-    exit(0);
+    exit(_exitStatus);
 }
 
 void Director::setScheduler(Scheduler* scheduler)

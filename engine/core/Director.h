@@ -243,6 +243,8 @@ public:
 
     // Teardown: end and restart are carried out by the next main-loop pass.
     void end() { _purgeInNextLoop = true; }
+    // The status the process ends with when the Director is destroyed (0 unless set).
+    void setExitStatus(int status) { _exitStatus = status; }
     void restart() { _restartInNextLoop = true; }
     void reset();
     // Reset, end the view and destroy the Director (which ends the process).
@@ -274,6 +276,7 @@ protected:
     void releaseStatsLabels();
 
     bool _purgeInNextLoop = false;
+    int _exitStatus = 0;
     bool _restartInNextLoop = false;
 
     // Copies the lent matrix onto the stack when it is the top: before a change.

@@ -9,6 +9,7 @@
 
 #include "core/Log.h"
 #include "network/DownloadResumeRecord.h"
+#include "network/TransferIdleTimer.h"
 
 #include <curl/curl.h>
 #include <openssl/err.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -117,6 +119,7 @@ struct DownloaderCurlSession::Worker
         CURL* easy = nullptr;
         curl_slist* headers = nullptr;
         char errorBuffer[CURL_ERROR_SIZE] = {};
+        TransferIdleTimer idle;
 
         // Resuming from the record: the offset asked for, and whether Range was sent.
         int64_t resumeOffset = 0;
@@ -154,6 +157,9 @@ struct DownloaderCurlSession::Worker
     std::vector<DownloaderCurlEvent> batch;
 
     static size_t onHeader(char* buffer, size_t size, size_t count, void* userData);
+    static int onTotals(void* userData, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent);
+    // Ends the transfers that have been idle for their limit; the longest wait before the next look.
+    int endIdleTransfers(int cap);
     static size_t onBody(char* buffer, size_t size, size_t count, void* userData);
 
     void start(DownloaderCurlRequest request);
@@ -184,6 +190,7 @@ size_t DownloaderCurlSession::Worker::onHeader(char* buffer, size_t size, size_t
 {
     auto* transfer = static_cast<Transfer*>(userData);
     const size_t length = size * count;
+    transfer->idle.touch();
     const std::string line(buffer, length);
     if (startsWithNoCase(line, "HTTP/"))
     {
@@ -207,10 +214,18 @@ size_t DownloaderCurlSession::Worker::onHeader(char* buffer, size_t size, size_t
     return length;
 }
 
+int DownloaderCurlSession::Worker::onTotals(void* userData, curl_off_t, curl_off_t received, curl_off_t,
+                                            curl_off_t sent)
+{
+    static_cast<Transfer*>(userData)->idle.noteTotals(received, sent);
+    return 0;
+}
+
 size_t DownloaderCurlSession::Worker::onBody(char* buffer, size_t size, size_t count, void* userData)
 {
     auto* transfer = static_cast<Transfer*>(userData);
     const size_t length = size * count;
+    transfer->idle.touch();
     if (!transfer->request.toFile)
     {
         if (transfer->received + static_cast<int64_t>(length) > MAX_DATA_BYTES)
@@ -277,7 +292,9 @@ int DownloaderCurlSession::Worker::configure(Transfer* transfer, bool allowResum
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Only the web: a URL from outside must not read local files or reach other services.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A download asked for over https is not led back to plain http by a redirect.
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                     startsWithNoCase(request.url, "https:") ? "https" : "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
@@ -288,8 +305,10 @@ int DownloaderCurlSession::Worker::configure(Transfer* transfer, bool allowResum
     // The timeout bounds the wait for a connection and for each further byte, not the whole
     // transfer: a large file on a slow line is not cut off.
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Worker::onTotals);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer);
+    transfer->idle.start(timeout);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.extraCAFile.empty())
@@ -570,6 +589,28 @@ void DownloaderCurlSession::Worker::complete(Transfer* transfer, CURLcode code)
     remove(transfer);
 }
 
+int DownloaderCurlSession::Worker::endIdleTransfers(int cap)
+{
+    std::vector<Transfer*> idle;
+    int wait = cap;
+    for (const auto& transfer : transfers)
+    {
+        if (!transfer->easy)
+            continue;
+        if (transfer->idle.expired())
+            idle.push_back(transfer.get());
+        else
+            wait = transfer->idle.waitMilliseconds(wait);
+    }
+    for (Transfer* transfer : idle)
+    {
+        std::snprintf(transfer->errorBuffer, sizeof(transfer->errorBuffer), "timed out: no byte for %ld s",
+                      transfer->idle.limitSeconds());
+        complete(transfer, CURLE_OPERATION_TIMEDOUT);
+    }
+    return wait;
+}
+
 void DownloaderCurlSession::Worker::remove(Transfer* transfer)
 {
     closeBody(transfer);
@@ -669,6 +710,7 @@ void DownloaderCurlSession::run()
             if (transfer)
                 worker.complete(transfer, code);
         }
+        const int wait = worker.endIdleTransfers(1000);
         for (auto& transfer : worker.transfers)
             worker.flushProgress(transfer.get());
         if (!worker.batch.empty())
@@ -677,7 +719,7 @@ void DownloaderCurlSession::run()
             batch.swap(worker.batch);
             _deliver(std::move(batch));
         }
-        curl_multi_poll(worker.multi, nullptr, 0, 1000, nullptr);
+        curl_multi_poll(worker.multi, nullptr, 0, wait, nullptr);
     }
     worker.cancelAll();
 }

@@ -1,6 +1,7 @@
 #include "network/WebSocket.h"
 
 #include <libwebsockets.h>
+#include <openssl/x509.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <list>
+#include <memory>
 #include <thread>
 
 #include "core/Director.h"
@@ -31,6 +33,13 @@ namespace {
 
 constexpr int64_t FRAME_SIZE = 65536;
 constexpr size_t RECEIVE_RESERVE = 4096;
+// Fragments one writable pass may send while the socket takes them (4 MiB).
+constexpr int MAX_FRAGMENTS_PER_PASS = 64;
+// The compression extension's buffers, as powers of two. Its default of 1 KiB makes a 64 KiB
+// fragment go out (or come in) in 64 pieces, one per service turn; 128 KiB holds any
+// compressed fragment at once, and incoming data is inflated a whole read at a time.
+constexpr const char* DEFLATE_TX_BUFFER_POWER = "17";
+constexpr const char* DEFLATE_RX_BUFFER_POWER = "16";
 
 enum MessageKind : unsigned
 {
@@ -58,14 +67,6 @@ struct WsProtocolTable
 {
     std::vector<std::string> names;
     std::vector<lws_protocols> records; // ends with an all-zero record
-};
-
-// What a connection's library user pointer holds: the owning socket, or null
-// once that socket is gone. Only touched under the instance mutex; freed when
-// the library destroys the connection.
-struct WsConnectionLink
-{
-    WebSocket* socket = nullptr;
 };
 
 // One outgoing fragment, with the library's header room before the payload.
@@ -101,6 +102,21 @@ private:
     int64_t _payloadLength = 0;
     int64_t _frameLength = 0;
     std::vector<unsigned char> _data;
+};
+
+// What a connection's library user pointer holds: the owning socket, or null
+// once that socket is gone. Only touched under the instance mutex; freed when
+// the library destroys the connection.
+struct WsConnectionLink
+{
+    WebSocket* socket = nullptr;
+    // The last fragment handed to the library. With compression on, the library
+    // keeps reading it on later writable passes of its own, so it lives until the
+    // library asks for more data or the connection ends, whatever the socket does.
+    std::unique_ptr<WebSocketFrame> written;
+    bool compressed = false;
+    // What the certificate check refused, for the connection error's log line.
+    std::string certificateProblem;
 };
 
 struct WsMessage
@@ -316,8 +332,30 @@ private:
 
 // [SECTION] library callback dispatch
 
-static int callbackTrampoline(struct lws* wsi, enum lws_callback_reasons reason, void*, void* in, size_t len)
+// The certificate check's own verdict, kept for the connection error: the library's error
+// text reads the same for every refused certificate. The verdict itself is left unchanged.
+static int noteCertificateCheck(struct lws* wsi, X509_STORE_CTX* store, bool passed)
 {
+    if (passed || !wsi || !store)
+        return 0;
+    const int error = X509_STORE_CTX_get_error(store);
+    if (error == X509_V_OK)
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(s_instanceMutex);
+    if (auto* link = static_cast<WsConnectionLink*>(lws_wsi_user(wsi)))
+    {
+        if (link->certificateProblem.empty())
+            link->certificateProblem = std::string("the server's certificate was refused: ") +
+                                       X509_verify_cert_error_string(error) + " (certificate " +
+                                       std::to_string(X509_STORE_CTX_get_error_depth(store)) + " of the chain)";
+    }
+    return 0;
+}
+
+static int callbackTrampoline(struct lws* wsi, enum lws_callback_reasons reason, void* user, void* in, size_t len)
+{
+    if (reason == LWS_CALLBACK_OPENSSL_PERFORM_SERVER_CERT_VERIFICATION)
+        return noteCertificateCheck(wsi, static_cast<X509_STORE_CTX*>(user), len != 0);
     return WebSocketCallbackWrapper::onSocketCallback(wsi, static_cast<int>(reason), in, len);
 }
 
@@ -689,7 +727,10 @@ int WebSocket::onSocketCallback(struct lws* wsi, int reason, void* in, size_t le
     switch (reason)
     {
     case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
-        onConnectionError(static_cast<const char*>(in), len);
+        if (_link && !_link->certificateProblem.empty())
+            onConnectionError(_link->certificateProblem.data(), _link->certificateProblem.size());
+        else
+            onConnectionError(static_cast<const char*>(in), len);
         break;
     case LWS_CALLBACK_CLIENT_FILTER_PRE_ESTABLISH:
         onHandshakeAnswered(wsi);
@@ -733,6 +774,17 @@ void WebSocket::onConnectionOpened(struct lws* wsi)
         if (const struct lws_protocols* protocol = lws_get_protocol(wsi))
             selected = protocol->name ? protocol->name : "";
     }
+    if (_link)
+    {
+        for (const char* extension : {"permessage-deflate", "deflate-frame"})
+        {
+            if (lws_set_extension_option(wsi, extension, "tx_buf_size", DEFLATE_TX_BUFFER_POWER) == 0)
+            {
+                lws_set_extension_option(wsi, extension, "rx_buf_size", DEFLATE_RX_BUFFER_POWER);
+                _link->compressed = true;
+            }
+        }
+    }
     lws_callback_on_writable(wsi);
     {
         std::lock_guard<std::mutex> lock(_readyStateMutex);
@@ -755,80 +807,124 @@ int WebSocket::onClientWritable(struct lws* wsi)
         if (_readyState == State::CLOSING)
             return -1;
     }
+    if (!_link)
+        return 0;
 
-    if (s_wsHelper)
+    // While compression still drains the last fragment (or the socket is full) the library
+    // keeps that fragment's buffer in use; it calls back once it is done.
+    if (!lws_send_pipe_choked(wsi))
     {
-        std::lock_guard<std::mutex> lock(s_wsHelper->_subThreadWsMessageQueueMutex);
-        auto& queue = s_wsHelper->_subThreadWsMessageQueue;
-        auto it = std::find_if(queue.begin(), queue.end(), [this](WsMessage* message) {
-            return message->user == this && message->what != WS_MSG_TO_SUBTHREAD_CREATE_CONNECTION;
-        });
-        if (it != queue.end())
+        _link->written.reset();
+        // Fragments go back to back while the socket takes them, within a bound per pass so
+        // that other connections and incoming data get their turn.
+        for (int sent = 0; sent < MAX_FRAGMENTS_PER_PASS && writeNextFragment(wsi); ++sent)
         {
-            WsMessage* message = *it;
-            Data* data = message->data;
-            const int64_t remaining = data->len - data->issued;
-            const int64_t n = std::min(remaining, FRAME_SIZE);
-            auto* frame = static_cast<WebSocketFrame*>(data->ext);
-            bool drop = false;
-            if (!frame)
-            {
-                frame = new WebSocketFrame();
-                if (frame->init(reinterpret_cast<unsigned char*>(data->bytes) + data->issued, n))
-                    data->ext = frame;
-                else
-                {
-                    delete frame;
-                    frame = nullptr;
-                    drop = true;
-                }
-            }
-            if (frame)
-            {
-                int writeProtocol;
-                if (data->issued == 0)
-                {
-                    writeProtocol =
-                        message->what == WS_MSG_TO_SUBTHREAD_SENDING_STRING ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
-                    if (data->len > FRAME_SIZE)
-                        writeProtocol |= LWS_WRITE_NO_FIN;
-                }
-                else
-                {
-                    writeProtocol = LWS_WRITE_CONTINUATION;
-                    if (remaining > FRAME_SIZE)
-                        writeProtocol |= LWS_WRITE_NO_FIN;
-                }
-
-                const int written = lws_write(wsi, frame->getPayload(), static_cast<size_t>(frame->getPayloadLength()),
-                                              static_cast<enum lws_write_protocol>(writeProtocol));
-                if (written < 0)
-                {
-                    drop = true;
-                    requestAsyncClose();
-                }
-                else if (written < frame->getPayloadLength())
-                    frame->update(written);
-                else if (remaining > frame->getFrameLength())
-                {
-                    data->issued += frame->getFrameLength();
-                    delete frame;
-                    data->ext = nullptr;
-                }
-                else
-                    drop = true;
-            }
-            if (drop)
-            {
-                freeMessage(message);
-                queue.erase(it);
-            }
+            if (!_link || lws_send_pipe_choked(wsi))
+                break;
+            _link->written.reset();
         }
     }
 
     if (_link)
         lws_callback_on_writable(wsi);
     return 0;
+}
+
+bool WebSocket::writeNextFragment(struct lws* wsi)
+{
+    if (!s_wsHelper)
+        return false;
+    std::lock_guard<std::mutex> lock(s_wsHelper->_subThreadWsMessageQueueMutex);
+    auto& queue = s_wsHelper->_subThreadWsMessageQueue;
+    auto it = std::find_if(queue.begin(), queue.end(), [this](WsMessage* message) {
+        return message->user == this && message->what != WS_MSG_TO_SUBTHREAD_CREATE_CONNECTION;
+    });
+    if (it == queue.end())
+        return false;
+
+    WsMessage* message = *it;
+    Data* data = message->data;
+    const bool text = message->what == WS_MSG_TO_SUBTHREAD_SENDING_STRING;
+    auto drop = [&] {
+        freeMessage(message);
+        queue.erase(it);
+    };
+
+    // The compressor cannot flush an empty message once it has sent one: it goes uncompressed.
+    if (data->len == 0 && _link->compressed)
+    {
+        if (writeUncompressedEmptyMessage(wsi, text) < 0)
+            requestAsyncClose();
+        drop();
+        return true;
+    }
+
+    const int64_t remaining = data->len - data->issued;
+    const int64_t n = std::min(remaining, FRAME_SIZE);
+    auto* frame = static_cast<WebSocketFrame*>(data->ext);
+    if (!frame)
+    {
+        frame = new WebSocketFrame();
+        if (!frame->init(reinterpret_cast<unsigned char*>(data->bytes) + data->issued, n))
+        {
+            delete frame;
+            drop();
+            return true;
+        }
+        data->ext = frame;
+    }
+
+    int writeProtocol;
+    if (data->issued == 0)
+    {
+        writeProtocol = text ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
+        if (data->len > FRAME_SIZE)
+            writeProtocol |= LWS_WRITE_NO_FIN;
+    }
+    else
+    {
+        writeProtocol = LWS_WRITE_CONTINUATION;
+        if (remaining > FRAME_SIZE)
+            writeProtocol |= LWS_WRITE_NO_FIN;
+    }
+
+    const int written = lws_write(wsi, frame->getPayload(), static_cast<size_t>(frame->getPayloadLength()),
+                                  static_cast<enum lws_write_protocol>(writeProtocol));
+    if (written < 0)
+    {
+        drop();
+        requestAsyncClose();
+        return false;
+    }
+    if (written < frame->getPayloadLength())
+    {
+        frame->update(written);
+        return false;
+    }
+
+    // The library may still read the fragment: the link keeps it, not the message.
+    _link->written.reset(frame);
+    data->ext = nullptr;
+    if (remaining > frame->getFrameLength())
+    {
+        data->issued += frame->getFrameLength();
+        return true;
+    }
+    drop();
+    return true;
+}
+
+int WebSocket::writeUncompressedEmptyMessage(struct lws* wsi, bool text)
+{
+    // FIN and opcode, then the mask bit with length 0 and the (unused) masking key; RSV1
+    // stays clear, which marks the message as not compressed.
+    unsigned char buffer[LWS_PRE + 6] = {0};
+    unsigned char* frame = buffer + LWS_PRE;
+    frame[0] = static_cast<unsigned char>(0x80 | (text ? 0x1 : 0x2));
+    frame[1] = 0x80;
+    if (lws_get_random(lws_get_context(wsi), frame + 2, 4) != 4)
+        return -1;
+    return lws_write(wsi, frame, 6, LWS_WRITE_RAW);
 }
 
 void WebSocket::onClientReceivedData(struct lws* wsi, void* in, size_t len)

@@ -118,6 +118,9 @@ private:
     void onHandshakeAnswered(struct lws* wsi);
     void onConnectionOpened(struct lws* wsi);
     int onClientWritable(struct lws* wsi);
+    // Writes the next fragment of this socket's oldest message; true when it went whole.
+    bool writeNextFragment(struct lws* wsi);
+    int writeUncompressedEmptyMessage(struct lws* wsi, bool text);
     void onClientReceivedData(struct lws* wsi, void* in, size_t len);
     void onConnectionError(const char* text, size_t len);
     void onConnectionClosed();

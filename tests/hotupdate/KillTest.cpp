@@ -182,6 +182,7 @@ struct KillCase
     int lines;        // ...this many times
     bool staleFolder; // an earlier attempt left a folder 5/ that never became current
     int installed;    // the patch the next launch finds
+    bool fetches;     // the launches after it fetch files again (others find them all in place)
 };
 
 class KillAtStep : public KillTest, public ::testing::WithParamInterface<KillCase>
@@ -229,19 +230,23 @@ TEST_P(KillAtStep, LeavesOnePatchWholeAndTheNextLaunchesFinish)
 
     expectOnePatchWhole(std::string("killed: ") + c.name);
     EXPECT_EQ(getLocalVersion().patch, c.installed);
+    server->resetCounters();
     expectTheUpdateFinishes(std::string("killed: ") + c.name);
+    // A file verified before the stop is never fetched again; only the version query is asked.
+    EXPECT_EQ(server->totalHits() > server->hits("/version"), c.fetches) << server->totalHits();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EverywhereItMatters, KillAtStep,
-    ::testing::Values(KillCase{"while_checking", nullptr, 0, "EVENT 2 ", 1, false, 4},
-                      KillCase{"first_file_done", nullptr, 0, "EVENT 6 ", 1, false, 4},
-                      KillCase{"half_the_files_done", nullptr, 0, "EVENT 6 ", 8, false, 4},
-                      KillCase{"third_file_verified", "file-verified", 3, nullptr, 0, false, 4},
-                      KillCase{"between_verification_and_commit", "commit-begin", 1, nullptr, 0, true, 4},
-                      KillCase{"temporary_folder_cleaned", "commit-cleaned", 1, nullptr, 0, false, 4},
-                      KillCase{"stale_folder_removed", "commit-old-removed", 1, nullptr, 0, true, 4},
-                      KillCase{"folder_swapped", "commit-swapped", 1, nullptr, 0, false, 4},
-                      KillCase{"before_the_settings_flush", "commit-before-flush", 1, nullptr, 0, false, 4},
-                      KillCase{"after_the_settings_flush", "commit-flushed", 1, nullptr, 0, false, 5}),
+    ::testing::Values(KillCase{"while_checking", nullptr, 0, "EVENT 2 ", 1, false, 4, true},
+                      KillCase{"first_file_done", nullptr, 0, "EVENT 6 ", 1, false, 4, true},
+                      KillCase{"half_the_files_done", nullptr, 0, "EVENT 6 ", 8, false, 4, true},
+                      KillCase{"third_file_verified", "file-verified", 3, nullptr, 0, false, 4, true},
+                      KillCase{"between_verification_and_commit", "commit-begin", 1, nullptr, 0, true, 4, false},
+                      KillCase{"temporary_folder_cleaned", "commit-cleaned", 1, nullptr, 0, false, 4, false},
+                      KillCase{"stale_folder_removed", "commit-old-removed", 1, nullptr, 0, true, 4, false},
+                      // The renamed folder is complete and verifies: the next launch adopts it.
+                      KillCase{"folder_swapped", "commit-swapped", 1, nullptr, 0, false, 5, false},
+                      KillCase{"before_the_settings_flush", "commit-before-flush", 1, nullptr, 0, false, 5, false},
+                      KillCase{"after_the_settings_flush", "commit-flushed", 1, nullptr, 0, false, 5, false}),
     [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });

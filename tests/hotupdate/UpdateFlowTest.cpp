@@ -431,3 +431,53 @@ TEST_F(HotUpdateTest, InstalledPatchesStackNewestFirstInTheSearchPaths)
     EXPECT_EQ(FileUtils::getInstance()->getStringFromFile("res/only.txt"), "only4");
     EXPECT_EQ(getLocalVersion().patch, 5);
 }
+
+// A stop between the commit's rename and its settings flush leaves patch 4 complete in its folder
+// while the saved number still says 3. The next start adopts the folder when everything in it
+// verifies against its diff list, and then has nothing to fetch; otherwise it fetches again.
+TEST_F(HotUpdateTest, AFolderLeftByAnInterruptedCommitIsAdoptedWhenItVerifies)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(const std::string& folder)> damage;
+        int adopted;
+    };
+    const Case cases[] = {
+        {"whole", [](const std::string&) {}, 4},
+        {"a file changed", [](const std::string& folder) { patchserver::writeFile(folder, "src/b.lua", "return 0"); },
+         3},
+        {"a file missing", [](const std::string& folder) { ::remove((folder + "img/c.png").c_str()); }, 3},
+        {"no version record", [](const std::string& folder) { ::remove((folder + "res/version.plist").c_str()); }, 3},
+    };
+    publishPatch(4, threeFiles());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FileUtils::getInstance()->removeDirectory(storage());
+        const std::string key = keyWithHash("morvek_version2");
+        UserDefault::getInstance()->setStringForKey(key.c_str(), "3");
+        UserDefault::getInstance()->flush();
+        ASSERT_NE(restart(), nullptr);
+        ASSERT_TRUE(step());
+        ASSERT_TRUE(step());
+        ASSERT_EQ(manager->getState(), State::UP_TO_DATE);
+        ASSERT_EQ(savedInt("morvek_version2"), 4);
+
+        // The kill: the folder is in place, the saved number is the old one.
+        UserDefault::getInstance()->setStringForKey(key.c_str(), "3");
+        UserDefault::getInstance()->flush();
+        c.damage(storage() + "4/");
+
+        ASSERT_NE(restart(), nullptr);
+        EXPECT_EQ(savedInt("morvek_version2"), c.adopted);
+        EXPECT_EQ(manager->getPatchVersion(), c.adopted);
+        server->resetCounters();
+        ASSERT_TRUE(step());
+        ASSERT_TRUE(step());
+        EXPECT_EQ(manager->getState(), State::UP_TO_DATE);
+        EXPECT_EQ(savedInt("morvek_version2"), 4);
+        EXPECT_EQ(server->totalHits() == server->hits("/version"), c.adopted == 4) << server->totalHits();
+        EXPECT_EQ(readAll(storage() + "4/src/b.lua"), "return 'b'");
+    }
+}

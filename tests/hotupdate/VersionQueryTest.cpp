@@ -208,9 +208,11 @@ TEST_F(HotUpdateTest, PatchNotAboveTheInstalledOneIsNeverFetched)
         int patch;
         int code;
         const char* message;
+        bool tempKept;
     } cases[] = {
-        {3, 3, ""}, // the installed patch: nothing to do
-        {2, 1, "patch 2 is not above the installed patch 3"},
+        // The installed patch: nothing to do, and the temporary folder goes.
+        {3, 3, "", false},
+        {2, 1, "patch 2 is not above the installed patch 3", true},
     };
     for (const Case& c : cases)
     {
@@ -224,9 +226,88 @@ TEST_F(HotUpdateTest, PatchNotAboveTheInstalledOneIsNeverFetched)
         EXPECT_EQ(events.back().message, c.message) << c.patch;
         EXPECT_EQ(manager->getState(), c.code == 3 ? State::UP_TO_DATE : State::FAILED) << c.patch;
         EXPECT_EQ(server->totalHits(), 1) << c.patch;
-        EXPECT_EQ(writable.read("patch/_temp/keep.me"), "mine") << "nothing written or removed";
+        EXPECT_EQ(exists(storage() + "_temp"), c.tempKept) << c.patch;
+        EXPECT_EQ(exists(storage() + "_temp/keep.me"), c.tempKept) << c.patch;
         EXPECT_FALSE(exists(storage() + "_temp/res/a.txt"));
         EXPECT_FALSE(manager->getRemoteManifest()->isLoaded()) << "update() queries again";
         EXPECT_EQ(savedInt("morvek_version2"), 3);
+    }
+}
+
+TEST(UpdateUrls, HttpsOrPlainHttpToThisMachineOnly)
+{
+    const struct
+    {
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"https://updates.example.com/version", true},
+        {"HTTPS://updates.example.com:8443/v?x=1", true},
+        {"http://127.0.0.1:18041/version", true},
+        {"http://127.3.4.5/version", true},
+        {"http://localhost:80/", true},
+        {"http://LOCALHOST/", true},
+        {"http://[::1]:8080/version", true},
+        {"http://updates.example.com/version", false},
+        {"http://127.0.0.1.example.com/", false},
+        {"http://localhost.example.com/", false},
+        {"http://128.0.0.1/", false},
+        {"http://10.0.0.1/", false},
+        {"ftp://127.0.0.1/", false},
+        {"file:///etc/passwd", false},
+        {"", false},
+        {"x", false},
+        {"https:///nohost", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AssetsManagerEx::isFetchAllowed(c.url), c.allowed) << c.url;
+}
+
+// The version answer and the patch files decide which code the game runs: plain http is refused
+// (one log line naming the URL, event 1) unless it goes to this machine.
+TEST_F(HotUpdateTest, PlainHttpToAnotherHostIsRefused)
+{
+    struct Case
+    {
+        const char* what;
+        std::string versionUrl;
+        std::string patchUrl;
+        std::string logLine;
+        int queries;
+    };
+    const Case cases[] = {
+        {"version URL", "http://updates.example.invalid/version", "{base}/",
+         "AssetsManagerEx : refused the version URL http://updates.example.invalid/version", 0},
+        {"patch URL", "", "http://cdn.example.invalid/",
+         "AssetsManagerEx : refused the patch URL http://cdn.example.invalid/", 1},
+    };
+    const auto files = publishPatch(4, {{"res/a.txt", "fetched"}});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        VersionList list = bundleList();
+        if (!c.versionUrl.empty())
+            list.versionUrl = c.versionUrl;
+        writeBundle(list);
+        patchserver::writeFile(serverRoot.path(), "version.diff",
+                               patchserver::diffJson(c.patchUrl, "", "1.0.0", 4, false, files));
+
+        ASSERT_NE(restart(), nullptr);
+        server->resetCounters();
+        events.clear();
+        bool stepped = false;
+        const std::string out = captured([&] { stepped = step(); });
+        ASSERT_TRUE(stepped);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().code, 1) << out;
+        EXPECT_EQ(count(Code::NEW_VERSION), 0);
+        EXPECT_EQ(manager->getState(), State::FAILED);
+        EXPECT_EQ(server->totalHits(), c.queries);
+        size_t lines = 0;
+        for (size_t pos = out.find(c.logLine); pos != std::string::npos; pos = out.find(c.logLine, pos + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << out;
+        EXPECT_EQ(savedInt("morvek_version2"), 3);
+        EXPECT_FALSE(exists(storage() + "4"));
     }
 }

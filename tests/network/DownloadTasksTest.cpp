@@ -317,6 +317,47 @@ TEST_F(DownloadTest, TransferFailuresReportCurlCodeAndText)
     server.release("stall");
 }
 
+// The timeout is an idle limit: a transfer with no byte for that long ends within a second of it,
+// whether the server fell silent before its header or after a few bytes of the body.
+TEST_F(DownloadTest, StalledTransfersEndWithinASecondOfTheirIdleLimit)
+{
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        bool file;
+    };
+    const Case cases[] = {
+        {"silent before the header", "/hold/idleheader", false},
+        {"silent after ten bytes, data", "/trickle/idledata", false},
+        {"silent after ten bytes, file", "/trickle/idlefile", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DownloaderHints hints;
+        hints.timeoutInSeconds = 1;
+        tessera_test::TempDir folder;
+        Downloader downloader(hints);
+        Journal journal;
+        journal.attach(downloader);
+        const auto started = std::chrono::steady_clock::now();
+        if (c.file)
+            downloader.createDownloadFileTask(server.url(c.path), folder.file("out.bin"), "t");
+        else
+            downloader.createDownloadDataTask(server.url(c.path), "t");
+        ASSERT_TRUE(pumpUntil([&] { return !journal.ended.empty(); }));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ASSERT_EQ(journal.errors.size(), 1u);
+        EXPECT_EQ(journal.errors[0].code, -3);
+        EXPECT_EQ(journal.errors[0].internal, CURLE_OPERATION_TIMEDOUT);
+        EXPECT_GE(seconds, 0.95);
+        EXPECT_LT(seconds, 2.0);
+    }
+    for (const char* name : {"idleheader", "idledata", "idlefile"})
+        server.release(name);
+}
+
 TEST_F(DownloadTest, TaskReportsAfterItsPointerWasDropped)
 {
     Downloader downloader;

@@ -79,6 +79,19 @@ DownloadTestServer::DownloadTestServer(const std::string& certFile, const std::s
         res.set_content("held " + name, "text/plain");
     });
 
+    server.Get(R"(/trickle/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string name = req.matches[1];
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [this, name](size_t offset, httplib::DataSink& sink) {
+                                             if (offset == 0)
+                                                 return sink.write("ten bytes.", 10);
+                                             std::unique_lock<std::mutex> lock(_mutex);
+                                             waitForRelease(name, lock);
+                                             sink.done();
+                                             return true;
+                                         });
+    });
+
     server.Get(R"(/cut/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
         const size_t size = std::stoul(req.matches[1]);
         auto body = std::make_shared<std::string>(content(size));

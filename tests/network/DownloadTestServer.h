@@ -20,6 +20,7 @@ namespace download_test {
 //   /status/C         status C with the body "status C"
 //   /redirect/N       302 to /file/N
 //   /hold/NAME        waits until release(NAME) (at most 10 s), then "held NAME"
+//   /trickle/NAME     10 bytes of a chunked body, then nothing until release(NAME) (at most 10 s)
 //   /cut/N            announces N bytes, sends half, then drops the connection
 //   /resumable/N      content(N) with the validators set by setValidators; honours Range with
 //                     If-Range (206 from the offset, 416 past the end); a request without

@@ -93,6 +93,16 @@ protected:
                                                       return true;
                                                   });
         });
+        server.Get("/ten-then-stall", [](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("application/octet-stream",
+                                                  [](size_t offset, httplib::DataSink& sink) {
+                                                      if (offset == 0)
+                                                          return sink.write("ten bytes.", 10);
+                                                      s_gate.waitForRelease();
+                                                      sink.done();
+                                                      return true;
+                                                  });
+        });
         server.Get("/rendezvous", [](const httplib::Request&, httplib::Response& response) {
             std::unique_lock<std::mutex> lock(s_gate.mutex);
             ++s_gate.arrived;
@@ -229,24 +239,30 @@ TEST_F(HttpClientTest, ARefusedConnectionCallsBackOnceWithCodeMinusOne)
     EXPECT_EQ(answer.body, "");
 }
 
+// The limit is an idle limit, kept to within a second: silent before its header, after a few
+// bytes of its body, or after ten.
 TEST_F(HttpClientTest, AServerThatFallsSilentHitsTheIdleLimit)
 {
     EXPECT_EQ(HttpClient::getInstance()->getTimeoutForConnect(), 30);
-    HttpClient::getInstance()->setTimeoutForConnect(1);
-    // Silent before its header, and silent in the middle of its body.
-    for (const char* path : {"/slow", "/stall"})
+    const struct
     {
-        SCOPED_TRACE(path);
+        const char* path;
+        int timeout;
+    } cases[] = {{"/slow", 1}, {"/stall", 1}, {"/ten-then-stall", 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        HttpClient::getInstance()->setTimeoutForConnect(c.timeout);
         const auto start = std::chrono::steady_clock::now();
-        const Answer answer = fetch(Type::GET, url(path));
+        const Answer answer = fetch(Type::GET, url(c.path));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(answer.calls, 1);
         EXPECT_FALSE(answer.succeeded);
         EXPECT_EQ(answer.code, -1);
         EXPECT_NE(answer.error, "");
         EXPECT_EQ(answer.body, "");
-        EXPECT_GE(seconds, 0.9);
-        EXPECT_LT(seconds, 8.0);
+        EXPECT_GE(seconds, c.timeout - 0.05);
+        EXPECT_LT(seconds, c.timeout + 1.0);
     }
 }
 

@@ -94,21 +94,30 @@ bool writePem(const std::string& path, X509* cert, EVP_PKEY* key)
 
 TestCertificates::TestCertificates(const std::string& folder)
 {
-    KeyAndCert ca, server, stranger;
+    KeyAndCert ca, server, stranger, selfSigned;
     caFile = folder + "ca.pem";
     serverCert = folder + "server.pem";
     serverKey = folder + "server.key";
     strangerCert = folder + "stranger.pem";
     strangerKey = folder + "stranger.key";
+    selfSignedCert = folder + "self-signed.pem";
+    selfSignedKey = folder + "self-signed.key";
     ok = makeCertificate(ca, "tessera test CA", nullptr, nullptr, 1) &&
          makeCertificate(server, "localhost", &ca, "DNS:localhost,IP:127.0.0.1", 2) &&
          makeCertificate(stranger, "stranger.invalid", &ca, "DNS:stranger.invalid", 3) &&
          writePem(caFile, ca.cert, nullptr) && writePem(serverCert, server.cert, nullptr) &&
          writePem(serverKey, nullptr, server.key) && writePem(strangerCert, stranger.cert, nullptr) &&
-         writePem(strangerKey, nullptr, stranger.key);
+         writePem(strangerKey, nullptr, stranger.key) &&
+         makeCertificate(selfSigned, "localhost", nullptr, nullptr, 4) &&
+         writePem(selfSignedCert, selfSigned.cert, nullptr) && writePem(selfSignedKey, nullptr, selfSigned.key);
 }
 
 // ---- server ----
+
+static const lws_extension s_serverExtensions[] = {
+    {"permessage-deflate", lws_extension_callback_pm_deflate, "permessage-deflate"},
+    {nullptr, nullptr, nullptr},
+};
 
 static int serverCallback(struct lws* wsi, enum lws_callback_reasons reason, void*, void* in, size_t len)
 {
@@ -139,6 +148,8 @@ TestServer::TestServer(const Options& options) : _options(options)
     info.gid = -1;
     info.uid = -1;
     info.user = this;
+    if (options.deflate)
+        info.extensions = s_serverExtensions;
     if (options.tls)
     {
         info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
@@ -317,7 +328,10 @@ int TestServer::onCallback(struct lws* wsi, int reason, void* in, size_t len)
         frame.first = !connection.inMessage;
         _frames.push_back(frame);
         if (frame.first)
+        {
             connection.messageBinary = frame.binary;
+            connection.messageCompressed = (lws_get_reserved_bits(wsi) & 0x40) != 0;
+        }
         connection.frameLength = 0;
         connection.inMessage = !frame.fin;
         if (frame.fin)
@@ -325,6 +339,7 @@ int TestServer::onCallback(struct lws* wsi, int reason, void* in, size_t len)
             Message message;
             message.bytes.swap(connection.message);
             message.binary = connection.messageBinary;
+            message.compressed = connection.messageCompressed;
             if (_options.echo)
             {
                 Outgoing out;
@@ -364,10 +379,10 @@ int TestServer::onCallback(struct lws* wsi, int reason, void* in, size_t len)
         }
         Outgoing out = std::move(connection.queue.front());
         connection.queue.erase(connection.queue.begin());
-        std::vector<unsigned char> buffer(LWS_PRE + out.bytes.size() + 1);
-        std::memcpy(buffer.data() + LWS_PRE, out.bytes.data(), out.bytes.size());
-        if (lws_write(wsi, buffer.data() + LWS_PRE, out.bytes.size(), static_cast<enum lws_write_protocol>(out.mode)) <
-            0)
+        connection.written.assign(LWS_PRE + out.bytes.size() + 1, 0);
+        std::memcpy(connection.written.data() + LWS_PRE, out.bytes.data(), out.bytes.size());
+        if (lws_write(wsi, connection.written.data() + LWS_PRE, out.bytes.size(),
+                      static_cast<enum lws_write_protocol>(out.mode)) < 0)
             return -1;
         if (!connection.queue.empty() || connection.closeRequested)
             lws_callback_on_writable(wsi);

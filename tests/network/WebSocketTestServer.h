@@ -16,7 +16,8 @@ struct ssl_ctx_st;
 namespace ws_test {
 
 // A CA and two server certificates signed by it, made afresh in a folder:
-// "server" names localhost and 127.0.0.1, "stranger" names another host.
+// "server" names localhost and 127.0.0.1, "stranger" names another host; and
+// a self-signed one.
 struct TestCertificates
 {
     explicit TestCertificates(const std::string& folder);
@@ -24,6 +25,8 @@ struct TestCertificates
     std::string caFile;
     std::string serverCert, serverKey;
     std::string strangerCert, strangerKey;
+    // Signed by nobody but itself.
+    std::string selfSignedCert, selfSignedKey;
 };
 
 // One frame as the server's library reported it.
@@ -43,6 +46,7 @@ struct Message
 {
     std::string bytes;
     bool binary = false;
+    bool compressed = false; // its first frame had RSV1 set (permessage-deflate)
 };
 
 // What a client asked for when it connected.
@@ -69,6 +73,8 @@ public:
         std::vector<std::string> protocols;
         // Send every text message back; answer a binary one with "got N".
         bool echo = false;
+        // Accept the permessage-deflate extension (with the library's default buffers).
+        bool deflate = false;
     };
 
     explicit TestServer(const Options& options);
@@ -112,9 +118,12 @@ private:
         std::vector<Outgoing> queue;
         std::string message;
         bool messageBinary = false;
+        bool messageCompressed = false;
         bool inMessage = false;
         size_t frameLength = 0;
         bool closeRequested = false;
+        // The library may read the last frame written until it next asks for data.
+        std::vector<unsigned char> written;
     };
     struct Command
     {

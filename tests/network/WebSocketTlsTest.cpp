@@ -55,33 +55,55 @@ TEST_F(WebSocketTlsTest, ConnectsWhenTheChainLeadsToTheGivenCa)
 
 // Without a CA file the system store decides, and it does not know the test CA;
 // a CA file that does not exist falls back to the same store; a certificate
-// for another host fails the host-name check even though the CA signed it.
+// for another host fails the address check even though the CA signed it; a
+// self-signed one is refused whatever CA is given. The log line tells which.
 TEST_F(WebSocketTlsTest, UntrustedOrMisnamedServersAreRefused)
 {
     ASSERT_TRUE(s_certs->ok);
+    enum Server
+    {
+        SERVER,
+        STRANGER,
+        SELF_SIGNED,
+    };
     struct Case
     {
         const char* name;
-        bool stranger;
+        Server server;
         std::string caFile;
-        const char* logLine;
+        std::vector<std::string> logLines;
     };
+    const std::string refused = "WebSocket connection error: the server's certificate was refused: ";
     const Case cases[] = {
-        {"no CA file", false, "", "WebSocket connection error: "},
-        {"missing CA file", false, s_dir->file("nowhere.pem"), "not found"},
-        {"certificate for another host", true, s_certs->caFile, "WebSocket connection error: "},
+        {"no CA file", SERVER, "", {refused + "unable to get local issuer certificate"}},
+        {"missing CA file",
+         SERVER,
+         s_dir->file("nowhere.pem"),
+         {"not found", refused + "unable to get local issuer certificate"}},
+        {"certificate for another host", STRANGER, s_certs->caFile, {refused + "IP address mismatch"}},
+        {"self-signed certificate", SELF_SIGNED, s_certs->caFile, {refused + "self-signed certificate"}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        TestServer server(serverOptions(c.stranger));
+        TestServer::Options options = serverOptions(c.server == STRANGER);
+        if (c.server == SELF_SIGNED)
+        {
+            options.certFile = s_certs->selfSignedCert;
+            options.keyFile = s_certs->selfSignedKey;
+        }
+        TestServer server(options);
         ASSERT_TRUE(server.ok());
+        tessera::logging::closeLogFile();
+        ASSERT_TRUE(tessera::logging::openLogFile(logDir.file("qw_debug.log").c_str()));
         RecordingDelegate delegate;
         WebSocket* ws = open(delegate, server.url(), nullptr, c.caFile);
         ASSERT_TRUE(pumpUntil([&] { return delegate.count("close") == 1; }));
         EXPECT_EQ(delegate.journal, (std::vector<std::string>{"error 1", "close"}));
         EXPECT_EQ(ws->getReadyState(), WebSocket::State::CLOSED);
-        EXPECT_NE(logText().find(c.logLine), std::string::npos) << logText();
+        const std::string log = logText();
+        for (const std::string& line : c.logLines)
+            EXPECT_NE(log.find(line), std::string::npos) << log;
         EXPECT_EQ(server.openConnections(), 0);
         sockets.clear();
     }

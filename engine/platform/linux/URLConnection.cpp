@@ -7,11 +7,13 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "core/Log.h"
+#include "network/TransferIdleTimer.h"
 
 namespace tessera {
 namespace platform {
@@ -82,12 +84,60 @@ struct Exchange
     size_t headerBytes = 0;
     size_t bodyBytes = 0;
     std::string overflow;
+    network::TransferIdleTimer idle;
 };
+
+int onTransferTotals(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent)
+{
+    static_cast<Exchange*>(user)->idle.noteTotals(received, sent);
+    return 0;
+}
+
+// Runs the transfer to its end, or until it has been idle for its limit.
+CURLcode perform(CURL* curl, Exchange* exchange, char* errorText)
+{
+    CURLM* multi = curl_multi_init();
+    if (!multi)
+        return CURLE_OUT_OF_MEMORY;
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+    {
+        curl_multi_cleanup(multi);
+        return CURLE_OUT_OF_MEMORY;
+    }
+    CURLcode result = CURLE_OK;
+    for (;;)
+    {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+        {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        int left = 0;
+        CURLMsg* message = curl_multi_info_read(multi, &left);
+        if (message && message->msg == CURLMSG_DONE)
+        {
+            result = message->data.result;
+            break;
+        }
+        if (exchange->idle.expired())
+        {
+            result = CURLE_OPERATION_TIMEDOUT;
+            std::snprintf(errorText, CURL_ERROR_SIZE, "timed out: no byte for %ld s", exchange->idle.limitSeconds());
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, exchange->idle.waitMilliseconds(1000), nullptr);
+    }
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return result;
+}
 
 size_t onHeaderLine(char* buffer, size_t size, size_t count, void* user)
 {
     auto* exchange = static_cast<Exchange*>(user);
     const size_t length = size * count;
+    exchange->idle.touch();
     std::string line(buffer, length);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
@@ -142,6 +192,7 @@ size_t onBodyData(char* buffer, size_t size, size_t count, void* user)
 {
     auto* exchange = static_cast<Exchange*>(user);
     const size_t length = size * count;
+    exchange->idle.touch();
     exchange->bodyBytes += length;
     if (exchange->bodyBytes > MAX_BODY_BYTES)
     {
@@ -238,8 +289,9 @@ void URLConnection::sendSynchronousRequest(const URLRequest& request, URLConnect
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
     // The device's timeout is an idle limit: connecting, or a transfer that stalls.
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onTransferTotals);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -300,7 +352,8 @@ void URLConnection::sendSynchronousRequest(const URLRequest& request, URLConnect
     }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, easy.headers);
 
-    const CURLcode result = curl_easy_perform(curl);
+    exchange.idle.start(timeout);
+    const CURLcode result = perform(curl, &exchange, errorText);
     if (result == CURLE_OK)
     {
         delegate->didFinishLoading();
