@@ -40,6 +40,9 @@ struct DeviceSettings
     float scale = 1.0f;
     Idiom idiom = Idiom::PHONE;
     std::string model = "iPhone";
+    // The operating system version the device reports (its major number decides which audio-session
+    // interface the audio engine uses).
+    std::string systemVersion = "13.0";
     int orientation = ORIENTATION_PORTRAIT;
 
     // What Device::setKeepScreenOn asked for; there is no screen saver to hold off.

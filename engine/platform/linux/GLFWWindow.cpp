@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/StringUtils.h"
 #include "platform/linux/ApplicationLifecycle.h"
+#include "platform/linux/UIApplication.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEAGLView.h"
 #include "platform/linux/CCInputView.h"
@@ -248,13 +249,17 @@ void GLFWWindow::onIconify(GLFWwindow* /*window*/, int iconified)
     // entering the foreground.
     if (iconified)
     {
+        platform::UIApplication::sharedApplication()->resignActive();
         CCDirectorCaller::sharedDirectorCaller()->appDidBecomeInactive();
         platform::postLifecycleEvent(platform::LifecycleEvent::DID_ENTER_BACKGROUND);
+        platform::UIApplication::sharedApplication()->setApplicationState(platform::UIApplicationStateBackground);
     }
     else
     {
+        platform::UIApplication::sharedApplication()->setApplicationState(platform::UIApplicationStateInactive);
         platform::postLifecycleEvent(platform::LifecycleEvent::WILL_ENTER_FOREGROUND);
         CCDirectorCaller::sharedDirectorCaller()->appDidBecomeActive();
+        platform::UIApplication::sharedApplication()->becomeActive();
     }
 }
 

@@ -13,6 +13,12 @@ NotificationCenter* NotificationCenter::defaultCenter()
 
 int NotificationCenter::addObserver(const std::string& name, Observer observer)
 {
+    return addObserverWithInfo(name, [observer = std::move(observer)](const std::string& posted, void* object,
+                                                                      const UserInfo*) { observer(posted, object); });
+}
+
+int NotificationCenter::addObserverWithInfo(const std::string& name, InfoObserver observer)
+{
     std::lock_guard<std::mutex> lock(_mutex);
     _entries.push_back({++_nextToken, name, std::move(observer)});
     return _nextToken;
@@ -25,10 +31,10 @@ void NotificationCenter::removeObserver(int token)
                    _entries.end());
 }
 
-void NotificationCenter::postNotification(const std::string& name, void* object)
+void NotificationCenter::postNotification(const std::string& name, void* object, const UserInfo* userInfo)
 {
     // Observers run without the lock: they may add or remove observers.
-    std::vector<Observer> matching;
+    std::vector<InfoObserver> matching;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         for (const Entry& entry : _entries)
@@ -37,8 +43,8 @@ void NotificationCenter::postNotification(const std::string& name, void* object)
                 matching.push_back(entry.observer);
         }
     }
-    for (const Observer& observer : matching)
-        observer(name, object);
+    for (const InfoObserver& observer : matching)
+        observer(name, object, userInfo);
 }
 
 } // namespace platform
