@@ -22,48 +22,6 @@ std::map<std::string, int64_t>& claims()
     return *map;
 }
 
-ExtAudioFile::Format describe(const SF_INFO& info)
-{
-    ExtAudioFile::Format format;
-    format.sampleRate = info.samplerate;
-    format.channels = static_cast<uint32_t>(info.channels);
-    format.bigEndian =
-        (info.format & SF_FORMAT_ENDMASK) == SF_ENDIAN_BIG ||
-        ((info.format & SF_FORMAT_ENDMASK) == SF_ENDIAN_FILE && ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF));
-    switch (info.format & SF_FORMAT_SUBMASK)
-    {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-        format.bitsPerChannel = 8;
-        format.linearPCM = true;
-        format.signedInteger = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_S8;
-        break;
-    case SF_FORMAT_PCM_16:
-        format.bitsPerChannel = 16;
-        format.linearPCM = format.signedInteger = true;
-        break;
-    case SF_FORMAT_PCM_24:
-        format.bitsPerChannel = 24;
-        format.linearPCM = format.signedInteger = true;
-        break;
-    case SF_FORMAT_PCM_32:
-        format.bitsPerChannel = 32;
-        format.linearPCM = format.signedInteger = true;
-        break;
-    case SF_FORMAT_FLOAT:
-        format.bitsPerChannel = 32;
-        format.linearPCM = format.floatingPoint = true;
-        break;
-    case SF_FORMAT_DOUBLE:
-        format.bitsPerChannel = 64;
-        format.linearPCM = format.floatingPoint = true;
-        break;
-    default:
-        break;
-    }
-    return format;
-}
-
 } // namespace
 
 int ExtAudioFile::open(const std::string& path, std::unique_ptr<ExtAudioFile>* out)
@@ -78,7 +36,7 @@ int ExtAudioFile::open(const std::string& path, std::unique_ptr<ExtAudioFile>* o
     }
     std::unique_ptr<ExtAudioFile> opened(new ExtAudioFile());
     opened->_file = file;
-    opened->_fileFormat = describe(info);
+    opened->_fileFormat = describeSoundFile(info);
     opened->_reportedFrames = info.frames;
     {
         std::lock_guard<std::mutex> lock(claimsMutex());

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-typedef struct sf_private_tag SNDFILE;
+#include "audio/AudioFile.h"
 
 namespace tessera {
 namespace platform {
@@ -15,17 +15,7 @@ namespace platform {
 class ExtAudioFile
 {
 public:
-    // A stream description: what the file holds, or what its reader asks for.
-    struct Format
-    {
-        double sampleRate = 0.0;
-        uint32_t channels = 0;
-        uint32_t bitsPerChannel = 0; // 0 for compressed data
-        bool signedInteger = false;
-        bool floatingPoint = false;
-        bool bigEndian = false;
-        bool linearPCM = false;
-    };
+    using Format = AudioFileFormat;
 
     // Status 0 when `out` holds the open file; otherwise libsndfile's error number.
     static int open(const std::string& path, std::unique_ptr<ExtAudioFile>* out);
