@@ -12,6 +12,7 @@
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "scene/Camera.h"
+#include "ui/Layout.h"
 
 namespace tessera {
 namespace ui {
@@ -503,7 +504,14 @@ Widget* Widget::findNextFocusedWidget(FocusDirection direction, Widget* current)
             return next;
         }
     }
-    // Without a layout around it a widget keeps the focus where it is.
+    // A focused widget, or a layout the search leaves, asks the enclosing layout.
+    if (_focused || dynamic_cast<Layout*>(current))
+    {
+        if (auto* parent = dynamic_cast<Layout*>(_parent))
+            return parent->findNextFocusedWidget(direction, current);
+        if (auto* layout = dynamic_cast<Layout*>(current))
+            return layout->findNextFocusedWidget(direction, current);
+    }
     return current;
 }
 

@@ -15,6 +15,15 @@ class EventListenerTouchOneByOne;
 class GLProgramState;
 class Texture2D;
 
+// What a widget reports about one of its images: how it was loaded (a
+// Widget::TextureResType), the file or frame name and the frame list's name.
+struct ResourceData
+{
+    int type = 0;
+    std::string file;
+    std::string plist;
+};
+
 namespace ui {
 
 class LayoutComponent;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/ObjectFactory.h"
+#include "ui/Layout.h"
 
 namespace tessera {
 namespace ui {
@@ -11,7 +12,9 @@ namespace ui {
 void registerWidgetTypes(ObjectFactory* factory)
 {
     // One row per concrete widget class: its name and its static createInstance.
-    static const std::vector<std::pair<const char*, ObjectFactory::Instance>> rows = {};
+    static const std::vector<std::pair<const char*, ObjectFactory::Instance>> rows = {
+        {"Layout", &Layout::createInstance},
+    };
     for (const auto& row : rows)
     {
         ObjectFactory::TInfo entry;
