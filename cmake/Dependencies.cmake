@@ -8,6 +8,7 @@ set(TESSERA_PKG_MODULES
   liblz4
   minizip
   tinyxml2
+  flatbuffers
   libxxhash
   libplist-2.0
   libpng

@@ -1,5 +1,6 @@
 #include "core/ObjectFactory.h"
 
+#include "editor-support/studio/StudioTypes.h"
 #include "ui/WidgetTypes.h"
 
 namespace tessera {
@@ -30,9 +31,10 @@ ObjectFactory* ObjectFactory::getInstance()
     if (!_sharedFactory)
     {
         _sharedFactory = new ObjectFactory();
-        // Widget classes are registered here rather than by static
+        // Widget classes, readers and studio components are registered here rather than by static
         // initialisers, which the linker drops with objects nothing names.
         ui::registerWidgetTypes(_sharedFactory);
+        studio::registerStudioTypes(_sharedFactory);
     }
     return _sharedFactory;
 }

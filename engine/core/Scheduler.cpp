@@ -476,6 +476,13 @@ void Scheduler::unscheduleUpdate(void* target)
         removeUpdateFromHash(element->entry);
 }
 
+bool Scheduler::isScheduledForUpdate(void* target, int priority)
+{
+    _hashUpdateEntry* element = nullptr;
+    HASH_FIND_PTR(_updateEntries, &target, element);
+    return element && element->entry->priority == priority;
+}
+
 void Scheduler::unscheduleAll() { unscheduleAllWithMinPriority(PRIORITY_SYSTEM); }
 
 void Scheduler::unscheduleAllWithMinPriority(int minPriority)

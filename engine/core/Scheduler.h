@@ -148,6 +148,8 @@ public:
     }
     void schedulePerFrame(const std::function<void(float)>& callback, void* target, int priority, bool paused);
     void unscheduleUpdate(void* target);
+    // Whether the target's per-frame update is scheduled, at this priority.
+    bool isScheduledForUpdate(void* target, int priority);
 
     void schedule(SEL_SCHEDULE selector, Ref* target, float interval, unsigned int repeat, float delay, bool paused);
     void schedule(SEL_SCHEDULE selector, Ref* target, float interval, bool paused);

@@ -771,8 +771,10 @@ bool Node::addComponent(Component* component)
 {
     if (!_componentContainer)
         _componentContainer = new ComponentContainer(this);
-    // The container's components are stepped by the node's update.
-    scheduleUpdate();
+    // The container's components are stepped by the node's update (scheduled once: scheduling
+    // it again only logs a warning).
+    if (!_scheduler || !_scheduler->isScheduledForUpdate(this, 0))
+        scheduleUpdate();
     return _componentContainer->add(component);
 }
 

@@ -98,6 +98,24 @@ TEST(Components, AddGetRemoveAndHooks)
     drainPool();
 }
 
+TEST(Components, LaterComponentsShareTheOneScheduledUpdate)
+{
+    std::vector<std::string> journal;
+    CountingNode* node = CountingNode::create();
+    node->retain();
+    testing::internal::CaptureStdout();
+    node->addComponent(JournalComponent::create("a", &journal));
+    node->addComponent(JournalComponent::create("b", &journal));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log, "") << "no warning about an update already scheduled";
+    node->onEnter();
+    frame();
+    EXPECT_EQ(node->updates, 1);
+    node->onExit();
+    node->release();
+    drainPool();
+}
+
 TEST(Components, RemoveAllUnschedulesOnlyWhenThereWasSomething)
 {
     std::vector<std::string> journal;

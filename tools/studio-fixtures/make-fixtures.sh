@@ -11,3 +11,5 @@ for json in tests/fixtures/studio/*.json; do
   python3 "$tool" "$json" "${base}_z.csb" --zlib
   cp "$base.csb" "${base}_z.csb" fuzz/seeds/cocobin/
 done
+# The XML scene documents of the scene-file tests.
+python3 tools/studio-fixtures/make_csd.py tests/fixtures/studio

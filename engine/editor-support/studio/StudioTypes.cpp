@@ -1,0 +1,32 @@
+#include "editor-support/studio/StudioTypes.h"
+
+#include "core/ObjectFactory.h"
+#include "editor-support/studio/ComExtensionData.h"
+#include "editor-support/studio/readers/NodeReader.h"
+#include "editor-support/studio/readers/SingleNodeReader.h"
+
+namespace studio {
+
+const std::vector<StudioType>& studioTypes()
+{
+    // One row per reader (in the loader's order of reader names) and per studio component.
+    static const std::vector<StudioType> rows = {
+        {"NodeReader", &NodeReader::createInstance},
+        {"SingleNodeReader", &SingleNodeReader::createInstance},
+        {"ComExtensionData", &ComExtensionData::createInstance},
+    };
+    return rows;
+}
+
+void registerStudioTypes(tessera::ObjectFactory* factory)
+{
+    for (const auto& row : studioTypes())
+    {
+        tessera::ObjectFactory::TInfo entry;
+        entry._class = row.name;
+        entry._fun = row.createInstance;
+        factory->registerType(entry);
+    }
+}
+
+} // namespace studio

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/ObjectFactory.h"
+#include "core/Ref.h"
+#include "editor-support/studio/readers/NodeReaderProtocol.h"
+
+namespace studio {
+
+// Reader of the options every node has (WidgetOptions): the whole table of a plain node, and
+// the `nodeOptions` of most other readers' tables.
+class NodeReader : public tessera::Ref, public NodeReaderProtocol
+{
+public:
+    static tessera::ObjectFactory::TInfo __Type;
+
+    NodeReader() = default;
+    ~NodeReader() override = default;
+
+    static NodeReader* getInstance();
+    static tessera::Ref* createInstance();
+
+    flatbuffers::Offset<flatbuffers::Table>
+    createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,
+                                 flatbuffers::FlatBufferBuilder* builder) override;
+    // A null node or table changes nothing; absent fields read as an element without them.
+    void setPropsWithFlatBuffers(tessera::Node* node, const flatbuffers::Table* nodeOptions) override;
+    void setLayoutComponentPropsWithFlatBuffers(tessera::Node* node, const flatbuffers::Table* nodeOptions);
+    tessera::Node* createNodeWithFlatBuffers(const flatbuffers::Table* nodeOptions) override;
+    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) override;
+};
+
+} // namespace studio

@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""Writes the editor's XML scene documents (".csd") that the scene-file tests convert.
+
+Usage: make_csd.py OUTPUT_FOLDER
+
+scene.csd         a scene with a node of every class the converter knows or skips, its keyframe
+                  animation (one timeline per animated property, and one of a property nothing
+                  reads) and two named animation ranges.
+wrapped.csd       a document whose root is a "GameLayerObjectData" and that names no version.
+project_outer.csd a node embedding project_inner.csd, which embeds project_leaf.csd.
+
+Every attribute is written in the order the editor writes it; numbers are plain decimals.
+"""
+import os
+import sys
+
+
+def attrs(**pairs):
+    return "".join(' %s="%s"' % (key, value) for key, value in pairs.items())
+
+
+# The outer "Content" carries an attribute, as the editor writes it: the walk goes into it and
+# serializes the inner one.
+def document(name, content, version="3.10.0.0"):
+    group = '  <PropertyGroup Name="%s" Type="Scene" ID="00000000-0000-0000-0000-000000000000"%s />\n' % (
+        name, attrs(Version=version) if version else "")
+    return ('<GameFile>\n%s  <Content%s>\n    <Content>\n%s    </Content>\n  </Content>\n</GameFile>\n'
+            % (group, ' ctype="GameProjectContent"', content))
+
+
+def node(ctype, name, body="", children="", **extra):
+    head = "<AbstractNodeData" + attrs(Name=name, **extra) + (' ctype="%s"' % ctype if ctype else "")
+    inner = body + ("<Children>%s</Children>" % children if children else "")
+    return head + (">%s</AbstractNodeData>" % inner if inner else " />")
+
+
+def placement(x, y, sx=1, sy=1, ax=0.5, ay=0.5, w=0, h=0, color=(255, 255, 255, 255)):
+    a, r, g, b = color
+    return ('<Size X="%s" Y="%s" /><AnchorPoint ScaleX="%s" ScaleY="%s" /><Position X="%s" Y="%s" />'
+            '<Scale ScaleX="%s" ScaleY="%s" /><CColor A="%d" R="%d" G="%d" B="%d" />'
+            '<PrePosition X="0" Y="0" /><PreSize X="0" Y="0" />' % (w, h, ax, ay, x, y, sx, sy, a, r, g, b))
+
+
+def scene():
+    animation = """      <Animation Duration="60" Speed="0.5" ActivedAnimationName="walk">
+        <Timeline ActionTag="11" Property="Position">
+          <PointFrame FrameIndex="0" X="10" Y="20">
+            <EasingData Type="0" />
+          </PointFrame>
+          <PointFrame FrameIndex="30" Tween="False" X="40.5" Y="-50">
+            <EasingData Type="-1">
+              <Points>
+                <PointF X="0.25" Y="0.1" />
+                <PointF X="0.75" Y="0.9" />
+              </Points>
+            </EasingData>
+          </PointFrame>
+          <PointFrame FrameIndex="60" Tween="false" X="0" Y="0" />
+        </Timeline>
+        <Timeline ActionTag="11" Property="Scale">
+          <ScaleFrame FrameIndex="0" X="1" Y="2">
+            <EasingData Type="3" />
+          </ScaleFrame>
+        </Timeline>
+        <Timeline ActionTag="11" Property="RotationSkew">
+          <ScaleFrame FrameIndex="5" X="30" Y="45" />
+        </Timeline>
+        <Timeline ActionTag="11" Property="AnchorPoint">
+          <ScaleFrame FrameIndex="0" X="0.25" Y="0.75" />
+        </Timeline>
+        <Timeline ActionTag="12" Property="CColor">
+          <ColorFrame FrameIndex="0" Alpha="128">
+            <Color A="128" R="10" G="20" B="30" />
+          </ColorFrame>
+          <ColorFrame FrameIndex="10" Alpha="0">
+            <Color A="0" R="300" G="7" B="8" />
+            <Color B="9" />
+          </ColorFrame>
+        </Timeline>
+        <Timeline ActionTag="12" Property="FileData">
+          <TextureFrame FrameIndex="0" Tween="False">
+            <TextureFile Type="PlistSubImage" Path="red.png" Plist="sheet.plist" />
+          </TextureFrame>
+          <TextureFrame FrameIndex="10" Tween="False">
+            <TextureFile Type="Normal" Path="images/blue.png" Plist="" />
+          </TextureFrame>
+          <TextureFrame FrameIndex="20" Tween="False">
+            <TextureFile Type="PlistSubImage" Path="green.png" Plist="sheet.plist" />
+            <Extra />
+          </TextureFrame>
+        </Timeline>
+        <Timeline ActionTag="12" Property="FrameEvent">
+          <EventFrame FrameIndex="15" Tween="False" Value="bang" />
+        </Timeline>
+        <Timeline ActionTag="12" Property="Alpha">
+          <IntFrame FrameIndex="0" Value="200">
+            <EasingData Type="1" />
+          </IntFrame>
+        </Timeline>
+        <Timeline ActionTag="13" Property="ZOrder">
+          <IntFrame FrameIndex="0" Value="-4" />
+        </Timeline>
+        <Timeline ActionTag="13" Property="VisibleForFrame">
+          <BoolFrame FrameIndex="0" Tween="False" Value="True" />
+          <BoolFrame FrameIndex="20" Tween="False" Value="False" />
+        </Timeline>
+        <Timeline ActionTag="14" Property="ActionValue">
+          <InnerActionFrame FrameIndex="0" Tween="False" InnerActionType="NoLoopAction" CurrentAniamtionName="spin" SingleFrameIndex="3" />
+          <InnerActionFrame FrameIndex="8" Tween="False" InnerActionType="SingleFrame" CurrentAniamtionName="-- ALL --" SingleFrameIndex="7" />
+          <InnerActionFrame FrameIndex="9" Tween="False" InnerActionType="Bounce" CurrentAniamtionName="" />
+        </Timeline>
+        <Timeline ActionTag="14" Property="BlendFunc">
+          <BlendFrame FrameIndex="0" Tween="False" Src="770" Dst="1" />
+          <BlendFrame FrameIndex="4" Tween="False">
+            <EasingData Type="2" />
+          </BlendFrame>
+        </Timeline>
+        <Timeline ActionTag="14" Property="Rotation">
+          <ScaleFrame FrameIndex="0" X="1" Y="1" />
+          <ScaleFrame FrameIndex="1" X="2" Y="2" />
+        </Timeline>
+      </Animation>
+      <AnimationList>
+        <AnimationInfo Name="walk" StartIndex="0" EndIndex="30">
+          <RenderColor A="255" R="160" G="32" B="240" />
+        </AnimationInfo>
+        <AnimationInfo Name="run" StartIndex="31" EndIndex="60" />
+      </AnimationList>
+"""
+    children = "".join([
+        node("SingleNodeObjectData", "plain",
+             placement(100, 200, sx=2, sy=0.5, ax=0.25, ay=0.75, w=30, h=40, color=(255, 10, 20, 30)),
+             ActionTag="11", Tag="7", UserData="hello &amp; bye", FrameEvent="ping", ZOrder="3",
+             RotationSkewX="15", RotationSkewY="-15", Alpha="128", VisibleForFrame="False",
+             HorizontalEdge="LeftEdge", VerticalEdge="TopEdge", LeftMargin="4", TopMargin="6",
+             PositionPercentXEnabled="True", StretchWidthEnable="True", PercentWidthEnabled="True"),
+        node(None, "no-ctype", placement(1, 2)),
+        node("PanelObjectData", "panel", placement(0, 0, w=50, h=50),
+             node("SingleNodeObjectData", "in-panel", placement(5, 5)), ActionTag="12"),
+        node("SingleNodeObjectData", "custom", placement(0, 0), CustomClassName="MyNode"),
+        node("ProjectNodeObjectData", "sub", placement(8, 9) + '<FileData Type="Normal" Path="sub/inner.csd" Plist="" />',
+             ActionTag="14", InnerActionSpeed="2.5"),
+        node("MysteryObjectData", "mystery", placement(0, 0),
+             node("SingleNodeObjectData", "under-mystery", placement(3, 4))),
+    ])
+    root = ('      <ObjectData Name="Scene" Tag="5" ctype="GameNodeObjectData">\n'
+            '        <Size X="960" Y="640" />\n'
+            '        <Children>%s</Children>\n'
+            '      </ObjectData>\n' % children)
+    return document("scene", animation + root)
+
+
+def wrapped():
+    inner = ('      <ObjectData Name="Layer" ctype="GameLayerObjectData">\n'
+             '        <Size X="10" Y="10" />\n'
+             '        <Children>%s</Children>\n'
+             '      </ObjectData>\n' % node("SingleNodeObjectData", "only", placement(1, 1)))
+    return document("wrapped", inner, version=None)
+
+
+def project(name, child_path):
+    child = node("ProjectNodeObjectData", "embedded",
+                 placement(16, 24) + '<FileData Type="Normal" Path="%s" Plist="" />' % child_path,
+                 ActionTag="21", InnerActionSpeed="1.5") if child_path else ""
+    root = ('      <ObjectData Name="%s" ctype="GameNodeObjectData">\n'
+            '        <Size X="64" Y="64" />\n'
+            '        <Children>%s</Children>\n'
+            '      </ObjectData>\n' % (name, child + node("SingleNodeObjectData", name + "-marker", placement(2, 3))))
+    return document(name, root)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    out = sys.argv[1]
+    files = {
+        "scene.csd": scene(),
+        "wrapped.csd": wrapped(),
+        "project_outer.csd": project("project_outer", "project_inner.csd"),
+        "project_inner.csd": project("project_inner", "project_leaf.csd"),
+        "project_leaf.csd": project("project_leaf", None),
+    }
+    os.makedirs(out, exist_ok=True)
+    for name, text in files.items():
+        with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:
+            f.write(text)
+
+
+if __name__ == "__main__":
+    main()
