@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,25 @@ TEST_F(ConvertedScene, UnknownPropertyKeepsOneEmptyEntryPerFrame)
         for (uint16_t vt = flatbuffers::Frame::VT_POINTFRAME; vt <= flatbuffers::Frame::VT_BLENDFRAME; vt += 2)
             EXPECT_FALSE(fieldStored(frame, vt)) << vt;
     }
+}
+
+TEST(ConvertedFixtures, EveryDocumentConvertsOnBothRoadsAndVerifies)
+{
+    int documents = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(studioFixture("")))
+    {
+        if (entry.path().extension() != ".csd")
+            continue;
+        ++documents;
+        for (bool forSimulator : {true, false})
+        {
+            const std::string bytes = convertDocument(entry.path().string(), forSimulator);
+            ASSERT_FALSE(bytes.empty()) << entry.path();
+            EXPECT_TRUE(verifyScene(bytes)) << entry.path() << " simulator " << forSimulator;
+            EXPECT_TRUE(sceneOf(bytes)->nodeTree()) << entry.path();
+        }
+    }
+    EXPECT_GE(documents, 5);
 }
 
 // Documents written by the tests themselves, each a small case of the walk or of a failure.

@@ -5,6 +5,7 @@
 // Embedded scene files are named by their binary files ("sub/a.csd" becomes "sub/a.csb"),
 // so each of them is converted on its own.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "editor-support/studio/FlatBuffersSerialize.h"
@@ -17,7 +18,8 @@ int main(int argc, char** argv)
         return 2;
     }
     auto serializer = studio::FlatBuffersSerialize::getInstance();
-    flatbuffers::FlatBufferBuilder* builder = serializer->createFlatBuffersWithXMLFile(argv[1]);
+    flatbuffers::FlatBufferBuilder* builder =
+        serializer->createFlatBuffersWithXMLFile(std::filesystem::absolute(argv[1]).lexically_normal().string());
     if (!builder)
         return 1;
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
