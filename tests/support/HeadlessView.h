@@ -16,12 +16,22 @@ inline void openHeadlessView(tessera::GLViewImpl*& view, const std::string& name
 {
     if (view)
         return;
+    // One GL context per binary: a second view would leave the caches holding
+    // textures and programs of the first context.
+    static tessera::GLViewImpl* shared = nullptr;
+    if (shared && shared->getFrameSize().equals(tessera::Size(width, height)))
+    {
+        view = shared;
+        tessera::Director::getInstance()->setOpenGLView(view);
+        return;
+    }
     tessera::GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
     tessera::GLView::setGLContextAttrs(attrs);
     view = tessera::GLViewImpl::createWithRect(name, tessera::Rect(0, 0, width, height));
     if (!view)
         return;
     view->retain();
+    shared = view;
     tessera::Director::getInstance()->setOpenGLView(view);
 }
 
