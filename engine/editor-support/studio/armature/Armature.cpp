@@ -8,6 +8,7 @@
 #include "core/math/AffineTransform.h"
 #include "editor-support/studio/armature/ArmatureAnimation.h"
 #include "editor-support/studio/armature/ArmatureDataManager.h"
+#include "editor-support/studio/armature/BatchNode.h"
 #include "editor-support/studio/armature/Bone.h"
 #include "editor-support/studio/armature/ColliderDetector.h"
 #include "editor-support/studio/armature/Datas.h"
@@ -47,13 +48,19 @@ Armature::~Armature()
 {
     // Particle displays point at this armature as their parent without being its children.
     for (const auto& element : _boneDic)
-        for (DecorativeDisplay* display : element.second->getDisplayManager()->getDecorativeDisplayList())
+    {
+        DisplayManager* manager = element.second->getDisplayManager();
+        if (!manager)
+            continue;
+        for (DecorativeDisplay* display : manager->getDecorativeDisplayList())
             if (Node* node = display->getDisplay())
                 if (node->getParent() == this)
                     node->setParent(nullptr);
+    }
     _boneDic.clear();
     _topBoneList.clear();
-    delete _animation;
+    if (_animation)
+        _animation->release();
     _animation = nullptr;
     if (_armatureData)
         _armatureData->release();
@@ -70,7 +77,8 @@ bool Armature::init(const std::string& name, Bone* parentBone)
 bool Armature::init(const std::string& name)
 {
     removeAllChildren();
-    delete _animation;
+    if (_animation)
+        _animation->release();
     _animation = new (std::nothrow) ArmatureAnimation();
     if (!_animation)
         return false;
@@ -132,6 +140,19 @@ bool Armature::init(const std::string& name)
     return true;
 }
 
+void Armature::setAnimation(ArmatureAnimation* animation)
+{
+    TS_RETURN_VOID_IF(!animation, "tessera: Armature: %s cannot take a null animation", getName().c_str());
+    if (animation == _animation)
+        return;
+    animation->retain();
+    if (_animation)
+        _animation->release();
+    _animation = animation;
+}
+
+void Armature::setBatchNode(BatchNode* batchNode) { _batchNode = batchNode; }
+
 void Armature::setArmatureData(ArmatureData* armatureData)
 {
     if (armatureData == _armatureData)
@@ -186,12 +207,18 @@ void Armature::addBone(Bone* bone, const std::string& parentName)
 {
     if (!bone)
         return;
+    // A bone elsewhere would be updated (and freed) by two owners; one never set up has no tween.
+    TS_RETURN_VOID_IF(bone->getArmature() || bone->getParent() || !bone->getTween() || !bone->getDisplayManager(),
+                      "tessera: Armature: bone %s belongs elsewhere or is not set up, not added to %s",
+                      bone->getName().c_str(), getName().c_str());
     Bone* parent = parentName.empty() ? nullptr : _boneDic.at(parentName);
+    TS_RETURN_VOID_IF(parent && !Bone::canAdopt(parent, bone, true), "tessera: Armature: bone %s cannot go under %s",
+                      bone->getName().c_str(), parentName.c_str());
+    bone->setArmature(this);
     if (parent)
         parent->addChildBone(bone);
     else
         _topBoneList.pushBack(bone);
-    bone->setArmature(this);
     _boneDic.insert(bone->getName(), bone);
     addChild(bone, bone->getLocalZOrder());
 }
@@ -200,6 +227,8 @@ void Armature::removeBone(Bone* bone, bool recursion)
 {
     if (!bone)
         return;
+    TS_RETURN_VOID_IF(bone->getArmature() != this, "tessera: Armature: bone %s is not a bone of %s",
+                      bone->getName().c_str(), getName().c_str());
     bone->retain();
     bone->setArmature(nullptr);
     bone->removeFromParent(recursion);
@@ -220,13 +249,13 @@ void Armature::changeBoneParent(Bone* bone, const std::string& parentName)
 {
     if (!bone)
         return;
+    TS_RETURN_VOID_IF(bone->getArmature() != this, "tessera: Armature: bone %s is not a bone of %s",
+                      bone->getName().c_str(), getName().c_str());
     Bone* newParent = parentName.empty() ? nullptr : _boneDic.at(parentName);
     // A bone under itself or one of its descendants would loop every update.
-    for (Bone* b = newParent; b; b = b->getParentBone())
-    {
-        TS_RETURN_VOID_IF(b == bone, "tessera: Armature: bone %s cannot be moved under %s, which it contains",
-                          bone->getName().c_str(), parentName.c_str());
-    }
+    TS_RETURN_VOID_IF(newParent && !Bone::canAdopt(newParent, bone),
+                      "tessera: Armature: bone %s cannot be moved under %s, which it contains", bone->getName().c_str(),
+                      parentName.c_str());
 
     bone->retain();
     if (Bone* oldParent = bone->getParentBone())
@@ -255,7 +284,7 @@ Bone* Armature::getBoneAtPoint(float x, float y) const
     for (ssize_t i = _children.size() - 1; i >= 0; --i)
     {
         auto* bone = dynamic_cast<Bone*>(_children.at(i));
-        if (bone && bone->getDisplayManager()->containPoint(x, y))
+        if (bone && bone->getDisplayManager() && bone->getDisplayManager()->containPoint(x, y))
             return bone;
     }
     return nullptr;
@@ -263,7 +292,8 @@ Bone* Armature::getBoneAtPoint(float x, float y) const
 
 void Armature::update(float dt)
 {
-    _animation->update(dt);
+    if (_animation)
+        _animation->update(dt);
     for (ssize_t i = 0; i < _topBoneList.size(); ++i)
         _topBoneList.at(i)->update(dt);
     _armatureTransformDirty = false;
@@ -350,7 +380,7 @@ Rect Armature::getBoundingBox() const
     for (Node* child : _children)
     {
         auto* bone = dynamic_cast<Bone*>(child);
-        if (!bone)
+        if (!bone || !bone->getDisplayManager())
             continue;
         const Rect r = bone->getDisplayManager()->getBoundingBox();
         if (r.equals(Rect::ZERO))

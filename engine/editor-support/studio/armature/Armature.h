@@ -7,6 +7,7 @@
 #include "core/Map.h"
 #include "core/Vector.h"
 #include "scene/Node.h"
+#include "editor-support/studio/armature/ArmatureLink.h"
 #include "editor-support/studio/armature/Bone.h"
 #include "scene/TextureProtocol.h"
 
@@ -19,7 +20,7 @@ class BatchNode;
 // The node that shows one armature: its bones by name and its top bones, its animation and one
 // blend function. The bones are its children, but it draws their displays itself with the
 // model-view matrix its own visit loaded.
-class Armature : public tessera::Node, public tessera::BlendProtocol
+class Armature : public tessera::Node, public tessera::BlendProtocol, public LinkTarget
 {
 public:
     static Armature* create();
@@ -59,7 +60,8 @@ public:
     const tessera::Vec2& getAnchorPointInPoints() const override { return _realAnchorPointInPoints; }
     virtual const tessera::Vec2& getOffsetPoints() const { return _offsetPoint; }
 
-    virtual void setAnimation(ArmatureAnimation* animation) { _animation = animation; }
+    // Held by reference; null is refused.
+    virtual void setAnimation(ArmatureAnimation* animation);
     virtual ArmatureAnimation* getAnimation() const { return _animation; }
     virtual bool getArmatureTransformDirty() const { return _armatureTransformDirty; }
 
@@ -71,15 +73,15 @@ public:
     virtual Bone* getParentBone() const { return _parentBone; }
     virtual void setVersion(float version) { _version = version; }
     virtual float getVersion() const { return _version; }
-    virtual void setBatchNode(BatchNode* batchNode) { _batchNode = batchNode; }
+    virtual void setBatchNode(BatchNode* batchNode);
     virtual BatchNode* getBatchNode() const { return _batchNode; }
 
 protected:
     Bone* createBone(const std::string& boneName);
 
     ArmatureData* _armatureData = nullptr;
-    BatchNode* _batchNode = nullptr;
-    Bone* _parentBone = nullptr;
+    Link<BatchNode> _batchNode;
+    Link<Bone> _parentBone;
     float _version = 0.0f;
     mutable bool _armatureTransformDirty = true;
     tessera::Map<std::string, Bone*> _boneDic;

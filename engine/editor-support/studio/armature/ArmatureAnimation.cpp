@@ -16,11 +16,21 @@ namespace studio {
 
 namespace {
 
+// Queued frame events hold their bone: a listener may remove it before the next is delivered.
+void releaseEvent(FrameEvent* event)
+{
+    if (event->bone)
+        event->bone->release();
+    delete event;
+}
+
+void releaseEvent(MovementEvent* event) { delete event; }
+
 template <typename T> void clearQueue(std::queue<T*>& queue)
 {
     while (!queue.empty())
     {
-        delete queue.front();
+        releaseEvent(queue.front());
         queue.pop();
     }
 }
@@ -78,15 +88,20 @@ float ArmatureAnimation::getAnimationScale() const { return getSpeedScale(); }
 
 void ArmatureAnimation::setSpeedScale(float speedScale)
 {
+    // A time that is not a finite number never reaches a key frame.
+    TS_RETURN_VOID_IF(!std::isfinite(speedScale), "tessera: ArmatureAnimation: speed scale %f refused", speedScale);
     if (speedScale == _speedScale)
         return;
     _speedScale = speedScale;
     _processScale = _movementData ? _speedScale * _movementData->scale : _speedScale;
+    if (!_armature)
+        return;
     for (const auto& element : _armature->getBoneDic())
     {
         Bone* bone = element.second;
-        bone->getTween()->setProcessScale(_processScale);
-        if (bone->getChildArmature())
+        if (bone->getTween())
+            bone->getTween()->setProcessScale(_processScale);
+        if (bone->getChildArmature() && bone->getChildArmature()->getAnimation())
             bone->getChildArmature()->getAnimation()->setSpeedScale(_processScale);
     }
 }
@@ -95,12 +110,12 @@ float ArmatureAnimation::getSpeedScale() const { return _speedScale; }
 
 void ArmatureAnimation::play(const std::string& animationName, int durationTo, int loop)
 {
-    if (animationName.empty())
+    if (animationName.empty() || !_animationData)
     {
         log("_animationData can not be null");
         return;
     }
-    _movementData = _animationData ? _animationData->getMovement(animationName) : nullptr;
+    _movementData = _animationData->getMovement(animationName);
     if (!_movementData)
     {
         log("_movementData can not be null");
@@ -130,23 +145,28 @@ void ArmatureAnimation::play(const std::string& animationName, int durationTo, i
     }
 
     _tweenList.clear();
+    if (!_armature)
+        return;
     for (const auto& element : _armature->getBoneDic())
     {
         Bone* bone = element.second;
         MovementBoneData* movementBoneData = _movementData->movementBoneDatas.at(bone->getName());
         Tween* tween = bone->getTween();
+        if (!tween)
+            continue;
         if (movementBoneData && movementBoneData->frameList.size() > 0)
         {
             _tweenList.push_back(tween);
             movementBoneData->duration = static_cast<float>(_movementData->duration);
             tween->play(movementBoneData, durationTo, durationTween, loop, tweenEasing);
             tween->setProcessScale(_processScale);
-            if (bone->getChildArmature())
+            if (bone->getChildArmature() && bone->getChildArmature()->getAnimation())
                 bone->getChildArmature()->getAnimation()->setSpeedScale(_processScale);
         }
         else if (!bone->isIgnoreMovementBoneData())
         {
-            bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
+            if (bone->getDisplayManager())
+                bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
             tween->stop();
         }
     }
@@ -221,7 +241,8 @@ void ArmatureAnimation::gotoAndPlay(int frameIndex)
 
     for (Tween* tween : _tweenList)
         tween->gotoAndPlay(frameIndex);
-    _armature->update(0);
+    if (_armature)
+        _armature->update(0);
     _ignoreFrameEvent = ignoreFrameEvent;
 }
 
@@ -244,9 +265,15 @@ void ArmatureAnimation::update(float dt)
 
     if (_frameEventQueue.empty() && _movementEventQueue.empty())
         return;
-    // A listener may remove the armature from the scene: it lives until the frame ends.
-    _armature->retain();
-    _armature->autorelease();
+    // A listener may remove the armature from the scene, or give it another animation: both
+    // live until the frame ends.
+    if (_armature)
+    {
+        _armature->retain();
+        _armature->autorelease();
+    }
+    retain();
+    autorelease();
 
     // Each event is taken off its queue before its listener runs, so a listener that plays,
     // stops or jumps (and so delivers again) never sees it twice, nor frees it twice.
@@ -255,18 +282,19 @@ void ArmatureAnimation::update(float dt)
         FrameEvent* event = _frameEventQueue.front();
         _frameEventQueue.pop();
         _ignoreFrameEvent = true;
-        if (_frameEventListener)
-            _frameEventListener(event->bone, event->frameEventName, event->originFrameIndex, event->currentFrameIndex);
+        // A copy: the listener may set another one, which destroys the stored one.
+        if (auto listener = _frameEventListener)
+            listener(event->bone, event->frameEventName, event->originFrameIndex, event->currentFrameIndex);
         _ignoreFrameEvent = false;
-        delete event;
+        releaseEvent(event);
     }
     while (!_movementEventQueue.empty())
     {
         MovementEvent* event = _movementEventQueue.front();
         _movementEventQueue.pop();
-        if (_movementEventListener)
-            _movementEventListener(event->armature, event->movementType, event->movementID);
-        delete event;
+        if (auto listener = _movementEventListener)
+            listener(event->armature, event->movementType, event->movementID);
+        releaseEvent(event);
     }
 }
 
@@ -338,6 +366,8 @@ void ArmatureAnimation::frameEvent(Bone* bone, const std::string& frameEventName
 {
     if (!_frameEventListener)
         return;
+    if (bone)
+        bone->retain();
     _frameEventQueue.push(new FrameEvent{bone, frameEventName, originFrameIndex, currentFrameIndex});
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editor-support/studio/armature/ArmatureLink.h"
 #include "editor-support/studio/armature/ProcessBase.h"
 
 namespace studio {
@@ -39,7 +40,7 @@ struct MovementEvent
 
 // Plays the movements of one armature: starts every bone's tween, runs the movement's clock,
 // plays lists of movements, and delivers frame and movement events at the end of each update.
-class ArmatureAnimation : public ProcessBase
+class ArmatureAnimation : public ProcessBase, public LinkTarget
 {
 public:
     static ArmatureAnimation* create(Armature* armature);
@@ -100,7 +101,7 @@ protected:
     AnimationData* _animationData = nullptr;
     float _speedScale = 1.0f;
     MovementData* _movementData = nullptr;
-    Armature* _armature = nullptr;
+    Link<Armature> _armature;
     std::string _movementID;
     std::vector<Tween*> _tweenList;
     bool _ignoreFrameEvent = false;

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "core/Log.h"
+
 #include "editor-support/studio/armature/DataReaderHelper.h"
 #include "editor-support/studio/armature/Datas.h"
 #include "editor-support/studio/armature/SpriteFrameCacheHelper.h"
@@ -75,6 +77,7 @@ void ArmatureDataManager::removeArmatureFileInfo(const std::string& configFilePa
 void ArmatureDataManager::addArmatureData(const std::string& id, ArmatureData* armatureData,
                                           const std::string& configFilePath)
 {
+    TS_RETURN_VOID_IF(!armatureData, "tessera: ArmatureDataManager: no armature data given for %s", id.c_str());
     _relativeDatas[configFilePath].armatures.push_back(id);
     _armatureDatas.insert(id, armatureData);
 }
@@ -86,6 +89,7 @@ void ArmatureDataManager::removeArmatureData(const std::string& id) { _armatureD
 void ArmatureDataManager::addAnimationData(const std::string& id, AnimationData* animationData,
                                            const std::string& configFilePath)
 {
+    TS_RETURN_VOID_IF(!animationData, "tessera: ArmatureDataManager: no animation data given for %s", id.c_str());
     _relativeDatas[configFilePath].animations.push_back(id);
     _animationDatas.insert(id, animationData);
 }
@@ -97,6 +101,7 @@ void ArmatureDataManager::removeAnimationData(const std::string& id) { _animatio
 void ArmatureDataManager::addTextureData(const std::string& id, TextureData* textureData,
                                          const std::string& configFilePath)
 {
+    TS_RETURN_VOID_IF(!textureData, "tessera: ArmatureDataManager: no texture data given for %s", id.c_str());
     _relativeDatas[configFilePath].textures.push_back(id);
     _textureDatas.insert(id, textureData);
 }

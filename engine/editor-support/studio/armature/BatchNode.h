@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "editor-support/studio/armature/ArmatureLink.h"
 #include "scene/Node.h"
 
 namespace tessera {
@@ -12,7 +13,7 @@ class GroupCommand;
 namespace studio {
 
 // Groups armatures: each run of consecutive armature children is drawn inside one render group.
-class BatchNode : public tessera::Node
+class BatchNode : public tessera::Node, public LinkTarget
 {
 public:
     static BatchNode* create();

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "core/Log.h"
+
 #include "core/Director.h"
 #include "core/math/AffineTransform.h"
 #include "editor-support/studio/armature/Armature.h"
@@ -44,31 +46,26 @@ bool Bone::init() { return init(""); }
 bool Bone::init(const std::string& name)
 {
     setName(name);
-
-    delete _tweenData;
-    _tweenData = new (std::nothrow) FrameData();
-
-    if (_tween)
-        _tween->release();
-    _tween = new (std::nothrow) Tween();
-    if (!_tweenData || !_tween || !_tween->init(this))
-        return false;
-
-    if (_displayManager)
-        _displayManager->release();
-    _displayManager = new (std::nothrow) DisplayManager();
+    // A second init (a script's) keeps the parts: an animation may be running the tween.
+    if (!_tweenData)
+        _tweenData = new (std::nothrow) FrameData();
+    if (!_tween)
+    {
+        _tween = new (std::nothrow) Tween();
+        if (!_tweenData || !_tween || !_tween->init(this))
+            return false;
+    }
     if (!_displayManager)
-        return false;
-
-    delete _worldInfo;
-    _worldInfo = new (std::nothrow) BaseData();
-
-    if (_boneData)
-        _boneData->release();
-    _boneData = new (std::nothrow) BoneData();
-    if (!_worldInfo || !_boneData)
-        return false;
-    return _displayManager->init(this);
+    {
+        _displayManager = new (std::nothrow) DisplayManager();
+        if (!_displayManager || !_displayManager->init(this))
+            return false;
+    }
+    if (!_worldInfo)
+        _worldInfo = new (std::nothrow) BaseData();
+    if (!_boneData)
+        _boneData = new (std::nothrow) BoneData();
+    return _worldInfo && _boneData;
 }
 
 void Bone::setBoneData(BoneData* boneData)
@@ -84,7 +81,8 @@ void Bone::setBoneData(BoneData* boneData)
     }
     setName(_boneData->name);
     _setLocalZOrder(_boneData->zOrder);
-    _displayManager->initDisplayList(boneData);
+    if (_displayManager)
+        _displayManager->initDisplayList(boneData);
 }
 
 void Bone::setArmature(Armature* armature)
@@ -92,7 +90,8 @@ void Bone::setArmature(Armature* armature)
     _armature = armature;
     if (_armature)
     {
-        _tween->setAnimation(_armature->getAnimation());
+        if (_tween)
+            _tween->setAnimation(_armature->getAnimation());
         _dataVersion = _armature->getArmatureData() ? _armature->getArmatureData()->dataVersion : 0.0f;
         _armatureParentBone = _armature->getParentBone();
     }
@@ -104,6 +103,8 @@ void Bone::setArmature(Armature* armature)
 
 void Bone::update(float delta)
 {
+    if (!_worldInfo || !_tweenData || !_boneData)
+        return;
     if (_parentBone)
         _boneTransformDirty = _boneTransformDirty || _parentBone->isTransformDirty();
     if (_armatureParentBone && !_boneTransformDirty)
@@ -132,7 +133,8 @@ void Bone::update(float delta)
 
         TransformHelp::nodeToMatrix(*_worldInfo, _worldTransform);
         if (_armatureParentBone)
-            _worldTransform = TransformConcat(_worldTransform, _armature->getNodeToParentTransform());
+            _worldTransform =
+                _armature ? TransformConcat(_worldTransform, _armature->getNodeToParentTransform()) : _worldTransform;
     }
 
     DisplayFactory::updateDisplay(this, delta,
@@ -140,7 +142,8 @@ void Bone::update(float delta)
 
     // By index, re-reading the size: nothing here changes the list, and no frame allocates.
     for (ssize_t i = 0; i < _children.size(); ++i)
-        static_cast<Bone*>(_children.at(i))->update(delta);
+        if (auto* child = dynamic_cast<Bone*>(_children.at(i)))
+            child->update(delta);
 
     _boneTransformDirty = false;
 }
@@ -166,7 +169,7 @@ void Bone::updateDisplayedOpacity(uint8_t parentOpacity) { Node::updateDisplayed
 void Bone::updateColor()
 {
     Node* display = _displayManager ? _displayManager->getDisplayRenderNode() : nullptr;
-    if (!display)
+    if (!display || !_tweenData)
         return;
     display->setColor(Color3B(static_cast<uint8_t>(_displayedColor.r * _tweenData->r / 255),
                               static_cast<uint8_t>(_displayedColor.g * _tweenData->g / 255),
@@ -177,6 +180,8 @@ void Bone::updateColor()
 
 void Bone::updateZOrder()
 {
+    if (!_tweenData || !_boneData)
+        return;
     if (_dataVersion >= 0.3f)
         setLocalZOrder(_tweenData->zOrder + _boneData->zOrder);
     else
@@ -207,6 +212,14 @@ void Bone::setChildArmature(Armature* armature)
 {
     if (_childArmature == armature)
         return;
+    // An armature holding this bone would play and update itself without end.
+    int depth = 0;
+    for (Armature* a = _armature; armature && a && depth < 1000;
+         a = a->getParentBone() ? a->getParentBone()->getArmature() : nullptr, ++depth)
+    {
+        TS_RETURN_VOID_IF(a == armature, "tessera: Bone: armature %s cannot be a child of its own bone %s",
+                          armature->getName().c_str(), getName().c_str());
+    }
     if (!armature && _childArmature)
         _childArmature->setParentBone(nullptr);
     if (armature)
@@ -216,10 +229,40 @@ void Bone::setChildArmature(Armature* armature)
     _childArmature = armature;
 }
 
+namespace {
+
+// Whether target is root or below it through child bones. Child lists never loop (canAdopt keeps
+// them so), and the walk is bounded all the same.
+bool subtreeContains(Bone* root, Bone* target)
+{
+    std::vector<Bone*> pending{root};
+    for (size_t visited = 0; !pending.empty() && visited < 100000; ++visited)
+    {
+        Bone* bone = pending.back();
+        pending.pop_back();
+        if (bone == target)
+            return true;
+        for (Node* child : bone->getChildren())
+            if (auto* childBone = dynamic_cast<Bone*>(child))
+                pending.push_back(childBone);
+    }
+    return !pending.empty();
+}
+
+} // namespace
+
+bool Bone::canAdopt(Bone* parent, Bone* child, bool anyArmature)
+{
+    return parent && child && (anyArmature || parent->getArmature() == child->getArmature()) &&
+           !subtreeContains(child, parent);
+}
+
 void Bone::addChildBone(Bone* child)
 {
     if (!child || _children.contains(child))
         return;
+    TS_RETURN_VOID_IF(!canAdopt(this, child), "tessera: Bone: %s cannot take %s as a child bone", getName().c_str(),
+                      child->getName().c_str());
     if (_children.empty())
         _children.reserve(4);
     _children.pushBack(child);
@@ -234,10 +277,12 @@ void Bone::removeChildBone(Bone* bone, bool recursion)
     {
         Vector<Node*> grandchildren = bone->_children;
         for (Node* child : grandchildren)
-            bone->removeChildBone(static_cast<Bone*>(child), recursion);
+            if (auto* childBone = dynamic_cast<Bone*>(child))
+                bone->removeChildBone(childBone, recursion);
     }
     bone->setParentBone(nullptr);
-    bone->getDisplayManager()->setCurrentDecorativeDisplay(nullptr);
+    if (bone->getDisplayManager())
+        bone->getDisplayManager()->setCurrentDecorativeDisplay(nullptr);
     _children.eraseObject(bone);
 }
 
@@ -247,22 +292,43 @@ void Bone::removeFromParent(bool recursion)
         _parentBone->removeChildBone(this, recursion);
 }
 
-void Bone::addDisplay(DisplayData* displayData, int index) { _displayManager->addDisplay(displayData, index); }
+// A bone made without init has no display manager: these do nothing or answer its defaults.
+void Bone::addDisplay(DisplayData* displayData, int index)
+{
+    if (_displayManager)
+        _displayManager->addDisplay(displayData, index);
+}
 
-void Bone::addDisplay(Node* display, int index) { _displayManager->addDisplay(display, index); }
+void Bone::addDisplay(Node* display, int index)
+{
+    if (_displayManager)
+        _displayManager->addDisplay(display, index);
+}
 
-void Bone::removeDisplay(int index) { _displayManager->removeDisplay(index); }
+void Bone::removeDisplay(int index)
+{
+    if (_displayManager)
+        _displayManager->removeDisplay(index);
+}
 
-void Bone::changeDisplayWithIndex(int index, bool force) { _displayManager->changeDisplayWithIndex(index, force); }
+void Bone::changeDisplayWithIndex(int index, bool force)
+{
+    if (_displayManager)
+        _displayManager->changeDisplayWithIndex(index, force);
+}
 
 void Bone::changeDisplayWithName(const std::string& name, bool force)
 {
-    _displayManager->changeDisplayWithName(name, force);
+    if (_displayManager)
+        _displayManager->changeDisplayWithName(name, force);
 }
 
-Node* Bone::getDisplayRenderNode() { return _displayManager->getDisplayRenderNode(); }
+Node* Bone::getDisplayRenderNode() { return _displayManager ? _displayManager->getDisplayRenderNode() : nullptr; }
 
-int Bone::getDisplayRenderNodeType() { return _displayManager->getDisplayRenderNodeType(); }
+int Bone::getDisplayRenderNodeType()
+{
+    return _displayManager ? _displayManager->getDisplayRenderNodeType() : CS_DISPLAY_MAX;
+}
 
 ColliderDetector* Bone::getColliderDetector() const
 {

@@ -4,6 +4,7 @@
 
 #include "core/BlendFunc.h"
 #include "core/math/Mat4.h"
+#include "editor-support/studio/armature/ArmatureLink.h"
 #include "scene/Node.h"
 
 namespace studio {
@@ -20,7 +21,7 @@ class Tween;
 // One bone of an armature: its data, its animated values (tween data), its displays and its
 // transform in the armature's space. Child bones sit in the node's children list while their
 // scene-graph parent stays the armature.
-class Bone : public tessera::Node
+class Bone : public tessera::Node, public LinkTarget
 {
 public:
     static Bone* create();
@@ -39,6 +40,9 @@ public:
     void changeDisplayWithName(const std::string& name, bool force);
 
     void addChildBone(Bone* child);
+    // Whether child may go under parent: not the parent itself nor above it (updates recurse
+    // through child bones), and of the same armature.
+    static bool canAdopt(Bone* parent, Bone* child, bool anyArmature = false);
     void setParentBone(Bone* parent) { _parentBone = parent; }
     Bone* getParentBone() const { return _parentBone; }
     using Node::removeFromParent;
@@ -87,7 +91,7 @@ protected:
     void applyParentTransform(Bone* parent);
 
     BoneData* _boneData = nullptr;
-    Armature* _armature = nullptr;
+    Link<Armature> _armature;
     Armature* _childArmature = nullptr;
     DisplayManager* _displayManager = nullptr;
     bool _ignoreMovementBoneData = false;
@@ -95,11 +99,11 @@ protected:
     bool _blendDirty = false;
     Tween* _tween = nullptr;
     FrameData* _tweenData = nullptr;
-    Bone* _parentBone = nullptr;
+    Link<Bone> _parentBone;
     bool _boneTransformDirty = true;
     tessera::Mat4 _worldTransform;
     BaseData* _worldInfo = nullptr;
-    Bone* _armatureParentBone = nullptr;
+    Link<Bone> _armatureParentBone;
     float _dataVersion = 0.0f;
 };
 

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "core/Log.h"
+
 #include "editor-support/studio/armature/Armature.h"
 #include "editor-support/studio/armature/Bone.h"
 #include "editor-support/studio/armature/ColliderDetector.h"
@@ -33,13 +35,18 @@ DisplayManager::~DisplayManager()
 
 bool DisplayManager::init(Bone* bone)
 {
+    // Without a bone (a script's) the manager holds nothing and changes nothing.
     _bone = bone;
-    initDisplayList(bone->getBoneData());
+    initDisplayList(bone ? bone->getBoneData() : nullptr);
     return true;
 }
 
 void DisplayManager::initDisplayList(BoneData* boneData)
 {
+    // The current display is one of the list's: let it go before the list does.
+    if (_currentDecoDisplay || _displayRenderNode)
+        setCurrentDecorativeDisplay(nullptr);
+    _displayIndex = -1;
     _decoDisplayList.clear();
     if (!boneData)
         return;
@@ -70,6 +77,8 @@ DecorativeDisplay* entryFor(Vector<DecorativeDisplay*>& list, int index)
 
 void DisplayManager::addDisplay(DisplayData* displayData, int index)
 {
+    if (!_bone)
+        return;
     DecorativeDisplay* decoDisplay = entryFor(_decoDisplayList, index);
     if (!decoDisplay || !displayData)
         return;
@@ -83,6 +92,19 @@ void DisplayManager::addDisplay(DisplayData* displayData, int index)
 
 void DisplayManager::addDisplay(Node* display, int index)
 {
+    if (!_bone)
+        return;
+    // An armature that holds this bone, directly or through its parents, would draw itself.
+    if (auto* shown = dynamic_cast<Armature*>(display))
+    {
+        int depth = 0;
+        for (Armature* a = _bone->getArmature(); a && depth < 1000;
+             a = a->getParentBone() ? a->getParentBone()->getArmature() : nullptr, ++depth)
+        {
+            TS_RETURN_VOID_IF(a == shown, "tessera: DisplayManager: armature %s cannot be shown inside itself",
+                              shown->getName().c_str());
+        }
+    }
     DecorativeDisplay* decoDisplay = entryFor(_decoDisplayList, index);
     if (!decoDisplay)
         return;
@@ -158,7 +180,12 @@ void DisplayManager::removeDisplay(int index)
 
 void DisplayManager::changeDisplayWithIndex(int index, bool force)
 {
+    if (!_bone)
+        return;
     _forceChangeDisplay = force;
+    // Every negative index hides the display.
+    if (index < 0)
+        index = -1;
     if (_displayIndex == index)
         return;
     // An index past the list (data of another armature, a script) changes nothing.
@@ -201,12 +228,12 @@ void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay)
     Node* displayRenderNode = _currentDecoDisplay ? _currentDecoDisplay->getDisplay() : nullptr;
     if (_displayRenderNode)
     {
-        if (dynamic_cast<Armature*>(_displayRenderNode))
+        if (_bone && dynamic_cast<Armature*>(_displayRenderNode))
             _bone->setChildArmature(nullptr);
         _displayRenderNode->removeFromParentAndCleanup(true);
         _displayRenderNode->release();
     }
-    _displayRenderNode = displayRenderNode;
+    _displayRenderNode = _bone ? displayRenderNode : nullptr;
     if (!_displayRenderNode)
     {
         _displayType = 3;

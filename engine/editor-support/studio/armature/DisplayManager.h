@@ -5,6 +5,7 @@
 #include "core/Ref.h"
 #include "core/Vector.h"
 #include "core/math/Geometry.h"
+#include "editor-support/studio/armature/ArmatureLink.h"
 #include "editor-support/studio/armature/DecorativeDisplay.h"
 
 namespace tessera {
@@ -69,7 +70,7 @@ protected:
     int _displayIndex = -1;
     bool _forceChangeDisplay = false;
     bool _visible = true;
-    Bone* _bone = nullptr;
+    Link<Bone> _bone;
 };
 
 } // namespace studio

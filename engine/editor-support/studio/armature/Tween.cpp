@@ -3,6 +3,8 @@
 #include <cmath>
 #include <new>
 
+#include "core/Log.h"
+
 #include "editor-support/studio/armature/Armature.h"
 #include "editor-support/studio/armature/ArmatureAnimation.h"
 #include "editor-support/studio/armature/Bone.h"
@@ -50,10 +52,24 @@ Tween::~Tween()
 {
     delete _from;
     delete _between;
+    if (_movementBoneData)
+        _movementBoneData->release();
+}
+
+void Tween::setMovementBoneData(MovementBoneData* data)
+{
+    if (data == _movementBoneData)
+        return;
+    if (data)
+        data->retain();
+    if (_movementBoneData)
+        _movementBoneData->release();
+    _movementBoneData = data;
 }
 
 bool Tween::init(Bone* bone)
 {
+    TS_RETURN_IF(!bone || !bone->getTweenData(), false, "tessera: Tween: init needs a bone that is set up");
     delete _from;
     delete _between;
     _from = new (std::nothrow) FrameData();
@@ -67,8 +83,20 @@ bool Tween::init(Bone* bone)
     return true;
 }
 
+void Tween::setAnimation(ArmatureAnimation* animation) { _animation = animation; }
+
+bool Tween::ready()
+{
+    _tweenData = _bone ? _bone->getTweenData() : nullptr;
+    return _tweenData && _from && _between;
+}
+
 void Tween::play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop, int tweenEasing)
 {
+    TS_RETURN_VOID_IF(!movementBoneData || movementBoneData->frameList.empty(),
+                      "tessera: Tween: play needs movement bone data with key frames");
+    if (!ready())
+        return;
     ProcessBase::play(durationTo, durationTween, loop, tweenEasing);
     _loopType = loop ? ANIMATION_TO_LOOP_FRONT : ANIMATION_NO_LOOP;
     _totalDuration = 0;
@@ -134,6 +162,8 @@ void Tween::gotoAndPause(int frameIndex)
 
 void Tween::updateHandler()
 {
+    if (!ready() || !_movementBoneData)
+        return;
     if (_currentPercent >= 1)
     {
         switch (_loopType)
@@ -242,7 +272,7 @@ void Tween::arriveKeyFrame(FrameData* keyFrameData)
     if (!keyFrameData)
         return;
     DisplayManager* displayManager = _bone->getDisplayManager();
-    if (!displayManager->isForceChangeDisplay())
+    if (displayManager && !displayManager->isForceChangeDisplay())
         displayManager->changeDisplayWithIndex(keyFrameData->displayIndex, false);
 
     _tweenData->zOrder = keyFrameData->zOrder;
@@ -250,7 +280,7 @@ void Tween::arriveKeyFrame(FrameData* keyFrameData)
     _bone->setBlendFunc(keyFrameData->blendFunc);
 
     Armature* childArmature = _bone->getChildArmature();
-    if (childArmature && !keyFrameData->movementName.empty())
+    if (childArmature && childArmature->getAnimation() && !keyFrameData->movementName.empty())
         childArmature->getAnimation()->play(keyFrameData->movementName, -1, -1);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor-support/studio/armature/ArmatureLink.h"
 #include "editor-support/studio/armature/ProcessBase.h"
 
 namespace studio {
@@ -26,10 +27,11 @@ public:
     virtual void gotoAndPlay(int frameIndex);
     virtual void gotoAndPause(int frameIndex);
 
-    virtual void setMovementBoneData(MovementBoneData* data) { _movementBoneData = data; }
+    // Held by reference: a script's data may have no other owner.
+    virtual void setMovementBoneData(MovementBoneData* data);
     virtual MovementBoneData* getMovementBoneData() const { return _movementBoneData; }
 
-    void setAnimation(ArmatureAnimation* animation) { _animation = animation; }
+    void setAnimation(ArmatureAnimation* animation);
     ArmatureAnimation* getAnimation() const { return _animation; }
 
 protected:
@@ -37,6 +39,9 @@ protected:
     virtual float updateFrameData(float currentPercent);
     virtual void setBetween(FrameData* from, FrameData* to, bool limit = true);
     virtual FrameData* tweenNodeTo(float percent, FrameData* node = nullptr);
+    // Whether the tween has a live bone to drive (a tween made without init, or whose bone is
+    // gone, does nothing); refreshes the bone's tween data.
+    bool ready();
     virtual void tweenColorTo(float percent, FrameData* node);
     virtual void arriveKeyFrame(FrameData* keyFrameData);
 
@@ -44,13 +49,13 @@ protected:
     FrameData* _tweenData = nullptr;
     FrameData* _from = nullptr;
     FrameData* _between = nullptr;
-    Bone* _bone = nullptr;
+    Link<Bone> _bone;
     int _frameTweenEasing = 0;
     int _betweenDuration = 0;
     int _totalDuration = 0;
     int _fromIndex = 0;
     int _toIndex = 0;
-    ArmatureAnimation* _animation = nullptr;
+    Link<ArmatureAnimation> _animation;
     bool _passLastFrame = false;
 };
 
