@@ -586,13 +586,8 @@ int host_dispatch(lua_State* L)
     return 0;
 }
 
-// manual() -> {["cc.Node"] = {registerScriptHandler = true, ...}, ...}: the
-// hand-written functions patched into the generated classes.
-int host_manual(lua_State* L)
+void addPatchRows(lua_State* L, const manual::PatchRow* table, size_t rows)
 {
-    size_t rows = 0;
-    const manual::PatchRow* table = manual::patchTable(&rows);
-    lua_newtable(L);
     for (size_t r = 0; r < rows; ++r)
     {
         lua_getfield(L, -1, table[r].luaType);
@@ -610,6 +605,18 @@ int host_manual(lua_State* L)
         }
         lua_pop(L, 1);
     }
+}
+
+// manual() -> {["cc.Node"] = {registerScriptHandler = true, ...}, ...}: the
+// hand-written functions patched into the generated classes.
+int host_manual(lua_State* L)
+{
+    lua_newtable(L);
+    size_t rows = 0;
+    const manual::PatchRow* core = manual::patchTable(&rows);
+    addPatchRows(L, core, rows);
+    const manual::PatchRow* studio = manual::studioPatchTable(&rows);
+    addPatchRows(L, studio, rows);
     return 1;
 }
 

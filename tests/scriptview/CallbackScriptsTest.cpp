@@ -15,6 +15,7 @@
 //   host.accelerometer([on]) -> on    the device accelerometer (switched when on is given)
 //   host.drain()                      the current autorelease pool cleared
 //   host.registered(listener) -> registered, fixed priority
+//   host.fixture(name) -> path       the full path of tests/fixtures/<name>
 
 #include <dirent.h>
 
@@ -211,6 +212,12 @@ int host_registered(lua_State* L)
     return 2;
 }
 
+int host_fixture(lua_State* L)
+{
+    lua_pushstring(L, (std::string(TESSERA_FIXTURES_DIR) + "/" + luaL_checkstring(L, 1)).c_str());
+    return 1;
+}
+
 int traceback(lua_State* L)
 {
     const char* message = lua_tostring(L, 1);
@@ -238,6 +245,7 @@ const luaL_Reg kHost[] = {
     {"live", host_live},
     {"drain", host_drain},
     {"registered", host_registered},
+    {"fixture", host_fixture},
     {nullptr, nullptr},
 };
 

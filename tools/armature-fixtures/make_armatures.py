@@ -7,6 +7,13 @@ Also writes rider.ExportJson, an armature whose bones show a sprite ("seat"), th
 nested inside it ("mount", its first key frame raising the event "mounted") and a particle system
 ("fx", spark.plist, which has no key frames in "ride"), and spark.plist itself.
 
+Into OUTPUT_FOLDER/walker/ it writes the armature the script tests drive, also named "hero" (so it
+lives in a folder of its own): bones hip -> leg -> foot and hip -> arm, movements "walk" (30 frames,
+looping, the foot raising "step" at frame 10 and standing 40 px right of the hip at frame 0, 80 px at
+frame 15) and "jump" (20 frames, once), over walker.png, a sheet of two solid 16x16 frames (red.png,
+green.png: only the foot shows green). crowd_a, crowd_b and crowd_c.ExportJson are three more small
+configuration files (armatures "crowd_a" ... over the same sheet) for asynchronous loads.
+
 Writes hero.xml, hero.ExportJson (version 1.5) and hero.csb (the compact twin of the JSON, through
 tools/studio-fixtures/make_cocobin.py), and hero.plist with hero.png (a 64x32 sheet of three 16x16
 frames: root.png red, body.png green, head.png blue). All three forms give the same records: the
@@ -222,6 +229,76 @@ def particle_plist():
             "<key>textureFileName</key><string>hero.png</string></dict></plist>\n" % body)
 
 
+WALKER_FRAMES = {"red.png": (0, (255, 0, 0)), "green.png": (16, (0, 255, 0))}
+
+
+def walker_document(name, feet_x=(40.0, 60.0, 80.0)):
+    skin = [{"x": 0.0, "y": 0.0, "cX": 1.0, "cY": 1.0, "kX": 0.0, "kY": 0.0}]
+
+    def bone(bone_name, parent, z, display):
+        b = {"name": bone_name, "z": z, "display_data": [{"name": display, "displayType": 0, "skin_data": skin}]}
+        if parent:
+            b["parent"] = parent
+        return b
+
+    def key(fi, x=0.0, y=0.0, evt=None):
+        k = {"fi": fi, "x": x, "y": y, "kX": 0.0, "kY": 0.0, "cX": 1.0, "cY": 1.0, "dI": 0, "twE": 0,
+             "tweenFrame": True}
+        if evt:
+            k["evt"] = evt
+        return k
+
+    still = lambda last, x=0.0, y=0.0: [key(0, x, y), key(last, x, y)]  # noqa: E731
+    walk = [{"name": "hip", "dl": 0.0, "frame_data": still(30)},
+            {"name": "leg", "dl": 0.0, "frame_data": still(30, 0.0, 0.0)},
+            {"name": "foot", "dl": 0.0, "frame_data": [key(0, feet_x[0]), key(10, feet_x[1], evt="step"),
+                                                       key(15, feet_x[2]), key(30, feet_x[0])]},
+            {"name": "arm", "dl": 0.0, "frame_data": still(30, -40.0)}]
+    jump = [{"name": "hip", "dl": 0.0, "frame_data": [key(0), key(10, 0.0, 30.0), key(20)]},
+            {"name": "foot", "dl": 0.0, "frame_data": still(20, feet_x[0])}]
+    return {"content_scale": 1.0,
+            "armature_data": [{"strVersion": "1.5", "version": 1.5, "name": name, "bone_data": [
+                bone("hip", None, 0, "red.png"), bone("leg", "hip", 1, "red.png"),
+                bone("foot", "leg", 2, "green.png"), bone("arm", "hip", 3, "red.png")]}],
+            "animation_data": [{"name": name, "mov_data": [
+                {"name": "walk", "dr": 30, "lp": True, "to": 0, "drTW": 30, "twE": 0, "mov_bone_data": walk},
+                {"name": "jump", "dr": 20, "lp": False, "to": 0, "drTW": 20, "twE": 0, "mov_bone_data": jump}]}],
+            "texture_data": [{"name": name + "_green", "width": 16.0, "height": 16.0, "pX": 0.5, "pY": 0.5,
+                              "contour_data": []}],
+            "config_file_path": ["walker.png"]}
+
+
+def walker_plist():
+    entries = "".join(
+        "<key>%s</key><dict><key>frame</key><string>{{%d,0},{16,16}}</string><key>offset</key>"
+        "<string>{0,0}</string><key>rotated</key><false/><key>sourceSize</key><string>{16,16}</string></dict>"
+        % (name, fx) for name, (fx, _) in WALKER_FRAMES.items())
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>frames</key><dict>%s</dict>'
+            "<key>metadata</key><dict><key>format</key><integer>2</integer><key>textureFileName</key>"
+            "<string>walker.png</string><key>size</key><string>{32,16}</string></dict></dict></plist>\n" % entries)
+
+
+def walker_pixel(x, y):
+    for fx, rgb in WALKER_FRAMES.values():
+        if fx <= x < fx + 16:
+            return (*rgb, 255)
+    return (0, 0, 0, 0)
+
+
+def write_walker(out):
+    folder = os.path.join(out, "walker")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "hero.ExportJson"), "w") as f:
+        json.dump(walker_document("hero"), f, indent=1)
+    for suffix in "abc":
+        with open(os.path.join(folder, "crowd_%s.ExportJson" % suffix), "w") as f:
+            json.dump(walker_document("crowd_" + suffix), f, indent=1)
+    with open(os.path.join(folder, "walker.plist"), "w") as f:
+        f.write(walker_plist())
+    with open(os.path.join(folder, "walker.png"), "wb") as f:
+        f.write(png(32, 16, walker_pixel))
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
@@ -243,6 +320,7 @@ def main(argv):
         json.dump(rider_document(), f, indent=1)
     with open(os.path.join(out, "spark.plist"), "w") as f:
         f.write(particle_plist())
+    write_walker(out)
     return 0
 
 

@@ -474,6 +474,14 @@ class VectorResult(Result):
         return "ccvector_to_luaval(%s, %s);" % (L, r)
 
 
+class MapResult(Result):
+    """Map<string,Node*>: a table keyed by name, entries of classes without a
+    Lua type left out."""
+
+    def push(self, L, r):
+        return "ccmap_string_key_to_luaval(%s, %s);" % (L, r)
+
+
 def parse_result(t, ctx):
     if t is None or t == "void":
         return VoidResult()
@@ -499,6 +507,8 @@ def parse_result(t, ctx):
         return WriterResult(RECORDS[t][3])
     if re.fullmatch(r"Vector<" + QUALIFIED + r"\*>", t):
         return VectorResult()
+    if re.fullmatch(r"Map<string," + QUALIFIED + r"\*>", t):
+        return MapResult()
     m = re.fullmatch(r"new:(" + QUALIFIED + r")\*", t)
     if m:
         return NewObjectResult(ctx.native(m.group(1)), ctx.lua_type(m.group(1)))

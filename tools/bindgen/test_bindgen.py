@@ -235,6 +235,12 @@ class Rows(Fixture):
         self.assertIn("static_cast<lua_Number>(static_cast<float>(ret))", cpp)
         self.assertIn("static_cast<lua_Number>(static_cast<int>(ret))", cpp)
 
+    def test_name_maps(self):
+        cpp = self.cpp("class Node : Ref\n    getNamed() -> Map<string,Scene*>\n")
+        self.assertIn("ccmap_string_key_to_luaval(tolua_S, ret);", cpp)
+        with self.assertRaises(TableError):
+            self.cpp("class Node : Ref\n    f() -> Map<int,Scene*>\n")
+
     def test_results_of_unregistered_types_are_nil(self):
         cpp = self.cpp("class Node : Ref\n    getPoints() -> nil:PointArray*\n")
         body = cpp[cpp.index("int lua_tessera_Node_getPoints("):]

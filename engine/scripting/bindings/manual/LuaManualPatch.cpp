@@ -269,17 +269,11 @@ const PatchRow* patchTable(size_t* count)
     return kPatch;
 }
 
-} // namespace manual
-
-int register_all_tessera_manual(lua_State* L)
+void applyPatchTable(lua_State* L, const PatchRow* rows, size_t count)
 {
-    if (!L)
-        return 0;
-    size_t rows = 0;
-    const manual::PatchRow* table = manual::patchTable(&rows);
-    for (size_t r = 0; r < rows; ++r)
+    for (size_t r = 0; r < count; ++r)
     {
-        const manual::PatchRow& row = table[r];
+        const PatchRow& row = rows[r];
         lua_pushstring(L, row.luaType);
         lua_rawget(L, LUA_REGISTRYINDEX);
         // An unregistered class gets nothing; the others are patched all the same.
@@ -294,6 +288,17 @@ int register_all_tessera_manual(lua_State* L)
         }
         lua_pop(L, 1);
     }
+}
+
+} // namespace manual
+
+int register_all_tessera_manual(lua_State* L)
+{
+    if (!L)
+        return 0;
+    size_t rows = 0;
+    const manual::PatchRow* table = manual::patchTable(&rows);
+    manual::applyPatchTable(L, table, rows);
     registerPolygonInfoVariables(L);
     return 0;
 }

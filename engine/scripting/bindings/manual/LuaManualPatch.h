@@ -20,6 +20,10 @@ struct PatchRow
 
 // The rows, in patch order; *count receives their number.
 const PatchRow* patchTable(size_t* count);
+// The rows register_all_tessera_studio_manual patches into the generated "ccs" classes.
+const PatchRow* studioPatchTable(size_t* count);
+// Adds each row's functions to its class; rows of classes not registered are skipped.
+void applyPatchTable(lua_State* L, const PatchRow* rows, size_t count);
 
 } // namespace manual
 } // namespace tessera

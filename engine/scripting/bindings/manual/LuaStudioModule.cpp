@@ -2,6 +2,9 @@
 
 #include <lua.hpp>
 
+#include "scripting/bindings/LuaGeneratedModules.h"
+#include "scripting/bindings/manual/LuaManualModules.h"
+
 namespace tessera {
 
 int register_studio_module(lua_State* L)
@@ -9,7 +12,9 @@ int register_studio_module(lua_State* L)
     lua_getglobal(L, "_G");
     if (lua_istable(L, -1))
     {
-        // The module's classes are registered here once its bindings exist.
+        // The generated classes first: the patches add to them.
+        register_all_tessera_studio(L);
+        register_all_tessera_studio_manual(L);
     }
     lua_pop(L, 1);
     return 1;
