@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset and runs one libFuzzer target for SECONDS (default 600) over its seeds.
-# Usage: fuzz/run-fuzz.sh TARGET [SECONDS]     TARGET: image, plist, mapping_json, properties, particle, tmx, cocobin
+# Usage: fuzz/run-fuzz.sh TARGET [SECONDS]     TARGET: image, plist, mapping_json, properties, particle, tmx, cocobin, timeline
 #        JOBS=N runs N fuzzing processes side by side.
 # Findings land in fuzz/corpus-run/artifacts/TARGET/; the grown corpus stays in fuzz/corpus-run/TARGET/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target="${1:?usage: fuzz/run-fuzz.sh image|plist|mapping_json|properties|particle|tmx|cocobin [SECONDS]}"
+target="${1:?usage: fuzz/run-fuzz.sh image|plist|mapping_json|properties|particle|tmx|cocobin|timeline [SECONDS]}"
 seconds="${2:-600}"
 jobs="${JOBS:-1}"
 
@@ -17,6 +17,7 @@ case "$target" in
   particle) seeds=fuzz/seeds/particle max_len=16384 ;;
   tmx) seeds="fuzz/seeds/tmx tests/fixtures/tilemaps" max_len=16384 ;;
   cocobin) seeds=fuzz/seeds/cocobin max_len=8192 ;;
+  timeline) seeds=fuzz/seeds/timeline max_len=8192 ;;
   *) echo "unknown target $target" >&2; exit 2 ;;
 esac
 
