@@ -5,6 +5,10 @@
 
 #include "core/ObjectFactory.h"
 #include "ui/Layout.h"
+#include "ui/Text.h"
+#include "ui/TextAtlas.h"
+#include "ui/TextBMFont.h"
+#include "ui/TextField.h"
 
 namespace tessera {
 namespace ui {
@@ -13,7 +17,9 @@ void registerWidgetTypes(ObjectFactory* factory)
 {
     // One row per concrete widget class: its name and its static createInstance.
     static const std::vector<std::pair<const char*, ObjectFactory::Instance>> rows = {
-        {"Layout", &Layout::createInstance},
+        {"Layout", &Layout::createInstance},       {"Text", &Text::createInstance},
+        {"TextAtlas", &TextAtlas::createInstance}, {"TextBMFont", &TextBMFont::createInstance},
+        {"TextField", &TextField::createInstance},
     };
     for (const auto& row : rows)
     {

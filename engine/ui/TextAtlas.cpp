@@ -1,0 +1,133 @@
+#include "ui/TextAtlas.h"
+
+#include <new>
+
+#include "core/Director.h"
+#include "scene/Label.h"
+
+namespace tessera {
+namespace ui {
+
+namespace {
+
+constexpr int kRendererZOrder = -1;
+constexpr int kRendererTag = -1;
+
+} // namespace
+
+TextAtlas::TextAtlas() = default;
+
+TextAtlas::~TextAtlas() = default;
+
+TextAtlas* TextAtlas::create() { return createWith(new (std::nothrow) TextAtlas()); }
+
+TextAtlas* TextAtlas::create(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
+                             int itemHeight, const std::string& startCharMap)
+{
+    TextAtlas* widget = create();
+    if (widget)
+        widget->setProperty(stringValue, charMapFile, itemWidth, itemHeight, startCharMap);
+    return widget;
+}
+
+Ref* TextAtlas::createInstance() { return create(); }
+
+std::string TextAtlas::getDescription() const { return "TextAtlas"; }
+
+void TextAtlas::initRenderer()
+{
+    _labelAtlasRenderer = Label::create();
+    _labelAtlasRenderer->setAnchorPoint(Vec2(0.5f, 0.5f));
+    addProtectedChild(_labelAtlasRenderer, kRendererZOrder, kRendererTag);
+}
+
+Node* TextAtlas::getVirtualRenderer() { return _labelAtlasRenderer; }
+
+Size TextAtlas::getVirtualRendererSize() const { return _labelAtlasRenderer->getContentSize(); }
+
+void TextAtlas::setProperty(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
+                            int itemHeight, const std::string& startCharMap)
+{
+    _stringValue = stringValue;
+    _charMapFileName = charMapFile;
+    _itemWidth = itemWidth;
+    _itemHeight = itemHeight;
+    _startCharMap = startCharMap;
+    const int startCode = startCharMap.empty() ? 0 : static_cast<int>(static_cast<signed char>(startCharMap[0]));
+    // A map the label refuses (no file, cells of no size) shows nothing rather than the label's own font.
+    const bool mapped = _labelAtlasRenderer->setCharMap(charMapFile, itemWidth, itemHeight, startCode);
+    _labelAtlasRenderer->setString(mapped ? stringValue : std::string());
+    updateContentSizeWithTextureSize(_labelAtlasRenderer->getContentSize());
+    _labelAtlasRendererAdaptDirty = true;
+}
+
+void TextAtlas::setString(const std::string& value)
+{
+    if (value == _labelAtlasRenderer->getString())
+        return;
+    _stringValue = value;
+    _labelAtlasRenderer->setString(value);
+    updateContentSizeWithTextureSize(_labelAtlasRenderer->getContentSize());
+    _labelAtlasRendererAdaptDirty = true;
+}
+
+const std::string& TextAtlas::getString() const { return _labelAtlasRenderer->getString(); }
+
+int TextAtlas::getStringLength() const { return _labelAtlasRenderer->getStringLength(); }
+
+ResourceData TextAtlas::getRenderFile() const
+{
+    ResourceData data;
+    data.type = 0;
+    data.file = _charMapFileName;
+    return data;
+}
+
+void TextAtlas::onSizeChanged()
+{
+    Widget::onSizeChanged();
+    _labelAtlasRendererAdaptDirty = true;
+}
+
+void TextAtlas::adaptRenderers()
+{
+    if (!_labelAtlasRendererAdaptDirty)
+        return;
+    labelAtlasScaleChangedWithSize();
+    _labelAtlasRendererAdaptDirty = false;
+    _director->setDirtyDraw();
+}
+
+void TextAtlas::labelAtlasScaleChangedWithSize()
+{
+    if (_ignoreSize)
+    {
+        _labelAtlasRenderer->setScale(1.0f);
+    }
+    else
+    {
+        const Size textureSize = _labelAtlasRenderer->getContentSize();
+        if (textureSize.width <= 0.0f || textureSize.height <= 0.0f)
+        {
+            _labelAtlasRenderer->setScale(1.0f);
+            return;
+        }
+        _labelAtlasRenderer->setScaleX(_contentSize.width / textureSize.width);
+        _labelAtlasRenderer->setScaleY(_contentSize.height / textureSize.height);
+    }
+    _labelAtlasRenderer->setPosition(_contentSize.width / 2.0f, _contentSize.height / 2.0f);
+}
+
+Widget* TextAtlas::createCloneInstance() { return TextAtlas::create(); }
+
+void TextAtlas::copySpecialProperties(Widget* model)
+{
+    auto* source = dynamic_cast<TextAtlas*>(model);
+    if (!source)
+        return;
+    setProperty(source->_stringValue, source->_charMapFileName, source->_itemWidth, source->_itemHeight,
+                source->_startCharMap);
+}
+
+} // namespace ui
+} // namespace tessera
