@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset and runs one libFuzzer target for SECONDS (default 600) over its seeds.
-# Usage: fuzz/run-fuzz.sh TARGET [SECONDS]     TARGET: image, plist, mapping_json, properties, particle, tmx, cocobin, timeline
+# Usage: fuzz/run-fuzz.sh TARGET [SECONDS]     TARGET: image, plist, mapping_json, properties, particle, tmx, cocobin, timeline, csb
 #        JOBS=N runs N fuzzing processes side by side.
 # Findings land in fuzz/corpus-run/artifacts/TARGET/; the grown corpus stays in fuzz/corpus-run/TARGET/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target="${1:?usage: fuzz/run-fuzz.sh image|plist|mapping_json|properties|particle|tmx|cocobin|timeline [SECONDS]}"
+target="${1:?usage: fuzz/run-fuzz.sh image|plist|mapping_json|properties|particle|tmx|cocobin|timeline|csb [SECONDS]}"
 seconds="${2:-600}"
 jobs="${JOBS:-1}"
 
@@ -18,6 +18,7 @@ case "$target" in
   tmx) seeds="fuzz/seeds/tmx tests/fixtures/tilemaps" max_len=16384 ;;
   cocobin) seeds=fuzz/seeds/cocobin max_len=8192 ;;
   timeline) seeds=fuzz/seeds/timeline max_len=8192 ;;
+  csb) seeds="" max_len=16384 ;;  # converter output of the XML fixtures, made below
   *) echo "unknown target $target" >&2; exit 2 ;;
 esac
 
@@ -29,6 +30,13 @@ corpus=fuzz/corpus-run/$target
 artifacts=fuzz/corpus-run/artifacts/$target
 mkdir -p "$corpus" "$artifacts"
 for folder in $seeds; do cp -n "$folder"/* "$corpus"/ 2>/dev/null || true; done
+if [ "$target" = csb ]; then
+  cmake --build --preset fuzz --target csd2csb
+  for document in tests/fixtures/studio/*.csd; do
+    name=$(basename "$document" .csd)
+    build/fuzz/tools/csd2csb "$document" "$corpus/seed_$name.csb" >/dev/null
+  done
+fi
 
 args=(
   "$corpus"

@@ -11,5 +11,6 @@ for json in tests/fixtures/studio/*.json; do
   python3 "$tool" "$json" "${base}_z.csb" --zlib
   cp "$base.csb" "${base}_z.csb" fuzz/seeds/cocobin/
 done
-# The XML scene documents of the scene-file tests.
+# The XML scene documents of the scene-file tests, and the images, sheet, particles and maps they use.
 python3 tools/studio-fixtures/make_csd.py tests/fixtures/studio
+python3 tools/studio-fixtures/make_scene_assets.py tests/fixtures/studio

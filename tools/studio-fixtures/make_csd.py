@@ -8,6 +8,10 @@ scene.csd         a scene with a node of every class the converter knows or skip
                   reads) and two named animation ranges.
 wrapped.csd       a document whose root is a "GameLayerObjectData" and that names no version.
 project_outer.csd a node embedding project_inner.csd, which embeds project_leaf.csd.
+sprites.csd       a 64x48 scene of sprites: a frame of sheet.plist, an image file, a frame the
+                  sheet does not hold (the images are make_scene_assets.py's).
+content.csd       particle systems and tile maps, present, missing and broken.
+tree.csd          a root with three children, the second of which has two children.
 
 Every attribute is written in the order the editor writes it; numbers are plain decimals.
 """
@@ -169,6 +173,51 @@ def project(name, child_path):
     return document(name, root)
 
 
+def root_document(name, children, width=64, height=48):
+    root = ('      <ObjectData Name="%s" ctype="GameNodeObjectData">\n'
+            '        <Size X="%d" Y="%d" />\n'
+            '        <Children>%s</Children>\n'
+            '      </ObjectData>\n' % (name, width, height, children))
+    return document(name, root)
+
+
+def file_data(path, kind="Normal", plist=""):
+    return '<FileData Type="%s" Path="%s" Plist="%s" />' % (kind, path, plist)
+
+
+def sprites():
+    return root_document("sprites", "".join([
+        node("SpriteObjectData", "sheet-sprite",
+             placement(20, 24, w=16, h=16) + file_data("green.png", "PlistSubImage", "sheet.plist")
+             + '<BlendFunc Src="1" Dst="771" />', Tag="1"),
+        node("SpriteObjectData", "file-sprite", placement(50, 24, w=8, h=8) + file_data("solid.png"), Tag="2"),
+        node("SpriteObjectData", "missing-frame",
+             placement(5, 5, w=3, h=3) + file_data("nope.png", "PlistSubImage", "sheet.plist"), Tag="3"),
+    ]))
+
+
+def content():
+    return root_document("content", "".join([
+        node("ParticleObjectData", "spark", placement(10, 20, sx=2) + file_data("spark.plist")
+             + '<BlendFunc Src="1" Dst="1" />'),
+        node("ParticleObjectData", "no-spark", placement(11, 21, sx=3) + file_data("missing.plist")),
+        node("ParticleObjectData", "spark-broken", placement(0, 0) + file_data("spark_bad.plist")),
+        node("GameMapObjectData", "map-ok", placement(0, 0, w=999, h=999) + file_data("map_ok.tmx")),
+        node("GameMapObjectData", "map-empty", placement(1, 1, sx=4) + file_data("map_empty.tmx")),
+        node("GameMapObjectData", "map-hidden", placement(0, 0) + file_data("map_hidden.tmx")),
+        node("GameMapObjectData", "map-nolayer", placement(0, 0) + file_data("map_nolayer.tmx")),
+        node("GameMapObjectData", "map-broken", placement(0, 0) + file_data("map_broken.tmx"),
+             node("SingleNodeObjectData", "under-broken", placement(0, 0))),
+        node("GameMapObjectData", "map-missing", placement(7, 8) + file_data("missing.tmx")),
+    ]))
+
+
+def tree():
+    leaf = lambda name: node("SingleNodeObjectData", name, placement(0, 0))
+    return root_document("tree", leaf("first") + node("SingleNodeObjectData", "second", placement(0, 0),
+                                                      leaf("grandchild-1") + leaf("grandchild-2")) + leaf("third"))
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -179,6 +228,9 @@ def main():
         "project_outer.csd": project("project_outer", "project_inner.csd"),
         "project_inner.csd": project("project_inner", "project_leaf.csd"),
         "project_leaf.csd": project("project_leaf", None),
+        "sprites.csd": sprites(),
+        "content.csd": content(),
+        "tree.csd": tree(),
     }
     os.makedirs(out, exist_ok=True)
     for name, text in files.items():

@@ -2,8 +2,11 @@
 
 #include "core/ObjectFactory.h"
 #include "editor-support/studio/ComExtensionData.h"
+#include "editor-support/studio/readers/GameMapReader.h"
 #include "editor-support/studio/readers/NodeReader.h"
+#include "editor-support/studio/readers/ParticleReader.h"
 #include "editor-support/studio/readers/SingleNodeReader.h"
+#include "editor-support/studio/readers/SpriteReader.h"
 
 namespace studio {
 
@@ -11,9 +14,9 @@ const std::vector<StudioType>& studioTypes()
 {
     // One row per reader (in the loader's order of reader names) and per studio component.
     static const std::vector<StudioType> rows = {
-        {"NodeReader", &NodeReader::createInstance},
-        {"SingleNodeReader", &SingleNodeReader::createInstance},
-        {"ComExtensionData", &ComExtensionData::createInstance},
+        {"NodeReader", &NodeReader::createInstance},       {"SingleNodeReader", &SingleNodeReader::createInstance},
+        {"SpriteReader", &SpriteReader::createInstance},   {"ParticleReader", &ParticleReader::createInstance},
+        {"GameMapReader", &GameMapReader::createInstance}, {"ComExtensionData", &ComExtensionData::createInstance},
     };
     return rows;
 }

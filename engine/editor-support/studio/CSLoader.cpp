@@ -1,0 +1,464 @@
+#include "editor-support/studio/CSLoader.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/Data.h"
+#include "core/Director.h"
+#include "core/Log.h"
+#include "core/ObjectFactory.h"
+#include "editor-support/studio/CSParseBinary_generated.h"
+#include "editor-support/studio/FlatBuffersSerialize.h"
+#include "editor-support/studio/StudioTypes.h"
+#include "editor-support/studio/WidgetCallBackHandlerProtocol.h"
+#include "editor-support/studio/readers/NodeReaderProtocol.h"
+#include "editor-support/studio/readers/ProjectNodeReader.h"
+#include "platform/FileUtils.h"
+#include "scene/SpriteFrameCache.h"
+#include "ui/Helper.h"
+#include "ui/Layout.h"
+#include "ui/LoadingBar.h"
+#include "ui/Widget.h"
+
+namespace tessera {
+
+namespace {
+
+CSLoader* _sharedCSLoader = nullptr;
+
+// Verifier limits: nesting of tables (a node level takes one, its options up to four more) and
+// tables visited in all, which bounds files whose nodes share one subtree many times over.
+constexpr flatbuffers::uoffset_t kMaxDepth = 64;
+constexpr flatbuffers::uoffset_t kMaxTables = 1000000;
+
+std::string extensionOf(const std::string& name)
+{
+    const size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+std::string stringOf(const flatbuffers::String* text) { return text ? text->str() : std::string(); }
+
+const flatbuffers::Table* optionsOf(const flatbuffers::NodeTree* nodetree)
+{
+    auto options = nodetree->options();
+    return options ? reinterpret_cast<const flatbuffers::Table*>(options->data()) : nullptr;
+}
+
+// The reader name of a widget's class, tested from the most specific class down; the widget
+// classes register their rows as they come.
+struct WidgetReaderName
+{
+    bool (*is)(ui::Widget*);
+    const char* readerName;
+};
+
+template <typename T> bool isA(ui::Widget* widget) { return dynamic_cast<T*>(widget) != nullptr; }
+
+const WidgetReaderName kWidgetReaderNames[] = {
+    {&isA<ui::LoadingBar>, "LoadingBarReader"},
+    {&isA<ui::Layout>, "LayoutReader"},
+};
+
+} // namespace
+
+CSLoader* CSLoader::getInstance()
+{
+    if (!_sharedCSLoader)
+        _sharedCSLoader = new (std::nothrow) CSLoader();
+    return _sharedCSLoader;
+}
+
+void CSLoader::destroyInstance()
+{
+    delete _sharedCSLoader;
+    _sharedCSLoader = nullptr;
+}
+
+CSLoader::CSLoader()
+{
+    // The readers' names, again: a factory made anew since start-up has them all the same.
+    studio::registerStudioTypes(ObjectFactory::getInstance());
+}
+
+CSLoader::~CSLoader() = default;
+
+Node* CSLoader::createNode(const std::string& filename)
+{
+    if (extensionOf(filename) == "csb")
+        return getInstance()->createNodeWithFlatBuffersFile(filename);
+    return nullptr;
+}
+
+Node* CSLoader::createNode(const std::string& filename, const ccNodeLoadCallback& callback)
+{
+    if (extensionOf(filename) == "csb")
+        return getInstance()->createNodeWithFlatBuffersFile(filename, callback);
+    return nullptr;
+}
+
+Node* CSLoader::createNode(const Data& data) { return createNode(data, nullptr); }
+
+Node* CSLoader::createNode(const Data& data, const ccNodeLoadCallback& callback)
+{
+    CSLoader* loader = getInstance();
+    return loader ? loader->createNodeFromData(data, "scene data", callback) : nullptr;
+}
+
+Node* CSLoader::createNodeFromData(const Data& data, const std::string& name, const ccNodeLoadCallback& callback)
+{
+    if (data.isNull() || data.getSize() <= 0)
+        return nullptr;
+    if (!verifyBuffer(data.getBytes(), static_cast<size_t>(data.getSize()), name, false))
+        return nullptr;
+
+    auto csparsebinary = flatbuffers::GetCSParseBinary(data.getBytes());
+    log("textureSize = %d", csparsebinary->textures() ? static_cast<int>(csparsebinary->textures()->size()) : 0);
+    addSpriteSheets(data.getBytes());
+    Node* node = nodeWithFlatBuffers(csparsebinary->nodeTree(), callback);
+    closeCallbackScope(node);
+    return node;
+}
+
+Node* CSLoader::createNodeWithVisibleSize(const std::string& filename)
+{
+    return createNodeWithVisibleSize(filename, nullptr);
+}
+
+Node* CSLoader::createNodeWithVisibleSize(const std::string& filename, const ccNodeLoadCallback& callback)
+{
+    Node* node = callback ? createNode(filename, callback) : createNode(filename);
+    if (node)
+    {
+        node->setContentSize(Director::getInstance()->getVisibleSize());
+        ui::Helper::doLayout(node);
+    }
+    return node;
+}
+
+Node* CSLoader::createNodeWithFlatBuffersFile(const std::string& filename)
+{
+    return createNodeWithFlatBuffersFile(filename, nullptr);
+}
+
+Node* CSLoader::createNodeWithFlatBuffersFile(const std::string& filename, const ccNodeLoadCallback& callback)
+{
+    Node* node = nodeWithFlatBuffersFile(filename, callback);
+    closeCallbackScope(node);
+    return node;
+}
+
+Node* CSLoader::nodeWithFlatBuffersFile(const std::string& fileName)
+{
+    return nodeWithFlatBuffersFile(fileName, nullptr);
+}
+
+Node* CSLoader::nodeWithFlatBuffersFile(const std::string& fileName, const ccNodeLoadCallback& callback)
+{
+    FileUtils* files = FileUtils::getInstance();
+    const std::string fullPath = files->fullPathForFilename(fileName);
+    Data data = fullPath.empty() ? Data() : files->getDataFromFile(fullPath);
+    if (data.isNull() || data.getSize() <= 0)
+    {
+        log("CSLoader::nodeWithFlatBuffersFile - failed read file: %s", fileName.c_str());
+        return nullptr;
+    }
+    return buildVerifiedFile(data, fullPath, callback);
+}
+
+Node* CSLoader::buildVerifiedFile(const Data& data, const std::string& name, const ccNodeLoadCallback& callback)
+{
+    if (!verifyBuffer(data.getBytes(), static_cast<size_t>(data.getSize()), name, false))
+        return nullptr;
+    addSpriteSheets(data.getBytes());
+    _fileStack.push_back(name);
+    Node* node = nodeWithFlatBuffers(flatbuffers::GetCSParseBinary(data.getBytes())->nodeTree(), callback);
+    _fileStack.pop_back();
+    return node;
+}
+
+Node* CSLoader::nodeWithFlatBuffers(const flatbuffers::NodeTree* nodetree)
+{
+    return nodeWithFlatBuffers(nodetree, nullptr);
+}
+
+Node* CSLoader::nodeWithFlatBuffers(const flatbuffers::NodeTree* nodetree, const ccNodeLoadCallback& callback)
+{
+    if (!nodetree)
+        return nullptr;
+
+    Node* node = nullptr;
+    if (stringOf(nodetree->classname()) == "ProjectNode")
+    {
+        node = buildProjectNode(nodetree, callback, false);
+    }
+    else
+    {
+        std::string classname;
+        studio::NodeReaderProtocol* reader = readerFor(nodetree, false, &classname);
+        if (reader)
+            node = reader->createNodeWithFlatBuffers(optionsOf(nodetree));
+        if (node && dynamic_cast<studio::WidgetCallBackHandlerProtocol*>(node))
+        {
+            _callbackHandlers.pushBack(node);
+            _rootNode = node;
+        }
+    }
+    if (!node)
+        return nullptr;
+
+    if (auto children = nodetree->children())
+    {
+        for (auto subtree : *children)
+        {
+            Node* child = nodeWithFlatBuffers(subtree, callback);
+            if (!child)
+                continue;
+            attachChild(node, child);
+            if (callback)
+                callback(child);
+        }
+    }
+    return node;
+}
+
+Node* CSLoader::buildProjectNode(const flatbuffers::NodeTree* nodetree, const ccNodeLoadCallback& callback,
+                                 bool forSimulator)
+{
+    const flatbuffers::Table* data = optionsOf(nodetree);
+    auto options = reinterpret_cast<const flatbuffers::ProjectNodeOptions*>(data);
+    const std::string fileName = options ? stringOf(options->fileName()) : std::string();
+
+    Node* node = nullptr;
+    FileUtils* files = FileUtils::getInstance();
+    if (!fileName.empty() && files->isFileExist(fileName))
+    {
+        const std::string fullPath = files->fullPathForFilename(fileName);
+        const bool building = std::find(_fileStack.begin(), _fileStack.end(), fullPath) != _fileStack.end();
+        if (building || _fileStack.size() >= MAX_NESTED_FILES)
+        {
+            log("CSLoader: project node file %s left empty: %s", fileName.c_str(),
+                building ? "it is being built already" : "files nest deeper than 16");
+        }
+        else if (forSimulator)
+        {
+            node = createNodeWithFlatBuffersForSimulator(fileName);
+        }
+        else
+        {
+            Data contents = files->getDataFromFile(fullPath);
+            _fileStack.push_back(fullPath);
+            node = createNodeFromData(contents, fileName, callback);
+            _fileStack.pop_back();
+        }
+    }
+    // A missing file, or one that yields no node: an empty node in its place.
+    if (!node)
+        node = Node::create();
+    if (auto reader = studio::ProjectNodeReader::getInstance())
+        reader->setPropsWithFlatBuffers(node, data);
+    return node;
+}
+
+// Page views take layouts as pages and list views widgets as items (dropping other children);
+// those containers add their rules here when they come. Every other node takes its child.
+void CSLoader::attachChild(Node* node, Node* child) const { node->addChild(child); }
+
+void CSLoader::closeCallbackScope(Node* root)
+{
+    if (!root || !dynamic_cast<studio::WidgetCallBackHandlerProtocol*>(root) || _callbackHandlers.empty())
+        return;
+    _callbackHandlers.popBack();
+    if (_callbackHandlers.empty())
+    {
+        _rootNode = nullptr;
+        log("Call back handler container has been clear.");
+    }
+    else
+    {
+        _rootNode = _callbackHandlers.back();
+        log("after pop back _rootNode name = %s", _rootNode->getName().c_str());
+    }
+}
+
+Node* CSLoader::createNodeWithFlatBuffersForSimulator(const std::string& filename)
+{
+    auto serializer = studio::FlatBuffersSerialize::getInstance();
+    serializer->_isSimulator = true;
+    flatbuffers::FlatBufferBuilder* builder = serializer->createFlatBuffersWithXMLFileForSimulator(filename);
+    if (!builder)
+        return nullptr;
+
+    Node* node = nullptr;
+    const unsigned char* bytes = builder->GetBufferPointer();
+    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(filename);
+    if (verifyBuffer(bytes, builder->GetSize(), filename, true))
+    {
+        addSpriteSheets(bytes);
+        _fileStack.push_back(fullPath);
+        node = nodeWithFlatBuffersForSimulator(flatbuffers::GetCSParseBinary(bytes)->nodeTree());
+        _fileStack.pop_back();
+    }
+    _rootNode = nullptr;
+    serializer->deleteFlatBufferBuilder(builder);
+    return node;
+}
+
+Node* CSLoader::nodeWithFlatBuffersForSimulator(const flatbuffers::NodeTree* nodetree)
+{
+    if (!nodetree)
+        return nullptr;
+
+    Node* node = nullptr;
+    if (stringOf(nodetree->classname()) == "ProjectNode")
+    {
+        node = buildProjectNode(nodetree, nullptr, true);
+    }
+    else
+    {
+        std::string classname;
+        studio::NodeReaderProtocol* reader = readerFor(nodetree, true, &classname);
+        if (reader)
+            node = reader->createNodeWithFlatBuffers(optionsOf(nodetree));
+    }
+    if (!node)
+        return nullptr;
+    if (!_rootNode)
+        _rootNode = node;
+
+    if (auto children = nodetree->children())
+    {
+        for (auto subtree : *children)
+        {
+            if (Node* child = nodeWithFlatBuffersForSimulator(subtree))
+                attachChild(node, child);
+        }
+    }
+    return node;
+}
+
+studio::NodeReaderProtocol* CSLoader::readerFor(const flatbuffers::NodeTree* nodetree, bool forSimulator,
+                                                std::string* classname) const
+{
+    *classname = stringOf(nodetree->classname());
+    if (*classname == "ProjectNode")
+        return studio::ProjectNodeReader::getInstance();
+    const std::string customClassName = stringOf(nodetree->customClassName());
+    if (!forSimulator && !customClassName.empty())
+        *classname = customClassName;
+    Ref* reader = ObjectFactory::getInstance()->createObject(getGUIClassName(*classname) + "Reader");
+    return dynamic_cast<studio::NodeReaderProtocol*>(reader);
+}
+
+bool CSLoader::verifyNodeTree(flatbuffers::Verifier& verifier, const flatbuffers::NodeTree* nodetree,
+                              bool forSimulator) const
+{
+    if (!nodetree)
+        return true;
+    std::string classname;
+    studio::NodeReaderProtocol* reader = readerFor(nodetree, forSimulator, &classname);
+    if (!reader)
+        return true; // left out with its subtree
+    if (!reader->verifyOptions(verifier, optionsOf(nodetree)))
+        return false;
+    if (auto children = nodetree->children())
+    {
+        for (auto subtree : *children)
+        {
+            if (!verifyNodeTree(verifier, subtree, forSimulator))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CSLoader::verifyBuffer(const unsigned char* bytes, size_t size, const std::string& name, bool forSimulator) const
+{
+    flatbuffers::Verifier verifier(bytes, size, kMaxDepth, kMaxTables);
+    // The schema pass bounds the depth of every node tree before the second pass walks it.
+    const bool valid = flatbuffers::VerifyCSParseBinaryBuffer(verifier) &&
+                       verifyNodeTree(verifier, flatbuffers::GetCSParseBinary(bytes)->nodeTree(), forSimulator);
+    TS_RETURN_IF(!valid, false, "CSLoader: %s (%zu bytes) is no binary scene file its readers can read", name.c_str(),
+                 size);
+    return true;
+}
+
+void CSLoader::addSpriteSheets(const unsigned char* bytes) const
+{
+    auto textures = flatbuffers::GetCSParseBinary(bytes)->textures();
+    if (!textures)
+        return;
+    for (auto texture : *textures)
+        SpriteFrameCache::getInstance()->addSpriteFramesWithFile(stringOf(texture));
+}
+
+bool CSLoader::bindCallback(const std::string& callbackName, const std::string& callbackType, ui::Widget* sender,
+                            Node* handler)
+{
+    if (callbackName.empty())
+        return false;
+    auto callbackHandler = dynamic_cast<studio::WidgetCallBackHandlerProtocol*>(handler);
+    if (callbackHandler && sender)
+    {
+        if (callbackType == "Click")
+        {
+            if (auto callback = callbackHandler->findClickCallback(callbackName))
+            {
+                sender->addClickEventListener(callback);
+                return true;
+            }
+        }
+        else if (callbackType == "Touch")
+        {
+            if (auto callback = callbackHandler->findTouchCallback(callbackName))
+            {
+                sender->addTouchEventListener(callback);
+                return true;
+            }
+        }
+        else if (callbackType == "Event")
+        {
+            if (auto callback = callbackHandler->findEventCallback(callbackName))
+            {
+                sender->addCCSEventListener(callback);
+                return true;
+            }
+        }
+    }
+    log("callBackName %s cannot be found", callbackName.c_str());
+    return false;
+}
+
+std::string CSLoader::getGUIClassName(const std::string& name)
+{
+    return studio::FlatBuffersSerialize::getInstance()->getGUIClassName(name);
+}
+
+bool CSLoader::isWidget(const std::string& type)
+{
+    static const char* const widgets[] = {"Panel",      "Button",      "CheckBox",   "ImageView",  "TextAtlas",
+                                          "LabelAtlas", "LabelBMFont", "TextBMFont", "Text",       "LoadingBar",
+                                          "TextField",  "Slider",      "Layout",     "ScrollView", "ListView",
+                                          "PageView",   "Widget",      "Label"};
+    return std::any_of(std::begin(widgets), std::end(widgets), [&](const char* name) { return type == name; });
+}
+
+bool CSLoader::isCustomWidget(const std::string& type)
+{
+    // The probe is autoreleased by its creator, or a shared object: nothing to free here.
+    return dynamic_cast<ui::Widget*>(ObjectFactory::getInstance()->createObject(type)) != nullptr;
+}
+
+std::string CSLoader::getWidgetReaderClassName(ui::Widget* widget)
+{
+    if (!widget)
+        return std::string();
+    for (const WidgetReaderName& row : kWidgetReaderNames)
+    {
+        if (row.is(widget))
+            return row.readerName;
+    }
+    return "WidgetReader";
+}
+
+} // namespace tessera
