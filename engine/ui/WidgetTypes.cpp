@@ -5,6 +5,7 @@
 
 #include "core/ObjectFactory.h"
 #include "ui/Layout.h"
+#include "ui/ScrollView.h"
 #include "ui/Text.h"
 #include "ui/TextAtlas.h"
 #include "ui/TextBMFont.h"
@@ -17,8 +18,11 @@ void registerWidgetTypes(ObjectFactory* factory)
 {
     // One row per concrete widget class: its name and its static createInstance.
     static const std::vector<std::pair<const char*, ObjectFactory::Instance>> rows = {
-        {"Layout", &Layout::createInstance},       {"Text", &Text::createInstance},
-        {"TextAtlas", &TextAtlas::createInstance}, {"TextBMFont", &TextBMFont::createInstance},
+        {"Layout", &Layout::createInstance},
+        {"ScrollView", &ScrollView::createInstance},
+        {"Text", &Text::createInstance},
+        {"TextAtlas", &TextAtlas::createInstance},
+        {"TextBMFont", &TextBMFont::createInstance},
         {"TextField", &TextField::createInstance},
     };
     for (const auto& row : rows)
