@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <new>
+#include <typeinfo>
 
 #include "scene/Node.h"
 #include "ui/Helper.h"
+#include "ui/PageView.h"
 
 namespace tessera {
 namespace ui {
@@ -420,7 +422,18 @@ void LayoutComponent::refreshLayout()
     owner->retain();
     owner->setPosition(position);
     owner->setContentSize(size);
-    Helper::doLayout(owner);
+    // A page view (and not a class made from it) lays its pages out now.
+    if (typeid(*owner) == typeid(PageView))
+    {
+        auto* pageView = static_cast<PageView*>(owner);
+        pageView->forceDoLayout();
+        for (Widget* page : pageView->getItems())
+            Helper::doLayout(page);
+    }
+    else
+    {
+        Helper::doLayout(owner);
+    }
     owner->release();
     release();
 }

@@ -5,6 +5,8 @@
 
 #include "core/ObjectFactory.h"
 #include "ui/Layout.h"
+#include "ui/ListView.h"
+#include "ui/PageView.h"
 #include "ui/ScrollView.h"
 #include "ui/Text.h"
 #include "ui/TextAtlas.h"
@@ -19,6 +21,8 @@ void registerWidgetTypes(ObjectFactory* factory)
     // One row per concrete widget class: its name and its static createInstance.
     static const std::vector<std::pair<const char*, ObjectFactory::Instance>> rows = {
         {"Layout", &Layout::createInstance},
+        {"ListView", &ListView::createInstance},
+        {"PageView", &PageView::createInstance},
         {"ScrollView", &ScrollView::createInstance},
         {"Text", &Text::createInstance},
         {"TextAtlas", &TextAtlas::createInstance},
