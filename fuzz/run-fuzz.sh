@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset and runs one libFuzzer target for SECONDS (default 600) over its seeds.
-# Usage: fuzz/run-fuzz.sh TARGET [SECONDS]     TARGET: image, plist, mapping_json, properties, particle, tmx, cocobin, timeline, csb
+# Usage: fuzz/run-fuzz.sh TARGET [SECONDS]     TARGET: image, plist, mapping_json, properties, particle, tmx,
+#                                              cocobin, timeline, csb, skeleton_json, skeleton_binary, atlas
 #        JOBS=N runs N fuzzing processes side by side.
 # Findings land in fuzz/corpus-run/artifacts/TARGET/; the grown corpus stays in fuzz/corpus-run/TARGET/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target="${1:?usage: fuzz/run-fuzz.sh image|plist|mapping_json|properties|particle|tmx|cocobin|timeline|csb [SECONDS]}"
+target="${1:?usage: fuzz/run-fuzz.sh image|plist|mapping_json|properties|particle|tmx|cocobin|timeline|csb|skeleton_json|skeleton_binary|atlas [SECONDS]}"
 seconds="${2:-600}"
 jobs="${JOBS:-1}"
 
@@ -16,6 +17,9 @@ case "$target" in
   properties) seeds=fuzz/seeds/properties max_len=16384 ;;
   particle) seeds=fuzz/seeds/particle max_len=16384 ;;
   tmx) seeds="fuzz/seeds/tmx tests/fixtures/tilemaps" max_len=16384 ;;
+  skeleton_json) seeds=fuzz/seeds/skeleton_json max_len=65536 ;;
+  skeleton_binary) seeds=fuzz/seeds/skeleton_binary max_len=65536 ;;
+  atlas) seeds=fuzz/seeds/atlas max_len=16384 ;;
   cocobin) seeds=fuzz/seeds/cocobin max_len=8192 ;;
   timeline) seeds=fuzz/seeds/timeline max_len=8192 ;;
   csb) seeds="" max_len=16384 ;;  # converter output of the XML fixtures, made below

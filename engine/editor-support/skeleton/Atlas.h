@@ -69,6 +69,12 @@ struct spAtlas
     void* rendererObject;
 };
 
+// Reads atlas text of the given length (no terminator needed); directory is prefixed to every page
+// image path. Null, with everything built so far disposed, when the text is malformed.
+spAtlas* spAtlas_create(const char* data, int length, const char* directory, void* rendererObject);
+// Null when the file cannot be read or its text is malformed.
+spAtlas* spAtlas_createFromFile(const char* path, void* rendererObject);
+
 spAtlasPage* spAtlasPage_create(spAtlas* atlas, const char* name);
 // Releases the page texture, then frees the page.
 void spAtlasPage_dispose(spAtlasPage* self);
@@ -77,4 +83,7 @@ void spAtlasRegion_dispose(spAtlasRegion* self);
 void spAtlas_dispose(spAtlas* self);
 spAtlasRegion* spAtlas_findRegion(const spAtlas* self, const char* name);
 
+// The page texture from the engine's texture cache, retained and set up with the page's filters
+// and wraps; width and height become its pixel size. A missing image leaves the page without one.
+void _spAtlasPage_createTexture(spAtlasPage* self, const char* path);
 void _spAtlasPage_disposeTexture(spAtlasPage* self);

@@ -22,6 +22,19 @@ inline void* _spMallocArray(size_t count, size_t size, const char* file, int lin
     return _spMalloc(total, file, line);
 }
 
+// A zeroed scratch block of count items, freed at the end of the scope; items is null when it could
+// not be allocated.
+template <typename T> struct _spScratch
+{
+    T* items;
+    explicit _spScratch(int count)
+        : items(static_cast<T*>(_spCalloc(static_cast<size_t>(count > 0 ? count : 1), sizeof(T), __FILE__, __LINE__)))
+    {}
+    ~_spScratch() { _spFree(items); }
+    _spScratch(const _spScratch&) = delete;
+    _spScratch& operator=(const _spScratch&) = delete;
+};
+
 // A copy of text (null stays null); null also when the copy cannot be made.
 char* _spCopyString(const char* text);
 // Frees *target and stores a copy of text; 0 when text was not null and could not be copied.
