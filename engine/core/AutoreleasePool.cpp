@@ -26,6 +26,10 @@ void AutoreleasePool::clear()
     releasing.swap(_managedObjects);
     for (Ref* object : releasing)
         object->release();
+    // The storage comes back for the next frame, so a warm frame allocates nothing.
+    releasing.clear();
+    if (_managedObjects.empty())
+        _managedObjects.swap(releasing);
 }
 
 PoolManager* PoolManager::s_singleInstance = nullptr;
