@@ -14,6 +14,7 @@
 #include "editor-support/studio/armature/Datas.h"
 #include "platform/FileUtils.h"
 #include "sprites/SpriteTestSupport.h"
+#include "studio/CocoTestSupport.h"
 #include "support/TempDir.h"
 
 namespace armature_test {
@@ -30,17 +31,7 @@ inline std::string readFile(const std::string& path)
 
 using scene_test::captureLog;
 
-// The compact twin of a JSON text, written by the fixture tool.
-inline std::string compactOf(const std::string& json)
-{
-    tessera_test::TempDir dir;
-    dir.write("in.json", json);
-    const std::string command = std::string("python3 ") + TESSERA_TOOLS_DIR + "/studio-fixtures/make_cocobin.py " +
-                                dir.file("in.json") + " " + dir.file("out.csb");
-    if (std::system(command.c_str()) != 0)
-        return std::string();
-    return dir.read("out.csb");
-}
+using studio_test::compactOf;
 
 // Every test starts from an empty manager and loader (no file remembered, no thread), with a GL
 // view for the sprite sheets files name.

@@ -14,6 +14,8 @@
 #include "ui/Boxes.h"
 #include "ui/Layout.h"
 #include "ui/LayoutComponent.h"
+#include "ui/Text.h"
+#include "ui/TextBMFont.h"
 
 using namespace loader_test;
 
@@ -73,10 +75,10 @@ TEST_F(LoaderTest, ClassNamesOfWidgetsAndTheirReaders)
     EXPECT_FALSE(CSLoader::isCustomWidget("SpriteReader")) << "made by the factory, but no widget";
     EXPECT_FALSE(CSLoader::isCustomWidget("NoSuchClass"));
 
-    const std::pair<ui::Widget*, const char*> readers[] = {{ui::Layout::create(), "LayoutReader"},
-                                                           {ui::HBox::create(), "LayoutReader"},
-                                                           {ui::Widget::create(), "WidgetReader"},
-                                                           {nullptr, ""}};
+    const std::pair<ui::Widget*, const char*> readers[] = {
+        {ui::Layout::create(), "LayoutReader"}, {ui::HBox::create(), "LayoutReader"},
+        {ui::Text::create(), "TextReader"},     {ui::TextBMFont::create(), "TextBMFontReader"},
+        {ui::Widget::create(), "WidgetReader"}, {nullptr, ""}};
     for (const auto& r : readers)
         EXPECT_EQ(CSLoader::getWidgetReaderClassName(r.first), r.second) << r.second;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "editor-support/studio/CocoLoader.h"
+#include "support/TempDir.h"
 
 namespace studio_test {
 
@@ -48,5 +50,19 @@ inline size_t walkAll(studio::CocoLoader& loader, studio::stExpCocoNode* node, s
         walked += walkAll(loader, &children[i], limit, depth + 1);
     return walked;
 }
+
+#ifdef TESSERA_TOOLS_DIR
+// The compact twin of a JSON text, written by the fixture tool.
+inline std::string compactOf(const std::string& json)
+{
+    tessera_test::TempDir dir;
+    dir.write("in.json", json);
+    const std::string command = std::string("python3 ") + TESSERA_TOOLS_DIR + "/studio-fixtures/make_cocobin.py " +
+                                dir.file("in.json") + " " + dir.file("out.csb");
+    if (std::system(command.c_str()) != 0)
+        return std::string();
+    return dir.read("out.csb");
+}
+#endif
 
 } // namespace studio_test

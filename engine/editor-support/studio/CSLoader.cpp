@@ -18,6 +18,10 @@
 #include "ui/Helper.h"
 #include "ui/Layout.h"
 #include "ui/LoadingBar.h"
+#include "ui/Text.h"
+#include "ui/TextAtlas.h"
+#include "ui/TextBMFont.h"
+#include "ui/TextField.h"
 #include "ui/Widget.h"
 
 namespace tessera {
@@ -56,8 +60,9 @@ struct WidgetReaderName
 template <typename T> bool isA(ui::Widget* widget) { return dynamic_cast<T*>(widget) != nullptr; }
 
 const WidgetReaderName kWidgetReaderNames[] = {
-    {&isA<ui::LoadingBar>, "LoadingBarReader"},
-    {&isA<ui::Layout>, "LayoutReader"},
+    {&isA<ui::TextAtlas>, "TextAtlasReader"}, {&isA<ui::TextBMFont>, "TextBMFontReader"},
+    {&isA<ui::Text>, "TextReader"},           {&isA<ui::LoadingBar>, "LoadingBarReader"},
+    {&isA<ui::TextField>, "TextFieldReader"}, {&isA<ui::Layout>, "LayoutReader"},
 };
 
 } // namespace

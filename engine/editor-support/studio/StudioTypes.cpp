@@ -7,6 +7,7 @@
 #include "editor-support/studio/readers/ParticleReader.h"
 #include "editor-support/studio/readers/SingleNodeReader.h"
 #include "editor-support/studio/readers/SpriteReader.h"
+#include "editor-support/studio/readers/WidgetReader.h"
 
 namespace studio {
 
@@ -14,9 +15,13 @@ const std::vector<StudioType>& studioTypes()
 {
     // One row per reader (in the loader's order of reader names) and per studio component.
     static const std::vector<StudioType> rows = {
-        {"NodeReader", &NodeReader::createInstance},       {"SingleNodeReader", &SingleNodeReader::createInstance},
-        {"SpriteReader", &SpriteReader::createInstance},   {"ParticleReader", &ParticleReader::createInstance},
-        {"GameMapReader", &GameMapReader::createInstance}, {"ComExtensionData", &ComExtensionData::createInstance},
+        {"NodeReader", &NodeReader::createInstance},
+        {"SingleNodeReader", &SingleNodeReader::createInstance},
+        {"SpriteReader", &SpriteReader::createInstance},
+        {"ParticleReader", &ParticleReader::createInstance},
+        {"GameMapReader", &GameMapReader::createInstance},
+        {"WidgetReader", &WidgetReader::createInstance},
+        {"ComExtensionData", &ComExtensionData::createInstance},
     };
     return rows;
 }

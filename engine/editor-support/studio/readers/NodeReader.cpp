@@ -65,6 +65,13 @@ flatbuffers::Offset<flatbuffers::Table>
 NodeReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,
                                          flatbuffers::FlatBufferBuilder* builder)
 {
+    return writeWidgetOptions(objectData, builder, false);
+}
+
+flatbuffers::Offset<flatbuffers::Table> NodeReader::writeWidgetOptions(const tinyxml2::XMLElement* objectData,
+                                                                       flatbuffers::FlatBufferBuilder* builder,
+                                                                       bool withCallBacks)
+{
     if (!builder)
         return 0;
 
@@ -93,6 +100,8 @@ NodeReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,
     bool touchEnabled = false;
     std::string frameEvent;
     std::string customProperty;
+    std::string callBackType;
+    std::string callBackName;
 
     bool positionXPercentEnabled = false;
     bool positionYPercentEnabled = false;
@@ -141,6 +150,10 @@ NodeReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,
             customProperty = value;
         else if (key == "FrameEvent")
             frameEvent = value;
+        else if (key == "CallBackType")
+            callBackType = value;
+        else if (key == "CallBackName")
+            callBackName = value;
         else if (key == "PositionPercentXEnabled")
             positionXPercentEnabled = xml::toBool(value);
         else if (key == "PositionPercentYEnabled")
@@ -246,10 +259,17 @@ NodeReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,
     auto nameOffset = builder->CreateString(name);
     auto frameEventOffset = builder->CreateString(frameEvent);
     auto customPropertyOffset = builder->CreateString(customProperty);
-    auto options =
-        flatbuffers::CreateWidgetOptions(*builder, nameOffset, actionTag, &rotationSkew, zOrder, visible, alpha, tag,
-                                         &position, &scale, &anchorPoint, &color, &size, flipX, flipY, false,
-                                         touchEnabled, frameEventOffset, customPropertyOffset, 0, 0, layoutComponent);
+    flatbuffers::Offset<flatbuffers::String> callBackTypeOffset;
+    flatbuffers::Offset<flatbuffers::String> callBackNameOffset;
+    if (withCallBacks)
+    {
+        callBackTypeOffset = builder->CreateString(callBackType);
+        callBackNameOffset = builder->CreateString(callBackName);
+    }
+    auto options = flatbuffers::CreateWidgetOptions(*builder, nameOffset, actionTag, &rotationSkew, zOrder, visible,
+                                                    alpha, tag, &position, &scale, &anchorPoint, &color, &size, flipX,
+                                                    flipY, false, touchEnabled, frameEventOffset, customPropertyOffset,
+                                                    callBackTypeOffset, callBackNameOffset, layoutComponent);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 

@@ -24,6 +24,10 @@ public:
                                  flatbuffers::FlatBufferBuilder* builder) override;
     // A null node or table changes nothing; absent fields read as an element without them.
     void setPropsWithFlatBuffers(tessera::Node* node, const flatbuffers::Table* nodeOptions) override;
+    // The WidgetOptions of an XML node element; widgets also keep their callback type and name.
+    static flatbuffers::Offset<flatbuffers::Table> writeWidgetOptions(const tinyxml2::XMLElement* objectData,
+                                                                      flatbuffers::FlatBufferBuilder* builder,
+                                                                      bool withCallBacks);
     void setLayoutComponentPropsWithFlatBuffers(tessera::Node* node, const flatbuffers::Table* nodeOptions);
     tessera::Node* createNodeWithFlatBuffers(const flatbuffers::Table* nodeOptions) override;
     bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) override;
