@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/AudioLoopback.h"
 #include "support/TempDir.h"
 #include "audio/AudioCache.h"
 #include "audio/AudioEngine.h"
@@ -42,21 +43,7 @@ struct EngineProbe : AudioEngine
     static ProfileHelper* defaultHelper() { return _defaultProfileHelper; }
 };
 
-// Runs main-thread scheduler updates (0.05 s each, the engine's update interval) until done() or
-// a time-out.
-template <typename Pred> bool pumpUntil(Pred done, std::chrono::milliseconds limit = std::chrono::milliseconds(10000))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    Scheduler* scheduler = Director::getInstance()->getScheduler();
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        scheduler->update(0.05f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using audio_loopback::pumpUntil;
 
 inline void pumpOnce() { Director::getInstance()->getScheduler()->update(0.05f); }
 
@@ -151,12 +138,7 @@ protected:
         audio::OpenALDevice::setLoopback(false);
     }
 
-    std::vector<float> render(int frames)
-    {
-        std::vector<float> out(static_cast<size_t>(frames) * 2);
-        audio::OpenALDevice::renderSamples(out.data(), frames);
-        return out;
-    }
+    static std::vector<float> render(int frames) { return audio_loopback::render(frames); }
 
     // Renders a streaming sound `frames` output frames, at most `step` at a time, letting its thread
     // refill the buffer OpenAL played before the next step (a device mixing in real time gives it
@@ -180,20 +162,7 @@ protected:
         return out;
     }
 
-    static void waitForRefill(ALuint source)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < end)
-        {
-            ALint state = 0, processed = 0, queued = 0;
-            alGetSourcei(source, AL_SOURCE_STATE, &state);
-            alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-            alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-            if (state != AL_PLAYING || (processed == 0 && queued == 3))
-                return;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
+    static void waitForRefill(ALuint source) { audio_loopback::waitForRefill(source); }
 
     // Index of the first sample of `out` that is not sound.frames[first + i] × gain / 32768
     // (wrapping at the sound's end when `loop`); -1 when all match.
