@@ -83,6 +83,20 @@ AudioProfile* AudioEngine::getProfile(const std::string& profileName)
     return nullptr;
 }
 
+bool AudioEngine::holdsProfile(const AudioProfile* profile)
+{
+    if (!profile)
+        return false;
+    if (_defaultProfileHelper && profile == &_defaultProfileHelper->profile)
+        return true;
+    for (const auto& entry : _audioPathProfileHelperMap)
+    {
+        if (profile == &entry.second.profile)
+            return true;
+    }
+    return false;
+}
+
 int AudioEngine::play2d(const std::string& filePath, bool loop, float volume, const AudioProfile* profile)
 {
     if (!_isEnabled || !lazyInit() || !FileUtils::getInstance()->isFileExist(filePath))

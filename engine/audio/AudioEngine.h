@@ -47,6 +47,9 @@ public:
     static AudioProfile* getDefaultProfile();
     static AudioProfile* getProfile(int audioID);
     static AudioProfile* getProfile(const std::string& profileName);
+    // Whether the engine keeps `profile` (the default one or a named one): a profile handed out
+    // before `end` may be gone since.
+    static bool holdsProfile(const AudioProfile* profile);
 
     static int play2d(const std::string& filePath, bool loop = false, float volume = 1.0f,
                       const AudioProfile* profile = nullptr);

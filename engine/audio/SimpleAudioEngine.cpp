@@ -54,6 +54,8 @@ SimpleAudioEngine* SimpleAudioEngine::getInstance()
     return s_pEngine;
 }
 
+SimpleAudioEngine* SimpleAudioEngine::existingInstance() { return s_pEngine; }
+
 void SimpleAudioEngine::end()
 {
     if (s_pEngine)

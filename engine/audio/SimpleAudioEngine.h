@@ -10,6 +10,8 @@ class SimpleAudioEngine
 {
 public:
     static SimpleAudioEngine* getInstance();
+    // The instance when it exists; never makes one.
+    static SimpleAudioEngine* existingInstance();
     // Destroys the shared instance and, when some file was preloaded or played, the audio stack.
     static void end();
 

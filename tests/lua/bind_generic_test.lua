@@ -14,6 +14,9 @@ for _, name in ipairs({"AssetsManagerEx", "Control", "ControlHuePicker", "TableV
     "ControlSwitch"}) do
     extensionClasses[name] = true
 end
+-- The audio classes name theirs with the parts of their own modules.
+local audioParts = {["cc.SimpleAudioEngine"] = "tessera_simpleaudio", ["ccexp.AudioProfile"] = "tessera_audioengine",
+    ["ccexp.AudioEngine"] = "tessera_audioengine"}
 -- Hand-written functions whose arity error names the function alone.
 local bareNames = {["cc.EventListenerAssetsManagerEx.create"] = "create"}
 
@@ -47,7 +50,8 @@ for module, cpart in pairs(modules) do
             end
             table.sort(functions)
             if #functions > 0 then
-                local part = (module == "cc" and extensionClasses[name]) and "tessera_extension" or cpart
+                local part = audioParts[luaType] or ((module == "cc" and extensionClasses[name]) and "tessera_extension"
+                    or cpart)
                 classes[#classes + 1] = {luaType = luaType, class = class, name = name, cpart = part, functions = functions}
             end
         end

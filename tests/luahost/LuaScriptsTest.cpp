@@ -16,8 +16,11 @@
 #include <vector>
 
 #include "FakeBindings.h"
+#include "LuaAudioHost.h"
 #include "LuaHostFixture.h"
 #include "LuaNetworkHost.h"
+#include "audio/AudioEngine.h"
+#include "audio/SimpleAudioEngine.h"
 #include "core/Director.h"
 #include "core/EventAcceleration.h"
 #include "core/EventCustom.h"
@@ -721,6 +724,7 @@ TEST_P(LuaScripts, Run)
     luaL_register(L, "host", kHost);
     lua_settop(L, 0);
     luahost_test::registerNetworkHost(L);
+    luahost_test::registerAudioHost(L);
     lua_register(L, "__G__TRACKBACK__", traceback);
     luahost_test::registerFakeClasses(L);
     register_all_bindtest(L);
@@ -737,6 +741,9 @@ TEST_P(LuaScripts, Run)
         Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
         listener->release();
     }
+    // Both audio engines end while the state their callbacks refer to lives.
+    experimental::AudioEngine::end();
+    SimpleAudio::SimpleAudioEngine::end();
     ScriptEngineManager::getInstance()->removeScriptEngine();
     ScriptHandlerMgr::destroyInstance();
     luahost_test::stopNetworkServers();

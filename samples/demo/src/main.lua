@@ -2,8 +2,8 @@
 -- the installed patch folders, "framework", "src"), so a patch's files replace the bundle's.
 --
 -- A title scene: a label, the app version and patch number, a ring of sprites from the bundle's image
--- turned by actions, a menu, and a tap that moves the ring. Each part needing script bindings is
--- skipped, with a line, in an engine build that lacks them.
+-- turned by actions, a menu, and a tap that moves the ring and plays a sound. Each part needing script
+-- bindings is skipped, with a line, in an engine build that lacks them.
 
 require "globals"
 local build = require "build"
@@ -96,6 +96,25 @@ optional("the touches", {"EventListenerTouchOneByOne", "MoveTo"}, function()
     end, TOUCH_ENDED)
     director:getEventDispatcher():addEventListenerWithSceneGraphPriority(touches, scene)
 end)
+-- A tap also plays the bundle's sound; its finish callback says when it has ended.
+if not (ccexp and ccexp.AudioEngine and ccexp.AudioEngine.setFinishCallback) then
+    print("game: the sound: waiting for the ccexp.AudioEngine binding")
+else
+    optional("the sound", {"EventListenerTouchOneByOne"}, function()
+        local TOUCH_BEGAN, TOUCH_ENDED = 40, 42
+        local taps = cc.EventListenerTouchOneByOne:create()
+        taps:registerScriptHandler(function() return true end, TOUCH_BEGAN)
+        taps:registerScriptHandler(function()
+            local id = ccexp.AudioEngine:play2d("res/tap.wav")
+            if id >= 0 then
+                ccexp.AudioEngine:setFinishCallback(id, function()
+                    print("game: sound finished")
+                end)
+            end
+        end, TOUCH_ENDED)
+        director:getEventDispatcher():addEventListenerWithSceneGraphPriority(taps, scene)
+    end)
+end
 optional("the menu", {"Menu", "MenuItemFont"}, function()
     local start = cc.MenuItemFont:create("Start")
     start:registerScriptTapHandler(function()
