@@ -4,10 +4,14 @@
 #include <vector>
 
 #include "core/ObjectFactory.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
 #include "ui/Layout.h"
 #include "ui/ListView.h"
+#include "ui/LoadingBar.h"
 #include "ui/PageView.h"
 #include "ui/ScrollView.h"
+#include "ui/Slider.h"
 #include "ui/Text.h"
 #include "ui/TextAtlas.h"
 #include "ui/TextBMFont.h"
@@ -28,6 +32,10 @@ void registerWidgetTypes(ObjectFactory* factory)
         {"TextAtlas", &TextAtlas::createInstance},
         {"TextBMFont", &TextBMFont::createInstance},
         {"TextField", &TextField::createInstance},
+        {"Button", &Button::createInstance},
+        {"ImageView", &ImageView::createInstance},
+        {"LoadingBar", &LoadingBar::createInstance},
+        {"Slider", &Slider::createInstance},
     };
     for (const auto& row : rows)
     {
