@@ -1,5 +1,6 @@
 #pragma once
 
+#include <new>
 #include <string>
 
 #include "core/Clonable.h"
@@ -8,6 +9,13 @@
 namespace tessera {
 
 class Node;
+
+// The create form of actions and transitions: a new T set up by its
+// initWithDuration(args...), autoreleased, or null.
+template <typename T, typename... Args> T* createWithDuration(const Args&... args)
+{
+    return createWith(new (std::nothrow) T(), [&](T* created) { return created->initWithDuration(args...); });
+}
 
 // Root of every action: changes one node, its target, over time. The target is
 // not retained (the action manager keeps it alive while the action runs). The

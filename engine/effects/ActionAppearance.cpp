@@ -25,11 +25,7 @@ uint8_t wrapToByte(float value)
 
 // ---- Blink
 
-Blink* Blink::create(float duration, int blinks)
-{
-    return createWith(new (std::nothrow) Blink(),
-                      [&](Blink* action) { return action->initWithDuration(duration, blinks); });
-}
+Blink* Blink::create(float duration, int blinks) { return createWithDuration<Blink>(duration, blinks); }
 
 bool Blink::initWithDuration(float duration, int blinks)
 {
@@ -70,11 +66,7 @@ void Blink::update(float time)
 
 // ---- FadeTo, FadeIn, FadeOut
 
-FadeTo* FadeTo::create(float duration, uint8_t opacity)
-{
-    return createWith(new (std::nothrow) FadeTo(),
-                      [&](FadeTo* action) { return action->initWithDuration(duration, opacity); });
-}
+FadeTo* FadeTo::create(float duration, uint8_t opacity) { return createWithDuration<FadeTo>(duration, opacity); }
 
 bool FadeTo::initWithDuration(float duration, uint8_t opacity)
 {
@@ -175,8 +167,7 @@ void FadeOut::startWithTarget(Node* target)
 
 TintTo* TintTo::create(float duration, uint8_t red, uint8_t green, uint8_t blue)
 {
-    return createWith(new (std::nothrow) TintTo(),
-                      [&](TintTo* action) { return action->initWithDuration(duration, red, green, blue); });
+    return createWithDuration<TintTo>(duration, red, green, blue);
 }
 
 TintTo* TintTo::create(float duration, const Color3B& color) { return create(duration, color.r, color.g, color.b); }
@@ -212,9 +203,7 @@ void TintTo::update(float time)
 
 TintBy* TintBy::create(float duration, int16_t deltaRed, int16_t deltaGreen, int16_t deltaBlue)
 {
-    return createWith(new (std::nothrow) TintBy(), [&](TintBy* action) {
-        return action->initWithDuration(duration, deltaRed, deltaGreen, deltaBlue);
-    });
+    return createWithDuration<TintBy>(duration, deltaRed, deltaGreen, deltaBlue);
 }
 
 bool TintBy::initWithDuration(float duration, int16_t deltaRed, int16_t deltaGreen, int16_t deltaBlue)

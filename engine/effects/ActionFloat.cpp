@@ -7,9 +7,7 @@ namespace tessera {
 
 ActionFloat* ActionFloat::create(float duration, float from, float to, ActionFloatCallback callback)
 {
-    return createWith(new (std::nothrow) ActionFloat(), [&](ActionFloat* action) {
-        return action->initWithDuration(duration, from, to, std::move(callback));
-    });
+    return createWithDuration<ActionFloat>(duration, from, to, std::move(callback));
 }
 
 bool ActionFloat::initWithDuration(float duration, float from, float to, ActionFloatCallback callback)

@@ -101,6 +101,32 @@ protected:
     bool isTileInGrid(const Vec2& position) const;
 };
 
+// The amplitude of a wave-shaped effect and the rate (1 at each init) an
+// amplitude action scales it by.
+template <typename Base> class AmplitudeGridAction : public Base
+{
+public:
+    float getAmplitude() const { return _amplitude; }
+    void setAmplitude(float amplitude) { _amplitude = amplitude; }
+    float getAmplitudeRate() const { return _amplitudeRate; }
+    void setAmplitudeRate(float amplitudeRate) { _amplitudeRate = amplitudeRate; }
+
+protected:
+    ~AmplitudeGridAction() override = default;
+
+    bool initWithAmplitude(float duration, const Size& gridSize, float amplitude)
+    {
+        if (!GridAction::initWithDuration(duration, gridSize))
+            return false;
+        _amplitude = amplitude;
+        _amplitudeRate = 1.0f;
+        return true;
+    }
+
+    float _amplitude = 0.0f;
+    float _amplitudeRate = 1.0f;
+};
+
 // Switches the target grid node's grid off; the grid stays installed.
 class StopGrid : public ActionInstant
 {

@@ -75,17 +75,14 @@ void flipAbout(Grid3D* grid, float time, int axis)
 
 Waves3D* Waves3D::create(float duration, const Size& gridSize, unsigned int waves, float amplitude)
 {
-    return createWith(new (std::nothrow) Waves3D(),
-                      [&](Waves3D* action) { return action->initWithDuration(duration, gridSize, waves, amplitude); });
+    return createWithDuration<Waves3D>(duration, gridSize, waves, amplitude);
 }
 
 bool Waves3D::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude)
 {
-    if (!GridAction::initWithDuration(duration, gridSize))
+    if (!initWithAmplitude(duration, gridSize, amplitude))
         return false;
     _waves = waves;
-    _amplitude = amplitude;
-    _amplitudeRate = 1.0f;
     return true;
 }
 
@@ -117,11 +114,7 @@ void Waves3D::update(float time)
 
 // --- FlipX3D / FlipY3D ---------------------------------------------------------------
 
-FlipX3D* FlipX3D::create(float duration)
-{
-    return createWith(new (std::nothrow) FlipX3D(),
-                      [&](FlipX3D* action) { return action->initWithDuration(duration); });
-}
+FlipX3D* FlipX3D::create(float duration) { return createWithDuration<FlipX3D>(duration); }
 
 bool FlipX3D::initWithDuration(float duration) { return initWithSize(Size(1, 1), duration); }
 
@@ -141,11 +134,7 @@ void FlipX3D::update(float time)
         flipAbout(grid, time, 0);
 }
 
-FlipY3D* FlipY3D::create(float duration)
-{
-    return createWith(new (std::nothrow) FlipY3D(),
-                      [&](FlipY3D* action) { return action->initWithDuration(duration); });
-}
+FlipY3D* FlipY3D::create(float duration) { return createWithDuration<FlipY3D>(duration); }
 
 FlipY3D* FlipY3D::clone() const { return FlipY3D::create(_duration); }
 
@@ -159,8 +148,7 @@ void FlipY3D::update(float time)
 
 Lens3D* Lens3D::create(float duration, const Size& gridSize, const Vec2& position, float radius)
 {
-    return createWith(new (std::nothrow) Lens3D(),
-                      [&](Lens3D* action) { return action->initWithDuration(duration, gridSize, position, radius); });
+    return createWithDuration<Lens3D>(duration, gridSize, position, radius);
 }
 
 bool Lens3D::initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius)
@@ -237,21 +225,17 @@ void Lens3D::update(float /*time*/)
 Ripple3D* Ripple3D::create(float duration, const Size& gridSize, const Vec2& position, float radius, unsigned int waves,
                            float amplitude)
 {
-    return createWith(new (std::nothrow) Ripple3D(), [&](Ripple3D* action) {
-        return action->initWithDuration(duration, gridSize, position, radius, waves, amplitude);
-    });
+    return createWithDuration<Ripple3D>(duration, gridSize, position, radius, waves, amplitude);
 }
 
 bool Ripple3D::initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius,
                                 unsigned int waves, float amplitude)
 {
-    if (!GridAction::initWithDuration(duration, gridSize))
+    if (!initWithAmplitude(duration, gridSize, amplitude))
         return false;
     _position = position;
     _radius = radius;
     _waves = waves;
-    _amplitude = amplitude;
-    _amplitudeRate = 1.0f;
     return true;
 }
 
@@ -291,8 +275,7 @@ void Ripple3D::update(float time)
 
 Shaky3D* Shaky3D::create(float duration, const Size& gridSize, int range, bool shakeZ)
 {
-    return createWith(new (std::nothrow) Shaky3D(),
-                      [&](Shaky3D* action) { return action->initWithDuration(duration, gridSize, range, shakeZ); });
+    return createWithDuration<Shaky3D>(duration, gridSize, range, shakeZ);
 }
 
 bool Shaky3D::initWithDuration(float duration, const Size& gridSize, int range, bool shakeZ)
@@ -333,17 +316,14 @@ void Shaky3D::update(float /*time*/)
 
 Liquid* Liquid::create(float duration, const Size& gridSize, unsigned int waves, float amplitude)
 {
-    return createWith(new (std::nothrow) Liquid(),
-                      [&](Liquid* action) { return action->initWithDuration(duration, gridSize, waves, amplitude); });
+    return createWithDuration<Liquid>(duration, gridSize, waves, amplitude);
 }
 
 bool Liquid::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude)
 {
-    if (!GridAction::initWithDuration(duration, gridSize))
+    if (!initWithAmplitude(duration, gridSize, amplitude))
         return false;
     _waves = waves;
-    _amplitude = amplitude;
-    _amplitudeRate = 1.0f;
     return true;
 }
 
@@ -377,19 +357,15 @@ void Liquid::update(float time)
 Waves* Waves::create(float duration, const Size& gridSize, unsigned int waves, float amplitude, bool horizontal,
                      bool vertical)
 {
-    return createWith(new (std::nothrow) Waves(), [&](Waves* action) {
-        return action->initWithDuration(duration, gridSize, waves, amplitude, horizontal, vertical);
-    });
+    return createWithDuration<Waves>(duration, gridSize, waves, amplitude, horizontal, vertical);
 }
 
 bool Waves::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude, bool horizontal,
                              bool vertical)
 {
-    if (!GridAction::initWithDuration(duration, gridSize))
+    if (!initWithAmplitude(duration, gridSize, amplitude))
         return false;
     _waves = waves;
-    _amplitude = amplitude;
-    _amplitudeRate = 1.0f;
     _horizontal = horizontal;
     _vertical = vertical;
     return true;
@@ -425,20 +401,16 @@ void Waves::update(float time)
 
 Twirl* Twirl::create(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls, float amplitude)
 {
-    return createWith(new (std::nothrow) Twirl(), [&](Twirl* action) {
-        return action->initWithDuration(duration, gridSize, position, twirls, amplitude);
-    });
+    return createWithDuration<Twirl>(duration, gridSize, position, twirls, amplitude);
 }
 
 bool Twirl::initWithDuration(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls,
                              float amplitude)
 {
-    if (!GridAction::initWithDuration(duration, gridSize))
+    if (!initWithAmplitude(duration, gridSize, amplitude))
         return false;
     _position = position;
     _twirls = twirls;
-    _amplitude = amplitude;
-    _amplitudeRate = 1.0f;
     return true;
 }
 
@@ -478,8 +450,7 @@ void Twirl::update(float time)
 
 PageTurn3D* PageTurn3D::create(float duration, const Size& gridSize)
 {
-    return createWith(new (std::nothrow) PageTurn3D(),
-                      [&](PageTurn3D* action) { return action->initWithDuration(duration, gridSize); });
+    return createWithDuration<PageTurn3D>(duration, gridSize);
 }
 
 GridBase* PageTurn3D::getGrid()

@@ -10,17 +10,12 @@ namespace tessera {
 // Positions and radii are in the grid's coordinates.
 
 // Waves along z.
-class Waves3D : public Grid3DAction
+class Waves3D : public AmplitudeGridAction<Grid3DAction>
 {
 public:
     static Waves3D* create(float duration, const Size& gridSize, unsigned int waves, float amplitude);
 
     Waves3D() = default;
-
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude) { _amplitude = amplitude; }
-    float getAmplitudeRate() const { return _amplitudeRate; }
-    void setAmplitudeRate(float amplitudeRate) { _amplitudeRate = amplitudeRate; }
 
     Waves3D* clone() const override;
     void update(float time) override;
@@ -32,8 +27,6 @@ protected:
     ~Waves3D() override = default;
 
     unsigned int _waves = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 
 // Turns the picture over about the vertical axis; a 1 x 1 grid only.
@@ -105,7 +98,7 @@ protected:
 };
 
 // Circular waves along z around a centre, fading out at the radius.
-class Ripple3D : public Grid3DAction
+class Ripple3D : public AmplitudeGridAction<Grid3DAction>
 {
 public:
     static Ripple3D* create(float duration, const Size& gridSize, const Vec2& position, float radius,
@@ -115,10 +108,6 @@ public:
 
     const Vec2& getPosition() const { return _position; }
     void setPosition(const Vec2& position) { _position = position; }
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude) { _amplitude = amplitude; }
-    float getAmplitudeRate() const { return _amplitudeRate; }
-    void setAmplitudeRate(float amplitudeRate) { _amplitudeRate = amplitudeRate; }
 
     Ripple3D* clone() const override;
     void update(float time) override;
@@ -133,8 +122,6 @@ protected:
     Vec2 _position;
     float _radius = 0.0f;
     unsigned int _waves = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 
 // Moves every point by whole random offsets in [-range, range) from the
@@ -160,17 +147,12 @@ protected:
 };
 
 // Waves in x and y of the inner points; the border stays.
-class Liquid : public Grid3DAction
+class Liquid : public AmplitudeGridAction<Grid3DAction>
 {
 public:
     static Liquid* create(float duration, const Size& gridSize, unsigned int waves, float amplitude);
 
     Liquid() = default;
-
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude) { _amplitude = amplitude; }
-    float getAmplitudeRate() const { return _amplitudeRate; }
-    void setAmplitudeRate(float amplitudeRate) { _amplitudeRate = amplitudeRate; }
 
     Liquid* clone() const override;
     void update(float time) override;
@@ -182,23 +164,16 @@ protected:
     ~Liquid() override = default;
 
     unsigned int _waves = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 
 // Waves in x (vertical) and in y (horizontal), each switched on by its flag.
-class Waves : public Grid3DAction
+class Waves : public AmplitudeGridAction<Grid3DAction>
 {
 public:
     static Waves* create(float duration, const Size& gridSize, unsigned int waves, float amplitude, bool horizontal,
                          bool vertical);
 
     Waves() = default;
-
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude) { _amplitude = amplitude; }
-    float getAmplitudeRate() const { return _amplitudeRate; }
-    void setAmplitudeRate(float amplitudeRate) { _amplitudeRate = amplitudeRate; }
 
     Waves* clone() const override;
     void update(float time) override;
@@ -211,15 +186,13 @@ protected:
     ~Waves() override = default;
 
     unsigned int _waves = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
     bool _vertical = false;
     bool _horizontal = false;
 };
 
 // Twists the picture around a centre, more the farther a point lies from the
 // middle of the grid.
-class Twirl : public Grid3DAction
+class Twirl : public AmplitudeGridAction<Grid3DAction>
 {
 public:
     static Twirl* create(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls,
@@ -229,10 +202,6 @@ public:
 
     const Vec2& getPosition() const { return _position; }
     void setPosition(const Vec2& position) { _position = position; }
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude) { _amplitude = amplitude; }
-    float getAmplitudeRate() const { return _amplitudeRate; }
-    void setAmplitudeRate(float amplitudeRate) { _amplitudeRate = amplitudeRate; }
 
     Twirl* clone() const override;
     void update(float time) override;
@@ -246,8 +215,6 @@ protected:
 
     Vec2 _position;
     unsigned int _twirls = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 
 // Curls the picture like a turned page (drawn with depth testing).

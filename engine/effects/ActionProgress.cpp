@@ -33,8 +33,7 @@ void setPercentOf(Node* target, float percent)
 
 ProgressTo* ProgressTo::create(float duration, float percent)
 {
-    return createWith(new (std::nothrow) ProgressTo(),
-                      [&](ProgressTo* action) { return action->initWithDuration(duration, percent); });
+    return createWithDuration<ProgressTo>(duration, percent);
 }
 
 bool ProgressTo::initWithDuration(float duration, float percent)
@@ -61,9 +60,7 @@ void ProgressTo::update(float time) { setPercentOf(_target, _from + (_to - _from
 
 ProgressFromTo* ProgressFromTo::create(float duration, float fromPercentage, float toPercentage)
 {
-    return createWith(new (std::nothrow) ProgressFromTo(), [&](ProgressFromTo* action) {
-        return action->initWithDuration(duration, fromPercentage, toPercentage);
-    });
+    return createWithDuration<ProgressFromTo>(duration, fromPercentage, toPercentage);
 }
 
 bool ProgressFromTo::initWithDuration(float duration, float fromPercentage, float toPercentage)

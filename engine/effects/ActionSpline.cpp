@@ -50,8 +50,7 @@ PointArray* reverseRelative(const PointArray& points)
 
 CardinalSplineTo* CardinalSplineTo::create(float duration, PointArray* points, float tension)
 {
-    return createWith(new (std::nothrow) CardinalSplineTo(),
-                      [&](CardinalSplineTo* action) { return action->initWithDuration(duration, points, tension); });
+    return createWithDuration<CardinalSplineTo>(duration, points, tension);
 }
 
 bool CardinalSplineTo::initWithDuration(float duration, PointArray* points, float tension)
@@ -147,8 +146,7 @@ void CardinalSplineTo::updatePosition(const Vec2& newPos)
 
 CardinalSplineBy* CardinalSplineBy::create(float duration, PointArray* points, float tension)
 {
-    return createWith(new (std::nothrow) CardinalSplineBy(),
-                      [&](CardinalSplineBy* action) { return action->initWithDuration(duration, points, tension); });
+    return createWithDuration<CardinalSplineBy>(duration, points, tension);
 }
 
 CardinalSplineBy* CardinalSplineBy::clone() const
@@ -180,8 +178,7 @@ void CardinalSplineBy::updatePosition(const Vec2& newPos)
 
 CatmullRomTo* CatmullRomTo::create(float dt, PointArray* points)
 {
-    return createWith(new (std::nothrow) CatmullRomTo(),
-                      [&](CatmullRomTo* action) { return action->initWithDuration(dt, points); });
+    return createWithDuration<CatmullRomTo>(dt, points);
 }
 
 bool CatmullRomTo::initWithDuration(float dt, PointArray* points)
@@ -201,8 +198,7 @@ CatmullRomTo* CatmullRomTo::reverse() const
 
 CatmullRomBy* CatmullRomBy::create(float dt, PointArray* points)
 {
-    return createWith(new (std::nothrow) CatmullRomBy(),
-                      [&](CatmullRomBy* action) { return action->initWithDuration(dt, points); });
+    return createWithDuration<CatmullRomBy>(dt, points);
 }
 
 bool CatmullRomBy::initWithDuration(float dt, PointArray* points)

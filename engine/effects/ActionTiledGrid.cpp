@@ -72,9 +72,7 @@ void setCornersZ(Quad3* quad, float z)
 
 ShakyTiles3D* ShakyTiles3D::create(float duration, const Size& gridSize, int range, bool shakeZ)
 {
-    return createWith(new (std::nothrow) ShakyTiles3D(), [&](ShakyTiles3D* action) {
-        return action->initWithDuration(duration, gridSize, range, shakeZ);
-    });
+    return createWithDuration<ShakyTiles3D>(duration, gridSize, range, shakeZ);
 }
 
 bool ShakyTiles3D::initWithDuration(float duration, const Size& gridSize, int range, bool shakeZ)
@@ -133,9 +131,7 @@ void ShakyTiles3D::update(float /*time*/)
 
 ShatteredTiles3D* ShatteredTiles3D::create(float duration, const Size& gridSize, int range, bool shatterZ)
 {
-    return createWith(new (std::nothrow) ShatteredTiles3D(), [&](ShatteredTiles3D* action) {
-        return action->initWithDuration(duration, gridSize, range, shatterZ);
-    });
+    return createWithDuration<ShatteredTiles3D>(duration, gridSize, range, shatterZ);
 }
 
 bool ShatteredTiles3D::initWithDuration(float duration, const Size& gridSize, int range, bool shatterZ)
@@ -181,8 +177,7 @@ void ShatteredTiles3D::update(float /*time*/)
 
 ShuffleTiles* ShuffleTiles::create(float duration, const Size& gridSize, unsigned int seed)
 {
-    return createWith(new (std::nothrow) ShuffleTiles(),
-                      [&](ShuffleTiles* action) { return action->initWithDuration(duration, gridSize, seed); });
+    return createWithDuration<ShuffleTiles>(duration, gridSize, seed);
 }
 
 bool ShuffleTiles::initWithDuration(float duration, const Size& gridSize, unsigned int seed)
@@ -275,8 +270,7 @@ void ShuffleTiles::update(float time)
 
 FadeOutTRTiles* FadeOutTRTiles::create(float duration, const Size& gridSize)
 {
-    return createWith(new (std::nothrow) FadeOutTRTiles(),
-                      [&](FadeOutTRTiles* action) { return action->initWithDuration(duration, gridSize); });
+    return createWithDuration<FadeOutTRTiles>(duration, gridSize);
 }
 
 FadeOutTRTiles* FadeOutTRTiles::clone() const { return FadeOutTRTiles::create(_duration, _gridSize); }
@@ -350,8 +344,7 @@ void FadeOutTRTiles::update(float time)
 
 FadeOutBLTiles* FadeOutBLTiles::create(float duration, const Size& gridSize)
 {
-    return createWith(new (std::nothrow) FadeOutBLTiles(),
-                      [&](FadeOutBLTiles* action) { return action->initWithDuration(duration, gridSize); });
+    return createWithDuration<FadeOutBLTiles>(duration, gridSize);
 }
 
 FadeOutBLTiles* FadeOutBLTiles::clone() const { return FadeOutBLTiles::create(_duration, _gridSize); }
@@ -366,8 +359,7 @@ float FadeOutBLTiles::testFunc(const Size& pos, float time)
 
 FadeOutUpTiles* FadeOutUpTiles::create(float duration, const Size& gridSize)
 {
-    return createWith(new (std::nothrow) FadeOutUpTiles(),
-                      [&](FadeOutUpTiles* action) { return action->initWithDuration(duration, gridSize); });
+    return createWithDuration<FadeOutUpTiles>(duration, gridSize);
 }
 
 FadeOutUpTiles* FadeOutUpTiles::clone() const { return FadeOutUpTiles::create(_duration, _gridSize); }
@@ -396,8 +388,7 @@ void FadeOutUpTiles::transformTile(const Vec2& pos, float distance)
 
 FadeOutDownTiles* FadeOutDownTiles::create(float duration, const Size& gridSize)
 {
-    return createWith(new (std::nothrow) FadeOutDownTiles(),
-                      [&](FadeOutDownTiles* action) { return action->initWithDuration(duration, gridSize); });
+    return createWithDuration<FadeOutDownTiles>(duration, gridSize);
 }
 
 FadeOutDownTiles* FadeOutDownTiles::clone() const { return FadeOutDownTiles::create(_duration, _gridSize); }
@@ -414,8 +405,7 @@ TurnOffTiles* TurnOffTiles::create(float duration, const Size& gridSize) { retur
 
 TurnOffTiles* TurnOffTiles::create(float duration, const Size& gridSize, unsigned int seed)
 {
-    return createWith(new (std::nothrow) TurnOffTiles(),
-                      [&](TurnOffTiles* action) { return action->initWithDuration(duration, gridSize, seed); });
+    return createWithDuration<TurnOffTiles>(duration, gridSize, seed);
 }
 
 bool TurnOffTiles::initWithDuration(float duration, const Size& gridSize, unsigned int seed)
@@ -481,18 +471,14 @@ void TurnOffTiles::update(float time)
 
 WavesTiles3D* WavesTiles3D::create(float duration, const Size& gridSize, unsigned int waves, float amplitude)
 {
-    return createWith(new (std::nothrow) WavesTiles3D(), [&](WavesTiles3D* action) {
-        return action->initWithDuration(duration, gridSize, waves, amplitude);
-    });
+    return createWithDuration<WavesTiles3D>(duration, gridSize, waves, amplitude);
 }
 
 bool WavesTiles3D::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude)
 {
-    if (!GridAction::initWithDuration(duration, gridSize))
+    if (!initWithAmplitude(duration, gridSize, amplitude))
         return false;
     _waves = waves;
-    _amplitude = amplitude;
-    _amplitudeRate = 1.0f;
     return true;
 }
 
@@ -524,18 +510,14 @@ void WavesTiles3D::update(float time)
 
 JumpTiles3D* JumpTiles3D::create(float duration, const Size& gridSize, unsigned int numberOfJumps, float amplitude)
 {
-    return createWith(new (std::nothrow) JumpTiles3D(), [&](JumpTiles3D* action) {
-        return action->initWithDuration(duration, gridSize, numberOfJumps, amplitude);
-    });
+    return createWithDuration<JumpTiles3D>(duration, gridSize, numberOfJumps, amplitude);
 }
 
 bool JumpTiles3D::initWithDuration(float duration, const Size& gridSize, unsigned int numberOfJumps, float amplitude)
 {
-    if (!GridAction::initWithDuration(duration, gridSize))
+    if (!initWithAmplitude(duration, gridSize, amplitude))
         return false;
     _jumps = numberOfJumps;
-    _amplitude = amplitude;
-    _amplitudeRate = 1.0f;
     return true;
 }
 
@@ -573,8 +555,7 @@ void JumpTiles3D::update(float time)
 
 SplitRows* SplitRows::create(float duration, unsigned int rows)
 {
-    return createWith(new (std::nothrow) SplitRows(),
-                      [&](SplitRows* action) { return action->initWithDuration(duration, rows); });
+    return createWithDuration<SplitRows>(duration, rows);
 }
 
 bool SplitRows::initWithDuration(float duration, unsigned int rows)
@@ -614,8 +595,7 @@ void SplitRows::update(float time)
 
 SplitCols* SplitCols::create(float duration, unsigned int cols)
 {
-    return createWith(new (std::nothrow) SplitCols(),
-                      [&](SplitCols* action) { return action->initWithDuration(duration, cols); });
+    return createWithDuration<SplitCols>(duration, cols);
 }
 
 bool SplitCols::initWithDuration(float duration, unsigned int cols)

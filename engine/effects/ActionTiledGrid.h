@@ -202,17 +202,12 @@ protected:
 };
 
 // Lifts each flat tile in z on a wave running over the grid.
-class WavesTiles3D : public TiledGrid3DAction
+class WavesTiles3D : public AmplitudeGridAction<TiledGrid3DAction>
 {
 public:
     static WavesTiles3D* create(float duration, const Size& gridSize, unsigned int waves, float amplitude);
 
     WavesTiles3D() = default;
-
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude) { _amplitude = amplitude; }
-    float getAmplitudeRate() const { return _amplitudeRate; }
-    void setAmplitudeRate(float amplitudeRate) { _amplitudeRate = amplitudeRate; }
 
     WavesTiles3D* clone() const override;
     void update(float time) override;
@@ -224,22 +219,15 @@ protected:
     ~WavesTiles3D() override = default;
 
     unsigned int _waves = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 
 // Neighbouring tiles jump in z in opposite phases.
-class JumpTiles3D : public TiledGrid3DAction
+class JumpTiles3D : public AmplitudeGridAction<TiledGrid3DAction>
 {
 public:
     static JumpTiles3D* create(float duration, const Size& gridSize, unsigned int numberOfJumps, float amplitude);
 
     JumpTiles3D() = default;
-
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude) { _amplitude = amplitude; }
-    float getAmplitudeRate() const { return _amplitudeRate; }
-    void setAmplitudeRate(float amplitudeRate) { _amplitudeRate = amplitudeRate; }
 
     JumpTiles3D* clone() const override;
     void update(float time) override;
@@ -251,8 +239,6 @@ protected:
     ~JumpTiles3D() override = default;
 
     unsigned int _jumps = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 
 // Slides the rows of a 1 x rows grid out, even rows left and odd rows right,

@@ -39,14 +39,12 @@ float bezierat(float a, float b, float c, float d, float t)
 
 MoveBy* MoveBy::create(float duration, const Vec2& deltaPosition)
 {
-    return createWith(new (std::nothrow) MoveBy(),
-                      [&](MoveBy* action) { return action->initWithDuration(duration, deltaPosition); });
+    return createWithDuration<MoveBy>(duration, deltaPosition);
 }
 
 MoveBy* MoveBy::create(float duration, const Vec3& deltaPosition)
 {
-    return createWith(new (std::nothrow) MoveBy(),
-                      [&](MoveBy* action) { return action->initWithDuration(duration, deltaPosition); });
+    return createWithDuration<MoveBy>(duration, deltaPosition);
 }
 
 bool MoveBy::initWithDuration(float duration, const Vec2& deltaPosition)
@@ -99,17 +97,9 @@ void MoveBy::update(float time)
     _previousPosition = newPosition;
 }
 
-MoveTo* MoveTo::create(float duration, const Vec2& position)
-{
-    return createWith(new (std::nothrow) MoveTo(),
-                      [&](MoveTo* action) { return action->initWithDuration(duration, position); });
-}
+MoveTo* MoveTo::create(float duration, const Vec2& position) { return createWithDuration<MoveTo>(duration, position); }
 
-MoveTo* MoveTo::create(float duration, const Vec3& position)
-{
-    return createWith(new (std::nothrow) MoveTo(),
-                      [&](MoveTo* action) { return action->initWithDuration(duration, position); });
-}
+MoveTo* MoveTo::create(float duration, const Vec3& position) { return createWithDuration<MoveTo>(duration, position); }
 
 bool MoveTo::initWithDuration(float duration, const Vec2& position)
 {
@@ -143,8 +133,7 @@ void MoveTo::startWithTarget(Node* target)
 
 JumpBy* JumpBy::create(float duration, const Vec2& position, float height, int jumps)
 {
-    return createWith(new (std::nothrow) JumpBy(),
-                      [&](JumpBy* action) { return action->initWithDuration(duration, position, height, jumps); });
+    return createWithDuration<JumpBy>(duration, position, height, jumps);
 }
 
 bool JumpBy::initWithDuration(float duration, const Vec2& position, float height, int jumps)
@@ -188,8 +177,7 @@ void JumpBy::update(float time)
 
 JumpTo* JumpTo::create(float duration, const Vec2& position, float height, int jumps)
 {
-    return createWith(new (std::nothrow) JumpTo(),
-                      [&](JumpTo* action) { return action->initWithDuration(duration, position, height, jumps); });
+    return createWithDuration<JumpTo>(duration, position, height, jumps);
 }
 
 bool JumpTo::initWithDuration(float duration, const Vec2& position, float height, int jumps)
@@ -215,10 +203,7 @@ void JumpTo::startWithTarget(Node* target)
 
 // ---- BezierBy, BezierTo
 
-BezierBy* BezierBy::create(float t, const ccBezierConfig& c)
-{
-    return createWith(new (std::nothrow) BezierBy(), [&](BezierBy* action) { return action->initWithDuration(t, c); });
-}
+BezierBy* BezierBy::create(float t, const ccBezierConfig& c) { return createWithDuration<BezierBy>(t, c); }
 
 bool BezierBy::initWithDuration(float t, const ccBezierConfig& c)
 {
@@ -267,10 +252,7 @@ void BezierBy::update(float time)
     _previousPosition = newPosition;
 }
 
-BezierTo* BezierTo::create(float t, const ccBezierConfig& c)
-{
-    return createWith(new (std::nothrow) BezierTo(), [&](BezierTo* action) { return action->initWithDuration(t, c); });
-}
+BezierTo* BezierTo::create(float t, const ccBezierConfig& c) { return createWithDuration<BezierTo>(t, c); }
 
 bool BezierTo::initWithDuration(float t, const ccBezierConfig& c)
 {
@@ -298,20 +280,17 @@ void BezierTo::startWithTarget(Node* target)
 
 RotateTo* RotateTo::create(float duration, float dstAngle)
 {
-    return createWith(new (std::nothrow) RotateTo(),
-                      [&](RotateTo* action) { return action->initWithDuration(duration, dstAngle, dstAngle); });
+    return createWithDuration<RotateTo>(duration, dstAngle, dstAngle);
 }
 
 RotateTo* RotateTo::create(float duration, float dstAngleX, float dstAngleY)
 {
-    return createWith(new (std::nothrow) RotateTo(),
-                      [&](RotateTo* action) { return action->initWithDuration(duration, dstAngleX, dstAngleY); });
+    return createWithDuration<RotateTo>(duration, dstAngleX, dstAngleY);
 }
 
 RotateTo* RotateTo::create(float duration, const Vec3& dstAngle3D)
 {
-    return createWith(new (std::nothrow) RotateTo(),
-                      [&](RotateTo* action) { return action->initWithDuration(duration, dstAngle3D); });
+    return createWithDuration<RotateTo>(duration, dstAngle3D);
 }
 
 bool RotateTo::initWithDuration(float duration, float dstAngleX, float dstAngleY)
@@ -375,21 +354,17 @@ void RotateTo::update(float time)
 
 RotateBy* RotateBy::create(float duration, float deltaAngle)
 {
-    return createWith(new (std::nothrow) RotateBy(),
-                      [&](RotateBy* action) { return action->initWithDuration(duration, deltaAngle); });
+    return createWithDuration<RotateBy>(duration, deltaAngle);
 }
 
 RotateBy* RotateBy::create(float duration, float deltaAngleZ_X, float deltaAngleZ_Y)
 {
-    return createWith(new (std::nothrow) RotateBy(), [&](RotateBy* action) {
-        return action->initWithDuration(duration, deltaAngleZ_X, deltaAngleZ_Y);
-    });
+    return createWithDuration<RotateBy>(duration, deltaAngleZ_X, deltaAngleZ_Y);
 }
 
 RotateBy* RotateBy::create(float duration, const Vec3& deltaAngle3D)
 {
-    return createWith(new (std::nothrow) RotateBy(),
-                      [&](RotateBy* action) { return action->initWithDuration(duration, deltaAngle3D); });
+    return createWithDuration<RotateBy>(duration, deltaAngle3D);
 }
 
 bool RotateBy::initWithDuration(float duration, float deltaAngle)
@@ -456,22 +431,13 @@ void RotateBy::update(float time)
 
 // ---- ScaleTo, ScaleBy
 
-ScaleTo* ScaleTo::create(float duration, float s)
-{
-    return createWith(new (std::nothrow) ScaleTo(),
-                      [&](ScaleTo* action) { return action->initWithDuration(duration, s); });
-}
+ScaleTo* ScaleTo::create(float duration, float s) { return createWithDuration<ScaleTo>(duration, s); }
 
-ScaleTo* ScaleTo::create(float duration, float sx, float sy)
-{
-    return createWith(new (std::nothrow) ScaleTo(),
-                      [&](ScaleTo* action) { return action->initWithDuration(duration, sx, sy); });
-}
+ScaleTo* ScaleTo::create(float duration, float sx, float sy) { return createWithDuration<ScaleTo>(duration, sx, sy); }
 
 ScaleTo* ScaleTo::create(float duration, float sx, float sy, float sz)
 {
-    return createWith(new (std::nothrow) ScaleTo(),
-                      [&](ScaleTo* action) { return action->initWithDuration(duration, sx, sy, sz); });
+    return createWithDuration<ScaleTo>(duration, sx, sy, sz);
 }
 
 bool ScaleTo::initWithDuration(float duration, float s) { return initWithDuration(duration, s, s, s); }
@@ -514,22 +480,13 @@ void ScaleTo::update(float time)
     _target->setScaleZ(_startScaleZ + _deltaZ * time);
 }
 
-ScaleBy* ScaleBy::create(float duration, float s)
-{
-    return createWith(new (std::nothrow) ScaleBy(),
-                      [&](ScaleBy* action) { return action->initWithDuration(duration, s); });
-}
+ScaleBy* ScaleBy::create(float duration, float s) { return createWithDuration<ScaleBy>(duration, s); }
 
-ScaleBy* ScaleBy::create(float duration, float sx, float sy)
-{
-    return createWith(new (std::nothrow) ScaleBy(),
-                      [&](ScaleBy* action) { return action->initWithDuration(duration, sx, sy); });
-}
+ScaleBy* ScaleBy::create(float duration, float sx, float sy) { return createWithDuration<ScaleBy>(duration, sx, sy); }
 
 ScaleBy* ScaleBy::create(float duration, float sx, float sy, float sz)
 {
-    return createWith(new (std::nothrow) ScaleBy(),
-                      [&](ScaleBy* action) { return action->initWithDuration(duration, sx, sy, sz); });
+    return createWithDuration<ScaleBy>(duration, sx, sy, sz);
 }
 
 ScaleBy* ScaleBy::clone() const { return ScaleBy::create(_duration, _endScaleX, _endScaleY, _endScaleZ); }
@@ -551,10 +508,7 @@ void ScaleBy::startWithTarget(Node* target)
 
 // ---- SkewTo, SkewBy
 
-SkewTo* SkewTo::create(float t, float sx, float sy)
-{
-    return createWith(new (std::nothrow) SkewTo(), [&](SkewTo* action) { return action->initWithDuration(t, sx, sy); });
-}
+SkewTo* SkewTo::create(float t, float sx, float sy) { return createWithDuration<SkewTo>(t, sx, sy); }
 
 bool SkewTo::initWithDuration(float t, float sx, float sy)
 {
@@ -591,8 +545,7 @@ void SkewTo::update(float time)
 
 SkewBy* SkewBy::create(float t, float deltaSkewX, float deltaSkewY)
 {
-    return createWith(new (std::nothrow) SkewBy(),
-                      [&](SkewBy* action) { return action->initWithDuration(t, deltaSkewX, deltaSkewY); });
+    return createWithDuration<SkewBy>(t, deltaSkewX, deltaSkewY);
 }
 
 bool SkewBy::initWithDuration(float t, float deltaSkewX, float deltaSkewY)

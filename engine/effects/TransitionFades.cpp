@@ -17,8 +17,7 @@ namespace tessera {
 
 TransitionFade* TransitionFade::create(float duration, Scene* scene, const Color3B& color)
 {
-    return createWith(new (std::nothrow) TransitionFade(),
-                      [&](TransitionFade* ret) { return ret->initWithDuration(duration, scene, color); });
+    return createWithDuration<TransitionFade>(duration, scene, color);
 }
 
 TransitionFade* TransitionFade::create(float duration, Scene* scene) { return create(duration, scene, Color3B::BLACK); }
@@ -59,8 +58,7 @@ void TransitionFade::onExit()
 
 TransitionCrossFade* TransitionCrossFade::create(float t, Scene* scene)
 {
-    return createWith(new (std::nothrow) TransitionCrossFade(),
-                      [&](TransitionCrossFade* ret) { return ret->initWithDuration(t, scene); });
+    return createWithDuration<TransitionCrossFade>(t, scene);
 }
 
 void TransitionCrossFade::draw(Renderer*, const Mat4&, uint32_t) {}

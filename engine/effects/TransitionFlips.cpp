@@ -13,11 +13,6 @@ namespace tessera {
 
 namespace {
 
-template <typename T> T* makeOriented(float t, Scene* scene, TransitionScene::Orientation o)
-{
-    return createWith(new (std::nothrow) T(), [&](T* ret) { return ret->initWithDuration(t, scene, o); });
-}
-
 // Start angle of the incoming scene and the quarter turn both scenes make.
 struct FlipAngles
 {
@@ -61,9 +56,28 @@ ActionInterval* zoomFlipOut(float d, FlipAngles a, float angleX)
 
 } // namespace
 
+void TransitionSceneOriented::playFlip(Orientation usual, float inAngleX, float outAngleX, bool zoomed, bool showAgain)
+{
+    if (!hasScenes())
+        return;
+    const FlipAngles a = anglesFor(_orientation == usual);
+    _inScene->setVisible(false);
+    if (zoomed)
+    {
+        _inScene->setScale(0.5f);
+        runTracked(_inScene, zoomFlipIn(_duration, a, inAngleX, showAgain, finishAction()));
+        runTracked(_outScene, zoomFlipOut(_duration, a, outAngleX));
+    }
+    else
+    {
+        runTracked(_inScene, flipIn(_duration, a, inAngleX, finishAction()));
+        runTracked(_outScene, flipOut(_duration, a, outAngleX));
+    }
+}
+
 TransitionFlipX* TransitionFlipX::create(float t, Scene* s, Orientation o)
 {
-    return makeOriented<TransitionFlipX>(t, s, o);
+    return createWithDuration<TransitionFlipX>(t, s, o);
 }
 
 TransitionFlipX* TransitionFlipX::create(float t, Scene* s) { return create(t, s, static_cast<Orientation>(1)); }
@@ -71,17 +85,12 @@ TransitionFlipX* TransitionFlipX::create(float t, Scene* s) { return create(t, s
 void TransitionFlipX::onEnter()
 {
     TransitionScene::onEnter();
-    if (!hasScenes())
-        return;
-    const FlipAngles a = anglesFor(static_cast<int32_t>(_orientation) == 1);
-    _inScene->setVisible(false);
-    runTracked(_inScene, flipIn(_duration, a, 0, finishAction()));
-    runTracked(_outScene, flipOut(_duration, a, 0));
+    playFlip(Orientation::RIGHT_OVER, 0, 0, false);
 }
 
 TransitionFlipY* TransitionFlipY::create(float t, Scene* s, Orientation o)
 {
-    return makeOriented<TransitionFlipY>(t, s, o);
+    return createWithDuration<TransitionFlipY>(t, s, o);
 }
 
 TransitionFlipY* TransitionFlipY::create(float t, Scene* s) { return create(t, s, static_cast<Orientation>(0)); }
@@ -89,17 +98,12 @@ TransitionFlipY* TransitionFlipY::create(float t, Scene* s) { return create(t, s
 void TransitionFlipY::onEnter()
 {
     TransitionScene::onEnter();
-    if (!hasScenes())
-        return;
-    const FlipAngles a = anglesFor(static_cast<int32_t>(_orientation) == 0);
-    _inScene->setVisible(false);
-    runTracked(_inScene, flipIn(_duration, a, 90, finishAction()));
-    runTracked(_outScene, flipOut(_duration, a, 90));
+    playFlip(Orientation::UP_OVER, 90, 90, false);
 }
 
 TransitionFlipAngular* TransitionFlipAngular::create(float t, Scene* s, Orientation o)
 {
-    return makeOriented<TransitionFlipAngular>(t, s, o);
+    return createWithDuration<TransitionFlipAngular>(t, s, o);
 }
 
 TransitionFlipAngular* TransitionFlipAngular::create(float t, Scene* s)
@@ -110,17 +114,12 @@ TransitionFlipAngular* TransitionFlipAngular::create(float t, Scene* s)
 void TransitionFlipAngular::onEnter()
 {
     TransitionScene::onEnter();
-    if (!hasScenes())
-        return;
-    const FlipAngles a = anglesFor(static_cast<int32_t>(_orientation) == 1);
-    _inScene->setVisible(false);
-    runTracked(_inScene, flipIn(_duration, a, -45, finishAction()));
-    runTracked(_outScene, flipOut(_duration, a, 45));
+    playFlip(Orientation::RIGHT_OVER, -45, 45, false);
 }
 
 TransitionZoomFlipX* TransitionZoomFlipX::create(float t, Scene* s, Orientation o)
 {
-    return makeOriented<TransitionZoomFlipX>(t, s, o);
+    return createWithDuration<TransitionZoomFlipX>(t, s, o);
 }
 
 TransitionZoomFlipX* TransitionZoomFlipX::create(float t, Scene* s)
@@ -131,18 +130,12 @@ TransitionZoomFlipX* TransitionZoomFlipX::create(float t, Scene* s)
 void TransitionZoomFlipX::onEnter()
 {
     TransitionScene::onEnter();
-    if (!hasScenes())
-        return;
-    const FlipAngles a = anglesFor(static_cast<int32_t>(_orientation) == 1);
-    _inScene->setVisible(false);
-    _inScene->setScale(0.5f);
-    runTracked(_inScene, zoomFlipIn(_duration, a, 0, false, finishAction()));
-    runTracked(_outScene, zoomFlipOut(_duration, a, 0));
+    playFlip(Orientation::RIGHT_OVER, 0, 0, true);
 }
 
 TransitionZoomFlipY* TransitionZoomFlipY::create(float t, Scene* s, Orientation o)
 {
-    return makeOriented<TransitionZoomFlipY>(t, s, o);
+    return createWithDuration<TransitionZoomFlipY>(t, s, o);
 }
 
 TransitionZoomFlipY* TransitionZoomFlipY::create(float t, Scene* s)
@@ -153,18 +146,12 @@ TransitionZoomFlipY* TransitionZoomFlipY::create(float t, Scene* s)
 void TransitionZoomFlipY::onEnter()
 {
     TransitionScene::onEnter();
-    if (!hasScenes())
-        return;
-    const FlipAngles a = anglesFor(static_cast<int32_t>(_orientation) == 0);
-    _inScene->setVisible(false);
-    _inScene->setScale(0.5f);
-    runTracked(_inScene, zoomFlipIn(_duration, a, 90, false, finishAction()));
-    runTracked(_outScene, zoomFlipOut(_duration, a, 90));
+    playFlip(Orientation::UP_OVER, 90, 90, true);
 }
 
 TransitionZoomFlipAngular* TransitionZoomFlipAngular::create(float t, Scene* s, Orientation o)
 {
-    return makeOriented<TransitionZoomFlipAngular>(t, s, o);
+    return createWithDuration<TransitionZoomFlipAngular>(t, s, o);
 }
 
 TransitionZoomFlipAngular* TransitionZoomFlipAngular::create(float t, Scene* s)
@@ -175,13 +162,7 @@ TransitionZoomFlipAngular* TransitionZoomFlipAngular::create(float t, Scene* s)
 void TransitionZoomFlipAngular::onEnter()
 {
     TransitionScene::onEnter();
-    if (!hasScenes())
-        return;
-    const FlipAngles a = anglesFor(static_cast<int32_t>(_orientation) == 1);
-    _inScene->setVisible(false);
-    _inScene->setScale(0.5f);
-    runTracked(_inScene, zoomFlipIn(_duration, a, -45, true, finishAction()));
-    runTracked(_outScene, zoomFlipOut(_duration, a, 45));
+    playFlip(Orientation::RIGHT_OVER, -45, 45, true, true);
 }
 
 } // namespace tessera

@@ -13,18 +13,13 @@ namespace tessera {
 
 namespace {
 
-template <typename T> T* makeTransition(float t, Scene* scene)
-{
-    return createWith(new (std::nothrow) T(), [&](T* ret) { return ret->initWithDuration(t, scene); });
-}
-
 Size windowSize() { return Director::getInstance()->getWinSize(); }
 
 } // namespace
 
 TransitionRotoZoom* TransitionRotoZoom::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionRotoZoom>(t, scene);
+    return createWithDuration<TransitionRotoZoom>(t, scene);
 }
 
 void TransitionRotoZoom::onEnter()
@@ -46,7 +41,7 @@ void TransitionRotoZoom::onEnter()
 
 TransitionJumpZoom* TransitionJumpZoom::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionJumpZoom>(t, scene);
+    return createWithDuration<TransitionJumpZoom>(t, scene);
 }
 
 void TransitionJumpZoom::onEnter()
@@ -70,7 +65,7 @@ void TransitionJumpZoom::onEnter()
 
 TransitionMoveInL* TransitionMoveInL::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionMoveInL>(t, scene);
+    return createWithDuration<TransitionMoveInL>(t, scene);
 }
 
 void TransitionMoveInL::onEnter()
@@ -93,21 +88,21 @@ void TransitionMoveInL::initScenes() { _inScene->setPosition(-windowSize().width
 
 TransitionMoveInR* TransitionMoveInR::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionMoveInR>(t, scene);
+    return createWithDuration<TransitionMoveInR>(t, scene);
 }
 
 void TransitionMoveInR::initScenes() { _inScene->setPosition(windowSize().width, 0); }
 
 TransitionMoveInT* TransitionMoveInT::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionMoveInT>(t, scene);
+    return createWithDuration<TransitionMoveInT>(t, scene);
 }
 
 void TransitionMoveInT::initScenes() { _inScene->setPosition(0, windowSize().height); }
 
 TransitionMoveInB* TransitionMoveInB::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionMoveInB>(t, scene);
+    return createWithDuration<TransitionMoveInB>(t, scene);
 }
 
 void TransitionMoveInB::initScenes() { _inScene->setPosition(0, -windowSize().height); }
@@ -117,7 +112,7 @@ constexpr float kSlideSeam = 0.5f;
 
 TransitionSlideInL* TransitionSlideInL::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionSlideInL>(t, scene);
+    return createWithDuration<TransitionSlideInL>(t, scene);
 }
 
 void TransitionSlideInL::onEnter()
@@ -148,7 +143,7 @@ ActionInterval* TransitionSlideInL::easeActionWithAction(ActionInterval* action)
 
 TransitionSlideInR* TransitionSlideInR::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionSlideInR>(t, scene);
+    return createWithDuration<TransitionSlideInR>(t, scene);
 }
 
 void TransitionSlideInR::sceneOrder() { _isInSceneOnTop = true; }
@@ -162,7 +157,7 @@ ActionInterval* TransitionSlideInR::action()
 
 TransitionSlideInT* TransitionSlideInT::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionSlideInT>(t, scene);
+    return createWithDuration<TransitionSlideInT>(t, scene);
 }
 
 void TransitionSlideInT::sceneOrder() { _isInSceneOnTop = false; }
@@ -176,7 +171,7 @@ ActionInterval* TransitionSlideInT::action()
 
 TransitionSlideInB* TransitionSlideInB::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionSlideInB>(t, scene);
+    return createWithDuration<TransitionSlideInB>(t, scene);
 }
 
 void TransitionSlideInB::sceneOrder() { _isInSceneOnTop = true; }
@@ -190,7 +185,7 @@ ActionInterval* TransitionSlideInB::action()
 
 TransitionShrinkGrow* TransitionShrinkGrow::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionShrinkGrow>(t, scene);
+    return createWithDuration<TransitionShrinkGrow>(t, scene);
 }
 
 void TransitionShrinkGrow::onEnter()

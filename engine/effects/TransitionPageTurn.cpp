@@ -15,8 +15,7 @@ namespace tessera {
 
 TransitionPageTurn* TransitionPageTurn::create(float t, Scene* scene, bool backwards)
 {
-    return createWith(new (std::nothrow) TransitionPageTurn(),
-                      [&](TransitionPageTurn* ret) { return ret->initWithDuration(t, scene, backwards); });
+    return createWithDuration<TransitionPageTurn>(t, scene, backwards);
 }
 
 TransitionPageTurn::TransitionPageTurn()

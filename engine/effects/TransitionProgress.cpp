@@ -16,11 +16,6 @@ namespace tessera {
 
 namespace {
 
-template <typename T> T* makeTransition(float t, Scene* scene)
-{
-    return createWith(new (std::nothrow) T(), [&](T* ret) { return ret->initWithDuration(t, scene); });
-}
-
 // A timer over the picture's sprite, centred on the window.
 ProgressTimer* timerOver(RenderTexture* texture, ProgressTimer::Type type, float percentage)
 {
@@ -40,7 +35,7 @@ ProgressTimer* timerOver(RenderTexture* texture, ProgressTimer::Type type, float
 
 TransitionProgress* TransitionProgress::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionProgress>(t, scene);
+    return createWithDuration<TransitionProgress>(t, scene);
 }
 
 TransitionProgress::~TransitionProgress()
@@ -111,7 +106,7 @@ void TransitionProgress::onExit()
 
 TransitionProgressRadialCCW* TransitionProgressRadialCCW::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionProgressRadialCCW>(t, scene);
+    return createWithDuration<TransitionProgressRadialCCW>(t, scene);
 }
 
 ProgressTimer* TransitionProgressRadialCCW::progressTimerNodeWithRenderTexture(RenderTexture* texture)
@@ -124,7 +119,7 @@ ProgressTimer* TransitionProgressRadialCCW::progressTimerNodeWithRenderTexture(R
 
 TransitionProgressRadialCW* TransitionProgressRadialCW::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionProgressRadialCW>(t, scene);
+    return createWithDuration<TransitionProgressRadialCW>(t, scene);
 }
 
 ProgressTimer* TransitionProgressRadialCW::progressTimerNodeWithRenderTexture(RenderTexture* texture)
@@ -137,7 +132,7 @@ ProgressTimer* TransitionProgressRadialCW::progressTimerNodeWithRenderTexture(Re
 
 TransitionProgressHorizontal* TransitionProgressHorizontal::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionProgressHorizontal>(t, scene);
+    return createWithDuration<TransitionProgressHorizontal>(t, scene);
 }
 
 ProgressTimer* TransitionProgressHorizontal::progressTimerNodeWithRenderTexture(RenderTexture* texture)
@@ -153,7 +148,7 @@ ProgressTimer* TransitionProgressHorizontal::progressTimerNodeWithRenderTexture(
 
 TransitionProgressVertical* TransitionProgressVertical::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionProgressVertical>(t, scene);
+    return createWithDuration<TransitionProgressVertical>(t, scene);
 }
 
 ProgressTimer* TransitionProgressVertical::progressTimerNodeWithRenderTexture(RenderTexture* texture)
@@ -169,7 +164,7 @@ ProgressTimer* TransitionProgressVertical::progressTimerNodeWithRenderTexture(Re
 
 TransitionProgressInOut* TransitionProgressInOut::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionProgressInOut>(t, scene);
+    return createWithDuration<TransitionProgressInOut>(t, scene);
 }
 
 void TransitionProgressInOut::sceneOrder() { _isInSceneOnTop = false; }
@@ -194,7 +189,7 @@ ProgressTimer* TransitionProgressInOut::progressTimerNodeWithRenderTexture(Rende
 
 TransitionProgressOutIn* TransitionProgressOutIn::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionProgressOutIn>(t, scene);
+    return createWithDuration<TransitionProgressOutIn>(t, scene);
 }
 
 ProgressTimer* TransitionProgressOutIn::progressTimerNodeWithRenderTexture(RenderTexture* texture)

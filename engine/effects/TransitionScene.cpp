@@ -13,8 +13,7 @@ namespace tessera {
 
 TransitionScene* TransitionScene::create(float duration, Scene* scene)
 {
-    return createWith(new (std::nothrow) TransitionScene(),
-                      [&](TransitionScene* ret) { return ret->initWithDuration(duration, scene); });
+    return createWithDuration<TransitionScene>(duration, scene);
 }
 
 TransitionScene::~TransitionScene()
@@ -190,9 +189,7 @@ void TransitionScene::stopTrackedActions()
 
 TransitionSceneOriented* TransitionSceneOriented::create(float duration, Scene* scene, Orientation orientation)
 {
-    return createWith(new (std::nothrow) TransitionSceneOriented(), [&](TransitionSceneOriented* ret) {
-        return ret->initWithDuration(duration, scene, orientation);
-    });
+    return createWithDuration<TransitionSceneOriented>(duration, scene, orientation);
 }
 
 bool TransitionSceneOriented::initWithDuration(float duration, Scene* scene, Orientation orientation)

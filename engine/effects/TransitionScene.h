@@ -86,6 +86,13 @@ public:
 protected:
     ~TransitionSceneOriented() override = default;
 
+    // The flip transitions' play, after onEnter: the outgoing scene turns a
+    // quarter about the y axis tilted by outAngleX and hides, then the incoming
+    // one turns in tilted by inAngleX; the usual way round when the orientation
+    // is `usual`. Zoomed flips also scale between 0.5 and 1; `showAgain` shows
+    // the incoming scene once more before the finish.
+    void playFlip(Orientation usual, float inAngleX, float outAngleX, bool zoomed, bool showAgain = false);
+
     Orientation _orientation = Orientation::LEFT_OVER;
 };
 

@@ -12,15 +12,6 @@
 
 namespace tessera {
 
-namespace {
-
-template <typename T> T* makeTransition(float t, Scene* scene)
-{
-    return createWith(new (std::nothrow) T(), [&](T* ret) { return ret->initWithDuration(t, scene); });
-}
-
-} // namespace
-
 TransitionGridProxy::TransitionGridProxy()
 {
     _gridProxy = NodeGrid::create();
@@ -79,7 +70,7 @@ void TransitionGridProxy::draw(Renderer* renderer, const Mat4& transform, uint32
 
 TransitionTurnOffTiles* TransitionTurnOffTiles::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionTurnOffTiles>(t, scene);
+    return createWithDuration<TransitionTurnOffTiles>(t, scene);
 }
 
 void TransitionTurnOffTiles::sceneOrder() { _isInSceneOnTop = false; }
@@ -98,7 +89,7 @@ ActionInterval* TransitionTurnOffTiles::easeActionWithAction(ActionInterval* act
 
 TransitionSplitCols* TransitionSplitCols::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionSplitCols>(t, scene);
+    return createWithDuration<TransitionSplitCols>(t, scene);
 }
 
 ActionInterval* TransitionSplitCols::action() { return SplitCols::create(_duration / 2.0f, 3); }
@@ -134,12 +125,15 @@ void TransitionSplitCols::switchTargetToInscene()
 
 TransitionSplitRows* TransitionSplitRows::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionSplitRows>(t, scene);
+    return createWithDuration<TransitionSplitRows>(t, scene);
 }
 
 ActionInterval* TransitionSplitRows::action() { return SplitRows::create(_duration / 2.0f, 3); }
 
-TransitionFadeTR* TransitionFadeTR::create(float t, Scene* scene) { return makeTransition<TransitionFadeTR>(t, scene); }
+TransitionFadeTR* TransitionFadeTR::create(float t, Scene* scene)
+{
+    return createWithDuration<TransitionFadeTR>(t, scene);
+}
 
 void TransitionFadeTR::sceneOrder() { _isInSceneOnTop = false; }
 
@@ -156,17 +150,23 @@ ActionInterval* TransitionFadeTR::actionWithSize(const Size& size) { return Fade
 
 ActionInterval* TransitionFadeTR::easeActionWithAction(ActionInterval* action) { return action; }
 
-TransitionFadeBL* TransitionFadeBL::create(float t, Scene* scene) { return makeTransition<TransitionFadeBL>(t, scene); }
+TransitionFadeBL* TransitionFadeBL::create(float t, Scene* scene)
+{
+    return createWithDuration<TransitionFadeBL>(t, scene);
+}
 
 ActionInterval* TransitionFadeBL::actionWithSize(const Size& size) { return FadeOutBLTiles::create(_duration, size); }
 
-TransitionFadeUp* TransitionFadeUp::create(float t, Scene* scene) { return makeTransition<TransitionFadeUp>(t, scene); }
+TransitionFadeUp* TransitionFadeUp::create(float t, Scene* scene)
+{
+    return createWithDuration<TransitionFadeUp>(t, scene);
+}
 
 ActionInterval* TransitionFadeUp::actionWithSize(const Size& size) { return FadeOutUpTiles::create(_duration, size); }
 
 TransitionFadeDown* TransitionFadeDown::create(float t, Scene* scene)
 {
-    return makeTransition<TransitionFadeDown>(t, scene);
+    return createWithDuration<TransitionFadeDown>(t, scene);
 }
 
 ActionInterval* TransitionFadeDown::actionWithSize(const Size& size)
