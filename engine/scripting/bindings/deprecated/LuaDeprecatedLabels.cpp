@@ -3,6 +3,8 @@
 // failed conversion returns nothing, "create" reports a bad argument with its
 // count message.
 
+#include <type_traits>
+
 #include "core/FontDefinition.h"
 #include "scene/LabelBMFont.h"
 #include "scene/LabelTTF.h"
@@ -60,6 +62,50 @@ bool readString(lua_State* L, int lo, std::string* out, const Fn& fn)
     return luaval_to_std_string(L, lo, out, fn.display);
 }
 
+// Lua values of the types the one-value accessors below take and give.
+bool readValue(lua_State* L, int lo, bool* out, const Fn& fn) { return readBool(L, lo, out, fn); }
+bool readValue(lua_State* L, int lo, int* out, const Fn& fn) { return readInt(L, lo, out, fn); }
+bool readValue(lua_State* L, int lo, float* out, const Fn& fn) { return readFloat(L, lo, out, fn); }
+bool readValue(lua_State* L, int lo, std::string* out, const Fn& fn) { return readString(L, lo, out, fn); }
+bool readValue(lua_State* L, int lo, Size* out, const Fn& fn) { return luaval_to_size(L, lo, out, fn.display); }
+bool readValue(lua_State* L, int lo, FontDefinition* out, const Fn& fn)
+{
+    return luaval_to_fontdefinition(L, lo, out, fn.display);
+}
+
+void pushValue(lua_State* L, bool value) { lua_pushboolean(L, value); }
+void pushValue(lua_State* L, float value) { lua_pushnumber(L, static_cast<lua_Number>(value)); }
+void pushValue(lua_State* L, TextHAlignment value) { lua_pushnumber(L, static_cast<lua_Number>(value)); }
+void pushValue(lua_State* L, TextVAlignment value) { lua_pushnumber(L, static_cast<lua_Number>(value)); }
+void pushValue(lua_State* L, const std::string& value) { lua_pushlstring(L, value.data(), value.size()); }
+void pushValue(lua_State* L, const Size& value) { size_to_luaval(L, value); }
+void pushValue(lua_State* L, const BlendFunc& value) { blendfunc_to_luaval(L, value); }
+void pushValue(lua_State* L, const FontDefinition& value) { fontdefinition_to_luaval(L, value); }
+
+// `self:set(value)`, the value read as V (enums as whole numbers); a failed
+// conversion sets nothing.
+template <typename V, class T, typename Arg> int setOne(lua_State* L, const Fn& fn, void (T::*set)(Arg))
+{
+    const int argc = argcOf(L);
+    if (argc != 1)
+        return wrongCount(L, fn, argc, 1);
+    T* self = selfOf<T>(L, fn);
+    V value{};
+    if (readValue(L, 2, &value, fn))
+        (self->*set)(static_cast<std::decay_t<Arg>>(value));
+    return 0;
+}
+
+// `self:get()`, one value (get is a member function pointer of T).
+template <class T, typename Get> int getOne(lua_State* L, const Fn& fn, Get get)
+{
+    const int argc = argcOf(L);
+    if (argc != 0)
+        return wrongCount(L, fn, argc, 0);
+    pushValue(L, (selfOf<T>(L, fn)->*get)());
+    return 1;
+}
+
 // Pushes a new label made by the constructor alone, autoreleased.
 template <class T> int construct(lua_State* L, const Fn& fn, const char* luaType)
 {
@@ -81,35 +127,17 @@ int bm_constructor(lua_State* L)
 
 int bm_setLineBreakWithoutSpace(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelBMFont, setLineBreakWithoutSpace);
-    const int argc = argcOf(L);
-    if (argc != 1)
-        return wrongCount(L, fn, argc, 1);
-    auto* self = selfOf<LabelBMFont>(L, fn);
-    bool value = false;
-    if (readBool(L, 2, &value, fn))
-        self->setLineBreakWithoutSpace(value);
-    return 0;
+    return setOne<bool>(L, LABEL_FN(LabelBMFont, setLineBreakWithoutSpace), &LabelBMFont::setLineBreakWithoutSpace);
 }
 
 int bm_getBlendFunc(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelBMFont, getBlendFunc);
-    const int argc = argcOf(L);
-    if (argc != 0)
-        return wrongCount(L, fn, argc, 0);
-    blendfunc_to_luaval(L, selfOf<LabelBMFont>(L, fn)->getBlendFunc());
-    return 1;
+    return getOne<LabelBMFont>(L, LABEL_FN(LabelBMFont, getBlendFunc), &LabelBMFont::getBlendFunc);
 }
 
 int bm_isOpacityModifyRGB(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelBMFont, isOpacityModifyRGB);
-    const int argc = argcOf(L);
-    if (argc != 0)
-        return wrongCount(L, fn, argc, 0);
-    lua_pushboolean(L, selfOf<LabelBMFont>(L, fn)->isOpacityModifyRGB());
-    return 1;
+    return getOne<LabelBMFont>(L, LABEL_FN(LabelBMFont, isOpacityModifyRGB), &LabelBMFont::isOpacityModifyRGB);
 }
 
 int bm_getLetter(lua_State* L)
@@ -129,13 +157,7 @@ int bm_getLetter(lua_State* L)
 
 int bm_getString(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelBMFont, getString);
-    const int argc = argcOf(L);
-    if (argc != 0)
-        return wrongCount(L, fn, argc, 0);
-    const std::string& text = selfOf<LabelBMFont>(L, fn)->getString();
-    lua_pushlstring(L, text.data(), text.size());
-    return 1;
+    return getOne<LabelBMFont>(L, LABEL_FN(LabelBMFont, getString), &LabelBMFont::getString);
 }
 
 int bm_setBlendFunc(lua_State* L)
@@ -154,15 +176,7 @@ int bm_setBlendFunc(lua_State* L)
 
 int bm_setString(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelBMFont, setString);
-    const int argc = argcOf(L);
-    if (argc != 1)
-        return wrongCount(L, fn, argc, 1);
-    auto* self = selfOf<LabelBMFont>(L, fn);
-    std::string text;
-    if (readString(L, 2, &text, fn))
-        self->setString(text);
-    return 0;
+    return setOne<std::string>(L, LABEL_FN(LabelBMFont, setString), &LabelBMFont::setString);
 }
 
 // The arguments of initWithString and create: text, font file, then width,
@@ -200,26 +214,12 @@ int bm_initWithString(lua_State* L)
 
 int bm_setOpacityModifyRGB(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelBMFont, setOpacityModifyRGB);
-    const int argc = argcOf(L);
-    if (argc != 1)
-        return wrongCount(L, fn, argc, 1);
-    auto* self = selfOf<LabelBMFont>(L, fn);
-    bool value = false;
-    if (readBool(L, 2, &value, fn))
-        self->setOpacityModifyRGB(value);
-    return 0;
+    return setOne<bool>(L, LABEL_FN(LabelBMFont, setOpacityModifyRGB), &LabelBMFont::setOpacityModifyRGB);
 }
 
 int bm_getFntFile(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelBMFont, getFntFile);
-    const int argc = argcOf(L);
-    if (argc != 0)
-        return wrongCount(L, fn, argc, 0);
-    const std::string& file = selfOf<LabelBMFont>(L, fn)->getFntFile();
-    lua_pushlstring(L, file.data(), file.size());
-    return 1;
+    return getOne<LabelBMFont>(L, LABEL_FN(LabelBMFont, getFntFile), &LabelBMFont::getFntFile);
 }
 
 int bm_setFntFile(lua_State* L)
@@ -239,29 +239,10 @@ int bm_setFntFile(lua_State* L)
 
 int bm_setAlignment(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelBMFont, setAlignment);
-    const int argc = argcOf(L);
-    if (argc != 1)
-        return wrongCount(L, fn, argc, 1);
-    auto* self = selfOf<LabelBMFont>(L, fn);
-    int alignment = 0;
-    if (readInt(L, 2, &alignment, fn))
-        self->setAlignment(static_cast<TextHAlignment>(alignment));
-    return 0;
+    return setOne<int>(L, LABEL_FN(LabelBMFont, setAlignment), &LabelBMFont::setAlignment);
 }
 
-int bm_setWidth(lua_State* L)
-{
-    const Fn fn = LABEL_FN(LabelBMFont, setWidth);
-    const int argc = argcOf(L);
-    if (argc != 1)
-        return wrongCount(L, fn, argc, 1);
-    auto* self = selfOf<LabelBMFont>(L, fn);
-    float width = 0;
-    if (readFloat(L, 2, &width, fn))
-        self->setWidth(width);
-    return 0;
-}
+int bm_setWidth(lua_State* L) { return setOne<float>(L, LABEL_FN(LabelBMFont, setWidth), &LabelBMFont::setWidth); }
 
 int bm_create(lua_State* L)
 {
@@ -328,98 +309,33 @@ int ttf_enableShadow(lua_State* L)
 
 int ttf_setDimensions(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelTTF, setDimensions);
-    const int argc = argcOf(L);
-    if (argc != 1)
-        return wrongCount(L, fn, argc, 1);
-    auto* self = selfOf<LabelTTF>(L, fn);
-    Size size;
-    if (luaval_to_size(L, 2, &size, fn.display))
-        self->setDimensions(size);
-    return 0;
+    return setOne<Size>(L, LABEL_FN(LabelTTF, setDimensions), &LabelTTF::setDimensions);
 }
 
 int ttf_getFontSize(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelTTF, getFontSize);
-    const int argc = argcOf(L);
-    if (argc != 0)
-        return wrongCount(L, fn, argc, 0);
-    lua_pushnumber(L, static_cast<lua_Number>(selfOf<LabelTTF>(L, fn)->getFontSize()));
-    return 1;
+    return getOne<LabelTTF>(L, LABEL_FN(LabelTTF, getFontSize), &LabelTTF::getFontSize);
 }
 
-int ttf_getString(lua_State* L)
-{
-    const Fn fn = LABEL_FN(LabelTTF, getString);
-    const int argc = argcOf(L);
-    if (argc != 0)
-        return wrongCount(L, fn, argc, 0);
-    const std::string& text = selfOf<LabelTTF>(L, fn)->getString();
-    lua_pushlstring(L, text.data(), text.size());
-    return 1;
-}
+int ttf_getString(lua_State* L) { return getOne<LabelTTF>(L, LABEL_FN(LabelTTF, getString), &LabelTTF::getString); }
 
-int ttf_setFlippedY(lua_State* L)
-{
-    const Fn fn = LABEL_FN(LabelTTF, setFlippedY);
-    const int argc = argcOf(L);
-    if (argc != 1)
-        return wrongCount(L, fn, argc, 1);
-    auto* self = selfOf<LabelTTF>(L, fn);
-    bool value = false;
-    if (readBool(L, 2, &value, fn))
-        self->setFlippedY(value);
-    return 0;
-}
+int ttf_setFlippedY(lua_State* L) { return setOne<bool>(L, LABEL_FN(LabelTTF, setFlippedY), &LabelTTF::setFlippedY); }
 
-int ttf_setFlippedX(lua_State* L)
-{
-    const Fn fn = LABEL_FN(LabelTTF, setFlippedX);
-    const int argc = argcOf(L);
-    if (argc != 1)
-        return wrongCount(L, fn, argc, 1);
-    auto* self = selfOf<LabelTTF>(L, fn);
-    bool value = false;
-    if (readBool(L, 2, &value, fn))
-        self->setFlippedX(value);
-    return 0;
-}
+int ttf_setFlippedX(lua_State* L) { return setOne<bool>(L, LABEL_FN(LabelTTF, setFlippedX), &LabelTTF::setFlippedX); }
 
 int ttf_setTextDefinition(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelTTF, setTextDefinition);
-    const int argc = argcOf(L);
-    if (argc != 1)
-        return wrongCount(L, fn, argc, 1);
-    auto* self = selfOf<LabelTTF>(L, fn);
-    FontDefinition definition;
-    if (luaval_to_fontdefinition(L, 2, &definition, fn.display))
-        self->setTextDefinition(definition);
-    return 0;
+    return setOne<FontDefinition>(L, LABEL_FN(LabelTTF, setTextDefinition), &LabelTTF::setTextDefinition);
 }
 
 int ttf_setFontName(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelTTF, setFontName);
-    const int argc = argcOf(L);
-    if (argc != 1)
-        return wrongCount(L, fn, argc, 1);
-    auto* self = selfOf<LabelTTF>(L, fn);
-    std::string name;
-    if (readString(L, 2, &name, fn))
-        self->setFontName(name);
-    return 0;
+    return setOne<std::string>(L, LABEL_FN(LabelTTF, setFontName), &LabelTTF::setFontName);
 }
 
 int ttf_getHorizontalAlignment(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelTTF, getHorizontalAlignment);
-    const int argc = argcOf(L);
-    if (argc != 0)
-        return wrongCount(L, fn, argc, 0);
-    lua_pushnumber(L, static_cast<lua_Number>(selfOf<LabelTTF>(L, fn)->getHorizontalAlignment()));
-    return 1;
+    return getOne<LabelTTF>(L, LABEL_FN(LabelTTF, getHorizontalAlignment), &LabelTTF::getHorizontalAlignment);
 }
 
 int ttf_initWithStringAndTextDefinition(lua_State* L)
@@ -437,18 +353,7 @@ int ttf_initWithStringAndTextDefinition(lua_State* L)
     return 1;
 }
 
-int ttf_setString(lua_State* L)
-{
-    const Fn fn = LABEL_FN(LabelTTF, setString);
-    const int argc = argcOf(L);
-    if (argc != 1)
-        return wrongCount(L, fn, argc, 1);
-    auto* self = selfOf<LabelTTF>(L, fn);
-    std::string text;
-    if (readString(L, 2, &text, fn))
-        self->setString(text);
-    return 0;
-}
+int ttf_setString(lua_State* L) { return setOne<std::string>(L, LABEL_FN(LabelTTF, setString), &LabelTTF::setString); }
 
 // The arguments of initWithString and create: text, font name, size, then
 // dimensions and the two alignments when present.
@@ -503,12 +408,7 @@ int ttf_setFontFillColor(lua_State* L)
 
 int ttf_getBlendFunc(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelTTF, getBlendFunc);
-    const int argc = argcOf(L);
-    if (argc != 0)
-        return wrongCount(L, fn, argc, 0);
-    blendfunc_to_luaval(L, selfOf<LabelTTF>(L, fn)->getBlendFunc());
-    return 1;
+    return getOne<LabelTTF>(L, LABEL_FN(LabelTTF, getBlendFunc), &LabelTTF::getBlendFunc);
 }
 
 int ttf_enableStroke(lua_State* L)
@@ -530,58 +430,24 @@ int ttf_enableStroke(lua_State* L)
 
 int ttf_getDimensions(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelTTF, getDimensions);
-    const int argc = argcOf(L);
-    if (argc != 0)
-        return wrongCount(L, fn, argc, 0);
-    size_to_luaval(L, selfOf<LabelTTF>(L, fn)->getDimensions());
-    return 1;
+    return getOne<LabelTTF>(L, LABEL_FN(LabelTTF, getDimensions), &LabelTTF::getDimensions);
 }
 
 int ttf_setVerticalAlignment(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelTTF, setVerticalAlignment);
-    const int argc = argcOf(L);
-    if (argc != 1)
-        return wrongCount(L, fn, argc, 1);
-    auto* self = selfOf<LabelTTF>(L, fn);
-    int alignment = 0;
-    if (readInt(L, 2, &alignment, fn))
-        self->setVerticalAlignment(static_cast<TextVAlignment>(alignment));
-    return 0;
+    return setOne<int>(L, LABEL_FN(LabelTTF, setVerticalAlignment), &LabelTTF::setVerticalAlignment);
 }
 
-int ttf_setFontSize(lua_State* L)
-{
-    const Fn fn = LABEL_FN(LabelTTF, setFontSize);
-    const int argc = argcOf(L);
-    if (argc != 1)
-        return wrongCount(L, fn, argc, 1);
-    auto* self = selfOf<LabelTTF>(L, fn);
-    float size = 0;
-    if (readFloat(L, 2, &size, fn))
-        self->setFontSize(size);
-    return 0;
-}
+int ttf_setFontSize(lua_State* L) { return setOne<float>(L, LABEL_FN(LabelTTF, setFontSize), &LabelTTF::setFontSize); }
 
 int ttf_getVerticalAlignment(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelTTF, getVerticalAlignment);
-    const int argc = argcOf(L);
-    if (argc != 0)
-        return wrongCount(L, fn, argc, 0);
-    lua_pushnumber(L, static_cast<lua_Number>(selfOf<LabelTTF>(L, fn)->getVerticalAlignment()));
-    return 1;
+    return getOne<LabelTTF>(L, LABEL_FN(LabelTTF, getVerticalAlignment), &LabelTTF::getVerticalAlignment);
 }
 
 int ttf_getTextDefinition(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelTTF, getTextDefinition);
-    const int argc = argcOf(L);
-    if (argc != 0)
-        return wrongCount(L, fn, argc, 0);
-    fontdefinition_to_luaval(L, selfOf<LabelTTF>(L, fn)->getTextDefinition());
-    return 1;
+    return getOne<LabelTTF>(L, LABEL_FN(LabelTTF, getTextDefinition), &LabelTTF::getTextDefinition);
 }
 
 int ttf_setBlendFunc(lua_State* L)
@@ -600,26 +466,12 @@ int ttf_setBlendFunc(lua_State* L)
 
 int ttf_getFontName(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelTTF, getFontName);
-    const int argc = argcOf(L);
-    if (argc != 0)
-        return wrongCount(L, fn, argc, 0);
-    const std::string& name = selfOf<LabelTTF>(L, fn)->getFontName();
-    lua_pushlstring(L, name.data(), name.size());
-    return 1;
+    return getOne<LabelTTF>(L, LABEL_FN(LabelTTF, getFontName), &LabelTTF::getFontName);
 }
 
 int ttf_setHorizontalAlignment(lua_State* L)
 {
-    const Fn fn = LABEL_FN(LabelTTF, setHorizontalAlignment);
-    const int argc = argcOf(L);
-    if (argc != 1)
-        return wrongCount(L, fn, argc, 1);
-    auto* self = selfOf<LabelTTF>(L, fn);
-    int alignment = 0;
-    if (readInt(L, 2, &alignment, fn))
-        self->setHorizontalAlignment(static_cast<TextHAlignment>(alignment));
-    return 0;
+    return setOne<int>(L, LABEL_FN(LabelTTF, setHorizontalAlignment), &LabelTTF::setHorizontalAlignment);
 }
 
 int ttf_disableShadow(lua_State* L)
