@@ -14,6 +14,7 @@
 #include "core/math/AffineTransform.h"
 #include "core/math/Vec4.h"
 #include "effects/TMXCells.h"
+#include "effects/TMXMapLayers.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
@@ -430,46 +431,7 @@ void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid)
 {
     if (!sprite)
         return;
-    sprite->setPosition(getPositionAt(pos));
-    sprite->setPositionZ(static_cast<float>(getVertexZForPos(pos)));
-    sprite->setAnchorPoint(Vec2::ZERO);
-    sprite->setOpacity(getOpacity());
-    sprite->setFlippedX(false);
-    sprite->setFlippedY(false);
-    sprite->setRotation(0.0f);
-    if (gid & kTMXTileDiagonalFlag)
-    {
-        sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
-        const Vec2 p = getPositionAt(pos);
-        const Size& size = sprite->getContentSize();
-        sprite->setPosition(p.x + size.height / 2, p.y + size.width / 2);
-        const uint32_t flags = gid & (kTMXTileHorizontalFlag | kTMXTileVerticalFlag);
-        if (flags == kTMXTileHorizontalFlag)
-        {
-            sprite->setRotation(90.0f);
-        }
-        else if (flags == kTMXTileVerticalFlag)
-        {
-            sprite->setRotation(270.0f);
-        }
-        else if (flags == (kTMXTileHorizontalFlag | kTMXTileVerticalFlag))
-        {
-            sprite->setRotation(90.0f);
-            sprite->setFlippedX(true);
-        }
-        else
-        {
-            sprite->setRotation(270.0f);
-            sprite->setFlippedX(true);
-        }
-    }
-    else
-    {
-        if (gid & kTMXTileHorizontalFlag)
-            sprite->setFlippedX(true);
-        if (gid & kTMXTileVerticalFlag)
-            sprite->setFlippedY(true);
-    }
+    tmx::placeTileSprite(sprite, getPositionAt(pos), getVertexZForPos(pos), getOpacity(), gid);
 }
 
 void TMXLayer::removeChild(Node* node, bool cleanup)

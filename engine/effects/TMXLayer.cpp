@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/QWAllocator.h"
 #include "effects/TMXCells.h"
+#include "effects/TMXMapLayers.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Texture2D.h"
@@ -412,48 +413,7 @@ Sprite* TMXLayer::reusedTileWithRect(const Rect& rect)
 
 void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid)
 {
-    sprite->setPosition(getPositionAt(pos));
-    sprite->setPositionZ(static_cast<float>(getVertexZForPos(pos)));
-    sprite->setAnchorPoint(Vec2::ZERO);
-    sprite->setOpacity(_opacity);
-    sprite->setFlippedX(false);
-    sprite->setFlippedY(false);
-    sprite->setRotation(0.0f);
-
-    if (gid & kTMXTileDiagonalFlag)
-    {
-        // Turned a quarter around its centre, then mirrored as the flags say.
-        sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
-        const Vec2 p = getPositionAt(pos);
-        const Size& size = sprite->getContentSize();
-        sprite->setPosition(p.x + size.height / 2, p.y + size.width / 2);
-        const uint32_t flags = gid & (kTMXTileHorizontalFlag | kTMXTileVerticalFlag);
-        if (flags == kTMXTileHorizontalFlag)
-        {
-            sprite->setRotation(90.0f);
-        }
-        else if (flags == kTMXTileVerticalFlag)
-        {
-            sprite->setRotation(270.0f);
-        }
-        else if (flags == (kTMXTileHorizontalFlag | kTMXTileVerticalFlag))
-        {
-            sprite->setRotation(90.0f);
-            sprite->setFlippedX(true);
-        }
-        else
-        {
-            sprite->setRotation(270.0f);
-            sprite->setFlippedX(true);
-        }
-    }
-    else
-    {
-        if (gid & kTMXTileHorizontalFlag)
-            sprite->setFlippedX(true);
-        if (gid & kTMXTileVerticalFlag)
-            sprite->setFlippedY(true);
-    }
+    tmx::placeTileSprite(sprite, getPositionAt(pos), getVertexZForPos(pos), _opacity, gid);
 }
 
 Sprite* TMXLayer::appendTileForGID(uint32_t gid, const Vec2& pos)

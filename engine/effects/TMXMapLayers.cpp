@@ -1,6 +1,7 @@
 #include "effects/TMXMapLayers.h"
 
 #include "core/Log.h"
+#include "scene/Sprite.h"
 
 namespace tessera {
 namespace tmx {
@@ -26,6 +27,41 @@ TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
     }
     log("tessera: Warning: TMX Layer '%s' has no tiles", layerInfo->_name.c_str());
     return nullptr;
+}
+
+void placeTileSprite(Sprite* sprite, const Vec2& at, int z, uint8_t opacity, uint32_t gid)
+{
+    sprite->setPosition(at);
+    sprite->setPositionZ(static_cast<float>(z));
+    sprite->setAnchorPoint(Vec2::ZERO);
+    sprite->setOpacity(opacity);
+    sprite->setFlippedX(false);
+    sprite->setFlippedY(false);
+    sprite->setRotation(0.0f);
+    if (gid & kTMXTileDiagonalFlag)
+    {
+        // Turned a quarter around its centre, then mirrored as the flags say.
+        sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
+        const Size& size = sprite->getContentSize();
+        sprite->setPosition(at.x + size.height / 2, at.y + size.width / 2);
+        const uint32_t flags = gid & (kTMXTileHorizontalFlag | kTMXTileVerticalFlag);
+        if (flags == kTMXTileHorizontalFlag)
+            sprite->setRotation(90.0f);
+        else if (flags == kTMXTileVerticalFlag)
+            sprite->setRotation(270.0f);
+        else
+        {
+            sprite->setRotation(flags ? 90.0f : 270.0f);
+            sprite->setFlippedX(true);
+        }
+    }
+    else
+    {
+        if (gid & kTMXTileHorizontalFlag)
+            sprite->setFlippedX(true);
+        if (gid & kTMXTileVerticalFlag)
+            sprite->setFlippedY(true);
+    }
 }
 
 TMXObjectGroup* findObjectGroup(const Vector<TMXObjectGroup*>& groups, const std::string& groupName)

@@ -13,11 +13,18 @@
 #include "scene/Node.h"
 
 namespace tessera {
+
+class Sprite;
+
 namespace tmx {
 
 // The last tileset holding one of the layer's GIDs; null (with a warning) when
 // the layer has no tiles.
 TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
+
+// Places a tile's own sprite at `at` (its cell's corner) and depth, with the
+// layer's opacity, turned and mirrored as the GID's flags say.
+void placeTileSprite(Sprite* sprite, const Vec2& at, int z, uint8_t opacity, uint32_t gid);
 
 TMXObjectGroup* findObjectGroup(const Vector<TMXObjectGroup*>& groups, const std::string& groupName);
 
