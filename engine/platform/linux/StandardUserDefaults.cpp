@@ -111,36 +111,52 @@ std::string realText(double d)
     return buf;
 }
 
-// The entry as a number: kind 'b', 'i' or 'r', or 's' for a string, 0 for anything else.
-char numberOf(plist_t node, bool* b, int64_t* i, double* r, std::string* s)
+// The entry as a number: kind 'b', 'i' or 'r', or 's' for a string, 0 for anything else;
+// the field of its kind holds it.
+struct StoredNumber
 {
+    char kind = 0;
+    bool b = false;
+    int64_t i = 0;
+    double r = 0;
+    std::string s;
+};
+
+StoredNumber numberOf(plist_t node)
+{
+    StoredNumber n;
     if (!node)
-        return 0;
+        return n;
     switch (plist_get_node_type(node))
     {
     case PLIST_BOOLEAN:
     {
         uint8_t v = 0;
         plist_get_bool_val(node, &v);
-        *b = v != 0;
-        return 'b';
+        n.b = v != 0;
+        n.kind = 'b';
+        break;
     }
     case PLIST_UINT:
     {
         uint64_t v = 0;
         plist_get_uint_val(node, &v);
-        *i = static_cast<int64_t>(v);
-        return 'i';
+        n.i = static_cast<int64_t>(v);
+        n.kind = 'i';
+        break;
     }
     case PLIST_REAL:
-        plist_get_real_val(node, r);
-        return 'r';
+        plist_get_real_val(node, &n.r);
+        n.kind = 'r';
+        break;
     case PLIST_STRING:
-        *s = propertyListString(node);
-        return 's';
+        n.s = propertyListString(node);
+        n.kind = 's';
+        break;
     default:
-        return 0;
+        break;
     }
+    return n;
 }
 
 // A write interrupted by the end of the process leaves its temporary file ("NAME.tmpPID.N",
@@ -223,23 +239,20 @@ StandardUserDefaults::~StandardUserDefaults()
 bool StandardUserDefaults::boolForKey(const std::string& key, bool* out) const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    bool b = false;
-    int64_t i = 0;
-    double r = 0;
-    std::string s;
-    switch (numberOf(plist_dict_get_item(static_cast<plist_t>(_dict), key.c_str()), &b, &i, &r, &s))
+    const StoredNumber n = numberOf(plist_dict_get_item(static_cast<plist_t>(_dict), key.c_str()));
+    switch (n.kind)
     {
     case 'b':
-        *out = b;
+        *out = n.b;
         return true;
     case 'i':
-        *out = i != 0;
+        *out = n.i != 0;
         return true;
     case 'r':
-        *out = r != 0.0;
+        *out = n.r != 0.0;
         return true;
     case 's':
-        *out = stringBool(s.c_str());
+        *out = stringBool(n.s.c_str());
         return true;
     default:
         return false;
@@ -249,23 +262,20 @@ bool StandardUserDefaults::boolForKey(const std::string& key, bool* out) const
 bool StandardUserDefaults::intForKey(const std::string& key, int* out) const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    bool b = false;
-    int64_t i = 0;
-    double r = 0;
-    std::string s;
-    switch (numberOf(plist_dict_get_item(static_cast<plist_t>(_dict), key.c_str()), &b, &i, &r, &s))
+    const StoredNumber n = numberOf(plist_dict_get_item(static_cast<plist_t>(_dict), key.c_str()));
+    switch (n.kind)
     {
     case 'b':
-        *out = b ? 1 : 0;
+        *out = n.b ? 1 : 0;
         return true;
     case 'i':
-        *out = static_cast<int>(static_cast<uint32_t>(i)); // the low 32 bits, as a 32-bit read does
+        *out = static_cast<int>(static_cast<uint32_t>(n.i)); // the low 32 bits, as a 32-bit read does
         return true;
     case 'r':
-        *out = realToInt(r);
+        *out = realToInt(n.r);
         return true;
     case 's':
-        *out = clampToInt(std::strtoll(skipSpace(s.c_str()), nullptr, 10));
+        *out = clampToInt(std::strtoll(skipSpace(n.s.c_str()), nullptr, 10));
         return true;
     default:
         return false;
@@ -284,23 +294,20 @@ bool StandardUserDefaults::floatForKey(const std::string& key, float* out) const
 bool StandardUserDefaults::doubleForKey(const std::string& key, double* out) const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    bool b = false;
-    int64_t i = 0;
-    double r = 0;
-    std::string s;
-    switch (numberOf(plist_dict_get_item(static_cast<plist_t>(_dict), key.c_str()), &b, &i, &r, &s))
+    const StoredNumber n = numberOf(plist_dict_get_item(static_cast<plist_t>(_dict), key.c_str()));
+    switch (n.kind)
     {
     case 'b':
-        *out = b ? 1.0 : 0.0;
+        *out = n.b ? 1.0 : 0.0;
         return true;
     case 'i':
-        *out = static_cast<double>(i);
+        *out = static_cast<double>(n.i);
         return true;
     case 'r':
-        *out = r;
+        *out = n.r;
         return true;
     case 's':
-        *out = std::strtod(skipSpace(s.c_str()), nullptr);
+        *out = std::strtod(skipSpace(n.s.c_str()), nullptr);
         return true;
     default:
         return false;
@@ -310,23 +317,20 @@ bool StandardUserDefaults::doubleForKey(const std::string& key, double* out) con
 bool StandardUserDefaults::stringForKey(const std::string& key, std::string* out) const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    bool b = false;
-    int64_t i = 0;
-    double r = 0;
-    std::string s;
-    switch (numberOf(plist_dict_get_item(static_cast<plist_t>(_dict), key.c_str()), &b, &i, &r, &s))
+    StoredNumber n = numberOf(plist_dict_get_item(static_cast<plist_t>(_dict), key.c_str()));
+    switch (n.kind)
     {
     case 'b':
-        *out = b ? "1" : "0";
+        *out = n.b ? "1" : "0";
         return true;
     case 'i':
-        *out = std::to_string(i);
+        *out = std::to_string(n.i);
         return true;
     case 'r':
-        *out = realText(r);
+        *out = realText(n.r);
         return true;
     case 's':
-        *out = std::move(s);
+        *out = std::move(n.s);
         return true;
     default:
         return false;
