@@ -2,8 +2,7 @@
 -- the installed patch folders, "framework", "src"), so a patch's files replace the bundle's.
 --
 -- A title scene: a label, the app version and patch number, a ring of sprites from the bundle's image
--- turned by actions, a menu, and a tap that moves the ring and plays a sound. Each part needing script
--- bindings is skipped, with a line, in an engine build that lacks them.
+-- turned by actions, a menu, and a tap that moves the ring and plays a sound.
 
 require "globals"
 local build = require "build"
@@ -38,93 +37,59 @@ for i = 1, count do
     named("sprite " .. i, math.cos(angle) * size.width * 0.2, math.sin(angle) * size.width * 0.2, ring)
 end
 
--- Parts that need bindings not every build has yet: each is skipped, with a line, until they do.
--- A need is a class ("Sprite") or a class's function ("Sprite.createWithTexture").
-local function optional(what, needs, build)
-    for _, name in ipairs(needs) do
-        local class, member = name:match("^([^.]+)%.?(.*)$")
-        if not cc[class] or (member ~= "" and not cc[class][member]) then
-            print("game: " .. what .. ": waiting for the cc." .. name .. " binding")
-            return
-        end
-    end
-    local ok, err = pcall(build)
-    if not ok then
-        print("game: " .. what .. ": " .. tostring(err))
-    end
-end
+local label = cc.Label:createWithSystemFont(titleText, "DejaVu Sans", 24)
+label:setName("label")
+label:setPosition(size.width / 2, size.height * 0.9)
+scene:addChild(label)
 
-optional("the label", {"Label"}, function()
-    local label = cc.Label:createWithSystemFont(titleText, "DejaVu Sans", 24)
-    label:setName("label")
-    label:setPosition(size.width / 2, size.height * 0.9)
-    scene:addChild(label)
-end)
 -- Sprites from the bundle's image file, one on each member of the ring.
-optional("the sprites", {"Sprite.create", "utils"}, function()
-    local made = 0
-    for i = 1, count do
-        local sprite = cc.Sprite:create("res/ball.png")
-        local member = cc.utils:findChild(ring, "sprite " .. i)
-        if sprite and member then
-            member:addChild(sprite)
-            made = made + 1
-        end
+local made = 0
+for i = 1, count do
+    local sprite = cc.Sprite:create("res/ball.png")
+    local member = cc.utils:findChild(ring, "sprite " .. i)
+    if sprite and member then
+        member:addChild(sprite)
+        made = made + 1
     end
-    print(string.format("game: %d sprites from res/ball.png", made))
-end)
--- The ring turns for as long as the game runs; a moment in, the script says how far it got.
-optional("the actions", {"RepeatForever", "RotateBy", "Sequence", "DelayTime", "CallFunc"}, function()
-    ring:runAction(cc.RepeatForever:create(cc.RotateBy:create(4, 360)))
-    scene:runAction(cc.Sequence:create(cc.DelayTime:create(0.2), cc.CallFunc:create(function()
-        print(string.format("game: the ring turns (%.0f degrees after 0.2 s)", ring:getRotation()))
-    end)))
-end)
--- A tap (a click in the window) moves the ring to where it landed.
-optional("the touches", {"EventListenerTouchOneByOne", "MoveTo"}, function()
-    local TOUCH_BEGAN, TOUCH_ENDED = 40, 42 -- the script handler kinds of a one-by-one listener
-    local moveTag = 41
-    local touches = cc.EventListenerTouchOneByOne:create()
-    touches:registerScriptHandler(function() return true end, TOUCH_BEGAN)
-    touches:registerScriptHandler(function(touch)
-        local at = touch:getLocation()
-        print(string.format("game: tap at %.0f, %.0f: the ring moves there", at.x, at.y))
-        ring:stopActionByTag(moveTag)
-        local move = cc.MoveTo:create(0.3, {x = at.x, y = at.y})
-        move:setTag(moveTag)
-        ring:runAction(move)
-    end, TOUCH_ENDED)
-    director:getEventDispatcher():addEventListenerWithSceneGraphPriority(touches, scene)
-end)
--- A tap also plays the bundle's sound; its finish callback says when it has ended.
-if not (ccexp and ccexp.AudioEngine and ccexp.AudioEngine.setFinishCallback) then
-    print("game: the sound: waiting for the ccexp.AudioEngine binding")
-else
-    optional("the sound", {"EventListenerTouchOneByOne"}, function()
-        local TOUCH_BEGAN, TOUCH_ENDED = 40, 42
-        local taps = cc.EventListenerTouchOneByOne:create()
-        taps:registerScriptHandler(function() return true end, TOUCH_BEGAN)
-        taps:registerScriptHandler(function()
-            local id = ccexp.AudioEngine:play2d("res/tap.wav")
-            if id >= 0 then
-                ccexp.AudioEngine:setFinishCallback(id, function()
-                    print("game: sound finished")
-                end)
-            end
-        end, TOUCH_ENDED)
-        director:getEventDispatcher():addEventListenerWithSceneGraphPriority(taps, scene)
-    end)
 end
-optional("the menu", {"Menu", "MenuItemFont"}, function()
-    local start = cc.MenuItemFont:create("Start")
-    start:registerScriptTapHandler(function()
-        print("game: Start pressed")
-    end)
-    local menu = cc.Menu:create(start)
-    menu:setName("menu")
-    menu:setPosition(size.width / 2, size.height * 0.15)
-    scene:addChild(menu)
+print(string.format("game: %d sprites from res/ball.png", made))
+
+-- The ring turns for as long as the game runs; a moment in, the script says how far it got.
+ring:runAction(cc.RepeatForever:create(cc.RotateBy:create(4, 360)))
+scene:runAction(cc.Sequence:create(cc.DelayTime:create(0.2), cc.CallFunc:create(function()
+    print(string.format("game: the ring turns (%.0f degrees after 0.2 s)", ring:getRotation()))
+end)))
+
+-- A tap (a click in the window) moves the ring to where it landed and plays the bundle's sound; the
+-- sound's finish callback says when it has ended.
+local TOUCH_BEGAN, TOUCH_ENDED = 40, 42 -- the script handler kinds of a one-by-one listener
+local moveTag = 41
+local touches = cc.EventListenerTouchOneByOne:create()
+touches:registerScriptHandler(function() return true end, TOUCH_BEGAN)
+touches:registerScriptHandler(function(touch)
+    local at = touch:getLocation()
+    print(string.format("game: tap at %.0f, %.0f: the ring moves there", at.x, at.y))
+    ring:stopActionByTag(moveTag)
+    local move = cc.MoveTo:create(0.3, {x = at.x, y = at.y})
+    move:setTag(moveTag)
+    ring:runAction(move)
+    local id = ccexp.AudioEngine:play2d("res/tap.wav")
+    if id >= 0 then
+        ccexp.AudioEngine:setFinishCallback(id, function()
+            print("game: sound finished")
+        end)
+    end
+end, TOUCH_ENDED)
+director:getEventDispatcher():addEventListenerWithSceneGraphPriority(touches, scene)
+
+local start = cc.MenuItemFont:create("Start")
+start:registerScriptTapHandler(function()
+    print("game: Start pressed")
 end)
+local menu = cc.Menu:create(start)
+menu:setName("menu")
+menu:setPosition(size.width / 2, size.height * 0.15)
+scene:addChild(menu)
 
 director:setClearColor(build.background)
 director:runWithScene(scene)
