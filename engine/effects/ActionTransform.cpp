@@ -276,6 +276,34 @@ void BezierTo::startWithTarget(Node* target)
     _config.endPosition = _toConfig.endPosition - _startPosition;
 }
 
+namespace {
+
+// A node's rotation as the rotate actions keep it: the 3D angles, or the two
+// skew angles in x and y (z left as it was).
+void readRotation(const Node* target, bool is3D, Vec3* angle)
+{
+    if (is3D)
+        *angle = target->getRotation3D();
+    else
+    {
+        angle->x = target->getRotationSkewX();
+        angle->y = target->getRotationSkewY();
+    }
+}
+
+void writeRotation(Node* target, bool is3D, const Vec3& angle)
+{
+    if (is3D)
+        target->setRotation3D(angle);
+    else
+    {
+        target->setRotationSkewX(angle.x);
+        target->setRotationSkewY(angle.y);
+    }
+}
+
+} // namespace
+
 // ---- RotateTo, RotateBy
 
 RotateTo* RotateTo::create(float duration, float dstAngle)
@@ -324,13 +352,7 @@ void RotateTo::startWithTarget(Node* target)
     ActionInterval::startWithTarget(target);
     if (!target)
         return;
-    if (_is3D)
-        _startAngle = target->getRotation3D();
-    else
-    {
-        _startAngle.x = target->getRotationSkewX();
-        _startAngle.y = target->getRotationSkewY();
-    }
+    readRotation(target, _is3D, &_startAngle);
     _startAngle.x = reduceAngle(_startAngle.x, 360.0f);
     _diffAngle.x = shorterTurn(_startAngle.x, _dstAngle.x);
     _startAngle.y = reduceAngle(_startAngle.y, 360.0f);
@@ -343,13 +365,7 @@ void RotateTo::update(float time)
 {
     if (!_target)
         return;
-    if (_is3D)
-        _target->setRotation3D(_startAngle + _diffAngle * time);
-    else
-    {
-        _target->setRotationSkewX(_startAngle.x + _diffAngle.x * time);
-        _target->setRotationSkewY(_startAngle.y + _diffAngle.y * time);
-    }
+    writeRotation(_target, _is3D, _startAngle + _diffAngle * time);
 }
 
 RotateBy* RotateBy::create(float duration, float deltaAngle)
@@ -407,26 +423,14 @@ void RotateBy::startWithTarget(Node* target)
     ActionInterval::startWithTarget(target);
     if (!target)
         return;
-    if (_is3D)
-        _startAngle = target->getRotation3D();
-    else
-    {
-        _startAngle.x = target->getRotationSkewX();
-        _startAngle.y = target->getRotationSkewY();
-    }
+    readRotation(target, _is3D, &_startAngle);
 }
 
 void RotateBy::update(float time)
 {
     if (!_target)
         return;
-    if (_is3D)
-        _target->setRotation3D(_startAngle + _deltaAngle * time);
-    else
-    {
-        _target->setRotationSkewX(_startAngle.x + _deltaAngle.x * time);
-        _target->setRotationSkewY(_startAngle.y + _deltaAngle.y * time);
-    }
+    writeRotation(_target, _is3D, _startAngle + _deltaAngle * time);
 }
 
 // ---- ScaleTo, ScaleBy
