@@ -28,37 +28,7 @@ void test(lua_State* L, const char* function, const char* kinds, bool withNotice
 {
     if (withNotice)
         notice(kArray);
-    tolua_Error err;
-    int index = 1;
-    for (const char* k = kinds; *k; ++k, ++index)
-    {
-        bool ok = false;
-        switch (*k)
-        {
-        case 'C':
-            ok = tolua_isusertable(L, index, kArray, 0, &err);
-            break;
-        case 'A':
-            ok = tolua_isusertype(L, index, kArray, 0, &err);
-            break;
-        case 'O':
-            ok = tolua_isusertype(L, index, kObject, 0, &err);
-            break;
-        case 'N':
-            ok = tolua_isnumber(L, index, 0, &err);
-            break;
-        case 'S':
-            ok = tolua_isstring(L, index, 0, &err);
-            break;
-        case 'b':
-            ok = tolua_isboolean(L, index, 1, &err);
-            break;
-        }
-        if (!ok)
-            argumentError(L, function, &err);
-    }
-    if (!tolua_isnoobj(L, index, &err))
-        argumentError(L, function, &err);
+    testArguments(L, function, kArray, kinds, {{'A', kArray}, {'O', kObject}});
 }
 
 __Array* receiver(lua_State* L, const char* function)

@@ -19,31 +19,7 @@ constexpr const char* kString = "CCString";
 void test(lua_State* L, const char* function, const char* kinds)
 {
     notice(kString);
-    tolua_Error err;
-    int index = 1;
-    for (const char* k = kinds; *k; ++k, ++index)
-    {
-        bool ok = false;
-        switch (*k)
-        {
-        case 'C':
-            ok = tolua_isusertable(L, index, kString, 0, &err);
-            break;
-        case 's':
-            ok = tolua_isusertype(L, index, "const CCString", 0, &err);
-            break;
-        case 'S':
-            ok = tolua_isstring(L, index, 0, &err);
-            break;
-        case 'N':
-            ok = tolua_isnumber(L, index, 0, &err);
-            break;
-        }
-        if (!ok)
-            argumentError(L, function, &err);
-    }
-    if (!tolua_isnoobj(L, index, &err))
-        argumentError(L, function, &err);
+    testArguments(L, function, kString, kinds, {{'s', "const CCString"}});
 }
 
 __String* receiver(lua_State* L, const char* function)

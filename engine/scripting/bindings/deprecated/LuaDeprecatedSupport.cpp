@@ -14,6 +14,43 @@ void notice(const char* className)
     log("%s will be not binded in lua,please use the lua's table instead", className);
 }
 
+void testArguments(lua_State* L, const char* function, const char* className, const char* kinds,
+                   std::initializer_list<ArgumentType> userTypes)
+{
+    tolua_Error err;
+    int index = 1;
+    for (const char* k = kinds; *k; ++k, ++index)
+    {
+        bool ok = false;
+        switch (*k)
+        {
+        case 'C':
+            ok = tolua_isusertable(L, index, className, 0, &err);
+            break;
+        case 'N':
+            ok = tolua_isnumber(L, index, 0, &err);
+            break;
+        case 'S':
+            ok = tolua_isstring(L, index, 0, &err);
+            break;
+        case 'b':
+            ok = tolua_isboolean(L, index, 1, &err);
+            break;
+        default:
+            for (const ArgumentType& t : userTypes)
+            {
+                if (t.letter == *k)
+                    ok = tolua_isusertype(L, index, t.type, 0, &err);
+            }
+            break;
+        }
+        if (!ok)
+            argumentError(L, function, &err);
+    }
+    if (!tolua_isnoobj(L, index, &err))
+        argumentError(L, function, &err);
+}
+
 void argumentError(lua_State* L, const char* function, tolua_Error* err)
 {
     // A fixed buffer: nothing is left to free when the error unwinds.

@@ -4,6 +4,8 @@
 // CCArray, CCString, the older labels) and the tolua.cast patch. Main thread
 // only.
 
+#include <initializer_list>
+
 #include <lua.hpp>
 #include <tolua++.h>
 
@@ -24,6 +26,20 @@ void notice(const char* className);
 // The same for a value that passed tolua++'s type test but holds no live
 // object (nil, or an object that is gone): reported as the expected type.
 [[noreturn]] void missingObject(lua_State* L, int index, const char* type, const char* function);
+
+// A type test for one letter of testArguments.
+struct ArgumentType
+{
+    char letter;
+    const char* type;
+};
+
+// tolua++'s argument tests of a function, one letter per position from 1: 'C'
+// the class table of `className`, 'N' a number, 'S' a string, 'b' an optional
+// boolean, or a letter of `userTypes` (a userdata of its type); nothing may
+// follow. A failed test raises argumentError.
+void testArguments(lua_State* L, const char* function, const char* className, const char* kinds,
+                   std::initializer_list<ArgumentType> userTypes);
 
 // "invalid 'self' in function '<function>'". Never returns.
 [[noreturn]] void invalidSelf(lua_State* L, const char* function);
