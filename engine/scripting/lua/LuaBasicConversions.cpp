@@ -687,16 +687,26 @@ void affinetransform_to_luaval(lua_State* L, const AffineTransform& inValue)
     pushRecord(L, keys, {inValue.a, inValue.b, inValue.c, inValue.d, inValue.tx, inValue.ty});
 }
 
+namespace {
+
+// A new array table of the values, each pushed by push(value).
+template <typename Range, typename Push> void pushArray(lua_State* L, const Range& values, Push&& push)
+{
+    lua_createtable(L, 0, 0);
+    int index = 1;
+    for (const auto& value : values)
+    {
+        push(value);
+        lua_rawseti(L, -2, index++);
+    }
+}
+
+} // namespace
+
 void mat4_to_luaval(lua_State* L, const Mat4& mat)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    for (int i = 0; i < 16; ++i)
-    {
-        lua_pushnumber(L, mat.m[i]);
-        lua_rawseti(L, -2, i + 1);
-    }
+    if (L)
+        pushArray(L, mat.m, [L](float f) { lua_pushnumber(L, f); });
 }
 
 void uniform_to_luaval(lua_State* L, const Uniform& uniform)
@@ -764,28 +774,14 @@ void ttfconfig_to_luaval(lua_State* L, const TTFConfig& config)
 
 void ccvector_std_string_to_luaval(lua_State* L, const std::vector<std::string>& inValue)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    int index = 1;
-    for (const std::string& s : inValue)
-    {
-        lua_pushstring(L, s.c_str());
-        lua_rawseti(L, -2, index++);
-    }
+    if (L)
+        pushArray(L, inValue, [L](const std::string& s) { lua_pushstring(L, s.c_str()); });
 }
 
 void ccvector_float_to_luaval(lua_State* L, const std::vector<float>& inValue)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    int index = 1;
-    for (float f : inValue)
-    {
-        lua_pushnumber(L, f);
-        lua_rawseti(L, -2, index++);
-    }
+    if (L)
+        pushArray(L, inValue, [L](float f) { lua_pushnumber(L, f); });
 }
 
 // ---- Values ----
