@@ -14,7 +14,7 @@ namespace skel {
 
 uint64_t BatchThreadPool::_mainThreadID = 0;
 BatchThreadPool* BatchThreadPool::_mainPool = nullptr;
-std::vector<BatchThreadPool*> BatchThreadPool::_pool;
+std::vector<BatchThreadPool*>* BatchThreadPool::_pool = new std::vector<BatchThreadPool*>();
 std::mutex BatchThreadPool::_mutex;
 std::vector<BatchThreadPool*> BatchThreadPool::_autoreleaseVec;
 
@@ -52,7 +52,7 @@ BatchThreadPool* BatchThreadPool::getPool(uint64_t key, SkeletonRenderer* render
         return _mainPool;
     std::lock_guard<std::mutex> lock(_mutex);
     BatchThreadPool* found = nullptr;
-    for (BatchThreadPool* pool : _pool)
+    for (BatchThreadPool* pool : *_pool)
         if (pool->_refCount.load() == 0)
         {
             found = pool;
@@ -61,7 +61,7 @@ BatchThreadPool* BatchThreadPool::getPool(uint64_t key, SkeletonRenderer* render
     if (!found)
     {
         found = new BatchThreadPool(key);
-        _pool.push_back(found);
+        _pool->push_back(found);
     }
     found->_threadKey = key;
     found->_owner = renderer;
@@ -89,30 +89,31 @@ void BatchThreadPool::onSwitchDisableThread()
     if (Director::getInstance()->isSkeletonThreadDrawEnabled())
         return;
     std::lock_guard<std::mutex> lock(_mutex);
-    size_t remaining = _pool.size();
-    for (size_t i = _pool.size(); i-- > 0;)
+    std::vector<BatchThreadPool*>& pools = *_pool;
+    size_t remaining = pools.size();
+    for (size_t i = pools.size(); i-- > 0;)
     {
         if (remaining <= 10)
             break;
-        if (_pool[i]->_refCount.load() <= 0)
+        if (pools[i]->_refCount.load() <= 0)
         {
-            delete _pool[i];
-            _pool[i] = nullptr;
+            delete pools[i];
+            pools[i] = nullptr;
             --remaining;
         }
     }
     std::vector<BatchThreadPool*> kept;
     kept.reserve(remaining);
-    for (BatchThreadPool* pool : _pool)
+    for (BatchThreadPool* pool : pools)
         if (pool)
             kept.push_back(pool);
-    _pool.swap(kept);
+    pools.swap(kept);
 }
 
 std::vector<BatchThreadPool*> BatchThreadPool::getPools()
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    return _pool;
+    return *_pool;
 }
 
 BatchThreadPool::BatchThreadPool(uint64_t threadKey) : _threadKey(threadKey)

@@ -105,7 +105,7 @@ private:
 
     static uint64_t _mainThreadID;
     static BatchThreadPool* _mainPool;
-    static std::vector<BatchThreadPool*> _pool;
+    static std::vector<BatchThreadPool*>* _pool; // never destroyed: the pools live to the end of the process
     static std::mutex _mutex;
     static std::vector<BatchThreadPool*> _autoreleaseVec;
 };
