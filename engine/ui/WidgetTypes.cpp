@@ -5,11 +5,13 @@
 
 #include "core/ObjectFactory.h"
 #include "ui/Button.h"
+#include "ui/CheckBox.h"
 #include "ui/ImageView.h"
 #include "ui/Layout.h"
 #include "ui/ListView.h"
 #include "ui/LoadingBar.h"
 #include "ui/PageView.h"
+#include "ui/RadioButton.h"
 #include "ui/ScrollView.h"
 #include "ui/Slider.h"
 #include "ui/Text.h"
@@ -36,6 +38,8 @@ void registerWidgetTypes(ObjectFactory* factory)
         {"ImageView", &ImageView::createInstance},
         {"LoadingBar", &LoadingBar::createInstance},
         {"Slider", &Slider::createInstance},
+        {"CheckBox", &CheckBox::createInstance},
+        {"RadioButton", &RadioButton::createInstance},
     };
     for (const auto& row : rows)
     {
