@@ -23,6 +23,8 @@ class Invocation;
 class Control : public Layer
 {
 public:
+    // Public for scripts' new: such an object is not initialised.
+    Control() = default;
     // One bit each; a mask may combine them. Bits above 8 are ignored.
     enum class EventType : int
     {
@@ -86,7 +88,6 @@ public:
     bool hasVisibleParents() const;
 
 protected:
-    Control() = default;
     ~Control() override;
 
     bool _enabled = false;

@@ -20,6 +20,8 @@ namespace extension {
 class ControlButton : public Control
 {
 public:
+    // Public for scripts' new: such an object is not initialised.
+    ControlButton() = default;
     // Title and background without a state of their own fall back to NORMAL's.
     static ControlButton* create();
     static ControlButton* create(Node* label, ui::Scale9Sprite* backgroundSprite);
@@ -94,7 +96,6 @@ public:
     static constexpr int kZoomActionTag = static_cast<int>(0xCCCB0001);
 
 protected:
-    ControlButton() = default;
     ~ControlButton() override;
 
     bool _isPushed = false;

@@ -115,7 +115,11 @@ void ControlColourPicker::updateHueAndControlPicker()
 
 void ControlColourPicker::hueSliderValueChanged(Ref* sender, EventType)
 {
-    _hsv.h = static_cast<ControlHuePicker*>(sender)->getHue();
+    // Scripts may pass any sender, or call this on a panel never set up.
+    auto* picker = dynamic_cast<ControlHuePicker*>(sender);
+    if (!picker || !_huePicker || !_colourPicker)
+        return;
+    _hsv.h = picker->getHue();
     Control::setColor(ControlUtils::colorFromRGBA(ControlUtils::RGBfromHSV(_hsv)));
     sendActionsForControlEvents(EventType::VALUE_CHANGED);
     updateControlPicker();
@@ -123,7 +127,9 @@ void ControlColourPicker::hueSliderValueChanged(Ref* sender, EventType)
 
 void ControlColourPicker::colourSliderValueChanged(Ref* sender, EventType)
 {
-    auto* picker = static_cast<ControlSaturationBrightnessPicker*>(sender);
+    auto* picker = dynamic_cast<ControlSaturationBrightnessPicker*>(sender);
+    if (!picker || !_huePicker || !_colourPicker)
+        return;
     _hsv.s = picker->getSaturation();
     _hsv.v = picker->getBrightness();
     Control::setColor(ControlUtils::colorFromRGBA(ControlUtils::RGBfromHSV(_hsv)));

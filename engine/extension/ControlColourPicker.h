@@ -19,6 +19,8 @@ class ControlSaturationBrightnessPicker;
 class ControlColourPicker : public Control
 {
 public:
+    // Public for scripts' new: such an object is not initialised.
+    ControlColourPicker() = default;
     // Null with a log line when the sheet or its panel frame is missing.
     static ControlColourPicker* create();
 
@@ -41,7 +43,6 @@ public:
     const HSV& getHSV() const { return _hsv; }
 
 protected:
-    ControlColourPicker() = default;
     ~ControlColourPicker() override;
 
     void updateControlPicker();

@@ -13,6 +13,8 @@ namespace extension {
 class ControlHuePicker : public Control
 {
 public:
+    // Public for scripts' new: such an object is not initialised.
+    ControlHuePicker() = default;
     // Null with a log line when a frame of the sheet is missing.
     static ControlHuePicker* create(Node* target, const Vec2& pos);
 
@@ -37,7 +39,6 @@ public:
     bool checkSliderPosition(const Vec2& location);
 
 protected:
-    ControlHuePicker() = default;
     ~ControlHuePicker() override;
 
     float _hue = 0;

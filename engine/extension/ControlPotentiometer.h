@@ -17,6 +17,8 @@ namespace extension {
 class ControlPotentiometer : public Control
 {
 public:
+    // Public for scripts' new: such an object is not initialised.
+    ControlPotentiometer() = default;
     // Null with a log line when an image is missing.
     static ControlPotentiometer* create(const std::string& backgroundFile, const std::string& progressFile,
                                         const std::string& thumbFile);
@@ -62,7 +64,6 @@ public:
     void potentiometerEnded(const Vec2& location);
 
 protected:
-    ControlPotentiometer() = default;
     ~ControlPotentiometer() override;
 
     float _value = 0;

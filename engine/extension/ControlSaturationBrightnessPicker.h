@@ -14,6 +14,8 @@ namespace extension {
 class ControlSaturationBrightnessPicker : public Control
 {
 public:
+    // Public for scripts' new: such an object is not initialised.
+    ControlSaturationBrightnessPicker() = default;
     // Null with a log line when a frame of the sheet is missing.
     static ControlSaturationBrightnessPicker* create(Node* target, const Vec2& pos);
 
@@ -41,7 +43,6 @@ public:
     int getBoxSize() const { return _boxSize; }
 
 protected:
-    ControlSaturationBrightnessPicker() = default;
     ~ControlSaturationBrightnessPicker() override;
 
     Vec2 panelCentre() const;

@@ -15,6 +15,8 @@ namespace extension {
 class ControlSlider : public Control
 {
 public:
+    // Public for scripts' new: such an object is not initialised.
+    ControlSlider() = default;
     // Null with a log line when an image or sprite is missing.
     static ControlSlider* create(const std::string& bgFile, const std::string& progressFile,
                                  const std::string& thumbFile);
@@ -63,7 +65,6 @@ public:
     Vec2 locationFromTouch(Touch* touch);
 
 protected:
-    ControlSlider() = default;
     ~ControlSlider() override;
 
     void sliderBegan(const Vec2& location);

@@ -16,6 +16,8 @@ namespace extension {
 class ControlStepper : public Control
 {
 public:
+    // Public for scripts' new: such an object is not initialised.
+    ControlStepper() = default;
     enum class Part
     {
         MINUS,
@@ -73,7 +75,6 @@ public:
     void updateLayoutUsingTouchLocation(const Vec2& location);
 
 protected:
-    ControlStepper() = default;
     ~ControlStepper() override;
 
     double _value = 0;

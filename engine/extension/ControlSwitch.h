@@ -83,6 +83,8 @@ protected:
 class ControlSwitch : public Control
 {
 public:
+    // Public for scripts' new: such an object is not initialised.
+    ControlSwitch() = default;
     // Null with a log line when a sprite is missing.
     static ControlSwitch* create(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite, Sprite* thumbSprite);
     static ControlSwitch* create(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite, Sprite* thumbSprite,
@@ -109,7 +111,6 @@ public:
     static constexpr float kSlideDuration = 0.2f;
 
 protected:
-    ControlSwitch() = default;
     ~ControlSwitch() override;
 
     void endTouch(Touch* touch);

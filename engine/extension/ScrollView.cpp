@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/Director.h"
+#include "core/LegacyDictionary.h"
 #include "core/EventDispatcher.h"
 #include "core/EventListenerTouch.h"
 #include "core/Log.h"
@@ -21,6 +22,20 @@
 
 namespace tessera {
 namespace extension {
+
+void forEachHeld(Ref* holder, const std::function<void(Ref*)>& visit)
+{
+    auto* dictionary = dynamic_cast<__Dictionary*>(holder);
+    if (!dictionary)
+    {
+        if (holder)
+            visit(holder);
+        return;
+    }
+    for (DictElement* element = dictionary->getElements(); element;
+         element = static_cast<DictElement*>(element->hh.next))
+        visit(element->getObject());
+}
 
 // --- creation -------------------------------------------------------------------------------------
 
@@ -56,6 +71,8 @@ bool ScrollView::init() { return initWithViewSize(Size(200, 200), nullptr); }
 
 bool ScrollView::initWithViewSize(const Size& size, Node* container)
 {
+    for (Node* node = this; node && container; node = node->getParent())
+        TS_RETURN_IF(node == container, false, "tessera: ScrollView: a view or its ancestor cannot be its container");
     if (!Layer::init())
         return false;
     Node* inner = container;
@@ -108,6 +125,9 @@ void ScrollView::setContainer(Node* container)
 {
     if (!container)
         return;
+    // The view (or an ancestor) inside itself would size and move itself without end.
+    for (Node* node = this; node; node = node->getParent())
+        TS_RETURN_VOID_IF(node == container, "tessera: ScrollView: a view or its ancestor cannot be its container");
     removeAllChildrenWithCleanup(true);
     assignRetained(_container, container);
     container->setIgnoreAnchorPointForPosition(false);
@@ -160,6 +180,29 @@ void ScrollView::forgetTouches()
     _dragging = false;
     _touchMoved = false;
     _touches.clear();
+}
+
+void ScrollView::setUserObject(Ref* userObject)
+{
+    if (userObject != _userObject && _userObject)
+    {
+        // Kept while the view lets go of what it held.
+        Ref* old = _userObject;
+        old->retain();
+        Node::setUserObject(userObject);
+        forgetDelegatesOf(old);
+        old->release();
+        return;
+    }
+    Node::setUserObject(userObject);
+}
+
+void ScrollView::forgetDelegatesOf(Ref* holder)
+{
+    forEachHeld(holder, [this](Ref* held) {
+        if (_delegate && dynamic_cast<ScrollViewDelegate*>(held) == _delegate)
+            _delegate = nullptr;
+    });
 }
 
 // --- offsets --------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ class EventListenerTouchOneByOne;
 namespace extension {
 
 class ScrollView;
+
+// Calls visit with the holder or, for a dictionary, with each of its values.
+void forEachHeld(Ref* holder, const std::function<void(Ref*)>& visit);
 
 // Hears every change of a scroll view's offset and zoom.
 class ScrollViewDelegate
@@ -32,6 +36,8 @@ public:
 class ScrollView : public Layer, public ActionTweenDelegate
 {
 public:
+    // Public for scripts' new: such an object is not initialised.
+    ScrollView() = default;
     enum class Direction
     {
         NONE = -1,
@@ -91,8 +97,10 @@ public:
     const Size& getViewSize() const { return _viewSize; }
     void setViewSize(const Size& size);
     Node* getContainer() const { return _container; }
-    // Null is ignored.
+    // Null, the view itself and its ancestors are ignored.
     void setContainer(Node* container);
+    // A user object that goes takes the delegates it held with it: scripts keep theirs there.
+    void setUserObject(Ref* userObject) override;
     Direction getDirection() const { return _direction; }
     virtual void setDirection(Direction direction) { _direction = direction; }
     ScrollViewDelegate* getDelegate() const { return _delegate; }
@@ -126,9 +134,10 @@ public:
     Rect getViewRect() const;
 
 protected:
-    ScrollView() = default;
     ~ScrollView() override;
 
+    // Forgets the delegates that the holder, or a dictionary's values, are.
+    virtual void forgetDelegatesOf(Ref* holder);
     void relocateContainer(bool animated);
     void deaccelerateScrolling(float dt);
     void performedAnimatedScroll(float dt);

@@ -255,6 +255,23 @@ void TableView::_addCellIfNecessary(TableViewCell* cell)
     _isUsedCellsDirty = true;
 }
 
+void TableView::forgetDelegatesOf(Ref* holder)
+{
+    ScrollView::forgetDelegatesOf(holder);
+    bool sourceGone = false;
+    forEachHeld(holder, [&](Ref* held) {
+        if (_tableViewDelegate && dynamic_cast<TableViewDelegate*>(held) == _tableViewDelegate)
+            _tableViewDelegate = nullptr;
+        if (_dataSource && dynamic_cast<TableViewDataSource*>(held) == _dataSource)
+        {
+            _dataSource = nullptr;
+            sourceGone = true;
+        }
+    });
+    if (sourceGone)
+        reloadData();
+}
+
 // --- geometry -------------------------------------------------------------------------------------
 
 void TableView::_updateCellPositions() { updateCellPositions(); }

@@ -41,6 +41,8 @@ public:
 class TableView : public ScrollView, public ScrollViewDelegate
 {
 public:
+    // Public for scripts' new: such an object is not initialised.
+    TableView() = default;
     enum class VerticalFillOrder
     {
         TOP_DOWN,
@@ -72,6 +74,8 @@ public:
     TableViewCell* cellAtIndex(ssize_t idx);
 
     void scrollViewDidScroll(ScrollView* view) override;
+    // Recomputes the content size from the cell positions (reached by scripts).
+    void _updateContentSize();
     void scrollViewDidZoom(ScrollView*) override {}
 
     bool onTouchBegan(Touch* touch, Event* event) override;
@@ -88,7 +92,6 @@ public:
     ssize_t indexFromOffset(const Vec2& offset) { return _indexFromOffset(offset); }
 
 protected:
-    TableView() = default;
     ~TableView() override;
 
     // The data source's count, 0 when it is below 0 or refused.
@@ -105,7 +108,7 @@ protected:
     void _setIndexForCell(ssize_t index, TableViewCell* cell);
     void _addCellIfNecessary(TableViewCell* cell);
     void _updateCellPositions();
-    void _updateContentSize();
+    void forgetDelegatesOf(Ref* holder) override;
     // Tells the delegate the touched cell is no longer under the finger and forgets it.
     void releaseTouchedCell();
 

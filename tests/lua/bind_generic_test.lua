@@ -24,6 +24,14 @@ local bareNames = {["cc.EventListenerAssetsManagerEx.create"] = "create"}
 -- (checked by the manual_*_test.lua scripts): here they only take the odd
 -- arguments of part 3.
 local manual = host.manual()
+-- The extension patch's functions (control events, view delegates, the table's
+-- create), checked by callbacks/extension_views_test.lua.
+for luaType, names in pairs({["cc.Control"] = {"registerControlEventHandler", "unregisterControlEventHandler"},
+    ["cc.ScrollView"] = {"setDelegate", "registerScriptHandler", "unregisterScriptHandler"},
+    ["cc.TableView"] = {"setDelegate", "setDataSource", "create", "registerScriptHandler", "unregisterScriptHandler"}}) do
+    manual[luaType] = manual[luaType] or {}
+    for _, name in ipairs(names) do manual[luaType][name] = true end
+end
 local manualMembers = {}
 -- Classes registered the tolua++ way by hand ("error in function '...'."
 -- texts, checked by their own scripts in tests/lua/callbacks/) likewise.

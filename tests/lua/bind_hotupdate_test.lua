@@ -35,11 +35,9 @@ manager:setVersionCompareHandle(function() end):setVerifyCallback(function() end
 check.eq(failure(manager.setLocalSearchPath, manager, "yes"),
     "invalid arguments in function 'lua_tessera_extension_AssetsManagerEx_setLocalSearchPath'", "a flag is needed")
 local manifest = manager:getRemoteManifest()
-if manifest then
-    check.eq(tolua.type(manifest), "cc.Manifest", "the remote manifest")
-    check.eq(manifest:getSearchPaths(), {""}, "a diff list's one search path: its folder, none before parsing")
-    check.eq(manifest:isLoaded(), false, "nothing loaded yet")
-end
+check.eq(tolua.type(manifest), "cc.Manifest", "the remote manifest")
+check.eq(manifest:getSearchPaths(), {""}, "a diff list's one search path: its folder, none before parsing")
+check.eq(manifest:isLoaded(), false, "nothing loaded yet")
 
 -- The listener's create: a manager and a function; anything else for the manager gives a listener
 -- that is never available.
