@@ -6,6 +6,7 @@
 #include "effects/TweenFunction.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+#include "scene/FontAtlasCache.h"
 #include "scene/Label.h"
 #include "scene/LayerColor.h"
 #include "scene/Sprite.h"
@@ -72,6 +73,8 @@ protected:
     {
         ScrollView::setTimeSource(nullptr);
         UITest::TearDown();
+        // The character-map labels' atlases stay cached until purged.
+        FontAtlasCache::purgeCachedData();
     }
 
     // A list of the size at (100, 10) with `count` items of `itemSize`, laid
