@@ -4,6 +4,7 @@
 
 #include "core/Director.h"
 #include "scene/Label.h"
+#include "ui/RendererFit.h"
 
 namespace tessera {
 namespace ui {
@@ -98,25 +99,7 @@ void TextAtlas::adaptRenderers()
     _director->setDirtyDraw();
 }
 
-void TextAtlas::labelAtlasScaleChangedWithSize()
-{
-    if (_ignoreSize)
-    {
-        _labelAtlasRenderer->setScale(1.0f);
-    }
-    else
-    {
-        const Size textureSize = _labelAtlasRenderer->getContentSize();
-        if (textureSize.width <= 0.0f || textureSize.height <= 0.0f)
-        {
-            _labelAtlasRenderer->setScale(1.0f);
-            return;
-        }
-        _labelAtlasRenderer->setScaleX(_contentSize.width / textureSize.width);
-        _labelAtlasRenderer->setScaleY(_contentSize.height / textureSize.height);
-    }
-    _labelAtlasRenderer->setPosition(_contentSize.width / 2.0f, _contentSize.height / 2.0f);
-}
+void TextAtlas::labelAtlasScaleChangedWithSize() { fitRendererToSize(_labelAtlasRenderer, _contentSize, _ignoreSize); }
 
 Widget* TextAtlas::createCloneInstance() { return TextAtlas::create(); }
 
