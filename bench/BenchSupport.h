@@ -1,9 +1,12 @@
 #pragma once
 
-// Timing helpers the bench programs share.
+// Timing and file helpers the bench programs share.
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 // Nanoseconds on the monotonic clock: comparable across processes, so a child
@@ -30,4 +33,17 @@ inline double averagedMedian(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Writes the bytes to a new file "/tmp/<prefix>_XXXXXX"; its path, or empty
+// when it could not be written.
+inline std::string writeTempFile(const char* prefix, const std::string& bytes)
+{
+    std::string name = std::string("/tmp/") + prefix + "_XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0)
+        return std::string();
+    const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    close(fd);
+    return ok ? name : std::string();
 }

@@ -93,17 +93,6 @@ fontwriter::FontSpec cjkFont()
     return spec;
 }
 
-std::string writeTemp(const std::string& bytes)
-{
-    char name[] = "/tmp/bench_glyphs_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-        return std::string();
-    const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    close(fd);
-    return ok ? name : std::string();
-}
-
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -168,8 +157,8 @@ int main()
     const fontwriter::FontSpec spec = cjkFont();
     const std::string plainBytes = fontwriter::writeFont(spec);
     const std::string twinBytes = fontwriter::writeFont(fontwriter::markedTwin(spec));
-    const std::string plainPath = writeTemp(plainBytes);
-    const std::string twinPath = writeTemp(twinBytes);
+    const std::string plainPath = writeTempFile("bench_glyphs", plainBytes);
+    const std::string twinPath = writeTempFile("bench_glyphs", twinBytes);
     if (plainPath.empty() || twinPath.empty())
         return 1;
     std::u32string text;

@@ -86,17 +86,6 @@ std::string makeText(int length, uint32_t seed)
     return text;
 }
 
-std::string writeTemp(const std::string& bytes)
-{
-    char name[] = "/tmp/bench_label_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-        return std::string();
-    const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    close(fd);
-    return ok ? name : std::string();
-}
-
 double microsecondsPerIteration(Clock::time_point start)
 {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kIterations;
@@ -117,7 +106,7 @@ int main()
     GL::invalidateStateCache();
     Configuration::getInstance()->gatherGPUInfo();
 
-    const std::string path = writeTemp(fontwriter::writeFont(letterFont()));
+    const std::string path = writeTempFile("bench_label", fontwriter::writeFont(letterFont()));
     if (path.empty())
         return 1;
     const std::string texts[2] = {makeText(kLetters, 7), makeText(kLetters, 11)};
