@@ -30,6 +30,10 @@
 //    host makes, so after every hot update): luaL_newstate, luaL_openlibs,
 //    toluafix_open, the registration and lua_close, against the same state with
 //    luaL_openlibs alone.
+// 7. The ui module's opener (register_ui_module) into a fresh state that holds the
+//    "cc" classes, per class it registers, against register_all_tessera's own cost
+//    per class in the same run (over luaL_openlibs); target ratio <= 1.2 (paid at
+//    every restart).
 
 #include <algorithm>
 #include <chrono>
@@ -54,6 +58,7 @@
 #include "platform/FileUtils.h"
 #include "platform/linux/AppPaths.h"
 #include "scripting/bindings/LuaGeneratedModules.h"
+#include "scripting/bindings/manual/LuaModules.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/tolua_fix.h"
@@ -477,11 +482,11 @@ void requires(LuaStack* stack, const std::string& root)
     lua_close(plain);
 }
 
-// The classes the "cc" table holds after registration.
-int registeredClasses(lua_State* L)
+// The classes a module table ("cc", "ccui") holds after registration.
+int registeredClasses(lua_State* L, const char* table = "cc")
 {
     int classes = 0;
-    lua_getglobal(L, "cc");
+    lua_getglobal(L, table);
     if (lua_istable(L, -1))
     {
         lua_pushnil(L);
@@ -518,6 +523,44 @@ void registration()
     std::printf("  fresh state + register_all_tessera %8.1f us (%d classes)   luaL_openlibs alone %8.1f us   "
                 "ratio %.1f\n",
                 t[0] * 1e6, classes, t[1] * 1e6, t[0] / t[1]);
+}
+
+void uiRegistration()
+{
+    int ccClasses = 0;
+    int uiClasses = 0;
+    auto core = [] {
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        toluafix_open(L);
+        register_all_tessera(L);
+        return L;
+    };
+    const std::vector<double> t = timePerCall({
+                                                  [&] {
+                                                      lua_State* L = core();
+                                                      register_ui_module(L);
+                                                      uiClasses = registeredClasses(L, "ccui");
+                                                      lua_close(L);
+                                                  },
+                                                  [&] {
+                                                      lua_State* L = core();
+                                                      ccClasses = registeredClasses(L);
+                                                      lua_close(L);
+                                                  },
+                                                  [] {
+                                                      lua_State* L = luaL_newstate();
+                                                      luaL_openlibs(L);
+                                                      lua_close(L);
+                                                  },
+                                              },
+                                              10);
+    const double uiPerClass = (t[0] - t[1]) / std::max(uiClasses, 1);
+    const double ccPerClass = (t[1] - t[2]) / std::max(ccClasses, 1);
+    std::printf("  register_ui_module per class       %8.2f us (%d classes)   register_all_tessera per class %8.2f us "
+                "(%d)   ratio %.2f%s\n",
+                uiPerClass * 1e6, uiClasses, ccPerClass * 1e6, ccClasses, uiPerClass / ccPerClass,
+                uiPerClass / ccPerClass <= 1.2 ? "" : "  (over 1.2)");
 }
 
 } // namespace
@@ -565,6 +608,7 @@ int main(int argc, char** argv)
     boundCalls(stack);
     actionFrames(stack);
     registration();
+    uiRegistration();
     stack->release();
     PoolManager::getInstance()->getCurrentPool()->clear();
 

@@ -74,6 +74,9 @@ void AbstractCheckButton::loadTextures(const std::string& backGround, const std:
 ImageLoad AbstractCheckButton::loadImage(Sprite* renderer, const std::string& name, TextureResType type,
                                          std::string* fileName, TextureResType* storedType)
 {
+    // A button made by new has no renderers: it loads nothing.
+    if (!renderer)
+        return ImageLoad::MISSING_FRAME;
     ImageLoad how;
     if (!name.empty())
         how = imageLoadOf(getDescription().c_str(), name, type);
@@ -110,6 +113,8 @@ void AbstractCheckButton::loadTextureBackGround(const std::string& backGround, T
 
 void AbstractCheckButton::loadTextureBackGround(SpriteFrame* spriteFrame)
 {
+    if (!_backGroundBoxRenderer)
+        return;
     _backGroundBoxRenderer->setSpriteFrame(spriteFrame);
     updateChildrenDisplayedRGBA();
     setupBackgroundTexture();
@@ -198,15 +203,21 @@ void AbstractCheckButton::setSelected(bool selected)
     if (selected == _isSelected)
         return;
     _isSelected = selected;
-    _frontCrossRenderer->setVisible(_isSelected);
+    if (_frontCrossRenderer)
+        _frontCrossRenderer->setVisible(_isSelected);
 }
 
 Node* AbstractCheckButton::getVirtualRenderer() { return _backGroundBoxRenderer; }
 
-Size AbstractCheckButton::getVirtualRendererSize() const { return _backGroundBoxRenderer->getContentSize(); }
+Size AbstractCheckButton::getVirtualRendererSize() const
+{
+    return _backGroundBoxRenderer ? _backGroundBoxRenderer->getContentSize() : Size::ZERO;
+}
 
 void AbstractCheckButton::onPressStateChangedToNormal()
 {
+    if (!_backGroundBoxRenderer)
+        return;
     _backGroundBoxRenderer->setVisible(true);
     _backGroundSelectedBoxRenderer->setVisible(false);
     _backGroundBoxDisabledRenderer->setVisible(false);
@@ -227,6 +238,8 @@ void AbstractCheckButton::onPressStateChangedToNormal()
 
 void AbstractCheckButton::onPressStateChangedToPressed()
 {
+    if (!_backGroundBoxRenderer)
+        return;
     _backGroundBoxRenderer->setGLProgramState(getNormalGLProgramState(_backGroundBoxRenderer->getTexture()));
     _frontCrossRenderer->setGLProgramState(getNormalGLProgramState(_frontCrossRenderer->getTexture()));
 
@@ -244,6 +257,8 @@ void AbstractCheckButton::onPressStateChangedToPressed()
 
 void AbstractCheckButton::onPressStateChangedToDisabled()
 {
+    if (!_backGroundBoxRenderer)
+        return;
     if (_isBackgroundDisabledTextureLoaded && _isFrontCrossDisabledTextureLoaded)
     {
         _backGroundBoxRenderer->setVisible(false);
@@ -296,6 +311,8 @@ void AbstractCheckButton::adaptRenderers()
                      {_backGroundBoxDisabledRenderer, &_backGroundBoxDisabledRendererAdaptDirty},
                      {_frontCrossDisabledRenderer, &_frontCrossDisabledRendererAdaptDirty}};
     bool any = false;
+    if (!_backGroundBoxRenderer)
+        return;
     for (const auto& r : renderers)
         any = any || *r.dirty;
     if (!any)
@@ -358,7 +375,7 @@ void AbstractCheckButton::fitToContentSize(Sprite* renderer)
 void AbstractCheckButton::copySpecialProperties(Widget* model)
 {
     auto* button = dynamic_cast<AbstractCheckButton*>(model);
-    if (!button)
+    if (!button || !button->_backGroundBoxRenderer || !_backGroundBoxRenderer)
         return;
     loadTextureBackGround(button->_backGroundBoxRenderer->getSpriteFrame());
     const struct

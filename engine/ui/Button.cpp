@@ -89,6 +89,9 @@ void Button::loadTextures(const std::string& normal, const std::string& selected
 bool Button::loadStateImage(Scale9Sprite* renderer, const std::string& name, TextureResType texType,
                             std::string* fileName, TextureResType* storedType, bool* loaded)
 {
+    // A button made by new has no renderers: it loads nothing.
+    if (!renderer)
+        return false;
     const ImageLoad how = name.empty() ? ImageLoad::FILE : imageLoadOf("Button", name, texType);
     if (how == ImageLoad::MISSING_FRAME)
         return false;
@@ -231,6 +234,8 @@ void Button::setScale9Enabled(bool enabled)
     if (_scale9Enabled == enabled)
         return;
     _scale9Enabled = enabled;
+    if (!_buttonNormalRenderer)
+        return;
     const auto type = enabled ? Scale9Sprite::RenderingType::SLICE : Scale9Sprite::RenderingType::SIMPLE;
     _buttonNormalRenderer->setRenderingType(type);
     _buttonClickedRenderer->setRenderingType(type);
@@ -319,21 +324,21 @@ void Button::setCapInsets(const Rect& capInsets)
 void Button::setCapInsetsNormalRenderer(const Rect& capInsets)
 {
     _capInsetsNormal = Helper::restrictCapInsetRect(capInsets, _normalTextureSize);
-    if (_scale9Enabled)
+    if (_scale9Enabled && _buttonNormalRenderer)
         _buttonNormalRenderer->setCapInsets(_capInsetsNormal);
 }
 
 void Button::setCapInsetsPressedRenderer(const Rect& capInsets)
 {
     _capInsetsPressed = Helper::restrictCapInsetRect(capInsets, _pressedTextureSize);
-    if (_scale9Enabled)
+    if (_scale9Enabled && _buttonClickedRenderer)
         _buttonClickedRenderer->setCapInsets(_capInsetsPressed);
 }
 
 void Button::setCapInsetsDisabledRenderer(const Rect& capInsets)
 {
     _capInsetsDisabled = Helper::restrictCapInsetRect(capInsets, _disabledTextureSize);
-    if (_scale9Enabled)
+    if (_scale9Enabled && _buttonDisabledRenderer)
         _buttonDisabledRenderer->setCapInsets(_capInsetsDisabled);
 }
 
@@ -348,7 +353,8 @@ void Button::onSizeChanged()
 
 void Button::adaptRenderers()
 {
-    if (!_normalTextureAdaptDirty && !_pressedTextureAdaptDirty && !_disabledTextureAdaptDirty)
+    if ((!_normalTextureAdaptDirty && !_pressedTextureAdaptDirty && !_disabledTextureAdaptDirty) ||
+        !_buttonNormalRenderer)
         return;
     _director->setDirtyDraw();
     const Vec2 centre(_contentSize.width / 2, _contentSize.height / 2);
@@ -373,6 +379,8 @@ void Button::adaptRenderers()
 
 void Button::onPressStateChangedToNormal()
 {
+    if (!_buttonNormalRenderer)
+        return;
     _buttonNormalRenderer->setVisible(true);
     _buttonClickedRenderer->setVisible(false);
     _buttonDisabledRenderer->setVisible(false);
@@ -413,6 +421,8 @@ void Button::onPressStateChangedToNormal()
 
 void Button::onPressStateChangedToPressed()
 {
+    if (!_buttonNormalRenderer)
+        return;
     _buttonNormalRenderer->setState(Scale9Sprite::State::NORMAL);
     const float zoom = 1.0f + _zoomScale;
 
@@ -449,6 +459,8 @@ void Button::onPressStateChangedToPressed()
 
 void Button::onPressStateChangedToDisabled()
 {
+    if (!_buttonNormalRenderer)
+        return;
     if (_disabledTextureLoaded)
     {
         _buttonNormalRenderer->setVisible(false);
@@ -633,6 +645,8 @@ void Button::copySpecialProperties(Widget* model)
         return;
     _prevIgnoreSize = button->_prevIgnoreSize;
     setScale9Enabled(button->_scale9Enabled);
+    if (!_buttonNormalRenderer || !button->_buttonNormalRenderer)
+        return;
 
     button->_buttonNormalRenderer->copyTo(_buttonNormalRenderer);
     // The source's renderer is at the button's size; the set-up reads the image's.

@@ -47,10 +47,8 @@ void CheckBox::dispatchSelectChangedEvent(bool selected)
 {
     const EventType type = selected ? EventType::SELECTED : EventType::UNSELECTED;
     Hold hold(this);
-    if (_checkBoxEventCallback)
-        _checkBoxEventCallback(this, type);
-    if (_ccEventCallback)
-        _ccEventCallback(this, static_cast<int>(type));
+    callCopy(_checkBoxEventCallback, this, type);
+    callCopy(_ccEventCallback, this, static_cast<int>(type));
 }
 
 void CheckBox::copySpecialProperties(Widget* model)

@@ -1,6 +1,7 @@
 #include "ui/Helper.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/Director.h"
 #include "core/Log.h"
@@ -92,10 +93,12 @@ void Helper::doLayout(Node* rootNode)
 
 Rect Helper::restrictCapInsetRect(const Rect& capInsets, const Size& textureSize)
 {
-    float x = capInsets.origin.x;
-    float y = capInsets.origin.y;
-    float width = capInsets.size.width;
-    float height = capInsets.size.height;
+    // Fields that are no finite number (from scripts) read as 0.
+    auto finite = [](float value) { return std::isfinite(value) ? value : 0.0f; };
+    float x = finite(capInsets.origin.x);
+    float y = finite(capInsets.origin.y);
+    float width = finite(capInsets.size.width);
+    float height = finite(capInsets.size.height);
     if (textureSize.width < width)
     {
         x = textureSize.width / 2.0f;

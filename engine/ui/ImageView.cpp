@@ -54,7 +54,8 @@ void ImageView::initRenderer()
 
 void ImageView::loadTexture(const std::string& fileName, TextureResType texType)
 {
-    if (fileName.empty())
+    // A view made by new has no renderer: it loads nothing.
+    if (fileName.empty() || !_imageRenderer)
         return;
     const ImageLoad how = imageLoadOf("ImageView", fileName, texType);
     if (how == ImageLoad::MISSING_FRAME)
@@ -93,8 +94,9 @@ void ImageView::setScale9Enabled(bool enabled)
     if (_scale9Enabled == enabled)
         return;
     _scale9Enabled = enabled;
-    _imageRenderer->setRenderingType(enabled ? Scale9Sprite::RenderingType::SLICE
-                                             : Scale9Sprite::RenderingType::SIMPLE);
+    if (_imageRenderer)
+        _imageRenderer->setRenderingType(enabled ? Scale9Sprite::RenderingType::SLICE
+                                                 : Scale9Sprite::RenderingType::SIMPLE);
     if (enabled)
     {
         const bool ignoring = _ignoreSize;
@@ -120,24 +122,33 @@ void ImageView::ignoreContentAdaptWithSize(bool ignore)
 void ImageView::setCapInsets(const Rect& capInsets)
 {
     _capInsets = Helper::restrictCapInsetRect(capInsets, _imageTextureSize);
-    if (_scale9Enabled)
+    if (_scale9Enabled && _imageRenderer)
         _imageRenderer->setCapInsets(_capInsets);
 }
 
-void ImageView::setBlendFunc(const BlendFunc& blendFunc) { _imageRenderer->setBlendFunc(blendFunc); }
+void ImageView::setBlendFunc(const BlendFunc& blendFunc)
+{
+    if (_imageRenderer)
+        _imageRenderer->setBlendFunc(blendFunc);
+}
 
-const BlendFunc& ImageView::getBlendFunc() const { return _imageRenderer->getBlendFunc(); }
+const BlendFunc& ImageView::getBlendFunc() const
+{
+    return _imageRenderer ? _imageRenderer->getBlendFunc() : BlendFunc::ALPHA_PREMULTIPLIED;
+}
 
 void ImageView::setGLProgram(GLProgram* glProgram)
 {
     Widget::setGLProgram(glProgram);
-    _imageRenderer->setGLProgram(glProgram);
+    if (_imageRenderer)
+        _imageRenderer->setGLProgram(glProgram);
 }
 
 void ImageView::setGLProgramState(GLProgramState* glProgramState)
 {
     Widget::setGLProgramState(glProgramState);
-    _imageRenderer->setGLProgramState(glProgramState);
+    if (_imageRenderer)
+        _imageRenderer->setGLProgramState(glProgramState);
 }
 
 ResourceData ImageView::getRenderFile() const
@@ -160,7 +171,7 @@ void ImageView::onSizeChanged()
 
 void ImageView::adaptRenderers()
 {
-    if (!_imageRendererAdaptDirty)
+    if (!_imageRendererAdaptDirty || !_imageRenderer)
         return;
     _imageRenderer->setPreferredSize(_contentSize);
     _imageRenderer->setPosition(_contentSize.width / 2, _contentSize.height / 2);
@@ -175,8 +186,11 @@ void ImageView::copySpecialProperties(Widget* model)
         return;
     _prevIgnoreSize = view->_prevIgnoreSize;
     setScale9Enabled(view->_scale9Enabled);
-    _imageRenderer->Sprite::initWithSpriteFrame(view->_imageRenderer->getSpriteFrame());
-    setupTexture();
+    if (_imageRenderer && view->_imageRenderer)
+    {
+        _imageRenderer->Sprite::initWithSpriteFrame(view->_imageRenderer->getSpriteFrame());
+        setupTexture();
+    }
     setCapInsets(view->_capInsets);
 }
 

@@ -840,10 +840,8 @@ void ListView::selectedItemEvent(TouchEventType event)
     Hold hold(this);
     const EventType type =
         event == TouchEventType::BEGAN ? EventType::ON_SELECTED_ITEM_START : EventType::ON_SELECTED_ITEM_END;
-    if (_eventCallback)
-        _eventCallback(this, type);
-    if (_ccEventCallback)
-        _ccEventCallback(this, static_cast<int>(type));
+    callCopy(_eventCallback, this, type);
+    callCopy(_ccEventCallback, this, static_cast<int>(type));
 }
 
 // --- culling and the hierarchy draw --------------------------------------------------

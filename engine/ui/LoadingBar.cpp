@@ -57,12 +57,15 @@ void LoadingBar::setDirection(Direction direction)
                       "tessera: LoadingBar: no direction %d", static_cast<int>(direction));
     _direction = direction;
     placeAtEdge();
-    if (!_scale9Enabled)
+    if (!_scale9Enabled && _barRenderer)
         _barRenderer->setFlippedX(_direction != Direction::LEFT);
 }
 
+// The renderer helpers do nothing on a bar made by new (no renderer).
 void LoadingBar::placeAtEdge()
 {
+    if (!_barRenderer)
+        return;
     if (_direction == Direction::LEFT)
     {
         _barRenderer->setAnchorPoint(Vec2(0.0f, 0.5f));
@@ -77,7 +80,7 @@ void LoadingBar::placeAtEdge()
 
 void LoadingBar::loadTexture(const std::string& texture, TextureResType texType)
 {
-    if (texture.empty())
+    if (texture.empty() || !_barRenderer)
         return;
     const ImageLoad how = imageLoadOf("LoadingBar", texture, texType);
     if (how == ImageLoad::MISSING_FRAME)
@@ -123,6 +126,8 @@ void LoadingBar::setPercent(float percent)
 
 void LoadingBar::updateProgressBar()
 {
+    if (!_barRenderer)
+        return;
     const float fraction = _percent / 100.0f;
     if (_scale9Enabled)
     {
@@ -136,6 +141,8 @@ void LoadingBar::updateProgressBar()
 
 void LoadingBar::barRendererScaleChangedWithSize()
 {
+    if (!_barRenderer)
+        return;
     if (_unifySize)
     {
         _totalLength = _contentSize.width;
@@ -179,7 +186,8 @@ void LoadingBar::setScale9Enabled(bool enabled)
     if (_scale9Enabled == enabled)
         return;
     _scale9Enabled = enabled;
-    _barRenderer->setScale9Enabled(enabled);
+    if (_barRenderer)
+        _barRenderer->setScale9Enabled(enabled);
     if (enabled)
     {
         const bool ignoring = _ignoreSize;
@@ -206,7 +214,7 @@ void LoadingBar::ignoreContentAdaptWithSize(bool ignore)
 void LoadingBar::setCapInsets(const Rect& capInsets)
 {
     _capInsets = Helper::restrictCapInsetRect(capInsets, _barRendererTextureSize);
-    if (!_scale9Enabled)
+    if (!_scale9Enabled || !_barRenderer)
         return;
     _barRenderer->setTextureRect(_originalRect, _barRenderer->isTextureRectRotated(), _barRendererTextureSize);
     _barRenderer->setCapInsets(_capInsets);
@@ -248,6 +256,8 @@ void LoadingBar::copySpecialProperties(Widget* model)
         return;
     _prevIgnoreSize = bar->_prevIgnoreSize;
     setScale9Enabled(bar->_scale9Enabled);
+    if (!_barRenderer || !bar->_barRenderer)
+        return;
     bar->_barRenderer->copyTo(_barRenderer);
     // The source shows a cropped or resized part: the set-up reads the whole image.
     _barRenderer->setTextureRect(bar->_originalRect, _barRenderer->isTextureRectRotated(),

@@ -196,10 +196,8 @@ void PageView::addEventListener(const ccPageViewCallback& callback)
 void PageView::pageTurningEvent()
 {
     Hold hold(this);
-    if (_eventCallback)
-        _eventCallback(this, EventType::TURNING);
-    if (_ccEventCallback)
-        _ccEventCallback(this, static_cast<int>(EventType::TURNING));
+    callCopy(_eventCallback, this, EventType::TURNING);
+    callCopy(_ccEventCallback, this, static_cast<int>(EventType::TURNING));
     _isTouchBegin = false;
 }
 

@@ -70,10 +70,8 @@ void RadioButton::dispatchSelectChangedEvent(bool selected)
 {
     Hold hold(this);
     const EventType type = selected ? EventType::SELECTED : EventType::UNSELECTED;
-    if (_radioButtonEventCallback)
-        _radioButtonEventCallback(this, type);
-    if (_ccEventCallback)
-        _ccEventCallback(this, static_cast<int>(type));
+    callCopy(_radioButtonEventCallback, this, type);
+    callCopy(_ccEventCallback, this, static_cast<int>(type));
     // Read after the callbacks: a group destroyed by them has cleared it.
     if (selected && _group)
         _group->onChangedRadioButtonSelect(this);
@@ -201,13 +199,9 @@ void RadioButtonGroup::onChangedRadioButtonSelect(RadioButton* radioButton)
         deselect();
         _selectedRadioButton = radioButton;
     }
-    if (_radioButtonGroupEventCallback)
-    {
-        const int index = static_cast<int>(_radioButtons.getIndex(_selectedRadioButton));
-        _radioButtonGroupEventCallback(_selectedRadioButton, index, EventType::SELECT_CHANGED);
-    }
-    if (_ccEventCallback)
-        _ccEventCallback(this, static_cast<int>(EventType::SELECT_CHANGED));
+    const int index = static_cast<int>(_radioButtons.getIndex(_selectedRadioButton));
+    callCopy(_radioButtonGroupEventCallback, _selectedRadioButton, index, EventType::SELECT_CHANGED);
+    callCopy(_ccEventCallback, this, static_cast<int>(EventType::SELECT_CHANGED));
 }
 
 void RadioButtonGroup::deselect()

@@ -1,6 +1,7 @@
 #include "ui/Scale9Sprite.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "core/Director.h"
@@ -24,6 +25,9 @@ float clampTo(float value, float low, float high)
         return low;
     return value <= high ? value : high;
 }
+
+// Insets from scripts may be NaN or infinite: those read as 0.
+float finite(float value) { return std::isfinite(value) ? value : 0.0f; }
 
 } // namespace
 
@@ -244,7 +248,8 @@ void Scale9Sprite::setCapInsets(const Rect& capInsets)
     const float width = _originalContentSize.width;
     const float height = _originalContentSize.height;
 
-    Rect r = capInsets;
+    Rect r(finite(capInsets.origin.x), finite(capInsets.origin.y), finite(capInsets.size.width),
+           finite(capInsets.size.height));
     if (r.equals(Rect::ZERO))
         r = Rect(width / 3, height / 3, width / 3, height / 3);
     if (r.origin.x > width)
@@ -291,25 +296,25 @@ void Scale9Sprite::updateCapInsets()
 
 void Scale9Sprite::setInsetLeft(float left)
 {
-    _insetLeft = left;
+    _insetLeft = finite(left);
     updateCapInsets();
 }
 
 void Scale9Sprite::setInsetTop(float top)
 {
-    _insetTop = top;
+    _insetTop = finite(top);
     updateCapInsets();
 }
 
 void Scale9Sprite::setInsetRight(float right)
 {
-    _insetRight = right;
+    _insetRight = finite(right);
     updateCapInsets();
 }
 
 void Scale9Sprite::setInsetBottom(float bottom)
 {
-    _insetBottom = bottom;
+    _insetBottom = finite(bottom);
     updateCapInsets();
 }
 

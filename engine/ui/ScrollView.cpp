@@ -38,6 +38,16 @@ ScrollView::ScrollView()
 {
     setTouchEnabled(true);
     setPropagateTouchEvents(false);
+    // Made here, not in init: every member works on the container, also on a
+    // view a script made with new alone.
+    _innerContainer = Layout::create();
+    if (!_innerContainer)
+        return;
+    _innerContainer->setColor(Color3B::WHITE);
+    _innerContainer->setOpacity(255);
+    _innerContainer->setCascadeColorEnabled(true);
+    _innerContainer->setCascadeOpacityEnabled(true);
+    addProtectedChild(_innerContainer, 1, 1);
 }
 
 ScrollView::~ScrollView() = default;
@@ -59,19 +69,6 @@ bool ScrollView::init()
     if (_scrollBarEnabled)
         initScrollBar();
     return true;
-}
-
-void ScrollView::initRenderer()
-{
-    Layout::initRenderer();
-    _innerContainer = Layout::create();
-    if (!_innerContainer)
-        return;
-    _innerContainer->setColor(Color3B::WHITE);
-    _innerContainer->setOpacity(255);
-    _innerContainer->setCascadeColorEnabled(true);
-    _innerContainer->setCascadeOpacityEnabled(true);
-    addProtectedChild(_innerContainer, 1, 1);
 }
 
 void ScrollView::onEnter()
@@ -870,10 +867,8 @@ void ScrollView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch
 void ScrollView::dispatchEvent(EventType event)
 {
     Hold hold(this);
-    if (_eventCallback)
-        _eventCallback(this, event);
-    if (_ccEventCallback)
-        _ccEventCallback(this, static_cast<int>(event));
+    callCopy(_eventCallback, this, event);
+    callCopy(_ccEventCallback, this, static_cast<int>(event));
 }
 
 void ScrollView::addEventListener(const ccScrollViewCallback& callback) { _eventCallback = callback; }

@@ -152,15 +152,15 @@ public:
     bool isScrollBarAutoHideEnabled() const;
     void setScrollBarAutoHideTime(float autoHideTime);
     float getScrollBarAutoHideTime() const;
+    // Moves the content by the amount (bounded to the view unless bouncing), as a drag does.
+    virtual void moveInnerContainer(const Vec2& deltaMove, bool canStartBounceBack);
 
 protected:
     void onSizeChanged() override;
-    void initRenderer() override;
     Widget* createCloneInstance() override;
     void copySpecialProperties(Widget* model) override;
     void copyClonedWidgetChildren(Widget* model) override;
 
-    virtual void moveInnerContainer(const Vec2& deltaMove, bool canStartBounceBack);
     virtual void onMoved() {}
     virtual void initScrollBar();
     virtual void removeScrollBar();

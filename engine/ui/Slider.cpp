@@ -88,6 +88,9 @@ void Slider::initRenderer()
 bool Slider::loadBarImage(Scale9Sprite* renderer, const std::string& name, TextureResType type, std::string* fileName,
                           TextureResType* storedType)
 {
+    // A slider made by new has no renderers: it loads nothing.
+    if (!renderer)
+        return false;
     const ImageLoad how = name.empty() ? ImageLoad::FILE : imageLoadOf("Slider", name, type);
     if (how == ImageLoad::MISSING_FRAME)
         return false;
@@ -142,6 +145,8 @@ void Slider::setupProgressBarTexture()
 ImageLoad Slider::loadBallImage(Sprite* renderer, const std::string& name, TextureResType type, std::string* fileName,
                                 TextureResType* storedType)
 {
+    if (!renderer)
+        return ImageLoad::MISSING_FRAME;
     const ImageLoad how = name.empty() ? ImageLoad::FILE : imageLoadOf("Slider", name, type);
     if (how == ImageLoad::MISSING_FRAME)
         return how;
@@ -202,6 +207,8 @@ void Slider::setPercent(int percent)
     // A maximum of 0 or below has no ratio: the ball stays at the start.
     const float ratio = _maxPercent > 0 ? static_cast<float>(static_cast<double>(_percent) / _maxPercent) : 0.0f;
     const float distance = _barLength * ratio;
+    if (!_slidBallRenderer)
+        return;
     _slidBallRenderer->setPosition(distance, _contentSize.height / 2);
     if (_scale9Enabled)
     {
@@ -230,6 +237,8 @@ bool Slider::hitTest(const Vec2& point, const Camera* camera, Vec3* nodePoint) c
 {
     if (nodePoint)
         Widget::hitTest(point, camera, nodePoint);
+    if (!_barRenderer)
+        return false;
     const Size& ball = _slidBallNormalRenderer->getContentSize();
     if (isScreenPointInRect(point, camera, _slidBallNormalRenderer->getWorldToNodeTransform(),
                             Rect(0, 0, ball.width, ball.height), nullptr))
@@ -279,10 +288,8 @@ void Slider::onTouchCancelled(Touch* touch, Event* event)
 void Slider::percentChangedEvent(EventType event)
 {
     Hold hold(this);
-    if (_eventCallback)
-        _eventCallback(this, event);
-    if (_ccEventCallback)
-        _ccEventCallback(this, 0);
+    callCopy(_eventCallback, this, event);
+    callCopy(_ccEventCallback, this, 0);
 }
 
 // --- nine-slice and sizes -------------------------------------------------------------------------
@@ -292,6 +299,8 @@ void Slider::setScale9Enabled(bool enabled)
     if (_scale9Enabled == enabled)
         return;
     _scale9Enabled = enabled;
+    if (!_barRenderer)
+        return;
     _barRenderer->setScale9Enabled(enabled);
     _progressBarRenderer->setScale9Enabled(enabled);
     if (enabled)
@@ -328,6 +337,8 @@ void Slider::setCapInsets(const Rect& capInsets)
 
 void Slider::setCapInsetsBarRenderer(const Rect& capInsets)
 {
+    if (!_barRenderer)
+        return;
     _capInsetsBarRenderer = Helper::restrictCapInsetRect(capInsets, _barRenderer->getContentSize());
     if (!_scale9Enabled)
         return;
@@ -339,6 +350,8 @@ void Slider::setCapInsetsBarRenderer(const Rect& capInsets)
 
 void Slider::setCapInsetProgressBarRenderer(const Rect& capInsets)
 {
+    if (!_progressBarRenderer)
+        return;
     _capInsetsProgressBarRenderer = Helper::restrictCapInsetRect(capInsets, _progressBarRenderer->getContentSize());
     if (!_scale9Enabled)
         return;
@@ -350,7 +363,7 @@ void Slider::setCapInsetProgressBarRenderer(const Rect& capInsets)
 
 Node* Slider::getVirtualRenderer() { return _barRenderer; }
 
-Size Slider::getVirtualRendererSize() const { return _barRenderer->getContentSize(); }
+Size Slider::getVirtualRendererSize() const { return _barRenderer ? _barRenderer->getContentSize() : Size::ZERO; }
 
 void Slider::onSizeChanged()
 {
@@ -361,7 +374,7 @@ void Slider::onSizeChanged()
 
 void Slider::adaptRenderers()
 {
-    if (!_barRendererAdaptDirty && !_progressBarRendererDirty)
+    if ((!_barRendererAdaptDirty && !_progressBarRendererDirty) || !_barRenderer)
         return;
     _director->setDirtyDraw();
     if (_barRendererAdaptDirty)
@@ -438,6 +451,8 @@ void Slider::progressBarRendererScaleChangedWithSize()
 
 void Slider::onPressStateChangedToNormal()
 {
+    if (!_slidBallNormalRenderer)
+        return;
     _slidBallNormalRenderer->setVisible(true);
     _slidBallPressedRenderer->setVisible(false);
     _slidBallDisabledRenderer->setVisible(false);
@@ -447,6 +462,8 @@ void Slider::onPressStateChangedToNormal()
 
 void Slider::onPressStateChangedToPressed()
 {
+    if (!_slidBallNormalRenderer)
+        return;
     _slidBallNormalRenderer->setGLProgramState(getNormalGLProgramState(_slidBallNormalRenderer->getTexture()));
     if (_isSliderBallPressedTextureLoaded)
     {
@@ -461,6 +478,8 @@ void Slider::onPressStateChangedToPressed()
 
 void Slider::onPressStateChangedToDisabled()
 {
+    if (!_slidBallNormalRenderer)
+        return;
     if (_isSliderBallDisabledTexturedLoaded)
     {
         _slidBallNormalRenderer->setVisible(false);
@@ -484,6 +503,8 @@ void Slider::copySpecialProperties(Widget* model)
         return;
     _prevIgnoreSize = slider->_prevIgnoreSize;
     setScale9Enabled(slider->_scale9Enabled);
+    if (!_barRenderer || !slider->_barRenderer)
+        return;
 
     // The source's renderers are resized or cropped: each set-up reads the whole image.
     slider->_barRenderer->copyTo(_barRenderer);

@@ -14,6 +14,11 @@ namespace {
 constexpr int kRendererZOrder = -1;
 constexpr int kRendererTag = -1;
 
+// What a text made by new (no renderer) answers.
+const std::string kNoString;
+const Size kNoSize;
+const Color4B kNoColor = Color4B::WHITE;
+
 Color4B toColor4B(const Color4F& color)
 {
     return Color4B(static_cast<uint8_t>(color.r * 255), static_cast<uint8_t>(color.g * 255),
@@ -58,10 +63,12 @@ void Text::initRenderer()
 
 Node* Text::getVirtualRenderer() { return _labelRenderer; }
 
-Size Text::getVirtualRendererSize() const { return _labelRenderer->getContentSize(); }
+Size Text::getVirtualRendererSize() const { return _labelRenderer ? _labelRenderer->getContentSize() : Size::ZERO; }
 
 void Text::labelSizeChanged()
 {
+    if (!_labelRenderer)
+        return;
     updateContentSizeWithTextureSize(_labelRenderer->getContentSize());
     _labelRendererAdaptDirty = true;
 }
@@ -70,18 +77,20 @@ void Text::labelSizeChanged()
 
 void Text::setString(const std::string& text)
 {
-    if (text == _labelRenderer->getString())
+    if (!_labelRenderer || text == _labelRenderer->getString())
         return;
     _labelRenderer->setString(text);
     labelSizeChanged();
 }
 
-const std::string& Text::getString() const { return _labelRenderer->getString(); }
+const std::string& Text::getString() const { return _labelRenderer ? _labelRenderer->getString() : kNoString; }
 
-int Text::getStringLength() const { return _labelRenderer->getStringLength(); }
+int Text::getStringLength() const { return _labelRenderer ? _labelRenderer->getStringLength() : 0; }
 
 void Text::setFontName(const std::string& name)
 {
+    if (!_labelRenderer)
+        return;
     if (FileUtils::getInstance()->isFileExist(name))
     {
         TTFConfig config = _labelRenderer->getTTFConfig();
@@ -104,6 +113,8 @@ void Text::setFontName(const std::string& name)
 
 void Text::setFontSize(float size)
 {
+    if (!_labelRenderer)
+        return;
     if (_type == Type::SYSTEM)
     {
         _labelRenderer->setSystemFontSize(size);
@@ -121,6 +132,8 @@ void Text::setFontSize(float size)
 
 void Text::setFontNameAndSize(const std::string& name, float size)
 {
+    if (!_labelRenderer)
+        return;
     if (FileUtils::getInstance()->isFileExist(name))
     {
         // The new file and the new size in one configuration, applied once.
@@ -147,34 +160,52 @@ void Text::setFontNameAndSize(const std::string& name, float size)
 
 void Text::setTextAreaSize(const Size& size)
 {
+    if (!_labelRenderer)
+        return;
     _labelRenderer->setDimensions(size.width, size.height);
     if (!_ignoreSize)
         _customSize = size;
     labelSizeChanged();
 }
 
-const Size& Text::getTextAreaSize() const { return _labelRenderer->getDimensions(); }
+const Size& Text::getTextAreaSize() const { return _labelRenderer ? _labelRenderer->getDimensions() : kNoSize; }
 
 void Text::setTextHorizontalAlignment(TextHAlignment alignment)
 {
+    if (!_labelRenderer)
+        return;
     _labelRenderer->setAlignment(alignment, _labelRenderer->getVerticalAlignment());
 }
 
-TextHAlignment Text::getTextHorizontalAlignment() const { return _labelRenderer->getHorizontalAlignment(); }
+TextHAlignment Text::getTextHorizontalAlignment() const
+{
+    return _labelRenderer ? _labelRenderer->getHorizontalAlignment() : TextHAlignment::LEFT;
+}
 
 void Text::setTextVerticalAlignment(TextVAlignment alignment)
 {
+    if (!_labelRenderer)
+        return;
     _labelRenderer->setAlignment(_labelRenderer->getHorizontalAlignment(), alignment);
 }
 
-TextVAlignment Text::getTextVerticalAlignment() const { return _labelRenderer->getVerticalAlignment(); }
+TextVAlignment Text::getTextVerticalAlignment() const
+{
+    return _labelRenderer ? _labelRenderer->getVerticalAlignment() : TextVAlignment::TOP;
+}
 
-void Text::setTextColor(const Color4B& color) { _labelRenderer->setTextColor(color); }
+void Text::setTextColor(const Color4B& color)
+{
+    if (_labelRenderer)
+        _labelRenderer->setTextColor(color);
+}
 
-const Color4B& Text::getTextColor() const { return _labelRenderer->getTextColor(); }
+const Color4B& Text::getTextColor() const { return _labelRenderer ? _labelRenderer->getTextColor() : kNoColor; }
 
 Size Text::getAutoRenderSize()
 {
+    if (!_labelRenderer)
+        return Size::ZERO;
     if (_ignoreSize)
         return _labelRenderer->getContentSize();
     _labelRenderer->setDimensions(0, 0);
@@ -183,61 +214,84 @@ Size Text::getAutoRenderSize()
     return natural;
 }
 
-Sprite* Text::getLetter(int index) { return _labelRenderer->getLetter(index); }
+Sprite* Text::getLetter(int index) { return _labelRenderer ? _labelRenderer->getLetter(index) : nullptr; }
 
-void Text::setBlendFunc(const BlendFunc& blendFunc) { _labelRenderer->setBlendFunc(blendFunc); }
+void Text::setBlendFunc(const BlendFunc& blendFunc)
+{
+    if (_labelRenderer)
+        _labelRenderer->setBlendFunc(blendFunc);
+}
 
-const BlendFunc& Text::getBlendFunc() const { return _labelRenderer->getBlendFunc(); }
+const BlendFunc& Text::getBlendFunc() const
+{
+    return _labelRenderer ? _labelRenderer->getBlendFunc() : BlendFunc::ALPHA_PREMULTIPLIED;
+}
 
 // --- effects ---------------------------------------------------------------------------------------------------
 
 void Text::enableShadow(const Color4B& shadowColor, const Size& offset, int blurRadius)
 {
-    _labelRenderer->enableShadow(shadowColor, offset, blurRadius);
+    if (_labelRenderer)
+        _labelRenderer->enableShadow(shadowColor, offset, blurRadius);
 }
 
 void Text::enableOutline(const Color4B& outlineColor, int outlineSize)
 {
+    if (!_labelRenderer)
+        return;
     _labelRenderer->enableOutline(outlineColor, outlineSize);
     labelSizeChanged();
 }
 
 void Text::enableGlow(const Color4B& glowColor)
 {
-    if (_type == Type::TTF)
+    if (_type == Type::TTF && _labelRenderer)
         _labelRenderer->enableGlow(glowColor);
 }
 
 void Text::disableEffect()
 {
+    if (!_labelRenderer)
+        return;
     _labelRenderer->disableEffect();
     labelSizeChanged();
 }
 
 void Text::disableEffect(LabelEffect effect)
 {
+    if (!_labelRenderer)
+        return;
     _labelRenderer->disableEffect(effect);
     if (effect == LabelEffect::OUTLINE)
         labelSizeChanged();
 }
 
-bool Text::isShadowEnabled() const { return _labelRenderer->isShadowEnabled(); }
+bool Text::isShadowEnabled() const { return _labelRenderer && _labelRenderer->isShadowEnabled(); }
 
-Size Text::getShadowOffset() const { return _labelRenderer->getShadowOffset(); }
+Size Text::getShadowOffset() const { return _labelRenderer ? _labelRenderer->getShadowOffset() : Size::ZERO; }
 
-Color4B Text::getShadowColor() const { return toColor4B(_labelRenderer->getShadowColor()); }
+Color4B Text::getShadowColor() const
+{
+    return _labelRenderer ? toColor4B(_labelRenderer->getShadowColor()) : Color4B(0, 0, 0, 0);
+}
 
-int Text::getOutlineSize() const { return static_cast<int>(_labelRenderer->getOutlineSize()); }
+int Text::getOutlineSize() const { return _labelRenderer ? static_cast<int>(_labelRenderer->getOutlineSize()) : -1; }
 
-LabelEffect Text::getLabelEffectType() const { return _labelRenderer->getLabelEffectType(); }
+LabelEffect Text::getLabelEffectType() const
+{
+    return _labelRenderer ? _labelRenderer->getLabelEffectType() : LabelEffect::NORMAL;
+}
 
-Color4B Text::getEffectColor() const { return toColor4B(_labelRenderer->getEffectColor()); }
+Color4B Text::getEffectColor() const
+{
+    return _labelRenderer ? toColor4B(_labelRenderer->getEffectColor()) : Color4B(0, 0, 0, 0);
+}
 
 // --- press feedback and fitting --------------------------------------------------------------------------------
 
 void Text::onPressStateChangedToNormal()
 {
-    if (!_touchScaleChangeEnabled)
+    if (!_touchScaleChangeEnabled || !_labelRenderer)
         return;
     _labelRenderer->setScaleX(_normalScaleValueX);
     _labelRenderer->setScaleY(_normalScaleValueY);
@@ -245,7 +299,7 @@ void Text::onPressStateChangedToNormal()
 
 void Text::onPressStateChangedToPressed()
 {
-    if (!_touchScaleChangeEnabled)
+    if (!_touchScaleChangeEnabled || !_labelRenderer)
         return;
     _labelRenderer->setScaleX(_normalScaleValueX + _onSelectedScaleOffset);
     _labelRenderer->setScaleY(_normalScaleValueY + _onSelectedScaleOffset);
@@ -261,7 +315,7 @@ void Text::onSizeChanged()
 
 void Text::adaptRenderers()
 {
-    if (!_labelRendererAdaptDirty)
+    if (!_labelRendererAdaptDirty || !_labelRenderer)
         return;
     labelScaleChangedWithSize();
     _labelRendererAdaptDirty = false;

@@ -44,7 +44,10 @@ void TextAtlas::initRenderer()
 
 Node* TextAtlas::getVirtualRenderer() { return _labelAtlasRenderer; }
 
-Size TextAtlas::getVirtualRendererSize() const { return _labelAtlasRenderer->getContentSize(); }
+Size TextAtlas::getVirtualRendererSize() const
+{
+    return _labelAtlasRenderer ? _labelAtlasRenderer->getContentSize() : Size::ZERO;
+}
 
 void TextAtlas::setProperty(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
                             int itemHeight, const std::string& startCharMap)
@@ -54,6 +57,9 @@ void TextAtlas::setProperty(const std::string& stringValue, const std::string& c
     _itemWidth = itemWidth;
     _itemHeight = itemHeight;
     _startCharMap = startCharMap;
+    // A text made by new has no renderer: it keeps the values and shows nothing.
+    if (!_labelAtlasRenderer)
+        return;
     const int startCode = startCharMap.empty() ? 0 : static_cast<int>(static_cast<signed char>(startCharMap[0]));
     // A map the label refuses (no file, cells of no size) shows nothing rather than the label's own font.
     const bool mapped = _labelAtlasRenderer->setCharMap(charMapFile, itemWidth, itemHeight, startCode);
@@ -64,7 +70,7 @@ void TextAtlas::setProperty(const std::string& stringValue, const std::string& c
 
 void TextAtlas::setString(const std::string& value)
 {
-    if (value == _labelAtlasRenderer->getString())
+    if (!_labelAtlasRenderer || value == _labelAtlasRenderer->getString())
         return;
     _stringValue = value;
     _labelAtlasRenderer->setString(value);
@@ -72,9 +78,13 @@ void TextAtlas::setString(const std::string& value)
     _labelAtlasRendererAdaptDirty = true;
 }
 
-const std::string& TextAtlas::getString() const { return _labelAtlasRenderer->getString(); }
+const std::string& TextAtlas::getString() const
+{
+    static const std::string none;
+    return _labelAtlasRenderer ? _labelAtlasRenderer->getString() : none;
+}
 
-int TextAtlas::getStringLength() const { return _labelAtlasRenderer->getStringLength(); }
+int TextAtlas::getStringLength() const { return _labelAtlasRenderer ? _labelAtlasRenderer->getStringLength() : 0; }
 
 ResourceData TextAtlas::getRenderFile() const
 {
@@ -92,7 +102,7 @@ void TextAtlas::onSizeChanged()
 
 void TextAtlas::adaptRenderers()
 {
-    if (!_labelAtlasRendererAdaptDirty)
+    if (!_labelAtlasRendererAdaptDirty || !_labelAtlasRenderer)
         return;
     labelAtlasScaleChangedWithSize();
     _labelAtlasRendererAdaptDirty = false;

@@ -34,13 +34,14 @@ public:
     const std::string& getString() const;
     int getStringLength() const;
     ResourceData getRenderFile() const;
+    // Refits the renderer now when its size is out of date (scripts may ask).
+    void adaptRenderers() override;
 
     TextAtlas();
 
 protected:
     void onSizeChanged() override;
     void initRenderer() override;
-    void adaptRenderers() override;
     Widget* createCloneInstance() override;
     void copySpecialProperties(Widget* model) override;
 

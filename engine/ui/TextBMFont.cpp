@@ -45,11 +45,15 @@ void TextBMFont::initRenderer()
 
 Node* TextBMFont::getVirtualRenderer() { return _labelBMFontRenderer; }
 
-Size TextBMFont::getVirtualRendererSize() const { return _labelBMFontRenderer->getContentSize(); }
+Size TextBMFont::getVirtualRendererSize() const
+{
+    return _labelBMFontRenderer ? _labelBMFontRenderer->getContentSize() : Size::ZERO;
+}
 
 void TextBMFont::setFntFile(const std::string& fileName)
 {
-    if (fileName.empty())
+    // A text made by new has no renderer: it loads nothing.
+    if (fileName.empty() || !_labelBMFontRenderer)
         return;
     _fntFileName = fileName;
     _labelBMFontRenderer->setBMFontFilePath(fileName, Vec2::ZERO, 0);
@@ -59,7 +63,7 @@ void TextBMFont::setFntFile(const std::string& fileName)
 
 void TextBMFont::setString(const std::string& value)
 {
-    if (value == _labelBMFontRenderer->getString())
+    if (!_labelBMFontRenderer || value == _labelBMFontRenderer->getString())
         return;
     _stringValue = value;
     _labelBMFontRenderer->setString(value);
@@ -67,7 +71,7 @@ void TextBMFont::setString(const std::string& value)
     _labelBMFontRendererAdaptDirty = true;
 }
 
-int TextBMFont::getStringLength() const { return _labelBMFontRenderer->getStringLength(); }
+int TextBMFont::getStringLength() const { return _labelBMFontRenderer ? _labelBMFontRenderer->getStringLength() : 0; }
 
 ResourceData TextBMFont::getRenderFile() const
 {
@@ -79,7 +83,8 @@ ResourceData TextBMFont::getRenderFile() const
 
 void TextBMFont::resetRender()
 {
-    removeProtectedChild(_labelBMFontRenderer);
+    if (_labelBMFontRenderer)
+        removeProtectedChild(_labelBMFontRenderer);
     initRenderer();
 }
 
@@ -91,7 +96,7 @@ void TextBMFont::onSizeChanged()
 
 void TextBMFont::adaptRenderers()
 {
-    if (!_labelBMFontRendererAdaptDirty)
+    if (!_labelBMFontRendererAdaptDirty || !_labelBMFontRenderer)
         return;
     labelBMFontScaleChangedWithSize();
     _labelBMFontRendererAdaptDirty = false;

@@ -139,7 +139,12 @@ bool UICCTextField::onTextFieldDeleteBackward(TextFieldTTF* /*sender*/, const ch
 
 // --- the widget --------------------------------------------------------------------------------------------------
 
-TextField::TextField() = default;
+TextField::TextField()
+{
+    // Made here, not in init: every member works on the renderer, also on a
+    // field a script made with new alone.
+    initRenderer();
+}
 
 TextField::~TextField()
 {
@@ -176,8 +181,11 @@ std::string TextField::getDescription() const { return "TextField"; }
 
 void TextField::initRenderer()
 {
+    if (_textFieldRenderer)
+        return;
     _textFieldRenderer = UICCTextField::create();
-    addProtectedChild(_textFieldRenderer, kRendererZOrder, kRendererTag);
+    if (_textFieldRenderer)
+        addProtectedChild(_textFieldRenderer, kRendererZOrder, kRendererTag);
 }
 
 void TextField::onEnter()
@@ -439,10 +447,8 @@ void TextField::update(float /*dt*/)
 void TextField::raiseEvent(EventType type)
 {
     Hold hold(this);
-    if (_eventCallback)
-        _eventCallback(this, type);
-    if (_ccEventCallback)
-        _ccEventCallback(this, static_cast<int>(type));
+    callCopy(_eventCallback, this, type);
+    callCopy(_ccEventCallback, this, static_cast<int>(type));
 }
 
 // --- layout ------------------------------------------------------------------------------------------------------

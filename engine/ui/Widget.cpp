@@ -414,15 +414,13 @@ void Widget::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* to
 void Widget::pushDownEvent()
 {
     Hold hold(this);
-    if (_touchEventCallback)
-        _touchEventCallback(this, TouchEventType::BEGAN);
+    callCopy(_touchEventCallback, this, TouchEventType::BEGAN);
 }
 
 void Widget::moveEvent()
 {
     Hold hold(this);
-    if (_touchEventCallback)
-        _touchEventCallback(this, TouchEventType::MOVED);
+    callCopy(_touchEventCallback, this, TouchEventType::MOVED);
 }
 
 void Widget::releaseUpEvent()
@@ -430,17 +428,14 @@ void Widget::releaseUpEvent()
     Hold hold(this);
     if (_focusEnabled)
         requestFocus();
-    if (_touchEventCallback)
-        _touchEventCallback(this, TouchEventType::ENDED);
-    if (_clickEventListener)
-        _clickEventListener(this);
+    callCopy(_touchEventCallback, this, TouchEventType::ENDED);
+    callCopy(_clickEventListener, this);
 }
 
 void Widget::cancelUpEvent()
 {
     Hold hold(this);
-    if (_touchEventCallback)
-        _touchEventCallback(this, TouchEventType::CANCELED);
+    callCopy(_touchEventCallback, this, TouchEventType::CANCELED);
 }
 
 // Focus.

@@ -75,6 +75,16 @@ public:
     typedef std::function<void(Ref*)> ccWidgetClickCallback;
     typedef std::function<void(Ref*, int)> ccWidgetEventCallback;
 
+    // Calls a copy of a stored callback, when there is one: the callback may
+    // replace or clear the stored one (or set another widget's) while it runs.
+    template <class Callback, class... Args> static void callCopy(const Callback& callback, Args... args)
+    {
+        if (!callback)
+            return;
+        const Callback copy = callback;
+        copy(args...);
+    }
+
     // Keeps an object alive for a scope: callbacks run inside may remove a
     // widget and drop its last reference while its caller still goes on.
     class Hold

@@ -18,6 +18,7 @@
 #include "core/EventListenerTouch.h"
 #include "core/EventMouse.h"
 #include "core/Touch.h"
+#include "ui/Widget.h"
 
 using namespace tessera;
 
@@ -152,12 +153,20 @@ TEST(EventListeners, CloneCopiesCallbacksClaimsAndSwallowing)
 
 TEST(EventKinds, ConstructorsStoreWhatTheySay)
 {
-    auto* a = reinterpret_cast<ui::Widget*>(0x10);
-    auto* b = reinterpret_cast<ui::Widget*>(0x20);
-    EventFocus focus(a, b);
-    EXPECT_EQ(focus.getWidgetLoseFocus(), a);
-    EXPECT_EQ(focus.getWidgetGetFocus(), b);
-    EXPECT_EQ(focus.getType(), Event::Type::FOCUS);
+    auto* a = new ui::Widget();
+    auto* b = new ui::Widget();
+    {
+        // The event holds both widgets while it lives.
+        EventFocus focus(a, b);
+        EXPECT_EQ(focus.getWidgetLoseFocus(), a);
+        EXPECT_EQ(focus.getWidgetGetFocus(), b);
+        EXPECT_EQ(focus.getType(), Event::Type::FOCUS);
+        EXPECT_EQ(a->getReferenceCount(), 2u);
+        EXPECT_EQ(b->getReferenceCount(), 2u);
+    }
+    EXPECT_EQ(a->getReferenceCount(), 1u);
+    a->release();
+    b->release();
 
     EventController byKey(EventController::ControllerEventType::BUTTON_STATUS_CHANGED, nullptr, 12);
     EXPECT_TRUE(byKey.isConnected());

@@ -8,6 +8,7 @@
 
 #include "core/Ref.h"
 #include "scene/Node.h"
+#include "ui/Widget.h"
 
 struct lua_State;
 
@@ -30,6 +31,9 @@ class FakeBone : public tessera::Node
 {};
 // An engine class whose dynamic type has no Lua type.
 class FakeUnregistered : public tessera::Node
+{};
+// A widget whose dynamic type has no Lua type (a list's item no script class takes).
+class FakeWidget : public tessera::ui::Widget
 {};
 
 // Registers "cc.Ref"; "cc.Node" (base "cc.Ref"); "cc.Sprite", "cc.MenuItem",

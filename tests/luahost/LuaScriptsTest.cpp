@@ -374,24 +374,31 @@ int host_write(lua_State* L)
 }
 
 // new(kind) -> object, handle: a new engine object ("node", "sprite",
-// "unregistered"), pushed as "cc.Node"; it lives until host.destroy or the end
-// of the script.
+// "unregistered"), pushed as "cc.Node", or "widget" (a widget of no script
+// class), pushed as "ccui.Widget"; it lives until host.destroy or the end of
+// the script.
 int host_new(lua_State* L)
 {
     const std::string kind = luaL_checkstring(L, 1);
     Node* object = nullptr;
+    const char* luaType = "cc.Node";
     if (kind == "sprite")
         object = new luahost_test::FakeSprite();
     else if (kind == "unregistered")
         object = new luahost_test::FakeUnregistered();
     else if (kind == "node")
         object = new luahost_test::FakeNode();
+    else if (kind == "widget")
+    {
+        object = new luahost_test::FakeWidget();
+        luaType = "ccui.Widget";
+    }
     if (!object)
         return luaL_error(L, "no such kind: %s", kind.c_str());
     object->init();
     ScriptRun* run = runOf(L);
     run->objects[++run->lastHandle] = object;
-    object_to_luaval(L, "cc.Node", object);
+    object_to_luaval(L, luaType, object);
     lua_pushinteger(L, run->lastHandle);
     return 2;
 }
@@ -620,6 +627,8 @@ int host_manual(lua_State* L)
     addPatchRows(L, core, rows);
     const manual::PatchRow* studio = manual::studioPatchTable(&rows);
     addPatchRows(L, studio, rows);
+    const manual::PatchRow* ui = manual::uiPatchTable(&rows);
+    addPatchRows(L, ui, rows);
     return 1;
 }
 

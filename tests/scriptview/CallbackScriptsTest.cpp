@@ -9,6 +9,7 @@
 //   host.accelerate(x, y, z, time)    a sample from the accelerometer stand-in
 //   host.mouse(kind)                  a mouse event: "down", "up", "move", "scroll"
 //   host.custom(name)                 a custom event
+//   host.ime([text])                  text typed into the attached field, or (none) a delete backward
 //   host.capture(fn, ...) -> log, ok, error
 //   host.handler(object, kind) -> id  the handler id the registry keeps
 //   host.live() -> count              function ids alive in the state
@@ -31,6 +32,8 @@
 #include "core/EventKeyboard.h"
 #include "core/EventListener.h"
 #include "core/EventMouse.h"
+#include "core/IMEDispatcher.h"
+#include "HostTouch.h"
 #include "director/DirectorFixture.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/AccelerometerDispatcher.h"
@@ -66,37 +69,6 @@ int host_tick(lua_State* L)
     const double dt = luaL_optnumber(L, 2, 1.0 / 60);
     lua_pushinteger(L, DisplayLink::runFixedStep(count, dt));
     return 1;
-}
-
-int host_touch(lua_State* L)
-{
-    const std::string phase = luaL_checkstring(L, 1);
-    std::vector<intptr_t> ids;
-    std::vector<float> xs, ys;
-    for (int i = 2; i <= lua_gettop(L); ++i)
-    {
-        luaL_checktype(L, i, LUA_TTABLE);
-        lua_rawgeti(L, i, 1);
-        lua_rawgeti(L, i, 2);
-        lua_rawgeti(L, i, 3);
-        ids.push_back(static_cast<intptr_t>(lua_tointeger(L, -3)));
-        xs.push_back(static_cast<float>(lua_tonumber(L, -2)));
-        ys.push_back(static_cast<float>(lua_tonumber(L, -1)));
-        lua_pop(L, 3);
-    }
-    GLView* view = Director::getInstance()->getOpenGLView();
-    const int n = static_cast<int>(ids.size());
-    if (phase == "began")
-        view->handleTouchesBegin(n, ids.data(), xs.data(), ys.data());
-    else if (phase == "moved")
-        view->handleTouchesMove(n, ids.data(), xs.data(), ys.data());
-    else if (phase == "ended")
-        view->handleTouchesEnd(n, ids.data(), xs.data(), ys.data());
-    else if (phase == "cancelled")
-        view->handleTouchesCancel(n, ids.data(), xs.data(), ys.data());
-    else
-        return luaL_error(L, "host.touch: no phase %s", phase.c_str());
-    return 0;
 }
 
 int host_key(lua_State* L)
@@ -147,6 +119,16 @@ int host_custom(lua_State* L)
 {
     EventCustom event(luaL_checkstring(L, 1));
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    return 0;
+}
+
+int host_ime(lua_State* L)
+{
+    size_t len = 0;
+    if (const char* text = lua_isstring(L, 1) ? lua_tolstring(L, 1, &len) : nullptr)
+        IMEDispatcher::sharedDispatcher()->dispatchInsertText(text, len);
+    else
+        IMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
     return 0;
 }
 
@@ -234,12 +216,13 @@ const luaL_Reg kHost[] = {
     {"fail", host_fail},
     {"pass", host_pass},
     {"tick", host_tick},
-    {"touch", host_touch},
+    {"touch", scriptview_test::host_touch},
     {"key", host_key},
     {"accelerate", host_accelerate},
     {"accelerometer", host_accelerometer},
     {"mouse", host_mouse},
     {"custom", host_custom},
+    {"ime", host_ime},
     {"capture", host_capture},
     {"handler", host_handler},
     {"live", host_live},

@@ -7,7 +7,8 @@
 // that FileUtils searches first: host.write(name, bytes), host.png(name, w, h,
 // r, g, b, a) (one colour) and host.boxfont(name) (an outline font whose
 // letters, digits and space are boxes), each returning the full path.
-// host.drain() releases what only the autorelease pool holds.
+// host.drain() releases what only the autorelease pool holds; host.touch(phase,
+// {id, x, y}...) injects touches in view coordinates (y down).
 
 #include <dirent.h>
 
@@ -17,6 +18,7 @@
 
 #include <lua.hpp>
 
+#include "HostTouch.h"
 #include "core/AutoreleasePool.h"
 #include "director/DirectorFixture.h"
 #include "fontwriter/FontWriter.h"
@@ -172,9 +174,18 @@ int host_drain(lua_State*)
 }
 
 const luaL_Reg kHost[] = {
-    {"fail", host_fail},       {"pass", host_pass},       {"tick", host_tick}, {"pixel", host_pixel},
-    {"capture", host_capture}, {"write", host_write},     {"png", host_png},   {"boxfont", host_boxfont},
-    {"drain", host_drain},     {"fixture", host_fixture}, {nullptr, nullptr},
+    {"fail", host_fail},
+    {"pass", host_pass},
+    {"tick", host_tick},
+    {"pixel", host_pixel},
+    {"capture", host_capture},
+    {"write", host_write},
+    {"png", host_png},
+    {"boxfont", host_boxfont},
+    {"drain", host_drain},
+    {"fixture", host_fixture},
+    {"touch", scriptview_test::host_touch},
+    {nullptr, nullptr},
 };
 
 std::vector<std::string> listScripts()

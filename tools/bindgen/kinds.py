@@ -82,6 +82,9 @@ class Context:
         for module, namespace, classes in self.others:
             if short in classes and (not qualifier or qualifier == namespace):
                 return module, namespace
+        if not qualifier and short in RECORDS and short[0].isupper():
+            # A pointer slot of a value type (hitTest's Vec3*? output) names the core type.
+            return "cc", "tessera"
         return None
 
     def native(self, name):
@@ -505,6 +508,9 @@ def parse_result(t, ctx):
         return OpaqueResult()
     if t in RECORDS and RECORDS[t][3]:
         return WriterResult(RECORDS[t][3])
+    if t == "ResourceData":
+        # How a widget loaded one of its images: {type = kind, file = name, plist = name}.
+        return WriterResult("bind::pushResourceData")
     if re.fullmatch(r"Vector<" + QUALIFIED + r"\*>", t):
         return VectorResult()
     if re.fullmatch(r"Map<string," + QUALIFIED + r"\*>", t):

@@ -313,6 +313,21 @@ class SecondModule(Fixture):
         self.assertIn("lua_register_tessera_experimental_TMXLayer(tolua_S);", reg)
         self.assertNotIn("TMXTiledMap(tolua_S)", reg)
 
+    def test_value_slots_and_resource_descriptions_outside_the_core_module(self):
+        with open(os.path.join(self.dir, "ccui.module"), "w") as f:
+            f.write("module ccui\nnamespace tessera::ui\ncpart tessera_ui\nregister register_all_tessera_ui\n"
+                    "uses cc\norder\n    Widget\n")
+        path = os.path.join(self.dir, "ui.bind")
+        with open(path, "w") as f:
+            f.write("module ccui\nclass Widget : Node\n    hitTest(Vec2, Node*, Vec3*?) -> bool\n"
+                    "    getRenderFile() -> ResourceData\n")
+        module = load_module(self.dir, "ccui")
+        cpp = emit_table(Table(path, module), module, "ui.bind")
+        # The output slot is the core value type, not one of the widget namespace.
+        self.assertIn('tessera::Vec3* a2 = nullptr;', cpp)
+        self.assertIn('bind::toNilOnly(tolua_S, 4, "cc.Vec3", &a2', cpp)
+        self.assertIn("bind::pushResourceData(tolua_S, ret);", cpp)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "ui/Widget.h"
+
 namespace tessera {
 namespace bind {
 
@@ -162,6 +164,17 @@ bool toPointArray(lua_State* L, int lo, PointArray* out, const char* funcName)
 bool isOwned(const void* object) { return object && ownedObjects().count(object) != 0; }
 
 void disown(const void* object) { ownedObjects().erase(object); }
+
+void pushResourceData(lua_State* L, const ResourceData& data)
+{
+    lua_createtable(L, 0, 3);
+    lua_pushinteger(L, data.type);
+    lua_setfield(L, -2, "type");
+    lua_pushlstring(L, data.file.data(), data.file.size());
+    lua_setfield(L, -2, "file");
+    lua_pushlstring(L, data.plist.data(), data.plist.size());
+    lua_setfield(L, -2, "plist");
+}
 
 void keepAlive(lua_State* L, int holder, int held)
 {

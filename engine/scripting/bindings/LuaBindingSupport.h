@@ -30,6 +30,9 @@
 #include "scripting/lua/tolua_root.h"
 
 namespace tessera {
+
+struct ResourceData;
+
 namespace bind {
 
 // ---- errors: each raises a Lua error and never returns ----
@@ -306,6 +309,10 @@ template <class T> void pushOwned(lua_State* L, T* object, const char* luaType)
     if (!pushOwnedObject(L, object, luaType))
         delete object;
 }
+
+// A widget's description of one of its images, which the host has no writer
+// for: the table {type = texture kind, file = name, plist = frame list}.
+void pushResourceData(lua_State* L, const ResourceData& data);
 
 // Forgets an owned object the collector is about to free.
 void disown(const void* object);

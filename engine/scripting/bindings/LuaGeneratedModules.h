@@ -12,5 +12,7 @@ int register_all_tessera_experimental(lua_State* tolua_S);
 int register_all_tessera_extension(lua_State* tolua_S);
 // The generated "ccs" classes of the editor-export runtime.
 int register_all_tessera_studio(lua_State* tolua_S);
+// The generated "ccui" widget classes.
+int register_all_tessera_ui(lua_State* tolua_S);
 
 } // namespace tessera

@@ -2,6 +2,9 @@
 
 #include <lua.hpp>
 
+#include "scripting/bindings/LuaGeneratedModules.h"
+#include "scripting/bindings/manual/LuaManualModules.h"
+
 namespace tessera {
 
 int register_ui_module(lua_State* L)
@@ -9,7 +12,10 @@ int register_ui_module(lua_State* L)
     lua_getglobal(L, "_G");
     if (lua_istable(L, -1))
     {
-        // The module's classes are registered here once its bindings exist.
+        // The generated classes first: the patches replace and add to them. The video
+        // player, the web view and the focus and rich-text patches follow when bound.
+        register_all_tessera_ui(L);
+        register_all_tessera_ui_manual(L);
     }
     lua_pop(L, 1);
     return 1;
