@@ -10,6 +10,7 @@
 #include "platform/linux/CCEAGLView.h"
 #include "platform/linux/CCInputView.h"
 #include "platform/linux/GLViewImpl.h"
+#include "platform/linux/UIView.h"
 
 using namespace tessera;
 
@@ -233,27 +234,23 @@ TEST_F(KeyboardTest, KeyboardShiftMovesTheFrameFromItsOriginalPlace)
 }
 
 // A native field of an edit box placed on the view.
-struct FakeTextField : UITextInputSubview
+struct FakeTextField : UIView
 {
-    bool responder = false;
-    bool isFirstResponder() const override { return responder; }
-    void resignFirstResponder() override { responder = false; }
+    bool canBecomeFirstResponder() const override { return true; }
 };
 
 TEST_F(KeyboardTest, TapWhileTheKeyboardIsShownClosesTheEditBoxKeyboardFirst)
 {
     FakeTextField idle, editing;
-    editing.responder = true;
     eagl->addSubview(&idle);
     eagl->addSubview(&editing);
+    ASSERT_TRUE(editing.becomeFirstResponder());
     eagl->setIsKeyboardShown(true);
     testing::internal::CaptureStdout();
     eagl->touchesBegan({UITouch{77, 1, 1}});
     eagl->touchesCancelled({UITouch{77, 1, 1}});
     testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(editing.responder);
-    eagl->removeSubview(&idle);
-    eagl->removeSubview(&editing);
+    EXPECT_FALSE(editing.isFirstResponder());
     eagl->setIsKeyboardShown(false);
 }
 

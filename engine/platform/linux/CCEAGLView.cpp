@@ -16,6 +16,7 @@
 #include "platform/linux/CCInputView.h"
 #include "platform/linux/EAGLContext.h"
 #include "platform/linux/GLFWWindow.h"
+#include "platform/linux/UIView.h"
 #include "platform/linux/Unsupported.h"
 
 namespace tessera {
@@ -149,6 +150,9 @@ CCEAGLView::~CCEAGLView()
 {
     auto& observers = keyboardObservers();
     observers.erase(std::remove(observers.begin(), observers.end(), this), observers.end());
+    for (UIView* subview : _subviews)
+        subview->setSuperview(nullptr);
+    _subviews.clear();
     _textInputView.reset();
     delete _renderer;
     if (_window)
@@ -223,6 +227,7 @@ void CCEAGLView::layoutSubviews()
 
 void CCEAGLView::swapBuffers()
 {
+    drawSubviews();
     if (_discardFramebufferSupported && _depthFormat != 0 && glext::hasDiscardFramebuffer())
     {
         // A window's own frame buffer names its buffers differently.
@@ -256,8 +261,79 @@ int CCEAGLView::collectTouches(const std::vector<UITouch>& touches, intptr_t* id
     return count;
 }
 
-void CCEAGLView::touchesBegan(const std::vector<UITouch>& touches)
+std::vector<UITouch> CCEAGLView::routeToSubviews(const std::vector<UITouch>& touches, TouchPhase phase)
 {
+    std::vector<UITouch> rest;
+    // Each view gets its touches in one call, in its own points.
+    std::vector<std::pair<UIView*, std::vector<UITouch>>> batches;
+    for (const UITouch& touch : touches)
+    {
+        UIView* target = nullptr;
+        bool claimed = false;
+        if (phase == TouchPhase::Began)
+        {
+            target = hitTestSubviews(Vec2(touch.x, touch.y));
+            claimed = target != nullptr;
+            if (claimed)
+                _subviewTouches[touch.id] = target;
+        }
+        else
+        {
+            auto found = _subviewTouches.find(touch.id);
+            if (found != _subviewTouches.end())
+            {
+                claimed = true;
+                target = found->second;
+                if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled)
+                    _subviewTouches.erase(found);
+            }
+        }
+        if (!claimed)
+        {
+            rest.push_back(touch);
+            continue;
+        }
+        if (!target)
+            continue;
+        UITouch local = touch;
+        local.x -= target->getFrame().origin.x;
+        local.y -= target->getFrame().origin.y;
+        auto batch = std::find_if(batches.begin(), batches.end(), [&](const auto& b) { return b.first == target; });
+        if (batch == batches.end())
+            batches.push_back({target, {local}});
+        else
+            batch->second.push_back(local);
+    }
+    for (auto& batch : batches)
+    {
+        // A view that an earlier batch's handler removed hears nothing more.
+        if (std::find(_subviews.begin(), _subviews.end(), batch.first) == _subviews.end())
+            continue;
+        switch (phase)
+        {
+        case TouchPhase::Began:
+            batch.first->touchesBegan(batch.second);
+            break;
+        case TouchPhase::Moved:
+            batch.first->touchesMoved(batch.second);
+            break;
+        case TouchPhase::Ended:
+            batch.first->touchesEnded(batch.second);
+            break;
+        case TouchPhase::Cancelled:
+            batch.first->touchesCancelled(batch.second);
+            break;
+        }
+    }
+    return rest;
+}
+
+void CCEAGLView::touchesBegan(const std::vector<UITouch>& allTouches)
+{
+    const std::vector<UITouch> touches = routeToSubviews(allTouches, TouchPhase::Began);
+    // An empty set still reaches the GL view; one the subviews took all of does not.
+    if (touches.empty() && !allTouches.empty())
+        return;
     if (_isKeyboardShown)
         closeKeyboardOpenedByEditBox();
     intptr_t ids[IOS_MAX_TOUCHES_COUNT] = {};
@@ -268,8 +344,11 @@ void CCEAGLView::touchesBegan(const std::vector<UITouch>& touches)
         glview->handleTouchesBegin(count, ids, xs, ys);
 }
 
-void CCEAGLView::touchesMoved(const std::vector<UITouch>& touches)
+void CCEAGLView::touchesMoved(const std::vector<UITouch>& allTouches)
 {
+    const std::vector<UITouch> touches = routeToSubviews(allTouches, TouchPhase::Moved);
+    if (touches.empty() && !allTouches.empty())
+        return;
     intptr_t ids[IOS_MAX_TOUCHES_COUNT] = {};
     float xs[IOS_MAX_TOUCHES_COUNT] = {};
     float ys[IOS_MAX_TOUCHES_COUNT] = {};
@@ -280,8 +359,11 @@ void CCEAGLView::touchesMoved(const std::vector<UITouch>& touches)
         glview->handleTouchesMove(count, ids, xs, ys, fs, ms);
 }
 
-void CCEAGLView::touchesEnded(const std::vector<UITouch>& touches)
+void CCEAGLView::touchesEnded(const std::vector<UITouch>& allTouches)
 {
+    const std::vector<UITouch> touches = routeToSubviews(allTouches, TouchPhase::Ended);
+    if (touches.empty() && !allTouches.empty())
+        return;
     intptr_t ids[IOS_MAX_TOUCHES_COUNT] = {};
     float xs[IOS_MAX_TOUCHES_COUNT] = {};
     float ys[IOS_MAX_TOUCHES_COUNT] = {};
@@ -290,8 +372,11 @@ void CCEAGLView::touchesEnded(const std::vector<UITouch>& touches)
         glview->handleTouchesEnd(count, ids, xs, ys);
 }
 
-void CCEAGLView::touchesCancelled(const std::vector<UITouch>& touches)
+void CCEAGLView::touchesCancelled(const std::vector<UITouch>& allTouches)
 {
+    const std::vector<UITouch> touches = routeToSubviews(allTouches, TouchPhase::Cancelled);
+    if (touches.empty() && !allTouches.empty())
+        return;
     intptr_t ids[IOS_MAX_TOUCHES_COUNT] = {};
     float xs[IOS_MAX_TOUCHES_COUNT] = {};
     float ys[IOS_MAX_TOUCHES_COUNT] = {};
@@ -435,7 +520,7 @@ void CCEAGLView::setKeyboardShowNotification(const UIKeyboardNotification* notif
 
 void CCEAGLView::closeKeyboardOpenedByEditBox()
 {
-    for (UITextInputSubview* view : _subviews)
+    for (UIView* view : _subviews)
     {
         if (view->isFirstResponder())
         {
@@ -445,15 +530,70 @@ void CCEAGLView::closeKeyboardOpenedByEditBox()
     }
 }
 
-void CCEAGLView::addSubview(UITextInputSubview* view)
+void CCEAGLView::addSubview(UIView* view)
 {
-    if (view && std::find(_subviews.begin(), _subviews.end(), view) == _subviews.end())
-        _subviews.push_back(view);
+    if (!view)
+        return;
+    if (view->getSuperview() && view->getSuperview() != this)
+        view->removeFromSuperview();
+    _subviews.erase(std::remove(_subviews.begin(), _subviews.end(), view), _subviews.end());
+    _subviews.push_back(view);
+    view->setSuperview(this);
+    UIView::markFrameDirty();
 }
 
-void CCEAGLView::removeSubview(UITextInputSubview* view)
+void CCEAGLView::removeSubview(UIView* view)
 {
-    _subviews.erase(std::remove(_subviews.begin(), _subviews.end(), view), _subviews.end());
+    auto found = std::find(_subviews.begin(), _subviews.end(), view);
+    if (found == _subviews.end())
+        return;
+    _subviews.erase(found);
+    for (auto& touch : _subviewTouches)
+    {
+        if (touch.second == view)
+            touch.second = nullptr;
+    }
+    view->setSuperview(nullptr);
+    UIView::markFrameDirty();
+}
+
+void CCEAGLView::bringSubviewToFront(UIView* view)
+{
+    auto found = std::find(_subviews.begin(), _subviews.end(), view);
+    if (found != _subviews.end())
+        std::rotate(found, found + 1, _subviews.end());
+    UIView::markFrameDirty();
+}
+
+void CCEAGLView::sendSubviewToBack(UIView* view)
+{
+    auto found = std::find(_subviews.begin(), _subviews.end(), view);
+    if (found != _subviews.end())
+        std::rotate(_subviews.begin(), found, found + 1);
+    UIView::markFrameDirty();
+}
+
+UIView* CCEAGLView::hitTestSubviews(const Vec2& point) const
+{
+    for (auto it = _subviews.rbegin(); it != _subviews.rend(); ++it)
+    {
+        if ((*it)->hitTest(point))
+            return *it;
+    }
+    return nullptr;
+}
+
+void CCEAGLView::drawSubviews()
+{
+    if (_subviews.empty())
+        return;
+    // A view's drawRect may not change the list; draw from a copy all the same.
+    const std::vector<UIView*> subviews = _subviews;
+    for (UIView* view : subviews)
+    {
+        if (std::find(_subviews.begin(), _subviews.end(), view) != _subviews.end())
+            view->drawInSurface(_size, _contentScaleFactor);
+    }
 }
 
 } // namespace tessera

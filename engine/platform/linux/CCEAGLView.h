@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ class CCES2Renderer;
 class CCInputView;
 class EAGLContext;
 class GLFWWindow;
+class UIView;
 
 // Colour format names of the drawable.
 extern const char* const kEAGLColorFormatRGBA8;  // "EAGLColorFormatRGBA8"
@@ -56,19 +58,10 @@ struct UIKeyboardNotification
     double animationDuration = 0.0;
 };
 
-// A platform text view placed on the GL view (the edit box's native field).
-class UITextInputSubview
-{
-public:
-    virtual ~UITextInputSubview() = default;
-    virtual bool isFirstResponder() const = 0;
-    virtual void resignFirstResponder() = 0;
-};
-
 // Stand-in for the device's GL view: a drawable of a frame in points times a
 // content scale, owning the renderer (context and buffers), presenting frames,
 // turning platform touches into the GL view's touch calls, and hosting the
-// hidden keyboard text view. Headless unless a window was asked for
+// hidden keyboard text view and the native views laid over it (UIView.h). Headless unless a window was asked for
 // (setWindowRequested) and a display exists. Everything is main-thread only.
 // Input arrives from the window's events or from the inject calls (touches*,
 // keyboard notifications, key codes), which tests use.
@@ -153,8 +146,19 @@ public:
     const UIKeyboardNotification* getKeyboardShowNotification() const { return _keyboardShowNotification.get(); }
     void setKeyboardShowNotification(const UIKeyboardNotification* notification);
     void closeKeyboardOpenedByEditBox();
-    void addSubview(UITextInputSubview* view);
-    void removeSubview(UITextInputSubview* view);
+
+    // Native views over the GL content, bottom first. Adding a view that has
+    // another superview takes it from there; adding one again brings it to the
+    // front.
+    void addSubview(UIView* view);
+    void removeSubview(UIView* view);
+    void bringSubviewToFront(UIView* view);
+    void sendSubviewToBack(UIView* view);
+    const std::vector<UIView*>& getSubviews() const { return _subviews; }
+    // The topmost view that takes a touch at `point` (points), or null.
+    UIView* hitTestSubviews(const Vec2& point) const;
+    // Draws the subviews over the frame; swapBuffers calls it before presenting.
+    void drawSubviews();
 
     // Safe area in points; zero unless set.
     const UIEdgeInsets& getSafeAreaInsets() const { return _safeAreaInsets; }
@@ -169,6 +173,15 @@ private:
     // Gathers up to IOS_MAX_TOUCHES_COUNT touches into the arrays; the count.
     static int collectTouches(const std::vector<UITouch>& touches, intptr_t* ids, float* xs, float* ys, float* forces,
                               float* maxForces, float scale);
+    enum class TouchPhase
+    {
+        Began,
+        Moved,
+        Ended,
+        Cancelled,
+    };
+    // Hands touches on subviews to them; what is left is for the GL content.
+    std::vector<UITouch> routeToSubviews(const std::vector<UITouch>& touches, TouchPhase phase);
 
     Rect _frame;
     float _contentScaleFactor = 1.0f;
@@ -190,7 +203,9 @@ private:
     std::unique_ptr<CCInputView> _textInputView;
     bool _isKeyboardShown = false;
     std::unique_ptr<UIKeyboardNotification> _keyboardShowNotification;
-    std::vector<UITextInputSubview*> _subviews;
+    std::vector<UIView*> _subviews;
+    // Touches that began on a subview go on to it (null: its view has gone).
+    std::map<intptr_t, UIView*> _subviewTouches;
     bool _observingKeyboard = false;
     UIEdgeInsets _safeAreaInsets;
 };
