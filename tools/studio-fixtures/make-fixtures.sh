@@ -4,6 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 tool=tools/studio-fixtures/make_cocobin.py
+# The XML scene documents of the scene-file tests (and the JSON twin of one of them), and the
+# images, sheet, particles and maps they use.
+python3 tools/studio-fixtures/make_csd.py tests/fixtures/studio
+python3 tools/studio-fixtures/make_scene_assets.py tests/fixtures/studio
 mkdir -p fuzz/seeds/cocobin
 for json in tests/fixtures/studio/*.json; do
   base="${json%.json}"
@@ -11,6 +15,3 @@ for json in tests/fixtures/studio/*.json; do
   python3 "$tool" "$json" "${base}_z.csb" --zlib
   cp "$base.csb" "${base}_z.csb" fuzz/seeds/cocobin/
 done
-# The XML scene documents of the scene-file tests, and the images, sheet, particles and maps they use.
-python3 tools/studio-fixtures/make_csd.py tests/fixtures/studio
-python3 tools/studio-fixtures/make_scene_assets.py tests/fixtures/studio

@@ -12,9 +12,15 @@ sprites.csd       a 64x48 scene of sprites: a frame of sheet.plist, an image fil
                   sheet does not hold (the images are make_scene_assets.py's).
 content.csd       particle systems and tile maps, present, missing and broken.
 tree.csd          a root with three children, the second of which has two children.
+widget_classes.csd      a button, a check box, an image view, a loading bar and a slider, and
+widget_classes_ui.json  the same five widgets as JSON options objects under "button", "checkBox",
+                        "imageView", "loadingBar" and "slider", with the same values: make-fixtures.sh
+                        writes its compact twin, so that one table of expected properties checks
+                        every form. Images are make_scene_assets.py's, frames those of sheet.plist.
 
 Every attribute is written in the order the editor writes it; numbers are plain decimals.
 """
+import json
 import os
 import sys
 
@@ -218,6 +224,77 @@ def tree():
                                                       leaf("grandchild-1") + leaf("grandchild-2")) + leaf("third"))
 
 
+def resource(path, kind="Normal", plist=""):
+    """An image as XML attributes and as the JSON object (path, plist, type in that order: the
+    compact form reads the path from the first entry and the type from the third)."""
+    xml_type = {"Normal": 0, "PlistSubImage": 1}[kind]
+    return (' Type="%s" Path="%s" Plist="%s"' % (kind, path, plist),
+            {"path": path, "plistFile": plist, "resourceType": xml_type})
+
+
+def widget_element(ctype, name, tag, x, y, w, h, attributes="", body=""):
+    return ('<AbstractNodeData Name="%s" Tag="%d"%s ctype="%s"><Size X="%s" Y="%s" /><Position X="%s" Y="%s" />'
+            '<AnchorPoint ScaleX="0" ScaleY="0" /><CColor A="255" R="255" G="255" B="255" />%s</AbstractNodeData>'
+            % (name, tag, attributes, ctype, w, h, x, y, body))
+
+
+def widget_json(name, tag, x, y, w, h, **extra):
+    options = {"name": name, "tag": tag, "x": x, "y": y, "width": w, "height": h, "ignoreSize": False,
+               "anchorPointX": 0, "anchorPointY": 0}
+    options.update(extra)
+    return options
+
+
+def widgets():
+    red = resource("red.png", "PlistSubImage", "sheet.plist")
+    green = resource("green.png", "PlistSubImage", "sheet.plist")
+    box, cross = resource("box.png"), resource("cross.png")
+    solid, bar = resource("solid.png"), resource("bar.png")
+    elements, objects = [], {}
+
+    elements.append(widget_element(
+        "ButtonObjectData", "button", 3, 10, 12, 40, 30,
+        ' Scale9Enable="True" Scale9OriginX="1" Scale9OriginY="2" Scale9Width="3" Scale9Height="4"'
+        ' ButtonText="Go" FontSize="18"',
+        '<TextColor A="255" R="10" G="20" B="30" /><NormalFileData%s /><PressedFileData%s />'
+        '<DisabledFileData%s />' % (red[0], green[0], solid[0])))
+    objects["button"] = widget_json(
+        "button", 3, 10, 12, 40, 30, scale9Enable=True, capInsetsX=1, capInsetsY=2, capInsetsWidth=3,
+        capInsetsHeight=4, scale9Width=40, scale9Height=30, text="Go", fontSize=18, textColorR=10, textColorG=20,
+        textColorB=30, normalData=red[1], pressedData=green[1], disabledData=solid[1])
+
+    elements.append(widget_element(
+        "CheckBoxObjectData", "checkBox", 4, 2, 3, 16, 16, ' CheckedState="True"',
+        '<NormalBackFileData%s /><PressedBackFileData%s /><NodeNormalFileData%s /><DisableBackFileData%s />'
+        '<NodeDisableFileData%s />' % (box[0], solid[0], cross[0], solid[0], cross[0])))
+    objects["checkBox"] = widget_json(
+        "checkBox", 4, 2, 3, 16, 16, backGroundBoxData=box[1], backGroundBoxSelectedData=solid[1],
+        frontCrossData=cross[1], backGroundBoxDisabledData=solid[1], frontCrossDisabledData=cross[1])
+
+    elements.append(widget_element(
+        "ImageViewObjectData", "imageView", 5, 20, 4, 20, 10,
+        ' Scale9Enable="True" Scale9OriginX="1" Scale9OriginY="1" Scale9Width="2" Scale9Height="2"',
+        '<FileData%s />' % solid[0]))
+    objects["imageView"] = widget_json(
+        "imageView", 5, 20, 4, 20, 10, fileNameData=solid[1], scale9Enable=True, scale9Width=20, scale9Height=10,
+        capInsetsX=1, capInsetsY=1, capInsetsWidth=2, capInsetsHeight=2)
+
+    elements.append(widget_element(
+        "LoadingBarObjectData", "loadingBar", 6, 4, 30, 40, 8, ' ProgressType="Right_To_Left" ProgressInfo="40"',
+        '<ImageFileData%s />' % bar[0]))
+    objects["loadingBar"] = widget_json("loadingBar", 6, 4, 30, 40, 8, textureData=bar[1], direction=1, percent=40)
+
+    elements.append(widget_element(
+        "SliderObjectData", "slider", 7, 6, 40, 40, 8, ' PercentInfo="30"',
+        '<BackGroundData%s /><BallNormalData%s /><BallPressedData%s /><BallDisabledData%s /><ProgressBarData%s />'
+        % (bar[0], box[0], solid[0], cross[0], green[0])))
+    objects["slider"] = widget_json(
+        "slider", 7, 6, 40, 40, 8, percent=30, barFileNameData=bar[1], ballNormalData=box[1],
+        ballPressedData=solid[1], ballDisabledData=cross[1], progressBarData=green[1])
+
+    return root_document("widget_classes", "".join(elements)), json.dumps(objects, indent=1) + "\n"
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -232,6 +309,7 @@ def main():
         "content.csd": content(),
         "tree.csd": tree(),
     }
+    files["widget_classes.csd"], files["widget_classes_ui.json"] = widgets()
     os.makedirs(out, exist_ok=True)
     for name, text in files.items():
         with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:

@@ -7,6 +7,9 @@ Usage: make_scene_assets.py OUTPUT_FOLDER
 sheet.png, sheet.plist  a 32x16 sheet of two 16x16 frames: "red.png" (solid red, left) and
                         "green.png" (solid green, right); a format-2 property list.
 solid.png               a 8x8 solid blue image.
+box.png                 a 16x16 solid blue image, and
+cross.png               a 16x16 green cross (two 2-pixel diagonals) on transparent pixels.
+bar.png                 a 40x8 solid yellow image.
 spark.png, spark.plist  a 4x4 white dot and a gravity particle system that emits it.
 spark_bad.plist         a particle system asking for a negative number of particles.
 tiles.png               a 16x16 tileset image of four 8x8 tiles.
@@ -34,6 +37,7 @@ def png(width, height, colour_at):
 
 
 RED, GREEN, BLUE, WHITE = (255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 255), (255, 255, 255, 255)
+YELLOW, CLEAR = (255, 255, 0, 255), (0, 0, 0, 0)
 
 
 def plist(body):
@@ -92,6 +96,9 @@ def main():
     binary = {
         "sheet.png": png(32, 16, lambda x, y: RED if x < 16 else GREEN),
         "solid.png": png(8, 8, lambda x, y: BLUE),
+        "box.png": png(16, 16, lambda x, y: BLUE),
+        "cross.png": png(16, 16, lambda x, y: GREEN if abs(x - y) <= 1 or abs(x + y - 15) <= 1 else CLEAR),
+        "bar.png": png(40, 8, lambda x, y: YELLOW),
         "spark.png": png(4, 4, lambda x, y: WHITE),
         "tiles.png": png(16, 16, lambda x, y: (RED if x < 8 else GREEN) if y < 8 else (BLUE if x < 8 else WHITE)),
     }

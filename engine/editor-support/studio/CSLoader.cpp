@@ -15,9 +15,13 @@
 #include "editor-support/studio/readers/ProjectNodeReader.h"
 #include "platform/FileUtils.h"
 #include "scene/SpriteFrameCache.h"
+#include "ui/Button.h"
+#include "ui/CheckBox.h"
 #include "ui/Helper.h"
+#include "ui/ImageView.h"
 #include "ui/Layout.h"
 #include "ui/LoadingBar.h"
+#include "ui/Slider.h"
 #include "ui/Text.h"
 #include "ui/TextAtlas.h"
 #include "ui/TextBMFont.h"
@@ -63,6 +67,8 @@ const WidgetReaderName kWidgetReaderNames[] = {
     {&isA<ui::TextAtlas>, "TextAtlasReader"}, {&isA<ui::TextBMFont>, "TextBMFontReader"},
     {&isA<ui::Text>, "TextReader"},           {&isA<ui::LoadingBar>, "LoadingBarReader"},
     {&isA<ui::TextField>, "TextFieldReader"}, {&isA<ui::Layout>, "LayoutReader"},
+    {&isA<ui::Button>, "ButtonReader"},       {&isA<ui::CheckBox>, "CheckBoxReader"},
+    {&isA<ui::ImageView>, "ImageViewReader"}, {&isA<ui::Slider>, "SliderReader"},
 };
 
 } // namespace

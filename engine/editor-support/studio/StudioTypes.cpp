@@ -2,10 +2,15 @@
 
 #include "core/ObjectFactory.h"
 #include "editor-support/studio/ComExtensionData.h"
+#include "editor-support/studio/readers/ButtonReader.h"
+#include "editor-support/studio/readers/CheckBoxReader.h"
 #include "editor-support/studio/readers/GameMapReader.h"
+#include "editor-support/studio/readers/ImageViewReader.h"
+#include "editor-support/studio/readers/LoadingBarReader.h"
 #include "editor-support/studio/readers/NodeReader.h"
 #include "editor-support/studio/readers/ParticleReader.h"
 #include "editor-support/studio/readers/SingleNodeReader.h"
+#include "editor-support/studio/readers/SliderReader.h"
 #include "editor-support/studio/readers/SpriteReader.h"
 #include "editor-support/studio/readers/WidgetReader.h"
 
@@ -14,6 +19,7 @@ namespace studio {
 const std::vector<StudioType>& studioTypes()
 {
     // One row per reader (in the loader's order of reader names) and per studio component.
+    // clang-format off
     static const std::vector<StudioType> rows = {
         {"NodeReader", &NodeReader::createInstance},
         {"SingleNodeReader", &SingleNodeReader::createInstance},
@@ -21,8 +27,14 @@ const std::vector<StudioType>& studioTypes()
         {"ParticleReader", &ParticleReader::createInstance},
         {"GameMapReader", &GameMapReader::createInstance},
         {"WidgetReader", &WidgetReader::createInstance},
+        {"ButtonReader", &ButtonReader::createInstance},
+        {"CheckBoxReader", &CheckBoxReader::createInstance},
+        {"ImageViewReader", &ImageViewReader::createInstance},
+        {"LoadingBarReader", &LoadingBarReader::createInstance},
+        {"SliderReader", &SliderReader::createInstance},
         {"ComExtensionData", &ComExtensionData::createInstance},
     };
+    // clang-format on
     return rows;
 }
 

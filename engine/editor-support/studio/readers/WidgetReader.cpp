@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include <rapidjson/document.h>
 #include <tinyxml2.h>
@@ -12,8 +13,11 @@
 #include "editor-support/studio/CocoLoader.h"
 #include "editor-support/studio/ComExtensionData.h"
 #include "editor-support/studio/DictionaryHelper.h"
+#include "editor-support/studio/FlatBuffersSerialize.h"
 #include "editor-support/studio/readers/NodeReader.h"
 #include "editor-support/studio/readers/XmlValues.h"
+#include "platform/FileUtils.h"
+#include "scene/SpriteFrameCache.h"
 #include "ui/LayoutParameter.h"
 
 using namespace tessera;
@@ -520,6 +524,147 @@ Node* WidgetReader::createNodeWithFlatBuffers(const flatbuffers::Table* widgetOp
 bool WidgetReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options)
 {
     return !options || asWidgetOptions(options)->Verify(verifier);
+}
+
+int WidgetReader::getResourceType(std::string key)
+{
+    return FlatBuffersSerialize::getInstance()->getResourceType(std::move(key));
+}
+
+void WidgetReader::readBinaryKeys(ui::Widget* widget, CocoLoader* cocoLoader, stExpCocoNode* cocoNode,
+                                  const BinaryKey& own)
+{
+    const int count = cocoNode->GetChildNum();
+    stExpCocoNode* children = count > 0 ? cocoNode->GetChildArray(cocoLoader) : nullptr;
+    for (int i = 0; children && i < count; ++i)
+    {
+        stExpCocoNode* child = &children[i];
+        if (setBasicPropertyFromBinary(widget, cocoLoader, child) ||
+            setColorPropertyFromBinary(widget, cocoLoader, child))
+            continue;
+        const char* key = child->GetName(cocoLoader);
+        if (key)
+            own(key, valueOf(child, cocoLoader), child);
+    }
+}
+
+void WidgetReader::loadBinaryResource(CocoLoader* cocoLoader, stExpCocoNode* resource, const ImageLoad& load)
+{
+    // The exported resource object's entries: path, plist, type. A shorter node has no type.
+    const int count = resource->GetChildNum();
+    stExpCocoNode* entries = count > 0 ? resource->GetChildArray(cocoLoader) : nullptr;
+    const int type = entries && count >= 3 ? valueToInt(valueOf(&entries[2], cocoLoader)) : 0;
+    const auto texType = static_cast<ui::Widget::TextureResType>(type);
+    load(getResourcePath(cocoLoader, resource, texType), texType);
+}
+
+void WidgetReader::loadJsonResource(const rapidjson::Value& options, const char* key, const ImageLoad& load)
+{
+    DictionaryHelper* json = DictionaryHelper::getInstance();
+    const rapidjson::Value& resource = json->getSubDictionary_json(options, key);
+    const auto texType = static_cast<ui::Widget::TextureResType>(json->getIntValue_json(resource, P_ResourceType));
+    load(getResourcePath(resource, P_Path, texType), texType);
+}
+
+void WidgetReader::loadTableResource(const flatbuffers::ResourceData* resource, bool frameFallback,
+                                     const ImageLoad& load)
+{
+    if (!resource)
+        return;
+    const std::string path = stringOf(resource->path());
+    const bool file = resource->type() == 0 && FileUtils::getInstance()->isFileExist(path);
+    if (file)
+        load(path, ui::Widget::TextureResType::LOCAL);
+    else if ((resource->type() == 1 || (resource->type() == 0 && frameFallback)) &&
+             SpriteFrameCache::getInstance()->getSpriteFrameByName(path))
+        load(path, ui::Widget::TextureResType::PLIST);
+}
+
+bool WidgetReader::readBinaryCapInset(const std::string& key, const std::string& value, Rect* capInsets)
+{
+    if (key == "capInsetsX")
+        capInsets->origin.x = valueToFloat(value);
+    else if (key == "capInsetsY")
+        capInsets->origin.y = valueToFloat(value);
+    else if (key == "capInsetsWidth")
+        capInsets->size.width = valueToFloat(value);
+    else if (key == "capInsetsHeight")
+        capInsets->size.height = valueToFloat(value);
+    else
+        return false;
+    return true;
+}
+
+Rect WidgetReader::jsonCapInsets(const rapidjson::Value& options, float sizeDefault)
+{
+    DictionaryHelper* json = DictionaryHelper::getInstance();
+    return Rect(json->getFloatValue_json(options, "capInsetsX"), json->getFloatValue_json(options, "capInsetsY"),
+                json->getFloatValue_json(options, "capInsetsWidth", sizeDefault),
+                json->getFloatValue_json(options, "capInsetsHeight", sizeDefault));
+}
+
+bool WidgetReader::readScale9Attribute(const tinyxml2::XMLAttribute* attribute, bool* enabled, Rect* capInsets)
+{
+    const char* name = attribute->Name();
+    const char* value = attribute->Value();
+    if (std::strcmp(name, "Scale9Enable") == 0)
+        *enabled = *enabled || xml::toBool(value);
+    else if (std::strcmp(name, "Scale9OriginX") == 0)
+        capInsets->origin.x = xml::toFloat(value);
+    else if (std::strcmp(name, "Scale9OriginY") == 0)
+        capInsets->origin.y = xml::toFloat(value);
+    else if (std::strcmp(name, "Scale9Width") == 0)
+        capInsets->size.width = xml::toFloat(value);
+    else if (std::strcmp(name, "Scale9Height") == 0)
+        capInsets->size.height = xml::toFloat(value);
+    else
+        return false;
+    return true;
+}
+
+void WidgetReader::XmlResource::read(const tinyxml2::XMLElement* element, const std::function<int(std::string)>& typeOf,
+                                     flatbuffers::FlatBufferBuilder* builder, bool listSheet)
+{
+    for (auto attribute = element->FirstAttribute(); attribute; attribute = attribute->Next())
+    {
+        const char* name = attribute->Name();
+        if (std::strcmp(name, "Path") == 0)
+            path = attribute->Value();
+        else if (std::strcmp(name, "Type") == 0)
+            type = typeOf(attribute->Value());
+        else if (std::strcmp(name, "Plist") == 0)
+            plist = attribute->Value();
+    }
+    if (listSheet && type == 1)
+        FlatBuffersSerialize::getInstance()->addTexture(builder, plist);
+}
+
+flatbuffers::Offset<flatbuffers::ResourceData>
+WidgetReader::XmlResource::write(flatbuffers::FlatBufferBuilder* builder) const
+{
+    auto pathOffset = builder->CreateString(path);
+    auto plistOffset = builder->CreateString(plist);
+    return flatbuffers::CreateResourceData(*builder, pathOffset, plistOffset, type);
+}
+
+std::vector<flatbuffers::Offset<flatbuffers::ResourceData>>
+WidgetReader::writeXmlResources(const tinyxml2::XMLElement* objectData, const std::vector<const char*>& elements,
+                                const std::function<int(std::string)>& typeOf, flatbuffers::FlatBufferBuilder* builder)
+{
+    std::vector<XmlResource> resources(elements.size());
+    for (auto child = objectData ? objectData->FirstChildElement() : nullptr; child;
+         child = child->NextSiblingElement())
+    {
+        for (size_t i = 0; i < elements.size(); ++i)
+        {
+            if (std::strcmp(child->Name(), elements[i]) == 0)
+                resources[i].read(child, typeOf, builder);
+        }
+    }
+    std::vector<flatbuffers::Offset<flatbuffers::ResourceData>> written;
+    for (const XmlResource& resource : resources)
+        written.push_back(resource.write(builder));
+    return written;
 }
 
 } // namespace studio
