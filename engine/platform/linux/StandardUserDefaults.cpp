@@ -111,52 +111,49 @@ std::string realText(double d)
     return buf;
 }
 
-// The entry as a number: kind 'b', 'i' or 'r', or 's' for a string, 0 for anything else;
-// the field of its kind holds it.
-struct StoredNumber
+template <class... F> struct Overload : F...
 {
-    char kind = 0;
-    bool b = false;
-    int64_t i = 0;
-    double r = 0;
-    std::string s;
+    using F::operator()...;
 };
+template <class... F> Overload(F...) -> Overload<F...>;
 
-StoredNumber numberOf(plist_t node)
+// Stores convert(value) in *out when the entry is a boolean, an integer, a real or a string;
+// convert is an Overload with one function for each of the four.
+template <typename T, typename Convert>
+bool convertStored(void* dict, const std::string& key, T* out, Convert&& convert)
 {
-    StoredNumber n;
+    plist_t node = plist_dict_get_item(static_cast<plist_t>(dict), key.c_str());
     if (!node)
-        return n;
+        return false;
     switch (plist_get_node_type(node))
     {
     case PLIST_BOOLEAN:
     {
         uint8_t v = 0;
         plist_get_bool_val(node, &v);
-        n.b = v != 0;
-        n.kind = 'b';
-        break;
+        *out = convert(v != 0);
+        return true;
     }
     case PLIST_UINT:
     {
         uint64_t v = 0;
         plist_get_uint_val(node, &v);
-        n.i = static_cast<int64_t>(v);
-        n.kind = 'i';
-        break;
+        *out = convert(static_cast<int64_t>(v));
+        return true;
     }
     case PLIST_REAL:
-        plist_get_real_val(node, &n.r);
-        n.kind = 'r';
-        break;
-    case PLIST_STRING:
-        n.s = propertyListString(node);
-        n.kind = 's';
-        break;
-    default:
-        break;
+    {
+        double v = 0;
+        plist_get_real_val(node, &v);
+        *out = convert(v);
+        return true;
     }
-    return n;
+    case PLIST_STRING:
+        *out = convert(propertyListString(node));
+        return true;
+    default:
+        return false;
+    }
 }
 
 // A write interrupted by the end of the process leaves its temporary file ("NAME.tmpPID.N",
@@ -239,47 +236,23 @@ StandardUserDefaults::~StandardUserDefaults()
 bool StandardUserDefaults::boolForKey(const std::string& key, bool* out) const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    const StoredNumber n = numberOf(plist_dict_get_item(static_cast<plist_t>(_dict), key.c_str()));
-    switch (n.kind)
-    {
-    case 'b':
-        *out = n.b;
-        return true;
-    case 'i':
-        *out = n.i != 0;
-        return true;
-    case 'r':
-        *out = n.r != 0.0;
-        return true;
-    case 's':
-        *out = stringBool(n.s.c_str());
-        return true;
-    default:
-        return false;
-    }
+    return convertStored(_dict, key, out,
+                         Overload{[](bool b) { return b; }, [](int64_t i) { return i != 0; },
+                                  [](double r) { return r != 0.0; },
+                                  [](const std::string& text) { return stringBool(text.c_str()); }});
 }
 
 bool StandardUserDefaults::intForKey(const std::string& key, int* out) const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    const StoredNumber n = numberOf(plist_dict_get_item(static_cast<plist_t>(_dict), key.c_str()));
-    switch (n.kind)
-    {
-    case 'b':
-        *out = n.b ? 1 : 0;
-        return true;
-    case 'i':
-        *out = static_cast<int>(static_cast<uint32_t>(n.i)); // the low 32 bits, as a 32-bit read does
-        return true;
-    case 'r':
-        *out = realToInt(n.r);
-        return true;
-    case 's':
-        *out = clampToInt(std::strtoll(skipSpace(n.s.c_str()), nullptr, 10));
-        return true;
-    default:
-        return false;
-    }
+    return convertStored(_dict, key, out,
+                         Overload{[](bool b) { return b ? 1 : 0; },
+                                  // the low 32 bits, as a 32-bit read does
+                                  [](int64_t i) { return static_cast<int>(static_cast<uint32_t>(i)); },
+                                  [](double r) { return realToInt(r); },
+                                  [](const std::string& text) {
+                                      return clampToInt(std::strtoll(skipSpace(text.c_str()), nullptr, 10));
+                                  }});
 }
 
 bool StandardUserDefaults::floatForKey(const std::string& key, float* out) const
@@ -294,47 +267,20 @@ bool StandardUserDefaults::floatForKey(const std::string& key, float* out) const
 bool StandardUserDefaults::doubleForKey(const std::string& key, double* out) const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    const StoredNumber n = numberOf(plist_dict_get_item(static_cast<plist_t>(_dict), key.c_str()));
-    switch (n.kind)
-    {
-    case 'b':
-        *out = n.b ? 1.0 : 0.0;
-        return true;
-    case 'i':
-        *out = static_cast<double>(n.i);
-        return true;
-    case 'r':
-        *out = n.r;
-        return true;
-    case 's':
-        *out = std::strtod(skipSpace(n.s.c_str()), nullptr);
-        return true;
-    default:
-        return false;
-    }
+    return convertStored(
+        _dict, key, out,
+        Overload{[](bool b) { return b ? 1.0 : 0.0; }, [](int64_t i) { return static_cast<double>(i); },
+                 [](double r) { return r; },
+                 [](const std::string& text) { return std::strtod(skipSpace(text.c_str()), nullptr); }});
 }
 
 bool StandardUserDefaults::stringForKey(const std::string& key, std::string* out) const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    StoredNumber n = numberOf(plist_dict_get_item(static_cast<plist_t>(_dict), key.c_str()));
-    switch (n.kind)
-    {
-    case 'b':
-        *out = n.b ? "1" : "0";
-        return true;
-    case 'i':
-        *out = std::to_string(n.i);
-        return true;
-    case 'r':
-        *out = realText(n.r);
-        return true;
-    case 's':
-        *out = std::move(n.s);
-        return true;
-    default:
-        return false;
-    }
+    return convertStored(_dict, key, out,
+                         Overload{[](bool b) { return std::string(b ? "1" : "0"); },
+                                  [](int64_t i) { return std::to_string(i); }, [](double r) { return realText(r); },
+                                  [](std::string text) { return text; }});
 }
 
 bool StandardUserDefaults::dataForKey(const std::string& key, std::string* out) const

@@ -1,5 +1,6 @@
 #include "scripting/lua/LuaBasicConversions.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -164,206 +165,184 @@ template <size_t N> void pushRecord(lua_State* L, const char* const (&keys)[N], 
         setNumber(L, keys[i], values[i]);
 }
 
+// Reads the record at lo and hands its fields, in key order, to assign(*out, fields).
+template <typename T, size_t N, typename Assign>
+bool readRecord(lua_State* L, int lo, T* out, const char* const (&keys)[N], const double (&defaults)[N],
+                Assign&& assign)
+{
+    double v[N];
+    if (!out || !readNumbers(L, lo, keys, defaults, v))
+        return false;
+    assign(*out, v);
+    return true;
+}
+
+// The absolute index of lo when there is somewhere to write and check accepts the value, else 0.
+int checkedIndex(lua_State* L, int lo, const void* out, int (*check)(lua_State*, int, int, tolua_Error*))
+{
+    if (!L || !out)
+        return 0;
+    const int index = absIndex(L, lo);
+    tolua_Error err;
+    return index && check(L, index, 0, &err) ? index : 0;
+}
+
+// The absolute index of the table at lo, or 0.
+int tableIndex(lua_State* L, int lo)
+{
+    if (!L)
+        return 0;
+    const int t = absIndex(L, lo);
+    return t && lua_istable(L, t) ? t : 0;
+}
+
+// *out = convert(the number at lo).
+template <typename T, typename Convert> bool readNumberAs(lua_State* L, int lo, T* out, Convert&& convert)
+{
+    double d = 0;
+    if (!out || !luaval_to_number(L, lo, &d, nullptr))
+        return false;
+    *out = static_cast<T>(convert(d));
+    return true;
+}
+
+float toFloat(double d) { return static_cast<float>(d); }
+
 } // namespace
 
 bool luaval_to_number(lua_State* L, int lo, double* outValue, const char*)
 {
-    if (!L || !outValue)
-        return false;
-    const int index = absIndex(L, lo);
-    tolua_Error err;
-    if (!index || !tolua_isnumber(L, index, 0, &err))
-        return false;
-    *outValue = lua_tonumber(L, index);
-    return true;
+    const int index = checkedIndex(L, lo, outValue, tolua_isnumber);
+    if (index)
+        *outValue = lua_tonumber(L, index);
+    return index != 0;
 }
 
-bool luaval_to_int32(lua_State* L, int lo, int* outValue, const char* funcName)
+bool luaval_to_int32(lua_State* L, int lo, int* outValue, const char*)
 {
-    double d = 0;
-    if (!outValue || !luaval_to_number(L, lo, &d, funcName))
-        return false;
-    *outValue = toInt32(d);
-    return true;
+    return readNumberAs(L, lo, outValue, toInt32);
 }
 
-bool luaval_to_uint32(lua_State* L, int lo, unsigned int* outValue, const char* funcName)
+bool luaval_to_uint32(lua_State* L, int lo, unsigned int* outValue, const char*)
 {
-    double d = 0;
-    if (!outValue || !luaval_to_number(L, lo, &d, funcName))
-        return false;
-    *outValue = toUint32(d);
-    return true;
+    return readNumberAs(L, lo, outValue, toUint32);
 }
 
-bool luaval_to_uint16(lua_State* L, int lo, unsigned short* outValue, const char* funcName)
+bool luaval_to_uint16(lua_State* L, int lo, unsigned short* outValue, const char*)
 {
-    double d = 0;
-    if (!outValue || !luaval_to_number(L, lo, &d, funcName))
-        return false;
-    *outValue = static_cast<unsigned short>(static_cast<uint32_t>(saturateInt32(d)) & 0xFFFFu);
-    return true;
+    return readNumberAs(L, lo, outValue, [](double d) { return static_cast<uint32_t>(saturateInt32(d)) & 0xFFFFu; });
 }
 
-bool luaval_to_long(lua_State* L, int lo, long* outValue, const char* funcName)
+bool luaval_to_long(lua_State* L, int lo, long* outValue, const char*)
 {
-    double d = 0;
-    if (!outValue || !luaval_to_number(L, lo, &d, funcName))
-        return false;
-    *outValue = static_cast<long>(toInt64(d));
-    return true;
+    return readNumberAs(L, lo, outValue, toInt64);
 }
 
-bool luaval_to_ssize(lua_State* L, int lo, ssize_t* outValue, const char* funcName)
+bool luaval_to_ssize(lua_State* L, int lo, ssize_t* outValue, const char*)
 {
-    long v = 0;
-    if (!outValue || !luaval_to_long(L, lo, &v, funcName))
-        return false;
-    *outValue = static_cast<ssize_t>(v);
-    return true;
+    return readNumberAs(L, lo, outValue, toInt64);
 }
 
 bool luaval_to_boolean(lua_State* L, int lo, bool* outValue, const char*)
 {
-    if (!L || !outValue)
-        return false;
-    const int index = absIndex(L, lo);
-    tolua_Error err;
-    if (!index || !tolua_isboolean(L, index, 0, &err))
-        return false;
-    *outValue = lua_toboolean(L, index) != 0;
-    return true;
+    const int index = checkedIndex(L, lo, outValue, tolua_isboolean);
+    if (index)
+        *outValue = lua_toboolean(L, index) != 0;
+    return index != 0;
 }
 
 bool luaval_to_std_string(lua_State* L, int lo, std::string* outValue, const char*)
 {
-    if (!L || !outValue)
-        return false;
-    const int index = absIndex(L, lo);
-    tolua_Error err;
-    if (!index || !tolua_isstring(L, index, 0, &err))
-        return false;
-    *outValue = lua_isnil(L, index) ? std::string() : textOf(L, index);
-    return true;
+    const int index = checkedIndex(L, lo, outValue, tolua_isstring);
+    if (index)
+        *outValue = lua_isnil(L, index) ? std::string() : textOf(L, index);
+    return index != 0;
 }
 
 bool luaval_to_vec2(lua_State* L, int lo, Vec2* outValue, const char*)
 {
     static const char* const keys[] = {"x", "y"};
-    double v[2];
-    if (!outValue || !readNumbers(L, lo, keys, {0, 0}, v))
-        return false;
-    outValue->x = static_cast<float>(v[0]);
-    outValue->y = static_cast<float>(v[1]);
-    return true;
+    return readRecord(L, lo, outValue, keys, {0, 0},
+                      [](Vec2& o, const double* v) { o.set(toFloat(v[0]), toFloat(v[1])); });
 }
 
 bool luaval_to_vec3(lua_State* L, int lo, Vec3* outValue, const char*)
 {
     static const char* const keys[] = {"x", "y", "z"};
-    double v[3];
-    if (!outValue || !readNumbers(L, lo, keys, {0, 0, 0}, v))
-        return false;
-    outValue->set(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]));
-    return true;
+    return readRecord(L, lo, outValue, keys, {0, 0, 0},
+                      [](Vec3& o, const double* v) { o.set(toFloat(v[0]), toFloat(v[1]), toFloat(v[2])); });
 }
+
+namespace {
+
+const char* const kXYZW[] = {"x", "y", "z", "w"};
+
+template <typename T> void setXYZW(T& o, const double* v)
+{
+    o.set(toFloat(v[0]), toFloat(v[1]), toFloat(v[2]), toFloat(v[3]));
+}
+
+// A colour byte keeps the low 8 bits of the 32-bit truncation: 256 gives 0, -1 gives 255.
+uint8_t colorByte(double d) { return static_cast<uint8_t>(static_cast<uint32_t>(toInt32(d)) & 0xFFu); }
+
+const char* const kRGBA[] = {"r", "g", "b", "a"};
+
+} // namespace
 
 bool luaval_to_quaternion(lua_State* L, int lo, Quaternion* outValue, const char*)
 {
-    static const char* const keys[] = {"x", "y", "z", "w"};
-    double v[4];
-    if (!outValue || !readNumbers(L, lo, keys, {0, 0, 0, 0}, v))
-        return false;
-    outValue->set(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
-                  static_cast<float>(v[3]));
-    return true;
+    return readRecord(L, lo, outValue, kXYZW, {0, 0, 0, 0}, setXYZW<Quaternion>);
 }
 
 bool luaval_to_vec4(lua_State* L, int lo, Vec4* outValue, const char*)
 {
-    static const char* const keys[] = {"x", "y", "z", "w"};
-    double v[4];
-    if (!outValue || !readNumbers(L, lo, keys, {0, 0, 0, 0}, v))
-        return false;
-    outValue->set(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
-                  static_cast<float>(v[3]));
-    return true;
+    return readRecord(L, lo, outValue, kXYZW, {0, 0, 0, 0}, setXYZW<Vec4>);
 }
 
 bool luaval_to_size(lua_State* L, int lo, Size* outValue, const char*)
 {
     static const char* const keys[] = {"width", "height"};
-    double v[2];
-    if (!outValue || !readNumbers(L, lo, keys, {0, 0}, v))
-        return false;
-    outValue->width = static_cast<float>(v[0]);
-    outValue->height = static_cast<float>(v[1]);
-    return true;
+    return readRecord(L, lo, outValue, keys, {0, 0},
+                      [](Size& o, const double* v) { o.setSize(toFloat(v[0]), toFloat(v[1])); });
 }
 
 bool luaval_to_rect(lua_State* L, int lo, Rect* outValue, const char*)
 {
     static const char* const keys[] = {"x", "y", "width", "height"};
-    double v[4];
-    if (!outValue || !readNumbers(L, lo, keys, {0, 0, 0, 0}, v))
-        return false;
-    outValue->origin.x = static_cast<float>(v[0]);
-    outValue->origin.y = static_cast<float>(v[1]);
-    outValue->size.width = static_cast<float>(v[2]);
-    outValue->size.height = static_cast<float>(v[3]);
-    return true;
+    return readRecord(L, lo, outValue, keys, {0, 0, 0, 0}, [](Rect& o, const double* v) {
+        o.setRect(toFloat(v[0]), toFloat(v[1]), toFloat(v[2]), toFloat(v[3]));
+    });
 }
-
-// A colour byte keeps the low 8 bits of the 32-bit truncation: 256 gives 0, -1 gives 255.
-static uint8_t colorByte(double d) { return static_cast<uint8_t>(static_cast<uint32_t>(toInt32(d)) & 0xFFu); }
 
 bool luaval_to_color3b(lua_State* L, int lo, Color3B* outValue, const char*)
 {
     static const char* const keys[] = {"r", "g", "b"};
-    double v[3];
-    if (!outValue || !readNumbers(L, lo, keys, {0, 0, 0}, v))
-        return false;
-    outValue->r = colorByte(v[0]);
-    outValue->g = colorByte(v[1]);
-    outValue->b = colorByte(v[2]);
-    return true;
+    return readRecord(L, lo, outValue, keys, {0, 0, 0}, [](Color3B& o, const double* v) {
+        o = Color3B(colorByte(v[0]), colorByte(v[1]), colorByte(v[2]));
+    });
 }
 
 bool luaval_to_color4b(lua_State* L, int lo, Color4B* outValue, const char*)
 {
-    static const char* const keys[] = {"r", "g", "b", "a"};
-    double v[4];
-    if (!outValue || !readNumbers(L, lo, keys, {0, 0, 0, 255}, v))
-        return false;
-    outValue->r = colorByte(v[0]);
-    outValue->g = colorByte(v[1]);
-    outValue->b = colorByte(v[2]);
-    outValue->a = colorByte(v[3]);
-    return true;
+    return readRecord(L, lo, outValue, kRGBA, {0, 0, 0, 255}, [](Color4B& o, const double* v) {
+        o = Color4B(colorByte(v[0]), colorByte(v[1]), colorByte(v[2]), colorByte(v[3]));
+    });
 }
 
 bool luaval_to_color4f(lua_State* L, int lo, Color4F* outValue, const char*)
 {
-    static const char* const keys[] = {"r", "g", "b", "a"};
-    double v[4];
-    if (!outValue || !readNumbers(L, lo, keys, {0, 0, 0, 0}, v))
-        return false;
-    outValue->r = static_cast<float>(v[0]);
-    outValue->g = static_cast<float>(v[1]);
-    outValue->b = static_cast<float>(v[2]);
-    outValue->a = static_cast<float>(v[3]);
-    return true;
+    return readRecord(L, lo, outValue, kRGBA, {0, 0, 0, 0}, [](Color4F& o, const double* v) {
+        o = Color4F(toFloat(v[0]), toFloat(v[1]), toFloat(v[2]), toFloat(v[3]));
+    });
 }
 
 bool luaval_to_blendfunc(lua_State* L, int lo, BlendFunc* outValue, const char*)
 {
     static const char* const keys[] = {"src", "dst"};
-    double v[2];
-    if (!outValue || !readNumbers(L, lo, keys, {0, 0}, v))
-        return false;
-    outValue->src = toUint32(v[0]);
-    outValue->dst = toUint32(v[1]);
-    return true;
+    return readRecord(L, lo, outValue, keys, {0, 0}, [](BlendFunc& o, const double* v) {
+        o.src = toUint32(v[0]);
+        o.dst = toUint32(v[1]);
+    });
 }
 
 bool luaval_to_affinetransform(lua_State* L, int lo, AffineTransform* outValue, const char*)
@@ -564,10 +543,8 @@ namespace {
 // Calls fn(index of the entry) for entries 1 .. #t of the table at lo.
 template <typename Fn> bool forEachEntry(lua_State* L, int lo, Fn&& fn)
 {
-    if (!L)
-        return false;
-    const int t = absIndex(L, lo);
-    if (!t || !lua_istable(L, t))
+    const int t = tableIndex(L, lo);
+    if (!t)
         return false;
     const size_t len = lua_objlen(L, t);
     for (size_t i = 1; i <= len; ++i)
@@ -609,10 +586,8 @@ bool luaval_to_std_vector_float(lua_State* L, int lo, std::vector<float>* ret, c
 bool luaval_to_std_map_string_string(lua_State* L, int lo, std::unordered_map<std::string, std::string>* ret,
                                      const char*)
 {
-    if (!L || !ret)
-        return false;
-    const int t = absIndex(L, lo);
-    if (!t || !lua_istable(L, t))
+    const int t = ret ? tableIndex(L, lo) : 0;
+    if (!t)
         return false;
     lua_pushnil(L);
     while (lua_next(L, t) != 0)
@@ -639,8 +614,7 @@ void vec3_to_luaval(lua_State* L, const Vec3& vec3)
 
 void quaternion_to_luaval(lua_State* L, const Quaternion& inValue)
 {
-    static const char* const keys[] = {"x", "y", "z", "w"};
-    pushRecord(L, keys, {inValue.x, inValue.y, inValue.z, inValue.w});
+    pushRecord(L, kXYZW, {inValue.x, inValue.y, inValue.z, inValue.w});
 }
 
 void size_to_luaval(lua_State* L, const Size& sz)
@@ -663,17 +637,12 @@ void color3b_to_luaval(lua_State* L, const Color3B& cc)
 
 void color4b_to_luaval(lua_State* L, const Color4B& cc)
 {
-    static const char* const keys[] = {"r", "g", "b", "a"};
     pushRecord(
-        L, keys,
+        L, kRGBA,
         {static_cast<double>(cc.r), static_cast<double>(cc.g), static_cast<double>(cc.b), static_cast<double>(cc.a)});
 }
 
-void color4f_to_luaval(lua_State* L, const Color4F& cc)
-{
-    static const char* const keys[] = {"r", "g", "b", "a"};
-    pushRecord(L, keys, {cc.r, cc.g, cc.b, cc.a});
-}
+void color4f_to_luaval(lua_State* L, const Color4F& cc) { pushRecord(L, kRGBA, {cc.r, cc.g, cc.b, cc.a}); }
 
 void blendfunc_to_luaval(lua_State* L, const BlendFunc& func)
 {
@@ -709,26 +678,30 @@ void mat4_to_luaval(lua_State* L, const Mat4& mat)
         pushArray(L, mat.m, [L](float f) { lua_pushnumber(L, f); });
 }
 
-void uniform_to_luaval(lua_State* L, const Uniform& uniform)
+namespace {
+
+// A uniform or an attribute: its slot under slotKey, then size, type and name.
+template <typename Input> void pushShaderInput(lua_State* L, const char* slotKey, double slot, const Input& input)
 {
     if (!L)
         return;
     lua_createtable(L, 0, 0);
-    setNumber(L, "location", uniform.location);
-    setNumber(L, "size", uniform.size);
-    setNumber(L, "type", uniform.type);
-    setString(L, "name", uniform.name);
+    setNumber(L, slotKey, slot);
+    setNumber(L, "size", input.size);
+    setNumber(L, "type", input.type);
+    setString(L, "name", input.name);
+}
+
+} // namespace
+
+void uniform_to_luaval(lua_State* L, const Uniform& uniform)
+{
+    pushShaderInput(L, "location", uniform.location, uniform);
 }
 
 void vertexattrib_to_luaval(lua_State* L, const VertexAttrib& verAttrib)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 0);
-    setNumber(L, "index", verAttrib.index);
-    setNumber(L, "size", verAttrib.size);
-    setNumber(L, "type", verAttrib.type);
-    setString(L, "name", verAttrib.name);
+    pushShaderInput(L, "index", verAttrib.index, verAttrib);
 }
 
 void fontdefinition_to_luaval(lua_State* L, const FontDefinition& inValue)
@@ -935,10 +908,8 @@ bool luaval_to_ccvalue(lua_State* L, int lo, Value* ret, const char*)
 
 bool luaval_to_ccvaluevector(lua_State* L, int lo, ValueVector* ret, const char*)
 {
-    if (!L || !ret)
-        return false;
-    const int t = absIndex(L, lo);
-    if (!t || !lua_istable(L, t))
+    const int t = ret ? tableIndex(L, lo) : 0;
+    if (!t)
         return false;
     ValueReader reader(L);
     ValueVector read;
@@ -949,39 +920,40 @@ bool luaval_to_ccvaluevector(lua_State* L, int lo, ValueVector* ret, const char*
     return true;
 }
 
-bool luaval_to_ccvaluemap(lua_State* L, int lo, ValueMap* ret, const char*)
+namespace {
+
+// Reads the map at lo completely before storing it under keyOf(key text), so a refused read
+// leaves *ret as it was.
+template <typename Map, typename KeyOf> bool readValueMap(lua_State* L, int lo, Map* ret, KeyOf&& keyOf)
 {
-    if (!L || !ret)
-        return false;
-    const int t = absIndex(L, lo);
-    if (!t || !lua_istable(L, t))
+    const int t = ret ? tableIndex(L, lo) : 0;
+    if (!t)
         return false;
     ValueReader reader(L);
-    std::vector<std::pair<std::string, Value>> read;
-    if (!reader.enter(t) ||
-        !reader.readMap(t, [&](const std::string& key, Value&& value) { read.emplace_back(key, std::move(value)); }))
+    std::vector<std::pair<typename Map::key_type, Value>> read;
+    if (!reader.enter(t) || !reader.readMap(t, [&](const std::string& key, Value&& value) {
+            read.emplace_back(keyOf(key), std::move(value));
+        }))
         return false;
     for (auto& entry : read)
         (*ret)[entry.first] = std::move(entry.second);
     return true;
 }
 
+} // namespace
+
+bool luaval_to_ccvaluemap(lua_State* L, int lo, ValueMap* ret, const char*)
+{
+    return readValueMap(L, lo, ret, [](const std::string& key) { return key; });
+}
+
 bool luaval_to_ccvaluemapintkey(lua_State* L, int lo, ValueMapIntKey* ret, const char*)
 {
-    if (!L || !ret)
-        return false;
-    const int t = absIndex(L, lo);
-    if (!t || !lua_istable(L, t))
-        return false;
-    ValueReader reader(L);
-    std::vector<std::pair<int, Value>> read;
-    if (!reader.enter(t) || !reader.readMap(t, [&](const std::string& key, Value&& value) {
-            read.emplace_back(std::atoi(key.c_str()), std::move(value));
-        }))
-        return false;
-    for (auto& entry : read)
-        (*ret)[entry.first] = std::move(entry.second);
-    return true;
+    // strtoll and a clamp: atoi of a long digit string is undefined
+    return readValueMap(L, lo, ret, [](const std::string& key) {
+        const long long v = std::strtoll(key.c_str(), nullptr, 10);
+        return static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
+    });
 }
 
 bool luavals_variadic_to_ccvaluevector(lua_State* L, int argc, ValueVector* ret)

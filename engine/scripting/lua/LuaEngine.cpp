@@ -33,6 +33,34 @@ int handlerOf(void* object, HandlerType type)
 
 HandlerType typeAt(int number) { return static_cast<HandlerType>(number); }
 
+// The handler the payload's object registered under type, or 0 when the payload, its object
+// or (with needsValue) its value is missing. *out is the payload.
+int objectHandler(void* data, HandlerType type, ObjectScriptPayload** out, bool needsValue = true)
+{
+    auto* payload = static_cast<ObjectScriptPayload*>(data);
+    *out = payload;
+    if (!payload || !payload->nativeObject || (needsValue && !payload->value))
+        return 0;
+    return handlerOf(payload->nativeObject, type);
+}
+
+// The payload's value as an Event record, and its handler in *handler; null when either is missing.
+template <typename Event> const Event* objectEvent(void* data, HandlerType type, int* handler)
+{
+    ObjectScriptPayload* payload = nullptr;
+    *handler = objectHandler(data, type, &payload);
+    return *handler ? static_cast<const Event*>(payload->value) : nullptr;
+}
+
+// Pushes one string: the handler's only argument.
+auto pushText(const char* text)
+{
+    return [text](lua_State* L) {
+        lua_pushstring(L, text);
+        return 1;
+    };
+}
+
 // Pushes an engine object under type (its registered most-derived type when it
 // has one); nil for none.
 void pushRef(lua_State* L, Ref* object, const char* type)
@@ -218,10 +246,7 @@ int LuaEngine::executeNotificationEvent(__NotificationCenter* notificationCenter
     const int handler = notificationCenter->getObserverHandlerByName(name);
     if (!handler)
         return 0;
-    return callHandler(handler, [&](lua_State* L) {
-        lua_pushstring(L, name);
-        return 1;
-    });
+    return callHandler(handler, pushText(name));
 }
 
 int LuaEngine::executeSchedule(int handler, float dt, Node*)
@@ -252,59 +277,32 @@ int LuaEngine::executeEvent(int handler, const char* eventName, Ref* eventSource
 
 int LuaEngine::sendEvent(ScriptEvent* evt)
 {
-    if (!evt)
-        return 0;
-    switch (evt->type)
-    {
-    case ScriptEventType::NODE:
-        return handleNodeEvent(evt->data);
-    case ScriptEventType::MENU_CLICKED:
-        return handleMenuClickedEvent(evt->data);
-    case ScriptEventType::CALL_FUNC:
-        return handleCallFuncActionEvent(evt->data);
-    case ScriptEventType::SCHEDULE:
-        return handleScheduler(evt->data);
-    case ScriptEventType::TOUCH:
-        return handleTouchEvent(evt->data);
-    case ScriptEventType::TOUCHES:
-        return handleTouchesEvent(evt->data);
-    case ScriptEventType::KEYPAD:
-        return handleKeypadEvent(evt->data);
-    case ScriptEventType::ACCELEROMETER:
-        return handleAccelerometerEvent(evt->data);
-    case ScriptEventType::CONTROL:
-        return handleControlEvent(evt->data);
-    case ScriptEventType::COMMON:
-        return handleCommonEvent(evt->data);
-    default:
-        return 0;
-    }
+    // Indexed by ScriptEventType, NODE to COMMON; the later kinds call nothing.
+    using Handle = int (LuaEngine::*)(void*);
+    static const Handle handles[] = {&LuaEngine::handleNodeEvent,           &LuaEngine::handleMenuClickedEvent,
+                                     &LuaEngine::handleCallFuncActionEvent, &LuaEngine::handleScheduler,
+                                     &LuaEngine::handleTouchEvent,          &LuaEngine::handleTouchesEvent,
+                                     &LuaEngine::handleKeypadEvent,         &LuaEngine::handleAccelerometerEvent,
+                                     &LuaEngine::handleControlEvent,        &LuaEngine::handleCommonEvent};
+    const auto kind = evt ? static_cast<size_t>(evt->type) : sizeof(handles) / sizeof(handles[0]);
+    return kind < sizeof(handles) / sizeof(handles[0]) ? (this->*handles[kind])(evt->data) : 0;
 }
 
 int LuaEngine::handleNodeEvent(void* data)
 {
-    auto* payload = static_cast<ObjectScriptPayload*>(data);
-    if (!payload || !payload->nativeObject || !payload->value)
-        return 0;
     static const char* const actions[] = {"enter", "exit", "enterTransitionFinish", "exitTransitionStart", "cleanup"};
-    const int action = *static_cast<int*>(payload->value);
+    ObjectScriptPayload* payload = nullptr;
+    const int handler = objectHandler(data, HandlerType::NODE, &payload);
+    const int action = handler ? *static_cast<int*>(payload->value) : -1;
     if (action < 0 || action > 4)
         return 0;
-    const int handler = handlerOf(payload->nativeObject, HandlerType::NODE);
-    if (!handler)
-        return 0;
-    return callHandler(handler, [&](lua_State* L) {
-        lua_pushstring(L, actions[action]);
-        return 1;
-    });
+    return callHandler(handler, pushText(actions[action]));
 }
 
 int LuaEngine::handleMenuClickedEvent(void* data)
 {
-    auto* payload = static_cast<ObjectScriptPayload*>(data);
-    if (!payload || !payload->nativeObject)
-        return 0;
-    const int handler = handlerOf(payload->nativeObject, HandlerType::MENU_CLICKED);
+    ObjectScriptPayload* payload = nullptr;
+    const int handler = objectHandler(data, HandlerType::MENU_CLICKED, &payload, false);
     if (!handler)
         return 0;
     auto* item = static_cast<Node*>(payload->nativeObject);
@@ -317,10 +315,8 @@ int LuaEngine::handleMenuClickedEvent(void* data)
 
 int LuaEngine::handleCallFuncActionEvent(void* data)
 {
-    auto* payload = static_cast<ObjectScriptPayload*>(data);
-    if (!payload || !payload->nativeObject)
-        return 0;
-    const int handler = handlerOf(payload->nativeObject, HandlerType::CALLFUNC);
+    ObjectScriptPayload* payload = nullptr;
+    const int handler = objectHandler(data, HandlerType::CALLFUNC, &payload, false);
     if (!handler)
         return 0;
     auto* target = static_cast<Node*>(payload->value);
@@ -419,18 +415,13 @@ int LuaEngine::handleKeypadEvent(void* data)
     const int handler = handlerOf(payload->nativeObject, HandlerType::KEYPAD);
     if (!handler)
         return 0;
-    return callHandler(handler, [&](lua_State* L) {
-        lua_pushstring(L, name);
-        return 1;
-    });
+    return callHandler(handler, pushText(name));
 }
 
 int LuaEngine::handleAccelerometerEvent(void* data)
 {
-    auto* payload = static_cast<ObjectScriptPayload*>(data);
-    if (!payload || !payload->nativeObject || !payload->value)
-        return 0;
-    const int handler = handlerOf(payload->nativeObject, HandlerType::ACCELEROMETER);
+    ObjectScriptPayload* payload = nullptr;
+    const int handler = objectHandler(data, HandlerType::ACCELEROMETER, &payload);
     if (!handler)
         return 0;
     const auto* acc = static_cast<const Acceleration*>(payload->value);
@@ -536,23 +527,10 @@ int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data, int n
     }
 }
 
-namespace {
-
-// The payload of handleEvent with both pointers set, or null.
-ObjectScriptPayload* objectPayload(void* data)
-{
-    auto* payload = static_cast<ObjectScriptPayload*>(data);
-    return payload && payload->nativeObject && payload->value ? payload : nullptr;
-}
-
-} // namespace
-
 int LuaEngine::handleTableViewEvent(ScriptHandlerMgr::HandlerType type, void* data)
 {
-    ObjectScriptPayload* payload = objectPayload(data);
-    if (!payload)
-        return 0;
-    const int handler = handlerOf(payload->nativeObject, type);
+    ObjectScriptPayload* payload = nullptr;
+    const int handler = objectHandler(data, type, &payload);
     if (!handler)
         return 0;
     auto* view = static_cast<Ref*>(payload->nativeObject);
@@ -580,11 +558,9 @@ int LuaEngine::handleTableViewEvent(ScriptHandlerMgr::HandlerType type, void* da
 int LuaEngine::handleTableViewEvent(ScriptHandlerMgr::HandlerType type, void* data, int numResults,
                                     const std::function<void(lua_State*, int)>& func)
 {
-    ObjectScriptPayload* payload = objectPayload(data);
-    if (!payload || numResults < 1)
-        return 0;
-    const int handler = handlerOf(payload->nativeObject, type);
-    if (!handler)
+    ObjectScriptPayload* payload = nullptr;
+    const int handler = objectHandler(data, type, &payload);
+    if (!handler || numResults < 1)
         return 0;
     long* index = nullptr;
     if (type != HandlerType::TABLEVIEW_NUMS_OF_CELLS)
@@ -610,10 +586,8 @@ int LuaEngine::handleTableViewEvent(ScriptHandlerMgr::HandlerType type, void* da
 
 int LuaEngine::handleAssetsManagerEvent(ScriptHandlerMgr::HandlerType type, void* data)
 {
-    ObjectScriptPayload* payload = objectPayload(data);
-    if (!payload)
-        return 0;
-    const int handler = handlerOf(payload->nativeObject, type);
+    ObjectScriptPayload* payload = nullptr;
+    const int handler = objectHandler(data, type, &payload);
     if (!handler)
         return 0;
     const int value = type == HandlerType::ASSETSMANAGER_SUCCESS ? 0 : *static_cast<int*>(payload->value);
@@ -627,14 +601,9 @@ int LuaEngine::handleAssetsManagerEvent(ScriptHandlerMgr::HandlerType type, void
 
 int LuaEngine::handleArmatureWrapper(ScriptHandlerMgr::HandlerType type, void* data)
 {
-    ObjectScriptPayload* payload = objectPayload(data);
-    if (!payload)
-        return 0;
-    const int handler = handlerOf(payload->nativeObject, type);
-    if (!handler)
-        return 0;
-    const auto* event = static_cast<const ArmatureEventPayload*>(payload->value);
-    if (!event->data)
+    int handler = 0;
+    const auto* event = objectEvent<ArmatureEventPayload>(data, type, &handler);
+    if (!event || !event->data)
         return 0;
     switch (event->eventType)
     {
@@ -678,14 +647,9 @@ int LuaEngine::handleArmatureWrapper(ScriptHandlerMgr::HandlerType type, void* d
 
 int LuaEngine::handleEventAcc(void* data)
 {
-    ObjectScriptPayload* payload = objectPayload(data);
-    if (!payload)
-        return 0;
-    const auto* event = static_cast<const AccelerationEventPayload*>(payload->value);
-    if (!event->acc)
-        return 0;
-    const int handler = handlerOf(payload->nativeObject, HandlerType::EVENT_ACC);
-    if (!handler)
+    int handler = 0;
+    const auto* event = objectEvent<AccelerationEventPayload>(data, HandlerType::EVENT_ACC, &handler);
+    if (!event || !event->acc)
         return 0;
     return callHandler(handler, [&](lua_State* L) {
         pushRef(L, event->event, "cc.Event");
@@ -699,10 +663,8 @@ int LuaEngine::handleEventAcc(void* data)
 
 int LuaEngine::handleEventCustom(void* data)
 {
-    ObjectScriptPayload* payload = objectPayload(data);
-    if (!payload)
-        return 0;
-    const int handler = handlerOf(payload->nativeObject, HandlerType::EVENT_CUSTOM);
+    ObjectScriptPayload* payload = nullptr;
+    const int handler = objectHandler(data, HandlerType::EVENT_CUSTOM, &payload);
     if (!handler)
         return 0;
     auto* event = static_cast<Event*>(payload->value);
@@ -714,13 +676,10 @@ int LuaEngine::handleEventCustom(void* data)
 
 int LuaEngine::handleEventKeyboard(ScriptHandlerMgr::HandlerType type, void* data)
 {
-    ObjectScriptPayload* payload = objectPayload(data);
-    if (!payload)
+    int handler = 0;
+    const auto* event = objectEvent<KeyboardEventPayload>(data, type, &handler);
+    if (!event)
         return 0;
-    const int handler = handlerOf(payload->nativeObject, type);
-    if (!handler)
-        return 0;
-    const auto* event = static_cast<const KeyboardEventPayload*>(payload->value);
     return callHandler(handler, [&](lua_State* L) {
         lua_pushinteger(L, event->keyCode);
         pushRef(L, event->event, "cc.Event");
@@ -730,14 +689,9 @@ int LuaEngine::handleEventKeyboard(ScriptHandlerMgr::HandlerType type, void* dat
 
 int LuaEngine::handleEventTouch(ScriptHandlerMgr::HandlerType type, void* data)
 {
-    ObjectScriptPayload* payload = objectPayload(data);
-    if (!payload)
-        return 0;
-    const auto* event = static_cast<const TouchEventPayload*>(payload->value);
-    if (!event->touch || !event->event)
-        return 0;
-    const int handler = handlerOf(payload->nativeObject, type);
-    if (!handler)
+    int handler = 0;
+    const auto* event = objectEvent<TouchEventPayload>(data, type, &handler);
+    if (!event || !event->touch || !event->event)
         return 0;
     return callHandler(handler, [&](lua_State* L) {
         pushRef(L, event->touch, "cc.Touch");
@@ -748,14 +702,9 @@ int LuaEngine::handleEventTouch(ScriptHandlerMgr::HandlerType type, void* data)
 
 int LuaEngine::handleEventTouches(ScriptHandlerMgr::HandlerType type, void* data)
 {
-    ObjectScriptPayload* payload = objectPayload(data);
-    if (!payload)
-        return 0;
-    const auto* event = static_cast<const TouchesEventPayload*>(payload->value);
-    if (!event->event || event->touches.empty())
-        return 0;
-    const int handler = handlerOf(payload->nativeObject, type);
-    if (!handler)
+    int handler = 0;
+    const auto* event = objectEvent<TouchesEventPayload>(data, type, &handler);
+    if (!event || !event->event || event->touches.empty())
         return 0;
     return callHandler(handler, [&](lua_State* L) {
         lua_createtable(L, static_cast<int>(event->touches.size()), 0);
@@ -774,14 +723,9 @@ int LuaEngine::handleEventTouches(ScriptHandlerMgr::HandlerType type, void* data
 
 int LuaEngine::handleEventMouse(ScriptHandlerMgr::HandlerType type, void* data)
 {
-    ObjectScriptPayload* payload = objectPayload(data);
-    if (!payload)
-        return 0;
-    const auto* event = static_cast<const MouseEventPayload*>(payload->value);
-    if (!event->event)
-        return 0;
-    const int handler = handlerOf(payload->nativeObject, type);
-    if (!handler)
+    int handler = 0;
+    const auto* event = objectEvent<MouseEventPayload>(data, type, &handler);
+    if (!event || !event->event)
         return 0;
     return callHandler(handler, [&](lua_State* L) {
         pushRef(L, event->event, "cc.Event");
