@@ -51,6 +51,9 @@ check.cases("ccvaluemapintkey", {
     {{["10"] = "s"}, want = {ok = true, value = "{#10: 's'}"}},
     {{[7] = 1}, want = {ok = true, value = "{#7: 1}"}},
     {{["-5"] = true, [" 3"] = 1, zz = 2}, want = {ok = true, value = "{#-5: true, #0: 2, #3: 1}"}},
+    -- keys past the int range saturate
+    {{["99999999999999999999"] = 1, ["-99999999999999999999"] = 2},
+     want = {ok = true, value = "{#-2147483648: 2, #2147483647: 1}"}},
     {"x", want = {ok = false, value = "{}"}},
 }, function(case) return read(conv.ccvaluemapintkey, case[1]) end)
 -- the keys "10" and "10x" give one entry, whichever pair came last
