@@ -106,7 +106,7 @@ TEST_F(RoadTest, FirstLaunchInstallsThePatchAndTheNextFindsItUpToDate)
                       "tessera: start-up: game (app 1.0.0, patch 1)\n",
                       "game: title scene \"Tessera demo, patched\", app 1.0.0, patch 1, 6 sprites placed\n",
                       "game: scene title holds: title: Tessera demo, patched; version 1.0.0, patch 1 "
-                      "(updated by patch 1); sprites; label; menu\n",
+                      "(updated by patch 1); sprites; label; start\n",
                       "tessera: game's first frame drawn ",
                       " ticks, ",
                   });
@@ -115,6 +115,8 @@ TEST_F(RoadTest, FirstLaunchInstallsThePatchAndTheNextFindsItUpToDate)
     const size_t drawn = first.output.find("tessera: game's first frame drawn ");
     EXPECT_NE(first.output.find("game: tap at 480, 440: the ring moves there\n", drawn), std::string::npos)
         << first.output;
+    // The tap lands on the Start button too, which lets it through to the scene.
+    EXPECT_NE(first.output.find("game: Start pressed\n", drawn), std::string::npos) << first.output;
     const size_t turns = first.output.find("game: the ring turns (", drawn);
     ASSERT_NE(turns, std::string::npos) << first.output;
     EXPECT_GT(std::atoi(first.output.c_str() + turns + std::strlen("game: the ring turns (")), 0) << first.output;

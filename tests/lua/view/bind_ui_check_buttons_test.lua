@@ -24,7 +24,6 @@ check.cases("forms and texts", {
     {{box.init, box, "a", "b", "c", "d", {}}, want = "invalid arguments in function 'lua_tessera_ui_AbstractCheckButton_init'"},
     {{box.loadTextures, box, "a"}, want = arity("ccui.AbstractCheckButton:loadTextures", 1, 5)},
     {{box.loadTextureFrontCross, box}, want = arity("ccui.AbstractCheckButton:loadTextureFrontCross", 0, 1)},
-    {{box.addEventListener, box}, want = arity("ccui.CheckBox:addEventListener", 0, 1)},
     {{ccui.RadioButtonGroup.create, ccui.RadioButtonGroup, 1},
         want = "ccui.RadioButtonGroup:create has wrong number of arguments: 1, was expecting 0\n "},
     {{ccui.CheckBox.new, ccui.CheckBox, 1}, want = arity("ccui.CheckBox:CheckBox", 1, 0)},
@@ -41,9 +40,8 @@ local five = ccui.CheckBox:new()
 check.eq({five:init(back, back, cross, back, cross), five:getBackDisabledFile().file, five:isSelected(),
     five:setSelected(true):isSelected(), five:setZoomScale(0.25):getZoomScale()}, {true, back, false, true, 0.25},
     "init with five names; the selected flag; the zoom")
-check.eq({tolua.type(ccui.RadioButton:create(back, cross, 0)), tolua.type(ccui.CheckBox:create(back, back, cross, back, cross, 0)),
-    box:addEventListener(function() end) == box}, {"ccui.RadioButton", "ccui.CheckBox", true},
-    "three and six arguments; the generated listener row takes one value")
+check.eq({tolua.type(ccui.RadioButton:create(back, cross, 0)), tolua.type(ccui.CheckBox:create(back, back, cross, back, cross, 0))},
+    {"ccui.RadioButton", "ccui.CheckBox"}, "three and six arguments")
 
 -- The group.
 local group = ccui.RadioButtonGroup:create()

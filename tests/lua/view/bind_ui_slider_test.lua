@@ -20,7 +20,8 @@ check.cases("forms and texts", {
     {{slider.loadSlidBallTextures, slider, "a", "b", "c", {}},
         want = "invalid arguments in function 'lua_tessera_ui_Slider_loadSlidBallTextures'"},
     {{slider.setPercent, slider}, want = arity("ccui.Slider:setPercent", 0, 1)},
-    {{slider.addEventListener, slider, 1, 2}, want = arity("ccui.Slider:addEventListener", 2, 1)},
+    {{slider.addEventListener, slider, 1, 2},
+        want = "'addEventListener' function of Slider has wrong number of arguments: 2, was expecting 1\n"},
     {{ccui.Slider.new, ccui.Slider, 1}, want = arity("ccui.Slider:Slider", 1, 0)},
 }, function(case) return uitest.fails(case[1]) end)
 

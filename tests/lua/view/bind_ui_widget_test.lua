@@ -9,7 +9,8 @@ local failure, arity = uitest.failure, uitest.arity
 local registry = debug.getregistry()
 local scene = uitest.scene()
 
--- Classes, their bases and their generated entries ("new" included).
+-- Classes, their bases and their entries ("new" included): the generated ones, and those the
+-- ui patches add (Widget's two listener setters, the view's listener functions).
 local function entries(class)
     local n = 0
     for key, value in pairs(class) do
@@ -18,7 +19,9 @@ local function entries(class)
     return n
 end
 local classes = {
-    {"Widget", "cc.ProtectedNode", 68}, {"Layout", "ccui.Widget", 37}, {"RelativeBox", "ccui.Layout", 3},
+    {"Widget", "cc.ProtectedNode", 68 + 2}, {"TextBMFont", "ccui.Widget", 9}, {"TextField", "ccui.Widget", 48},
+    {"ScrollView", "ccui.Layout", 65 + 1}, {"ListView", "ccui.ScrollView", 51 + 3}, {"PageView", "ccui.ListView", 33},
+    {"Helper", "tolua_commonclass", 8}, {"Layout", "ccui.Widget", 37}, {"RelativeBox", "ccui.Layout", 3},
     {"AbstractCheckButton", "ccui.Widget", 21}, {"CheckBox", "ccui.AbstractCheckButton", 4},
     {"TextAtlas", "ccui.Widget", 9}, {"LoadingBar", "ccui.Widget", 13}, {"Scale9Sprite", "cc.Sprite", 33},
     {"Slider", "ccui.Widget", 32}, {"VBox", "ccui.Layout", 3}, {"RadioButtonGroup", "ccui.Widget", 13},
@@ -30,7 +33,7 @@ for _, c in ipairs(classes) do
     local class = ccui[c[1]]
     local luaType = "ccui." .. c[1]
     check.eq({registry[luaType] == class, registry[getmetatable(class)], entries(class), rawget(class, "new") ~= nil},
-        {true, c[2], c[3], c[1] ~= "AbstractCheckButton"}, luaType .. ": class, base, entries, new")
+        {true, c[2], c[3], c[1] ~= "AbstractCheckButton" and c[1] ~= "Helper"}, luaType .. ": class, base, entries, new")
 end
 
 -- Objects arrive under their own registered class, the same value each time.
@@ -82,7 +85,7 @@ check.cases("Widget rows", {
     {{created.updateSizeAndPosition, created, 5}, want = arity("ccui.Widget:updateSizeAndPosition", 1, 0)},
     {{created.updateSizeAndPosition, created, {}, {}}, want = arity("ccui.Widget:updateSizeAndPosition", 2, 0)},
     {{created.setSizePercent, created, "x"}, want = "invalid arguments in function 'lua_tessera_ui_Widget_setSizePercent'"},
-    {{created.hitTest, created, {x = 0, y = 0}}, want = arity("ccui.Widget:hitTest", 1, 3)},
+    {{created.hitTest, created, {x = 0, y = 0}, nil, nil, n = 5}, want = arity("ccui.Widget:hitTest", 3, 1)},
     {{ccui.Widget.create, ccui.Widget, 1}, want = "ccui.Widget:create has wrong number of arguments: 1, was expecting 0\n "},
     {{ccui.Widget.new, ccui.Widget, 1}, want = arity("ccui.Widget:Widget", 1, 0)},
     -- Members that read an object argument refuse nil and gone ones.
@@ -103,8 +106,8 @@ made:setContentSize({width = 100, height = 50})
 made:setPosition(10, 20)
 check.eq({created:isCullingHide(), created:getCurrentFocusedWidget(), made:getLeftBoundary(), made:getTopBoundary()},
     {true, nil, 10, 70}, "culling flag, no focused widget, boundaries")
--- The output slot of the generated hitTest takes nil only; with no camera nothing is hit.
-check.eq({created:hitTest({x = 0, y = 0}, nil, nil), failure(created.hitTest, created, {x = 0, y = 0}, nil, {})},
+-- hitTest is the hand-written one: with no camera being visited nothing is hit.
+check.eq({created:hitTest({x = 0, y = 0}), failure(created.hitTest, created, 5)},
     {false, "invalid arguments in function 'lua_tessera_ui_Widget_hitTest'"}, "hitTest without a camera")
 
 -- A focus event may carry widgets now; it keeps them while it lives.
