@@ -32,8 +32,8 @@
 //    luaL_openlibs alone.
 // 7. The ui module's opener (register_ui_module) into a fresh state that holds the
 //    "cc" classes, per class it registers, against register_all_tessera's own cost
-//    per class in the same run (over luaL_openlibs); target ratio <= 1.2 (paid at
-//    every restart).
+//    per class into a fresh state, in the same run (only the registrations timed,
+//    best of 40); target ratio <= 1.2 (paid at every restart).
 
 #include <algorithm>
 #include <chrono>
@@ -525,38 +525,38 @@ void registration()
                 t[0] * 1e6, classes, t[1] * 1e6, t[0] / t[1]);
 }
 
+// Best seconds of `timed` over fresh states that `prepare` made (untimed).
+double bestRegistration(const std::function<void(lua_State*)>& prepare, const std::function<void(lua_State*)>& timed,
+                        int* classes, const char* table)
+{
+    double best = 1e30;
+    for (int round = 0; round < 40; ++round)
+    {
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        toluafix_open(L);
+        prepare(L);
+        const auto t0 = std::chrono::steady_clock::now();
+        timed(L);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        *classes = registeredClasses(L, table);
+        lua_close(L);
+    }
+    return best;
+}
+
 void uiRegistration()
 {
     int ccClasses = 0;
     int uiClasses = 0;
-    auto core = [] {
-        lua_State* L = luaL_newstate();
-        luaL_openlibs(L);
-        toluafix_open(L);
-        register_all_tessera(L);
-        return L;
-    };
-    const std::vector<double> t = timePerCall({
-                                                  [&] {
-                                                      lua_State* L = core();
-                                                      register_ui_module(L);
-                                                      uiClasses = registeredClasses(L, "ccui");
-                                                      lua_close(L);
-                                                  },
-                                                  [&] {
-                                                      lua_State* L = core();
-                                                      ccClasses = registeredClasses(L);
-                                                      lua_close(L);
-                                                  },
-                                                  [] {
-                                                      lua_State* L = luaL_newstate();
-                                                      luaL_openlibs(L);
-                                                      lua_close(L);
-                                                  },
-                                              },
-                                              10);
-    const double uiPerClass = (t[0] - t[1]) / std::max(uiClasses, 1);
-    const double ccPerClass = (t[1] - t[2]) / std::max(ccClasses, 1);
+    // The ui module into a state that holds the core classes (its bases); the core
+    // registration into a state that holds nothing yet. Only the registration is timed.
+    const double ui = bestRegistration([](lua_State* L) { register_all_tessera(L); },
+                                       [](lua_State* L) { register_ui_module(L); }, &uiClasses, "ccui");
+    const double cc =
+        bestRegistration([](lua_State*) {}, [](lua_State* L) { register_all_tessera(L); }, &ccClasses, "cc");
+    const double uiPerClass = ui / std::max(uiClasses, 1);
+    const double ccPerClass = cc / std::max(ccClasses, 1);
     std::printf("  register_ui_module per class       %8.2f us (%d classes)   register_all_tessera per class %8.2f us "
                 "(%d)   ratio %.2f%s\n",
                 uiPerClass * 1e6, uiClasses, ccPerClass * 1e6, ccClasses, uiPerClass / ccPerClass,
