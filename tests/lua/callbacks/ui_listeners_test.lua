@@ -134,6 +134,66 @@ check.eq({fieldEvents, field:getString()}, {{{"ccui.TextField", 0}, {"ccui.TextF
     "attached, a text inserted, one deleted")
 scene:removeAllChildren()
 
+-- Scroll views, lists and pages: scroll events, the list's selection and scroll listeners
+-- silenced apart, a page turned.
+local function kinds(list)
+    local seen = {}
+    for _, kind in ipairs(list) do seen[kind] = true end
+    return seen
+end
+local view = ccui.ScrollView:create()
+view:setContentSize({width = 100, height = 100})
+view:setInnerContainerSize({width = 100, height = 300})
+scene:addChild(view)
+local scrolled = {}
+view:addEventListener(function(sender, kind) scrolled[#scrolled + 1] = kind end)
+view:jumpToBottom()
+check.truthy(kinds(scrolled)[9], "a scroll view's container moved: " .. table.concat(scrolled, ","))
+view:disableEventListener()
+local heard = #scrolled
+view:jumpToTop()
+check.eq(#scrolled, heard, "a silenced scroll view")
+
+local list = ccui.ListView:create()
+list:setContentSize({width = 100, height = 100})
+for _ = 1, 5 do
+    local item = ccui.Layout:create()
+    item:setContentSize({width = 100, height = 40})
+    list:pushBackCustomItem(item)
+end
+scene:addChild(list)
+host.tick(1)
+local selections, scrolls = {}, {}
+local function listen() list:addEventListener(function(sender, kind) selections[#selections + 1] = {tolua.type(sender), kind} end) end
+listen()
+list:addScrollViewEventListener(function(sender, kind) scrolls[#scrolls + 1] = kind end)
+list:setCurSelectedIndex(2)
+list:jumpToBottom()
+check.eq({selections, kinds(scrolls)[9]}, {{{"ccui.ListView", 1}}, true}, "a list's selection and scroll events")
+list:disableEventListener()
+heard = #scrolls
+list:setCurSelectedIndex(3)
+list:jumpToTop()
+check.eq({#selections, #scrolls > heard}, {1, true}, "disableEventListener stops the selections only")
+listen()
+list:disableScrollViewEventListener()
+heard = #scrolls
+list:setCurSelectedIndex(1)
+list:jumpToBottom()
+check.eq({#selections, #scrolls}, {2, heard}, "disableScrollViewEventListener stops the scroll events only")
+
+local pages = ccui.PageView:create()
+pages:setContentSize({width = 200, height = 100})
+for _ = 1, 3 do pages:addPage(ccui.Layout:create()) end
+scene:addChild(pages)
+host.tick(1)
+local turns = {}
+pages:addEventListener(function(sender, kind) turns[#turns + 1] = {tolua.type(sender), kind} end)
+pages:scrollToPage(1)
+host.tick(40, 0.05)
+check.eq({turns, pages:getCurrentPageIndex()}, {{{"ccui.PageView", 0}}, 1}, "a page turned")
+scene:removeAllChildren()
+
 -- hitTest: the dispatch's camera inside a touch callback; none from a scheduled function.
 local probe = buttonAt()
 probe:retain()
