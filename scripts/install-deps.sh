@@ -12,6 +12,7 @@ PACKAGES=(
   zlib1g-dev libminizip-dev liblz4-dev libtinyxml2-dev rapidjson-dev
   libflatbuffers-dev flatbuffers-compiler libpolyclipping-dev libxxhash-dev
   uthash-dev libplist-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libopenal-dev libsndfile1-dev libcurl4-openssl-dev libcpp-httplib-dev ca-certificates libunwind-dev
   libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libglfw3-dev
   zip unzip gzip imagemagick libjpeg-turbo-progs python3
