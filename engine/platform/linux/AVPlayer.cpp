@@ -363,9 +363,11 @@ void AVPlayer::run()
         }
 
         const uint64_t generation = _generation;
+        // A picture kept while skipping lends its slot to the next read.
         Slot* slot = held ? held : acquireSlot(lock, generation);
         if (!slot)
             continue;
+        const bool reusingHeld = slot == held;
         slot->state = Slot::State::Filling;
         held = nullptr;
         lock.unlock();
@@ -395,13 +397,17 @@ void AVPlayer::run()
             prerolledLocked();
             continue;
         }
-        slot->state = Slot::State::Free;
+        // Not a picture: the slot is untouched, so a kept picture stays kept.
+        if (reusingHeld)
+            held = slot;
+        else
+            slot->state = Slot::State::Free;
         if (kind == TESSERA_VIDEO_UNIT_SOUND)
         {
             lastEnd = std::max(lastEnd, unit.time + unit.duration);
             int skip = 0;
             if (unit.time < skipUntil)
-                skip = std::min(unit.frames, int((skipUntil - unit.time) * info.sampleRate));
+                skip = int(std::min(double(unit.frames), (skipUntil - unit.time) * info.sampleRate));
             if (soundHeardLocked() && unit.frames > skip)
             {
                 _sound->push(unit.samples + size_t(skip) * 2, unit.frames - skip,
