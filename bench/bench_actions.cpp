@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "CountingMalloc.h"
 #include "core/AutoreleasePool.h"
 #include "core/Director.h"
 #include "effects/ActionInterval.h"
@@ -20,42 +21,6 @@
 #include "scene/Scene.h"
 
 using namespace tessera;
-
-namespace {
-
-std::atomic<long> s_allocations{0};
-
-} // namespace
-
-// Every heap allocation goes through malloc (operator new included); where no
-// sanitizer owns malloc, the calls made while counting are counted.
-#if !defined(__SANITIZE_ADDRESS__)
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-bool s_countMalloc = false;
-void* malloc(size_t size)
-{
-    if (s_countMalloc)
-        s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size)
-{
-    if (s_countMalloc)
-        s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-void* realloc(void* block, size_t size)
-{
-    if (s_countMalloc)
-        s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(block, size);
-}
-}
-#define COUNTING_MALLOC 1
-#endif
 
 namespace {
 

@@ -33,6 +33,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "CountingMalloc.h"
 #include "core/Director.h"
 #include "core/Scheduler.h"
 #include "platform/GLHeaders.h"
@@ -41,42 +42,6 @@ extern "C" {
 #include "platform/linux/CCEAGLView.h"
 #include "platform/linux/GLViewImpl.h"
 #include "platform/linux/NotificationCenter.h"
-
-namespace {
-
-std::atomic<long> s_allocations{0};
-
-} // namespace
-
-// Every heap allocation goes through malloc (operator new included); where no
-// sanitizer owns malloc, the calls made while counting are counted.
-#if !defined(__SANITIZE_ADDRESS__)
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-std::atomic<bool> s_countMalloc{false};
-void* malloc(size_t size)
-{
-    if (s_countMalloc.load(std::memory_order_relaxed))
-        s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size)
-{
-    if (s_countMalloc.load(std::memory_order_relaxed))
-        s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-void* realloc(void* block, size_t size)
-{
-    if (s_countMalloc.load(std::memory_order_relaxed))
-        s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(block, size);
-}
-}
-#define COUNTING_MALLOC 1
-#endif
 
 using namespace tessera;
 
