@@ -280,6 +280,8 @@ int main(int argc, char** argv)
 #endif
     }
     benchmark::Shutdown();
+    std::remove(benchFile().c_str());
+    std::remove(benchFile().substr(0, benchFile().rfind('/')).c_str());
     std::fflush(stdout);
     // Destroying the Director would end the process; it simply stays.
     return 0;
