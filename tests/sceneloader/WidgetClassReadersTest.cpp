@@ -735,14 +735,6 @@ TEST_F(WidgetClassReaders, SliderForms)
 
 // --- Tables missing what the writer always stores ---
 
-struct TableRow
-{
-    const char* classname;
-    std::vector<const char*> fields; // the fields the writer always stores, in drop order
-    std::function<flatbuffers::Offset<flatbuffers::Table>(flatbuffers::FlatBufferBuilder&, int drop)> build;
-    std::function<void(Node*, int drop)> check;
-};
-
 flatbuffers::Offset<flatbuffers::WidgetOptions> nodeOptions(flatbuffers::FlatBufferBuilder& b, bool present)
 {
     if (!present)
@@ -773,7 +765,7 @@ void expectCommon(Node* node, bool present)
 TEST_F(WidgetClassReaders, TablesMissingWhatTheWriterAlwaysStoresStillLoad)
 {
     // Field 0 of every row is nodeOptions; "path" drops the path string of the first image.
-    const TableRow rows[] = {
+    const DroppedFieldRow rows[] = {
         {"Button",
          {"nodeOptions", "normalData", "pressedData", "disabledData", "path", "text", "fontName", "textColor"},
          [](flatbuffers::FlatBufferBuilder& b, int drop) {
@@ -881,21 +873,7 @@ TEST_F(WidgetClassReaders, TablesMissingWhatTheWriterAlwaysStoresStillLoad)
              EXPECT_EQ(slider->getPercent(), 20);
          }},
     };
-    for (const TableRow& row : rows)
-    {
-        for (int drop = -1; drop < static_cast<int>(row.fields.size()); ++drop)
-        {
-            SCOPED_TRACE(std::string(row.classname) + " without " + (drop < 0 ? "nothing" : row.fields[drop]));
-            flatbuffers::FlatBufferBuilder builder;
-            auto options = flatbuffers::CreateOptions(
-                builder, flatbuffers::Offset<flatbuffers::OptionsData>(row.build(builder, drop).o));
-            auto tree = flatbuffers::CreateNodeTreeDirect(builder, row.classname, nullptr, options);
-            builder.Finish(flatbuffers::CreateCSParseBinaryDirect(builder, "", nullptr, nullptr, tree));
-            Node* node = CSLoader::createNode(dataOf(bytesOf(builder)));
-            ASSERT_TRUE(node);
-            row.check(node, drop);
-        }
-    }
+    loadDroppingEachField(rows);
 }
 
 // --- Drawn from scene files ---

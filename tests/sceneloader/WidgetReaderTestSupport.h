@@ -142,6 +142,37 @@ template <typename W> struct SizeProbe : W
     std::vector<std::pair<Size, Size>> calls;
 };
 
+// A widget class's options table as another tool might write it: `build` leaves out field `drop`
+// of `fields` (none for -1) and `check` sees the widget loaded from it.
+struct DroppedFieldRow
+{
+    const char* classname;
+    std::vector<const char*> fields;
+    std::function<flatbuffers::Offset<flatbuffers::Table>(flatbuffers::FlatBufferBuilder&, int drop)> build;
+    std::function<void(Node*, int drop)> check;
+};
+
+// Loads each row's table through the loader from a scene buffer of its own: whole, then without
+// each of its fields in turn.
+template <typename Rows> void loadDroppingEachField(const Rows& rows)
+{
+    for (const DroppedFieldRow& row : rows)
+    {
+        for (int drop = -1; drop < static_cast<int>(row.fields.size()); ++drop)
+        {
+            SCOPED_TRACE(std::string(row.classname) + " without " + (drop < 0 ? "nothing" : row.fields[drop]));
+            flatbuffers::FlatBufferBuilder builder;
+            auto options = flatbuffers::CreateOptions(
+                builder, flatbuffers::Offset<flatbuffers::OptionsData>(row.build(builder, drop).o));
+            auto tree = flatbuffers::CreateNodeTreeDirect(builder, row.classname, nullptr, options);
+            builder.Finish(flatbuffers::CreateCSParseBinaryDirect(builder, "", nullptr, nullptr, tree));
+            Node* node = CSLoader::createNode(dataOf(bytesOf(builder)));
+            ASSERT_TRUE(node);
+            row.check(node, drop);
+        }
+    }
+}
+
 // Resources named as they are (no UI-file folder), the converter off the simulator road.
 class WidgetReaderTest : public LoaderTest
 {

@@ -17,6 +17,10 @@ widget_classes_ui.json  the same five widgets as JSON options objects under "but
                         "imageView", "loadingBar" and "slider", with the same values: make-fixtures.sh
                         writes its compact twin, so that one table of expected properties checks
                         every form. Images are make_scene_assets.py's, frames those of sheet.plist.
+text_classes.csd        a text, a char-map text, a bitmap-font text and a text field, and
+text_classes_ui.json    the same four as JSON options objects under "text", "textAtlas", "textBMFont"
+                        and "textField", in the same way (digits.png and glyphs.fnt of
+                        make_scene_assets.py).
 
 Every attribute is written in the order the editor writes it; numbers are plain decimals.
 """
@@ -295,6 +299,35 @@ def widgets():
     return root_document("widget_classes", "".join(elements)), json.dumps(objects, indent=1) + "\n"
 
 
+def texts():
+    elements, objects = [], {}
+    elements.append(widget_element(
+        "TextObjectData", "text", 8, 3, 4, 30, 12,
+        ' LabelText="Hi" FontSize="16" AreaWidth="30" AreaHeight="12" HorizontalAlignmentType="HT_Center"'
+        ' VerticalAlignmentType="VT_Bottom" TouchScaleChangeAble="True" IsCustomSize="True"'))
+    objects["text"] = widget_json("text", 8, 3, 4, 30, 12, text="Hi", fontSize=16, areaWidth=30, areaHeight=12,
+                                  hAlignment=1, vAlignment=2, touchScaleEnable=True)
+    elements.append(widget_element(
+        "TextAtlasObjectData", "textAtlas", 9, 5, 6, 16, 10, ' LabelText="21" CharWidth="8" CharHeight="10" StartChar="1"',
+        '<LabelAtlasFileImage_CNB Type="Normal" Path="digits.png" Plist="" />'))
+    objects["textAtlas"] = widget_json("textAtlas", 9, 5, 6, 16, 10, stringValue="21", itemWidth=8, itemHeight=10,
+                                       startCharMap="1", charMapFileData=resource("digits.png")[1],
+                                       ignoreSize=True)
+    elements.append(widget_element(
+        "TextBMFontObjectData", "textBMFont", 10, 7, 8, 17, 10, ' LabelText="AB"',
+        '<LabelBMFontFile_CNB Type="Normal" Path="glyphs.fnt" Plist="" />'))
+    objects["textBMFont"] = widget_json("textBMFont", 10, 7, 8, 17, 10, text="AB",
+                                        fileNameData=resource("glyphs.fnt")[1], ignoreSize=True)
+    elements.append(widget_element(
+        "TextFieldObjectData", "textField", 11, 9, 10, 40, 20,
+        ' PlaceHolderText="name?" LabelText="Bob" FontSize="14" MaxLengthEnable="True" MaxLengthText="6"'
+        ' PasswordEnable="True" PasswordStyleText="#"'))
+    objects["textField"] = widget_json("textField", 11, 9, 10, 40, 20, placeHolder="name?", text="Bob", fontSize=14,
+                                       maxLengthEnable=True, maxLength=6, passwordEnable=True,
+                                       passwordStyleText="#")
+    return root_document("text_classes", "".join(elements)), json.dumps(objects, indent=1) + "\n"
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -310,6 +343,7 @@ def main():
         "tree.csd": tree(),
     }
     files["widget_classes.csd"], files["widget_classes_ui.json"] = widgets()
+    files["text_classes.csd"], files["text_classes_ui.json"] = texts()
     os.makedirs(out, exist_ok=True)
     for name, text in files.items():
         with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:

@@ -10,6 +10,9 @@ solid.png               a 8x8 solid blue image.
 box.png                 a 16x16 solid blue image, and
 cross.png               a 16x16 green cross (two 2-pixel diagonals) on transparent pixels.
 bar.png                 a 40x8 solid yellow image.
+digits.png              a char map of two 8x10 cells: "1" red, "2" green.
+glyphs.fnt, glyphs.png  a bitmap font (text form) of two glyphs: "A" red, 6x10, advancing 8 pixels,
+                        "B" green, 6x10, advancing 9 pixels.
 spark.png, spark.plist  a 4x4 white dot and a gravity particle system that emits it.
 spark_bad.plist         a particle system asking for a negative number of particles.
 tiles.png               a 16x16 tileset image of four 8x8 tiles.
@@ -88,6 +91,16 @@ def layer(name, gids, visible=True):
             % (name, "" if visible else ' visible="0"', ",".join(str(g) for g in gids)))
 
 
+def glyphs_fnt():
+    return ('info face="Glyphs" size=10 bold=0 italic=0 charset="" unicode=1 stretchH=100 smooth=0 aa=1 '
+            'padding=0,0,0,0 spacing=0,0\n'
+            'common lineHeight=10 base=10 scaleW=16 scaleH=16 pages=1 packed=0\n'
+            'page id=0 file="glyphs.png"\n'
+            'chars count=2\n'
+            'char id=65 x=0 y=0 width=6 height=10 xoffset=0 yoffset=0 xadvance=8 page=0 chnl=15\n'
+            'char id=66 x=8 y=0 width=6 height=10 xoffset=0 yoffset=0 xadvance=9 page=0 chnl=15\n')
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -99,6 +112,8 @@ def main():
         "box.png": png(16, 16, lambda x, y: BLUE),
         "cross.png": png(16, 16, lambda x, y: GREEN if abs(x - y) <= 1 or abs(x + y - 15) <= 1 else CLEAR),
         "bar.png": png(40, 8, lambda x, y: YELLOW),
+        "digits.png": png(16, 10, lambda x, y: RED if x < 8 else GREEN),
+        "glyphs.png": png(16, 16, lambda x, y: (RED if x < 6 else GREEN if 8 <= x < 14 else CLEAR) if y < 10 else CLEAR),
         "spark.png": png(4, 4, lambda x, y: WHITE),
         "tiles.png": png(16, 16, lambda x, y: (RED if x < 8 else GREEN) if y < 8 else (BLUE if x < 8 else WHITE)),
     }
@@ -111,6 +126,7 @@ def main():
         "map_hidden.tmx": tmx(layer("hidden", [0, 0, 0, 0], visible=False)),
         "map_nolayer.tmx": tmx(""),
         "map_broken.tmx": "this is no map <<<\n",
+        "glyphs.fnt": glyphs_fnt(),
     }
     for name, data in binary.items():
         with open(os.path.join(out, name), "wb") as f:

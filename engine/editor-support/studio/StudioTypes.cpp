@@ -12,6 +12,10 @@
 #include "editor-support/studio/readers/SingleNodeReader.h"
 #include "editor-support/studio/readers/SliderReader.h"
 #include "editor-support/studio/readers/SpriteReader.h"
+#include "editor-support/studio/readers/TextAtlasReader.h"
+#include "editor-support/studio/readers/TextBMFontReader.h"
+#include "editor-support/studio/readers/TextFieldReader.h"
+#include "editor-support/studio/readers/TextReader.h"
 #include "editor-support/studio/readers/WidgetReader.h"
 
 namespace studio {
@@ -32,6 +36,10 @@ const std::vector<StudioType>& studioTypes()
         {"ImageViewReader", &ImageViewReader::createInstance},
         {"LoadingBarReader", &LoadingBarReader::createInstance},
         {"SliderReader", &SliderReader::createInstance},
+        {"TextReader", &TextReader::createInstance},
+        {"TextAtlasReader", &TextAtlasReader::createInstance},
+        {"TextBMFontReader", &TextBMFontReader::createInstance},
+        {"TextFieldReader", &TextFieldReader::createInstance},
         {"ComExtensionData", &ComExtensionData::createInstance},
     };
     // clang-format on

@@ -9,9 +9,8 @@
 #include "editor-support/studio/CSParseBinary_generated.h"
 #include "editor-support/studio/CocoLoader.h"
 #include "editor-support/studio/DictionaryHelper.h"
-#include "editor-support/studio/LocalizationManager.h"
+#include "editor-support/studio/readers/TextReaderSupport.h"
 #include "editor-support/studio/readers/XmlValues.h"
-#include "platform/FileUtils.h"
 #include "scene/Label.h"
 #include "ui/Button.h"
 
@@ -20,12 +19,6 @@ using namespace tessera;
 namespace studio {
 
 tessera::ObjectFactory::TInfo ButtonReader::__Type("ButtonReader", &ButtonReader::createInstance);
-
-namespace {
-
-Color4B color4Of(const flatbuffers::Color* color) { return Color4B(color->r(), color->g(), color->b(), color->a()); }
-
-} // namespace
 
 void ButtonReader::setPropsFromBinary(ui::Widget* widget, CocoLoader* cocoLoader, stExpCocoNode* cocoNode)
 {
@@ -135,10 +128,8 @@ ButtonReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectDat
     bool isLocalized = false;
     int fontSize = 14;
     Color4B textColor = Color4B::WHITE;
-    Color4B outlineColor = Color4B::BLACK, shadowColor = Color4B::BLACK;
-    bool displayState = true, outlineEnabled = false, shadowEnabled = false;
-    int outlineSize = 1, shadowBlurRadius = 0;
-    float shadowOffsetX = 2.0f, shadowOffsetY = -2.0f;
+    bool displayState = true;
+    XmlTextEffects effects;
     XmlResource normal, pressed, disabled, font;
     auto typeOf = [this](std::string key) { return getResourceType(std::move(key)); };
 
@@ -146,7 +137,7 @@ ButtonReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectDat
     {
         const std::string name = attribute->Name();
         const char* value = attribute->Value();
-        if (readScale9Attribute(attribute, &scale9Enabled, &capInsets))
+        if (readScale9Attribute(attribute, &scale9Enabled, &capInsets) || effects.readAttribute(attribute))
             continue;
         if (name == "ButtonText")
             text = value;
@@ -158,34 +149,8 @@ ButtonReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectDat
             fontName = value;
         else if (name == "DisplayState")
             displayState = xml::toBool(value);
-        else if (name == "OutlineEnabled")
-            outlineEnabled = xml::toBool(value);
-        else if (name == "OutlineSize")
-            outlineSize = xml::toInt(value);
-        else if (name == "ShadowEnabled")
-            shadowEnabled = xml::toBool(value);
-        else if (name == "ShadowOffsetX")
-            shadowOffsetX = xml::toFloat(value);
-        else if (name == "ShadowOffsetY")
-            shadowOffsetY = xml::toFloat(value);
-        else if (name == "ShadowBlurRadius")
-            shadowBlurRadius = xml::toInt(value);
     }
 
-    auto readColor = [](const tinyxml2::XMLElement* element, Color4B* color) {
-        for (auto attribute = element->FirstAttribute(); attribute; attribute = attribute->Next())
-        {
-            const std::string name = attribute->Name();
-            if (name == "A")
-                color->a = xml::toByte(attribute->Value());
-            else if (name == "R")
-                color->r = xml::toByte(attribute->Value());
-            else if (name == "G")
-                color->g = xml::toByte(attribute->Value());
-            else if (name == "B")
-                color->b = xml::toByte(attribute->Value());
-        }
-    };
     for (auto child = objectData ? objectData->FirstChildElement() : nullptr; child;
          child = child->NextSiblingElement())
     {
@@ -196,7 +161,7 @@ ButtonReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectDat
             scale9Size.height = xml::toFloat(child->Attribute("Y"));
         }
         else if (name == "TextColor")
-            readColor(child, &textColor);
+            readXmlColor(child, &textColor);
         else if (name == "NormalFileData")
             normal.read(child, typeOf, builder);
         else if (name == "PressedFileData")
@@ -205,10 +170,8 @@ ButtonReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectDat
             disabled.read(child, typeOf, builder);
         else if (name == "FontResource")
             font.read(child, typeOf, builder, false);
-        else if (name == "OutlineColor")
-            readColor(child, &outlineColor);
-        else if (name == "ShadowColor")
-            readColor(child, &shadowColor);
+        else
+            effects.readElement(child);
     }
 
     auto normalData = normal.write(builder);
@@ -222,13 +185,13 @@ ButtonReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectDat
     const flatbuffers::CapInsets insets(capInsets.origin.x, capInsets.origin.y, capInsets.size.width,
                                         capInsets.size.height);
     const flatbuffers::FlatSize size(scale9Size.width, scale9Size.height);
-    const flatbuffers::Color outline(outlineColor.a, outlineColor.r, outlineColor.g, outlineColor.b);
-    const flatbuffers::Color shadow(shadowColor.a, shadowColor.r, shadowColor.g, shadowColor.b);
+    const flatbuffers::Color outline = effects.outline();
+    const flatbuffers::Color shadow = effects.shadow();
     auto options = flatbuffers::CreateButtonOptions(
         *builder, flatbuffers::Offset<flatbuffers::WidgetOptions>(nodeOptions.o), normalData, pressedData, disabledData,
         fontResource, textOffset, fontNameOffset, fontSize, &titleColor, &insets, &size, scale9Enabled, displayState,
-        outlineEnabled, &outline, outlineSize, shadowEnabled, &shadow, shadowOffsetX, shadowOffsetY, shadowBlurRadius,
-        isLocalized);
+        effects.outlineEnabled, &outline, effects.outlineSize, effects.shadowEnabled, &shadow, effects.shadowOffsetX,
+        effects.shadowOffsetY, effects.shadowBlurRadius, isLocalized);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 
@@ -251,35 +214,22 @@ void ButtonReader::setPropsWithFlatBuffers(Node* node, const flatbuffers::Table*
         button->loadTextureDisabled(path, type);
     });
 
-    const std::string text = options->text() ? options->text()->str() : std::string();
-    if (options->isLocalized())
-        button->setTitleText(LocalizationHelper::getCurrentManager()->getLocalizationString(text));
-    else
-        button->setTitleText(text);
+    button->setTitleText(tableText(options->text(), options->isLocalized()));
     auto textColor = options->textColor();
     button->setTitleColor(textColor ? Color3B(textColor->r(), textColor->g(), textColor->b()) : Color3B::WHITE);
     button->setTitleFontSize(static_cast<float>(options->fontSize()));
     button->setTitleFontName(options->fontName() ? options->fontName()->str() : std::string());
 
-    if (auto font = options->fontResource())
-    {
-        const std::string path = font->path() ? font->path()->str() : std::string();
-        if (!path.empty() && FileUtils::getInstance()->isFileExist(path))
-            button->setTitleFontName(path);
-    }
+    const std::string fontFile = existingFile(options->fontResource());
+    if (!fontFile.empty())
+        button->setTitleFontName(fontFile);
 
     const bool displayState = options->displayState();
     button->setBright(displayState);
     button->setEnabled(displayState);
 
     if (Label* title = button->getTitleRenderer())
-    {
-        if (options->outlineEnabled() && options->outlineColor())
-            title->enableOutline(color4Of(options->outlineColor()), options->outlineSize());
-        if (options->shadowEnabled() && options->shadowColor())
-            title->enableShadow(color4Of(options->shadowColor()),
-                                Size(options->shadowOffsetX(), options->shadowOffsetY()), options->shadowBlurRadius());
-    }
+        applyTextEffects(options, title);
 
     auto nodeOptions = options->nodeOptions();
     WidgetReader::getInstance()->setPropsWithFlatBuffers(button,

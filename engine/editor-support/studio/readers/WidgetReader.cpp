@@ -647,6 +647,14 @@ WidgetReader::XmlResource::write(flatbuffers::FlatBufferBuilder* builder) const
     return flatbuffers::CreateResourceData(*builder, pathOffset, plistOffset, type);
 }
 
+flatbuffers::Offset<flatbuffers::ResourceData> WidgetReader::writeFileResource(const tinyxml2::XMLElement* objectData,
+                                                                               const char* element,
+                                                                               flatbuffers::FlatBufferBuilder* builder)
+{
+    return writeXmlResources(
+        objectData, {element}, [](std::string) { return 0; }, builder)[0];
+}
+
 std::vector<flatbuffers::Offset<flatbuffers::ResourceData>>
 WidgetReader::writeXmlResources(const tinyxml2::XMLElement* objectData, const std::vector<const char*>& elements,
                                 const std::function<int(std::string)>& typeOf, flatbuffers::FlatBufferBuilder* builder)

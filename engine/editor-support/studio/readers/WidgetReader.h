@@ -178,6 +178,11 @@ protected:
     };
     // The child elements of an XML widget named in `elements`, read in document order into the
     // resource of the same index, then written in index order.
+    // The child element `element` of an XML text widget as a resource of type 0: its "Path" and
+    // "Plist" only.
+    static flatbuffers::Offset<flatbuffers::ResourceData> writeFileResource(const tinyxml2::XMLElement* objectData,
+                                                                            const char* element,
+                                                                            flatbuffers::FlatBufferBuilder* builder);
     static std::vector<flatbuffers::Offset<flatbuffers::ResourceData>>
     writeXmlResources(const tinyxml2::XMLElement* objectData, const std::vector<const char*>& elements,
                       const std::function<int(std::string)>& typeOf, flatbuffers::FlatBufferBuilder* builder);
