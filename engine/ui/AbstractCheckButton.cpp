@@ -8,18 +8,6 @@
 namespace tessera {
 namespace ui {
 
-namespace {
-
-ResourceData resourceOf(Widget::TextureResType type, const std::string& file)
-{
-    ResourceData data;
-    data.type = static_cast<int>(type);
-    data.file = file;
-    return data;
-}
-
-} // namespace
-
 AbstractCheckButton::AbstractCheckButton() { setTouchEnabled(true); }
 
 AbstractCheckButton::~AbstractCheckButton() = default;
@@ -173,27 +161,27 @@ void AbstractCheckButton::loadTextureFrontCrossDisabled(const std::string& front
 
 ResourceData AbstractCheckButton::getBackNormalFile() const
 {
-    return resourceOf(_backGroundTexType, _backGroundFileName);
+    return resourceDataOf(_backGroundTexType, _backGroundFileName);
 }
 
 ResourceData AbstractCheckButton::getBackPressedFile() const
 {
-    return resourceOf(_backGroundSelectedTexType, _backGroundSelectedFileName);
+    return resourceDataOf(_backGroundSelectedTexType, _backGroundSelectedFileName);
 }
 
 ResourceData AbstractCheckButton::getBackDisabledFile() const
 {
-    return resourceOf(_backGroundDisabledTexType, _backGroundDisabledFileName);
+    return resourceDataOf(_backGroundDisabledTexType, _backGroundDisabledFileName);
 }
 
 ResourceData AbstractCheckButton::getCrossNormalFile() const
 {
-    return resourceOf(_frontCrossTexType, _frontCrossFileName);
+    return resourceDataOf(_frontCrossTexType, _frontCrossFileName);
 }
 
 ResourceData AbstractCheckButton::getCrossDisabledFile() const
 {
-    return resourceOf(_frontCrossDisabledTexType, _frontCrossDisabledFileName);
+    return resourceDataOf(_frontCrossDisabledTexType, _frontCrossDisabledFileName);
 }
 
 // --- state ----------------------------------------------------------------------------------------

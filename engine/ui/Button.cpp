@@ -171,21 +171,9 @@ void Button::setupDisabledTexture(bool textureLoaded)
     _disabledTextureAdaptDirty = true;
 }
 
-namespace {
-
-ResourceData resourceOf(Widget::TextureResType type, const std::string& file)
-{
-    ResourceData data;
-    data.type = static_cast<int>(type);
-    data.file = file;
-    return data;
-}
-
-} // namespace
-
-ResourceData Button::getNormalFile() const { return resourceOf(_normalTexType, _normalFileName); }
-ResourceData Button::getPressedFile() const { return resourceOf(_pressedTexType, _clickedFileName); }
-ResourceData Button::getDisabledFile() const { return resourceOf(_disabledTexType, _disabledFileName); }
+ResourceData Button::getNormalFile() const { return resourceDataOf(_normalTexType, _normalFileName); }
+ResourceData Button::getPressedFile() const { return resourceDataOf(_pressedTexType, _clickedFileName); }
+ResourceData Button::getDisabledFile() const { return resourceDataOf(_disabledTexType, _disabledFileName); }
 
 void Button::resetNormalRender()
 {

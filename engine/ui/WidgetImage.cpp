@@ -21,5 +21,13 @@ ImageLoad imageLoadOf(const char* widget, const std::string& name, Widget::Textu
     return ImageLoad::UNKNOWN_TYPE;
 }
 
+ResourceData resourceDataOf(Widget::TextureResType type, const std::string& file)
+{
+    ResourceData data;
+    data.type = static_cast<int>(type);
+    data.file = file;
+    return data;
+}
+
 } // namespace ui
 } // namespace tessera

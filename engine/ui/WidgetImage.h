@@ -20,5 +20,8 @@ enum class ImageLoad
 // loaded keeps what it shows and its sizes.
 ImageLoad imageLoadOf(const char* widget, const std::string& name, Widget::TextureResType type);
 
+// What a widget's file getter reports about an image it was given.
+ResourceData resourceDataOf(Widget::TextureResType type, const std::string& file);
+
 } // namespace ui
 } // namespace tessera

@@ -20,13 +20,12 @@
 #include "platform/linux/GLViewImpl.h"
 #include "platform/linux/UIView.h"
 #include "scene/Scene.h"
-#include "support/HeadlessView.h"
+#include "EditBoxTestSupport.h"
 
 using namespace tessera;
+using editbox_test::Pixel;
 
 namespace {
-
-using Pixel = std::array<uint8_t, 4>;
 
 // A native view that notes the touches it gets and draws itself in one colour.
 class RecordingView : public UIView
@@ -70,30 +69,13 @@ private:
     }
 };
 
-// The binary's headless 480 x 320 view (one point per pixel) with a running
-// empty scene cleared black; a GL-content listener notes the touches it sees.
-class NativeViewTest : public ::testing::Test
+// The edit box tests' stage, with a GL-content listener noting the touches it sees.
+class NativeViewTest : public editbox_test::EditBoxTest
 {
 protected:
-    static void SetUpTestSuite() { tessera_test::openHeadlessView(s_view, "editbox", 480, 320); }
-
     void SetUp() override
     {
-        ASSERT_NE(s_view, nullptr) << "no headless GL view";
-        director = Director::getInstance();
-        director->setOpenGLView(s_view);
-        director->setProjection(Director::Projection::_2D);
-        director->setClearColor(Color4F(0, 0, 0, 1));
-        dispatcher = new EventDispatcher();
-        dispatcher->setEnabled(true);
-        director->setEventDispatcher(dispatcher);
-        dispatcher->release();
-        director->runWithScene(Scene::create());
-        director->setNextScene();
-        eagl = static_cast<CCEAGLView*>(s_view->getEAGLView());
-        eagl->setContentScaleFactor(1.0f);
-        eagl->layoutIfNeeded();
-
+        EditBoxTest::SetUp();
         auto* listener = EventListenerTouchAllAtOnce::create();
         listener->onTouchesBegan = [this](const std::vector<Touch*>& t, Event*) { note("gl began", t); };
         listener->onTouchesMoved = [this](const std::vector<Touch*>& t, Event*) { note("gl moved", t); };
@@ -102,49 +84,13 @@ protected:
         dispatcher->addEventListenerWithFixedPriority(listener, 1);
     }
 
-    void TearDown() override
-    {
-        director->popToSceneStackLevel(0);
-        PoolManager::getInstance()->getCurrentPool()->clear();
-    }
-
     void note(const char* what, const std::vector<Touch*>& touches)
     {
         for (size_t i = 0; i < touches.size(); ++i)
             glJournal.push_back(what);
     }
 
-    // A frame drawn and presented as the frame loop does.
-    void drawFrame()
-    {
-        director->setDirtyDraw();
-        director->drawScene();
-    }
-
-    // The pixel at (x, y) from the top left of the view, in surface pixels.
-    static Pixel pixelAt(int x, int y)
-    {
-        Pixel p{};
-        const int height = int(static_cast<CCEAGLView*>(s_view->getEAGLView())->getSurfaceSize().height);
-        glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
-        return p;
-    }
-
-    static bool near(const Pixel& got, const Pixel& want, int tolerance = 3)
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            if (std::abs(int(got[i]) - int(want[i])) > tolerance)
-                return false;
-        }
-        return true;
-    }
-
-    Director* director = nullptr;
-    EventDispatcher* dispatcher = nullptr;
-    CCEAGLView* eagl = nullptr;
     std::vector<std::string> glJournal;
-    inline static GLViewImpl* s_view = nullptr;
 };
 
 std::vector<UIView*> order(CCEAGLView* view) { return view->getSubviews(); }

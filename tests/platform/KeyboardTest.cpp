@@ -56,6 +56,8 @@ protected:
         input = eagl->getTextInputView();
         ASSERT_TRUE(field.attachWithIME());
         view->setIMEKeyboardState(true);
+        // Bringing the keyboard up posted its show notifications.
+        field.notifications.clear();
     }
     void TearDown() override
     {
@@ -191,6 +193,14 @@ TEST_F(KeyboardTest, NotificationFramesArriveInDesignCoordinates)
 
 TEST_F(KeyboardTest, ShowAndHideNotificationsTrackTheKeyboard)
 {
+    // The input view going away puts the keyboard away.
+    view->setIMEKeyboardState(false);
+    ASSERT_EQ(field.notifications.size(), 2u);
+    EXPECT_EQ(field.notifications[0].first, 'H');
+    EXPECT_EQ(field.notifications[1].first, 'h');
+    EXPECT_FALSE(eagl->isKeyboardShown());
+    field.notifications.clear();
+
     const Rect frame(0, 60, 50, 40);
     const char order[] = {'S', 's', 'H', 'h'};
     const UIKeyboardNotification::Name names[] = {

@@ -16,6 +16,7 @@
 #include "platform/linux/CCInputView.h"
 #include "platform/linux/EAGLContext.h"
 #include "platform/linux/GLFWWindow.h"
+#include "platform/linux/UITextEditing.h"
 #include "platform/linux/UIView.h"
 #include "platform/linux/Unsupported.h"
 
@@ -528,6 +529,67 @@ void CCEAGLView::closeKeyboardOpenedByEditBox()
             return;
         }
     }
+}
+
+namespace {
+
+// The text view that takes this GL view's keyboard, if any.
+UITextEditingView* editingSubview(const CCEAGLView* view)
+{
+    auto* editing = dynamic_cast<UITextEditingView*>(UIView::firstResponder());
+    return editing && editing->getSuperview() == view ? editing : nullptr;
+}
+
+} // namespace
+
+void CCEAGLView::insertText(const std::string& text)
+{
+    if (UITextEditingView* editing = editingSubview(this))
+        editing->insertText(text);
+    else if (_textInputView->getSuperview() && _textInputView->isFirstResponder())
+        _textInputView->insertText(text);
+}
+
+void CCEAGLView::deleteBackward()
+{
+    if (UITextEditingView* editing = editingSubview(this))
+        editing->deleteBackward();
+    else if (_textInputView->getSuperview() && _textInputView->isFirstResponder())
+        _textInputView->deleteBackward();
+}
+
+void CCEAGLView::setMarkedText(const std::string* text)
+{
+    if (UITextEditingView* editing = editingSubview(this))
+        editing->setMarkedText(text);
+    else if (_textInputView->getSuperview() && _textInputView->isFirstResponder())
+        _textInputView->setMarkedText(text);
+}
+
+void CCEAGLView::unmarkText()
+{
+    if (UITextEditingView* editing = editingSubview(this))
+        editing->unmarkText();
+    else if (_textInputView->getSuperview() && _textInputView->isFirstResponder())
+        _textInputView->unmarkText();
+}
+
+void CCEAGLView::textKey(UITextKey key)
+{
+    if (UITextEditingView* editing = editingSubview(this))
+    {
+        editing->handleKey(key);
+        return;
+    }
+    if (!_textInputView->getSuperview() || !_textInputView->isFirstResponder())
+        return;
+    // The hidden input view keeps no text: only these reach its text field.
+    if (key == UITextKey::BACKSPACE)
+        _textInputView->deleteBackward();
+    else if (key == UITextKey::RETURN)
+        _textInputView->insertText("\n");
+    else if (key == UITextKey::PASTE && !UIPasteboard::generalString().empty())
+        _textInputView->insertText(UIPasteboard::generalString());
 }
 
 void CCEAGLView::addSubview(UIView* view)

@@ -17,6 +17,7 @@ class CCInputView;
 class EAGLContext;
 class GLFWWindow;
 class UIView;
+enum class UITextKey;
 
 // Colour format names of the drawable.
 extern const char* const kEAGLColorFormatRGBA8;  // "EAGLColorFormatRGBA8"
@@ -146,6 +147,16 @@ public:
     const UIKeyboardNotification* getKeyboardShowNotification() const { return _keyboardShowNotification.get(); }
     void setKeyboardShowNotification(const UIKeyboardNotification* notification);
     void closeKeyboardOpenedByEditBox();
+
+    // What the keyboard types, for whoever takes it: the first-responder text
+    // view on this view, else the hidden input view while it is attached.
+    // The window sends its text and keys here; tests call them directly.
+    void insertText(const std::string& text);
+    void deleteBackward();
+    // Null ends the composition.
+    void setMarkedText(const std::string* text);
+    void unmarkText();
+    void textKey(UITextKey key);
 
     // Native views over the GL content, bottom first. Adding a view that has
     // another superview takes it from there; adding one again brings it to the

@@ -5,6 +5,7 @@
 
 #include "core/IMEDispatcher.h"
 #include "core/Log.h"
+#include "platform/linux/UITextEditing.h"
 
 namespace tessera {
 
@@ -14,20 +15,29 @@ CCInputView::~CCInputView() { removeFromSuperview(); }
 
 bool CCInputView::becomeFirstResponder()
 {
+    if (_firstResponder)
+        return true;
     _firstResponder = true;
+    _keyboardView = _superview;
+    UITextEditingView::postKeyboard(_keyboardView, true);
     return true;
 }
 
 bool CCInputView::resignFirstResponder()
 {
+    if (!_firstResponder)
+        return true;
     _firstResponder = false;
+    CCEAGLView* view = _keyboardView;
+    _keyboardView = nullptr;
+    UITextEditingView::postKeyboard(view, false);
     return true;
 }
 
 void CCInputView::removeFromSuperview()
 {
+    resignFirstResponder();
     _superview = nullptr;
-    _firstResponder = false;
 }
 
 void CCInputView::touchesBegan()

@@ -18,7 +18,9 @@ struct UITextPosition
 // The hidden view that receives keyboard text while a text field is attached
 // to the input method: committed text and backspaces go to the IMEDispatcher,
 // composition (marked text) is held here until it is committed. It keeps no
-// text of its own. While it is attached to the GL view it is first responder.
+// text of its own. While it is attached to the GL view it is first responder;
+// becoming it brings up the keyboard (its notifications are posted) and
+// resigning puts it away.
 class CCInputView
 {
 public:
@@ -74,6 +76,8 @@ private:
     int _autocorrectionType = 1;
     bool _firstResponder = false;
     CCEAGLView* _superview = nullptr;
+    // The GL view whose keyboard this view brought up.
+    CCEAGLView* _keyboardView = nullptr;
 };
 
 } // namespace tessera

@@ -81,6 +81,15 @@ bool applySetting(const std::string& key, const std::string& value, DeviceSettin
     }
     if (key == "orientation")
         return parseOrientation(value, &settings.orientation);
+    if (key == "keyboard")
+    {
+        char* end = nullptr;
+        const float height = std::strtof(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !std::isfinite(height) || height < 0.0f || height > 100000.0f)
+            return false;
+        settings.keyboardHeight = height;
+        return true;
+    }
     return false;
 }
 
@@ -136,10 +145,9 @@ DeviceSettings load()
         const char* variable;
         const char* key;
     } kVariables[] = {
-        {"TESSERA_DEVICE_SCALE", "scale"},
-        {"TESSERA_DEVICE_IDIOM", "idiom"},
-        {"TESSERA_DEVICE_MODEL", "model"},
-        {"TESSERA_DEVICE_ORIENTATION", "orientation"},
+        {"TESSERA_DEVICE_SCALE", "scale"},       {"TESSERA_DEVICE_IDIOM", "idiom"},
+        {"TESSERA_DEVICE_MODEL", "model"},       {"TESSERA_DEVICE_ORIENTATION", "orientation"},
+        {"TESSERA_DEVICE_KEYBOARD", "keyboard"},
     };
     for (const auto& entry : kVariables)
     {

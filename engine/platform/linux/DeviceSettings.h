@@ -15,6 +15,9 @@ namespace platform {
 //   model        TESSERA_DEVICE_MODEL        "iPad" for the pad idiom, else "iPhone"
 //   orientation  TESSERA_DEVICE_ORIENTATION  portrait (portrait, portrait-upside-down,
 //                                            landscape-right, landscape-left, or 1 to 4)
+//   keyboard     TESSERA_DEVICE_KEYBOARD     0 (height in points of the on-screen keyboard that a
+//                                            text view's editing brings up; 0: a hardware keyboard,
+//                                            covering nothing)
 struct DeviceSettings
 {
     enum class Idiom
@@ -44,6 +47,7 @@ struct DeviceSettings
     // interface the audio engine uses).
     std::string systemVersion = "13.0";
     int orientation = ORIENTATION_PORTRAIT;
+    float keyboardHeight = 0.0f;
 
     // What Device::setKeepScreenOn asked for; there is no screen saver to hold off.
     bool keepScreenOn = false;

@@ -40,7 +40,8 @@ bool load(GLFWLibrary& glfw)
                           resolve(library, glfw.getCursorPos, "glfwGetCursorPos") &&
                           resolve(library, glfw.getCurrentContext, "glfwGetCurrentContext") &&
                           resolve(library, glfw.makeContextCurrent, "glfwMakeContextCurrent") &&
-                          resolve(library, glfw.swapBuffers, "glfwSwapBuffers");
+                          resolve(library, glfw.swapBuffers, "glfwSwapBuffers") &&
+                          resolve(library, glfw.getClipboardString, "glfwGetClipboardString");
     // The library stays open: windows and contexts made through it live on.
     return complete;
 }

@@ -31,6 +31,7 @@ struct GLFWLibrary
     decltype(&::glfwGetCurrentContext) getCurrentContext;
     decltype(&::glfwMakeContextCurrent) makeContextCurrent;
     decltype(&::glfwSwapBuffers) swapBuffers;
+    decltype(&::glfwGetClipboardString) getClipboardString;
 
     // Opens the library on the first call; null when it or one of the functions
     // is missing (logged once), in which case no window can be opened.

@@ -11,6 +11,7 @@
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEAGLView.h"
 #include "platform/linux/CCInputView.h"
+#include "platform/linux/UITextEditing.h"
 #include "platform/linux/GLFWLibrary.h"
 
 namespace tessera {
@@ -90,13 +91,6 @@ KeyCode toKeyCode(int key)
 const GLFWLibrary& glfw() { return *GLFWLibrary::get(); }
 
 GLFWWindow* owner(GLFWwindow* window) { return static_cast<GLFWWindow*>(glfw().getWindowUserPointer(window)); }
-
-// The keyboard text view receives text while it is first responder.
-CCInputView* activeInputView(CCEAGLView* view)
-{
-    CCInputView* input = view ? view->getTextInputView() : nullptr;
-    return input && input->getSuperview() && input->isFirstResponder() ? input : nullptr;
-}
 
 } // namespace
 
@@ -213,25 +207,32 @@ void GLFWWindow::onCursorPos(GLFWwindow* window, double x, double y)
 void GLFWWindow::onChar(GLFWwindow* window, unsigned int codepoint)
 {
     GLFWWindow* self = owner(window);
-    CCInputView* input = activeInputView(self ? self->_view : nullptr);
     std::string text;
-    if (input && StringUtils::UTF32ToUTF8(std::u32string(1, char32_t(codepoint)), text))
-        input->insertText(text);
+    if (self && self->_view && StringUtils::UTF32ToUTF8(std::u32string(1, char32_t(codepoint)), text))
+        self->_view->insertText(text);
 }
 
-void GLFWWindow::onKey(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/)
+void GLFWWindow::onKey(GLFWwindow* window, int key, int /*scancode*/, int action, int mods)
 {
     GLFWWindow* self = owner(window);
     if (!self || !self->_view)
         return;
     if (action != GLFW_RELEASE)
     {
-        if (CCInputView* input = activeInputView(self->_view))
+        static const std::unordered_map<int, UITextKey> s_textKeys = {
+            {GLFW_KEY_BACKSPACE, UITextKey::BACKSPACE}, {GLFW_KEY_DELETE, UITextKey::DELETE_FORWARD},
+            {GLFW_KEY_LEFT, UITextKey::LEFT},           {GLFW_KEY_RIGHT, UITextKey::RIGHT},
+            {GLFW_KEY_HOME, UITextKey::HOME},           {GLFW_KEY_END, UITextKey::END},
+            {GLFW_KEY_ENTER, UITextKey::RETURN},        {GLFW_KEY_KP_ENTER, UITextKey::RETURN},
+        };
+        auto textKey = s_textKeys.find(key);
+        if (textKey != s_textKeys.end())
+            self->_view->textKey(textKey->second);
+        else if (key == GLFW_KEY_V && (mods & GLFW_MOD_CONTROL))
         {
-            if (key == GLFW_KEY_BACKSPACE)
-                input->deleteBackward();
-            else if (key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER)
-                input->insertText("\n");
+            const char* clipboard = glfw().getClipboardString(window);
+            UIPasteboard::generalString() = clipboard ? clipboard : "";
+            self->_view->textKey(UITextKey::PASTE);
         }
     }
     const KeyCode code = toKeyCode(key);

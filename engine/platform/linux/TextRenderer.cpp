@@ -1,6 +1,7 @@
 #include "platform/linux/TextRenderer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
@@ -35,17 +36,6 @@ bool isBreakingSpace(char32_t ch)
 }
 
 bool isDrawnChar(char32_t ch) { return ch >= 0x20 && ch != 0x7F; }
-
-// "fonts/Marker Felt.ttf" -> "Marker Felt".
-std::string fontStem(const std::string& name)
-{
-    const size_t slash = name.find_last_of('/');
-    std::string stem = slash == std::string::npos ? name : name.substr(slash + 1);
-    const size_t dot = stem.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
-        stem.resize(dot);
-    return stem;
-}
 
 // Blends premultiplied coverage of one colour over the canvas (source over).
 void blendSpan(unsigned char* dst, const unsigned char* coverage, int count, const TextRenderer::Paint& paint)
@@ -281,7 +271,7 @@ TextRenderer::FontHandle TextRenderer::fontWithName(const std::string& name)
             handle = _impl->openBundleFile(files->fullPathForFilename(name));
     }
     if (handle == kNoFont)
-        handle = _impl->matchFamily(fontStem(name));
+        handle = _impl->matchFamily(TextRenderer::fontStem(name));
     if (_impl->byName.size() < kMaxFaces * 4)
         _impl->byName.emplace(name, handle);
     return handle;
@@ -302,6 +292,35 @@ std::string TextRenderer::familyName(FontHandle font) const
     if (font < 0 || static_cast<size_t>(font) >= _impl->faces.size())
         return std::string();
     return _impl->faces[font].family;
+}
+
+std::string TextRenderer::fontStem(const std::string& name)
+{
+    const size_t slash = name.find_last_of('/');
+    std::string stem = slash == std::string::npos ? name : name.substr(slash + 1);
+    const size_t dot = stem.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        stem.resize(dot);
+    return stem;
+}
+
+bool TextRenderer::isFontNamed(FontHandle font, const std::string& name) const
+{
+    if (font < 0 || static_cast<size_t>(font) >= _impl->faces.size() || name.empty())
+        return false;
+    const Impl::Face& face = _impl->faces[font];
+    const auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return s;
+    };
+    if (lower(face.family) == lower(name))
+        return true;
+    // Keys are "path#index" for installed files and "bundle:path" for the game's own.
+    std::string path = face.key.compare(0, 7, "bundle:") == 0 ? face.key.substr(7) : face.key;
+    const size_t hash = path.find_last_of('#');
+    if (hash != std::string::npos && face.key.compare(0, 7, "bundle:") != 0)
+        path.resize(hash);
+    return TextRenderer::fontStem(path) == name;
 }
 
 std::shared_ptr<TextRenderer::Shaped> TextRenderer::shape(FontHandle font, const std::u32string& text)

@@ -78,6 +78,11 @@ public:
     FontHandle systemFont();
     // The family of a resolved font, for diagnostics.
     std::string familyName(FontHandle font) const;
+    // A font's name without folder and extension: "fonts/Marker Felt.ttf" -> "Marker Felt".
+    static std::string fontStem(const std::string& name);
+    // Whether the font is the one called `name`: its family (case aside) or its
+    // file's name without folder and extension.
+    bool isFontNamed(FontHandle font, const std::string& name) const;
 
     std::shared_ptr<Shaped> shape(FontHandle font, const std::u32string& text);
 
