@@ -15,3 +15,4 @@ for json in tests/fixtures/studio/*.json; do
   python3 "$tool" "$json" "${base}_z.csb" --zlib
   cp "$base.csb" "${base}_z.csb" fuzz/seeds/cocobin/
 done
+python3 tools/studio-fixtures/make_scene_fixtures.py tests/fixtures/scenereader

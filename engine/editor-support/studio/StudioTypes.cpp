@@ -17,6 +17,10 @@
 #include "editor-support/studio/readers/TextFieldReader.h"
 #include "editor-support/studio/readers/TextReader.h"
 #include "editor-support/studio/readers/WidgetReader.h"
+#include "editor-support/studio/scene/ComAttribute.h"
+#include "editor-support/studio/scene/ComAudio.h"
+#include "editor-support/studio/scene/ComController.h"
+#include "editor-support/studio/scene/ComRender.h"
 
 namespace studio {
 
@@ -41,6 +45,10 @@ const std::vector<StudioType>& studioTypes()
         {"TextBMFontReader", &TextBMFontReader::createInstance},
         {"TextFieldReader", &TextFieldReader::createInstance},
         {"ComExtensionData", &ComExtensionData::createInstance},
+        {"ComAttribute", &ComAttribute::createInstance},
+        {"ComRender", &ComRender::createInstance},
+        {"ComAudio", &ComAudio::createInstance},
+        {"ComController", &ComController::createInstance},
     };
     // clang-format on
     return rows;
