@@ -2,8 +2,10 @@
 // attach modes, tag search, and files that are refused, cut or partly read.
 #include "SceneReaderTestSupport.h"
 
+#include <functional>
 #include <typeinfo>
 
+#include "editor-support/studio/CocoLoader.h"
 #include "editor-support/studio/scene/ComAttribute.h"
 #include "editor-support/studio/scene/ComAudio.h"
 #include "editor-support/studio/scene/ComController.h"
@@ -304,6 +306,42 @@ TEST_F(SceneReaderTest, DeeplyNestedObjectsAreCut)
     for (Node* node = root; node->getChildrenCount() > 0; node = node->getChildren().at(0))
         ++levels;
     EXPECT_EQ(levels, SceneReader::kMaxNesting);
+}
+
+TEST_F(SceneReaderTest, ACyclicCompactSceneEnds)
+{
+    // Two game objects whose child lists are made to point back at both of them: every level
+    // doubles, so only the record budget ends the walk.
+    const std::string object =
+        R"({"id":"x","classname":"CCNode","a":0,"b":0,"c":0,"d":0,"e":0,"f":0,"g":0,"h":0,"i":0,"j":0,"gameobjects":[]})";
+    std::string bytes = studio_test::compactOf(R"({"a":0,"b":0,"c":0,"d":0,"e":0,"f":0,"g":0,"h":0,"i":0,"j":0,"k":0,
+        "gameobjects":[)" + object + "," + object +
+                                               "]}");
+    CocoLoader loader;
+    ASSERT_TRUE(loader.ReadCocoBinBuff(bytes.data(), bytes.size()));
+    stExpCocoNode* objects = &loader.GetRootNode()->GetChildArray(&loader)[11];
+    const uint32_t firstObject = studio_test::getU32(
+        bytes, COCO_HEADER_SIZE + (objects->raw - reinterpret_cast<unsigned char*>(loader.GetBody())) + 12);
+    for (int i = 0; i < 2; ++i)
+    {
+        stExpCocoNode* children = &objects->GetChildArray(&loader)[i].GetChildArray(&loader)[12];
+        const size_t at = COCO_HEADER_SIZE + (children->raw - reinterpret_cast<unsigned char*>(loader.GetBody()));
+        bytes[at + 4] = 2;
+        studio_test::putU32(bytes, at + 12, firstObject);
+    }
+    bundle.write("cycle.csb", bytes);
+    Node* root = nullptr;
+    const std::string log = captureLog([&] { root = reader()->createNodeWithSceneFile("cycle.csb"); });
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(log.find("tessera: SceneReader: cycle.csb holds more game objects than records"), std::string::npos)
+        << log;
+    std::function<size_t(Node*)> count = [&](Node* node) {
+        size_t n = 1;
+        for (Node* c : node->getChildren())
+            n += count(c);
+        return n;
+    };
+    EXPECT_LE(count(root), bytes.size() / COCO_NODE_RECORD_SIZE + 1);
 }
 
 } // namespace

@@ -53,20 +53,28 @@ struct SceneReader::Load
     CocoLoader* loader;
     // Game objects still allowed: a compact tree holds at most one per node record, a cycle more.
     size_t budget;
-    bool cut = false;
+    bool tooDeep = false;
+    bool overBudget = false;
 
     // False (once logged) for a game object past the nesting limit or the budget.
     bool admit(int depth)
     {
-        if (depth <= kMaxNesting && budget > 0)
+        if (depth > kMaxNesting)
         {
-            --budget;
-            return true;
+            if (!tooDeep)
+                log("tessera: SceneReader: %s nests deeper than %d", fileName.c_str(), kMaxNesting);
+            tooDeep = true;
+            return false;
         }
-        if (!cut)
-            log("tessera: SceneReader: %s nests deeper than %d", fileName.c_str(), kMaxNesting);
-        cut = true;
-        return false;
+        if (budget == 0)
+        {
+            if (!overBudget)
+                log("tessera: SceneReader: %s holds more game objects than records", fileName.c_str());
+            overBudget = true;
+            return false;
+        }
+        --budget;
+        return true;
     }
 };
 
