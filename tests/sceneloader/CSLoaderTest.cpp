@@ -14,6 +14,9 @@
 #include "ui/Boxes.h"
 #include "ui/Layout.h"
 #include "ui/LayoutComponent.h"
+#include "ui/ListView.h"
+#include "ui/PageView.h"
+#include "ui/ScrollView.h"
 #include "ui/Text.h"
 #include "ui/TextBMFont.h"
 
@@ -81,6 +84,12 @@ TEST_F(LoaderTest, ClassNamesOfWidgetsAndTheirReaders)
         {ui::Widget::create(), "WidgetReader"}, {nullptr, ""}};
     for (const auto& r : readers)
         EXPECT_EQ(CSLoader::getWidgetReaderClassName(r.first), r.second) << r.second;
+    // A page view is a list view, which is a scroll view: the most specific class names the reader.
+    const std::pair<ui::Widget*, const char*> views[] = {{ui::PageView::create(), "PageViewReader"},
+                                                         {ui::ListView::create(), "ListViewReader"},
+                                                         {ui::ScrollView::create(), "ScrollViewReader"}};
+    for (const auto& v : views)
+        EXPECT_EQ(CSLoader::getWidgetReaderClassName(v.first), v.second) << v.second;
 }
 
 TEST_F(LoaderTest, LoadCallbackSeesEveryChildAfterItsSubtreeNeverTheRoot)

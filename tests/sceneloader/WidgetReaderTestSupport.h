@@ -93,7 +93,7 @@ void readCases(studio::WidgetReader* reader, const Cases& cases, bool compact, M
 // Options of one reader written from an XML element into a buffer of their own.
 template <typename Options> struct Written
 {
-    Written(studio::WidgetReader* reader, const std::string& xml)
+    Written(studio::NodeReaderProtocol* reader, const std::string& xml)
     {
         document.Parse(xml.c_str());
         builder.Finish(reader->createOptionsWithFlatBuffers(document.RootElement(), &builder));
@@ -108,6 +108,12 @@ template <typename Options> struct Written
     tinyxml2::XMLDocument document;
     flatbuffers::FlatBufferBuilder builder;
 };
+
+// A finished builder's root as the table a reader applies.
+inline const flatbuffers::Table* rootTable(const flatbuffers::FlatBufferBuilder& builder)
+{
+    return flatbuffers::GetRoot<flatbuffers::Table>(builder.GetBufferPointer());
+}
 
 inline std::string resourcePath(const flatbuffers::ResourceData* resource)
 {

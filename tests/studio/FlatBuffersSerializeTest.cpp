@@ -80,10 +80,9 @@ TEST_F(ConvertedScene, NodeTreeClassesChildrenAndCustomNames)
         unsigned children;
     };
     const Expected expected[] = {
-        {"SingleNode", true, "", 0},       {"Node", true, "", 0}, // a child without "ctype"
-        {"Panel", false, "", 1},                                  // no layout reader yet: no options
-        {"SingleNode", true, "MyNode", 0}, {"ProjectNode", true, "", 0},
-        {"Mystery", false, "", 1}, // no reader: children still written
+        {"SingleNode", true, "", 0},  {"Node", true, "", 0}, // a child without "ctype"
+        {"Panel", true, "", 1},       {"SingleNode", true, "MyNode", 0},
+        {"ProjectNode", true, "", 0}, {"Mystery", false, "", 1}, // no reader: children still written
     };
     for (unsigned i = 0; i < root->children()->size(); ++i)
     {

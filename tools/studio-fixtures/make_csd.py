@@ -21,6 +21,11 @@ text_classes.csd        a text, a char-map text, a bitmap-font text and a text f
 text_classes_ui.json    the same four as JSON options objects under "text", "textAtlas", "textBMFont"
                         and "textField", in the same way (digits.png and glyphs.fnt of
                         make_scene_assets.py).
+panels.csd        a 64x48 scene of panels: a red-to-blue gradient along (0, -0.5) over the left
+                  half, and a clipping panel whose solid green child overhangs it.
+views.csd         a scroll view, a vertical list view of three items 10 high and 5.5 apart, a
+                  page view of two panels and a sprite, and a tab control of a red and a blue
+                  page, the second tab without a "Container", then an element of another type.
 
 Every attribute is written in the order the editor writes it; numbers are plain decimals.
 """
@@ -297,6 +302,56 @@ def widgets():
         ballPressedData=solid[1], ballDisabledData=cross[1], progressBarData=green[1])
 
     return root_document("widget_classes", "".join(elements)), json.dumps(objects, indent=1) + "\n"
+def panels():
+    gradient = node("PanelObjectData", "gradient",
+                    placement(0, 0, ax=0, ay=0, w=32, h=48) +
+                    '<FirstColor R="255" G="0" B="0" /><EndColor R="0" G="0" B="255" />'
+                    '<ColorVector ScaleX="0" ScaleY="-0.5" />', ComboBoxIndex="2", BackColorAlpha="255")
+    overhang = node("PanelObjectData", "overhang",
+                    placement(8, 8, ax=0, ay=0, w=20, h=20) + '<SingleColor R="0" G="255" B="0" />',
+                    ComboBoxIndex="1")
+    clip = node("PanelObjectData", "clip", placement(40, 10, ax=0, ay=0, w=16, h=16), overhang, ClipAble="True")
+    return root_document("panels", gradient + clip)
+
+
+def views():
+    item = lambda name: node("PanelObjectData", name, placement(0, 0, ax=0, ay=0, w=20, h=10))
+    scroll = node("ScrollViewObjectData", "scroll",
+                  placement(0, 0, ax=0, ay=0, w=30, h=30) + '<InnerNodeSize Width="30" Height="90" />',
+                  ScrollDirectionType="Vertical", IsBounceEnabled="True", BarEnabled="False",
+                  BarAutoHideTime="3", ClipAble="True")
+    listView = node("ListViewObjectData", "list",
+                    placement(0, 0, ax=0, ay=0, w=30, h=40) + '<InnerNodeSize Width="30" Height="40" />',
+                    item("item-0") + item("item-1") + item("item-2") +
+                    node("SingleNodeObjectData", "not-a-widget", placement(0, 0)),
+                    DirectionType="Vertical", HorizontalType="Align_HorizontalCenter", ItemMargin="5.5")
+    pages = node("PageViewObjectData", "pages", placement(0, 0, ax=0, ay=0, w=20, h=20),
+                 item("page-0") + node("SpriteObjectData", "not-a-page", placement(0, 0) + file_data("solid.png"))
+                 + item("page-1"))
+
+    def page(name, colour):
+        return ('<Container Name="%s" ComboBoxIndex="1" ctype="PanelObjectData">%s'
+                '<SingleColor R="%d" G="%d" B="%d" /></Container>' % ((name, placement(0, 0, ax=0, ay=0, w=64, h=38))
+                                                                      + colour))
+
+    def header(name):
+        return ('<Header Name="%s" FontSize="8" TitleText="" ctype="TabHeaderObjectData">%s'
+                '<TextColor A="7" R="10" G="20" B="30" /></Header>' % (name, placement(0, 0, w=30, h=10)))
+
+    content = lambda name: "<Children>%s</Children>" % node("SingleNodeObjectData", name, placement(1, 1))
+    tab_red = ('<AbstractNodeData Name="tab-red" ctype="TabItemObjectData">%s%s%s</AbstractNodeData>'
+               % (header("header-red"), page("page-red", (255, 0, 0)), content("red-content")))
+    tab_bare = ('<AbstractNodeData Name="tab-bare" ctype="TabItemObjectData">%s%s</AbstractNodeData>'
+                % (header("header-bare"), content("bare-content")))
+    tab_blue = ('<AbstractNodeData Name="tab-blue" ctype="TabItemObjectData">%s%s</AbstractNodeData>'
+                % (header("header-blue"), page("page-blue", (0, 0, 255))))
+    after = node("SingleNodeObjectData", "after-tabs", placement(0, 0))
+    late = ('<AbstractNodeData Name="tab-late" ctype="TabItemObjectData">%s%s</AbstractNodeData>'
+            % (header("header-late"), page("page-late", (0, 255, 0))))
+    tabs = ('<AbstractNodeData Name="tabs" HeaderPlace="TOP" HeaderWidth="30" HeaderHeight="10" '
+            'SelectedTabIndex="0" ctype="TabControlObjectData">%s<Children>%s</Children></AbstractNodeData>'
+            % (placement(0, 0, ax=0, ay=0, w=64, h=48), tab_red + tab_bare + tab_blue + after + late))
+    return root_document("views", scroll + listView + pages + tabs)
 
 
 def texts():
@@ -341,6 +396,8 @@ def main():
         "sprites.csd": sprites(),
         "content.csd": content(),
         "tree.csd": tree(),
+        "panels.csd": panels(),
+        "views.csd": views(),
     }
     files["widget_classes.csd"], files["widget_classes_ui.json"] = widgets()
     files["text_classes.csd"], files["text_classes_ui.json"] = texts()

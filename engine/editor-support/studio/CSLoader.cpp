@@ -20,7 +20,10 @@
 #include "ui/Helper.h"
 #include "ui/ImageView.h"
 #include "ui/Layout.h"
+#include "ui/ListView.h"
 #include "ui/LoadingBar.h"
+#include "ui/PageView.h"
+#include "ui/ScrollView.h"
 #include "ui/Slider.h"
 #include "ui/Text.h"
 #include "ui/TextAtlas.h"
@@ -64,11 +67,20 @@ struct WidgetReaderName
 template <typename T> bool isA(ui::Widget* widget) { return dynamic_cast<T*>(widget) != nullptr; }
 
 const WidgetReaderName kWidgetReaderNames[] = {
-    {&isA<ui::TextAtlas>, "TextAtlasReader"}, {&isA<ui::TextBMFont>, "TextBMFontReader"},
-    {&isA<ui::Text>, "TextReader"},           {&isA<ui::LoadingBar>, "LoadingBarReader"},
-    {&isA<ui::TextField>, "TextFieldReader"}, {&isA<ui::Layout>, "LayoutReader"},
-    {&isA<ui::Button>, "ButtonReader"},       {&isA<ui::CheckBox>, "CheckBoxReader"},
-    {&isA<ui::ImageView>, "ImageViewReader"}, {&isA<ui::Slider>, "SliderReader"},
+    {&isA<ui::TextAtlas>, "TextAtlasReader"},
+    {&isA<ui::TextBMFont>, "TextBMFontReader"},
+    {&isA<ui::Text>, "TextReader"},
+    {&isA<ui::LoadingBar>, "LoadingBarReader"},
+    {&isA<ui::TextField>, "TextFieldReader"},
+    {&isA<ui::Button>, "ButtonReader"},
+    {&isA<ui::CheckBox>, "CheckBoxReader"},
+    {&isA<ui::ImageView>, "ImageViewReader"},
+    {&isA<ui::Slider>, "SliderReader"},
+    // A page view is a list view, and a list view a scroll view.
+    {&isA<ui::PageView>, "PageViewReader"},
+    {&isA<ui::ListView>, "ListViewReader"},
+    {&isA<ui::ScrollView>, "ScrollViewReader"},
+    {&isA<ui::Layout>, "LayoutReader"},
 };
 
 } // namespace
@@ -271,9 +283,23 @@ Node* CSLoader::buildProjectNode(const flatbuffers::NodeTree* nodetree, const cc
     return node;
 }
 
-// Page views take layouts as pages and list views widgets as items (dropping other children);
-// those containers add their rules here when they come. Every other node takes its child.
-void CSLoader::attachChild(Node* node, Node* child) const { node->addChild(child); }
+// Page views take layouts as pages and list views widgets as items, dropping other children;
+// every other node takes its child.
+void CSLoader::attachChild(Node* node, Node* child) const
+{
+    if (auto pageView = dynamic_cast<ui::PageView*>(node))
+    {
+        if (auto page = dynamic_cast<ui::Layout*>(child))
+            pageView->addPage(page);
+    }
+    else if (auto listView = dynamic_cast<ui::ListView*>(node))
+    {
+        if (auto item = dynamic_cast<ui::Widget*>(child))
+            listView->pushBackCustomItem(item);
+    }
+    else
+        node->addChild(child);
+}
 
 void CSLoader::closeCallbackScope(Node* root)
 {

@@ -84,6 +84,10 @@ public:
     // A binary scene file checked as it will be read: the schema, then every node's options as the
     // reader its class picks reads them. One log line naming `name` when the buffer is refused.
     bool verifyBuffer(const unsigned char* bytes, size_t size, const std::string& name, bool forSimulator) const;
+    // One tree of a buffer the verifier checks, node by node as each reader reads its options;
+    // also for readers whose options hold trees of their own.
+    bool verifyNodeTree(flatbuffers::Verifier& verifier, const flatbuffers::NodeTree* nodetree,
+                        bool forSimulator) const;
 
     // The innermost callback-handler node being loaded, or null.
     Node* getCallbackRoot() const { return _rootNode; }
@@ -94,8 +98,6 @@ protected:
     // that chose it.
     studio::NodeReaderProtocol* readerFor(const flatbuffers::NodeTree* nodetree, bool forSimulator,
                                           std::string* classname) const;
-    bool verifyNodeTree(flatbuffers::Verifier& verifier, const flatbuffers::NodeTree* nodetree,
-                        bool forSimulator) const;
     void addSpriteSheets(const unsigned char* bytes) const;
     Node* buildProjectNode(const flatbuffers::NodeTree* nodetree, const ccNodeLoadCallback& callback,
                            bool forSimulator);

@@ -6,12 +6,17 @@
 #include "editor-support/studio/readers/CheckBoxReader.h"
 #include "editor-support/studio/readers/GameMapReader.h"
 #include "editor-support/studio/readers/ImageViewReader.h"
+#include "editor-support/studio/readers/LayoutReader.h"
+#include "editor-support/studio/readers/ListViewReader.h"
 #include "editor-support/studio/readers/LoadingBarReader.h"
 #include "editor-support/studio/readers/NodeReader.h"
+#include "editor-support/studio/readers/PageViewReader.h"
 #include "editor-support/studio/readers/ParticleReader.h"
+#include "editor-support/studio/readers/ScrollViewReader.h"
 #include "editor-support/studio/readers/SingleNodeReader.h"
 #include "editor-support/studio/readers/SliderReader.h"
 #include "editor-support/studio/readers/SpriteReader.h"
+#include "editor-support/studio/readers/TabControlReader.h"
 #include "editor-support/studio/readers/TextAtlasReader.h"
 #include "editor-support/studio/readers/TextBMFontReader.h"
 #include "editor-support/studio/readers/TextFieldReader.h"
@@ -34,6 +39,11 @@ const std::vector<StudioType>& studioTypes()
         {"SpriteReader", &SpriteReader::createInstance},
         {"ParticleReader", &ParticleReader::createInstance},
         {"GameMapReader", &GameMapReader::createInstance},
+        {"LayoutReader", &LayoutReader::createInstance},
+        {"ScrollViewReader", &ScrollViewReader::createInstance},
+        {"PageViewReader", &PageViewReader::createInstance},
+        {"ListViewReader", &ListViewReader::createInstance},
+        {"TabControlReader", &TabControlReader::createInstance},
         {"WidgetReader", &WidgetReader::createInstance},
         {"ButtonReader", &ButtonReader::createInstance},
         {"CheckBoxReader", &CheckBoxReader::createInstance},

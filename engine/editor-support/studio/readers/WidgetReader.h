@@ -134,35 +134,13 @@ public:
     // The resource type of an XML "Type" text, as the converter maps it.
     int getResourceType(std::string key);
 
-protected:
+    // Resources of XML elements and tables, for the widget readers and the tab readers, which
+    // are no widget readers.
     using ImageLoad = std::function<void(const std::string& path, tessera::ui::Widget::TextureResType type)>;
-    using BinaryKey = std::function<void(const std::string& key, const std::string& value, stExpCocoNode* child)>;
-
-    // Walks a compact options node: the common and colour keys take effect, every other key goes
-    // to `own`, in the node's order.
-    void readBinaryKeys(tessera::ui::Widget* widget, CocoLoader* cocoLoader, stExpCocoNode* cocoNode,
-                        const BinaryKey& own);
-    // The image of a compact resource node: its type from the third child (0 when there is
-    // none), its path from the first.
-    void loadBinaryResource(CocoLoader* cocoLoader, stExpCocoNode* resource, const ImageLoad& load);
-    // The image of the JSON resource object under `key`; a missing object gives type 0 and the
-    // path of an empty text. `load` is always called.
-    void loadJsonResource(const rapidjson::Value& options, const char* key, const ImageLoad& load);
     // The image of a table's resource: a type-0 file that exists (without one, and with
     // `frameFallback`, a cached frame of that name) or a cached type-1 frame. Nothing is loaded
     // otherwise, nor for an absent resource.
     static void loadTableResource(const flatbuffers::ResourceData* resource, bool frameFallback, const ImageLoad& load);
-
-    // A compact "capInsetsX", "capInsetsY", "capInsetsWidth" or "capInsetsHeight" key into its part
-    // of `capInsets`; false for any other key.
-    bool readBinaryCapInset(const std::string& key, const std::string& value, tessera::Rect* capInsets);
-    // The cap insets of a JSON object: x and y 0 when absent, width and height `sizeDefault`.
-    static tessera::Rect jsonCapInsets(const rapidjson::Value& options, float sizeDefault);
-
-    // The nine-slice attributes of an XML widget: "Scale9Enable" ("True" turns it on for good)
-    // and the cap insets' "Scale9OriginX", "Scale9OriginY", "Scale9Width" and "Scale9Height".
-    // False for any other attribute. A "Size" element is the nine-slice size only while on.
-    static bool readScale9Attribute(const tinyxml2::XMLAttribute* attribute, bool* enabled, tessera::Rect* capInsets);
 
     // One resource element of an XML widget: "Path", "Plist" and "Type" (mapped by `typeOf`).
     // With `listSheet`, a type-1 resource's sheet joins the texture list of the conversion.
@@ -186,6 +164,30 @@ protected:
     static std::vector<flatbuffers::Offset<flatbuffers::ResourceData>>
     writeXmlResources(const tinyxml2::XMLElement* objectData, const std::vector<const char*>& elements,
                       const std::function<int(std::string)>& typeOf, flatbuffers::FlatBufferBuilder* builder);
+
+protected:
+    using BinaryKey = std::function<void(const std::string& key, const std::string& value, stExpCocoNode* child)>;
+
+    // Walks a compact options node: the common and colour keys take effect, every other key goes
+    // to `own`, in the node's order.
+    void readBinaryKeys(tessera::ui::Widget* widget, CocoLoader* cocoLoader, stExpCocoNode* cocoNode,
+                        const BinaryKey& own);
+    // The image of a compact resource node: its type from the third child (0 when there is
+    // none), its path from the first.
+    void loadBinaryResource(CocoLoader* cocoLoader, stExpCocoNode* resource, const ImageLoad& load);
+    // The image of the JSON resource object under `key`; a missing object gives type 0 and the
+    // path of an empty text. `load` is always called.
+    void loadJsonResource(const rapidjson::Value& options, const char* key, const ImageLoad& load);
+    // A compact "capInsetsX", "capInsetsY", "capInsetsWidth" or "capInsetsHeight" key into its part
+    // of `capInsets`; false for any other key.
+    bool readBinaryCapInset(const std::string& key, const std::string& value, tessera::Rect* capInsets);
+    // The cap insets of a JSON object: x and y 0 when absent, width and height `sizeDefault`.
+    static tessera::Rect jsonCapInsets(const rapidjson::Value& options, float sizeDefault);
+
+    // The nine-slice attributes of an XML widget: "Scale9Enable" ("True" turns it on for good)
+    // and the cap insets' "Scale9OriginX", "Scale9OriginY", "Scale9Width" and "Scale9Height".
+    // False for any other attribute. A "Size" element is the nine-slice size only while on.
+    static bool readScale9Attribute(const tinyxml2::XMLAttribute* attribute, bool* enabled, tessera::Rect* capInsets);
 
     // One child of a compact binary options node, for the loops of the derived readers: whether
     // its key is a common key (or a colour key), which is then applied or kept.
