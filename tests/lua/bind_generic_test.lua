@@ -6,7 +6,7 @@ local check = require "check"
 
 local registry = debug.getregistry()
 local modules = {cc = "tessera", ccexp = "tessera_experimental", ccs = "tessera_studio", ccui = "tessera_ui",
-    bindtest = "bindtest"}
+    sp = "tessera_skeleton", bindtest = "bindtest"}
 -- Classes of another module that fill "cc" name their functions with its part.
 local extensionClasses = {}
 for _, name in ipairs({"AssetsManagerEx", "Control", "ControlHuePicker", "TableViewCell", "ControlStepper",

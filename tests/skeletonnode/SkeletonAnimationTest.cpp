@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -137,12 +138,23 @@ TEST_F(SkeletonAnimationTest, MissingNamesAndTracksAreRefused)
     });
     EXPECT_NE(log.find("Skeleton: Animation not found: nope"), std::string::npos) << log;
     EXPECT_EQ(node->getCurrent(0), current) << "the tracks are untouched";
+    // The state grows its track array to the highest track used: past 1023 is refused too.
+    const int tracksCount = node->getState()->tracksCount;
     log = captureLog([&] {
         EXPECT_EQ(node->setAnimation(-1, "move", true), nullptr);
         EXPECT_EQ(node->addEmptyAnimation(-2, 0.1f, 0), nullptr);
+        EXPECT_EQ(node->setAnimation(1024, "move", true), nullptr);
+        EXPECT_EQ(node->addAnimation(INT_MAX, "move", true, 0), nullptr);
+        EXPECT_EQ(node->setEmptyAnimation(INT_MAX, 0.1f), nullptr);
+        node->clearTrack(INT_MIN);
+        EXPECT_EQ(node->getCurrent(5000), nullptr);
     });
-    EXPECT_NE(log.find("tessera: SkeletonAnimation: track -1 out of range"), std::string::npos) << log;
-    EXPECT_NE(log.find("tessera: SkeletonAnimation: track -2 out of range"), std::string::npos) << log;
+    for (const char* track : {"-1", "-2", "1024", "2147483647", "-2147483648"})
+        EXPECT_NE(log.find(std::string("tessera: SkeletonAnimation: track ") + track + " out of range"),
+                  std::string::npos)
+            << log;
+    EXPECT_EQ(node->getState()->tracksCount, tracksCount);
+    EXPECT_NE(node->setAnimation(1023, "move", true), nullptr);
     EXPECT_EQ(node->findAnimation("nope"), nullptr);
     node->setMix("nope", "move", 0.5f);
     EXPECT_EQ(node->getBonePosition("nope"), Vec2(0, 0));
@@ -176,6 +188,37 @@ TEST_F(SkeletonAnimationTest, ListenersHearTheStateAndDisposeAtDestruction)
     // Destroyed: every entry still held gets its dispose notice.
     EXPECT_EQ(std::count(heard.begin(), heard.end(), "dispose move"), 1);
     EXPECT_EQ(std::count(heard.begin(), heard.end(), "dispose other"), 1);
+}
+
+// Scripts can load a node again and call initialize at any time.
+TEST_F(SkeletonAnimationTest, LoadingAgainLetsTheEarlierStateAndSkeletonGo)
+{
+    SkeletonAnimation* node = animated();
+    ASSERT_NE(node, nullptr);
+    std::vector<std::string> disposed;
+    node->setDisposeListener([&](spTrackEntry* e) { disposed.push_back(e->animation->name); });
+    node->setAnimation(0, "move", true);
+    node->initialize();
+    EXPECT_EQ(disposed, std::vector<std::string>{"move"}) << "the earlier state's entries go first";
+    ASSERT_NE(node->getState(), nullptr);
+    EXPECT_EQ(node->getCurrent(0), nullptr);
+    disposed.clear();
+    node->setAnimation(0, "move", true);
+    ASSERT_TRUE(node->initWithJsonFile(bundle.file("move.json"), bundle.file("box.atlas"), 2));
+    EXPECT_EQ(disposed, std::vector<std::string>{"move"});
+    ASSERT_NE(node->setAnimation(0, "move", false), nullptr);
+    director->mainLoop(0);
+    director->mainLoop(1.0f);
+    EXPECT_FLOAT_EQ(rootX(node), 120.0f) << "the data read last, at scale 2";
+    node->setDisposeListener(nullptr);
+
+    // A renderer that loaded nothing: initialize is harmless.
+    SkeletonRenderer* empty = SkeletonRenderer::create();
+    empty->initialize();
+    EXPECT_EQ(empty->getSkeleton(), nullptr);
+    SkeletonAnimation* emptyAnimation = SkeletonAnimation::create();
+    emptyAnimation->initialize();
+    EXPECT_EQ(emptyAnimation->getState(), nullptr);
 }
 
 TEST_F(SkeletonAnimationTest, ThreadedDrawingAdvancesTheStateOnTheWorker)

@@ -145,6 +145,11 @@ def _call_and_return(w, cls, row, sig, args):
         w.line("%s;" % call)
         w.line("return 1;")
         return
+    if result.last:
+        # Nothing pushed: the top of the stack is the result.
+        w.line("static_cast<void>(%s);" % call)
+        w.line("return 1;")
+        return
     if result.nil:
         w.line("static_cast<void>(%s);" % call)
         w.line("lua_pushnil(%s);" % L)

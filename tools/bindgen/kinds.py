@@ -378,6 +378,7 @@ class Result:
     opaque = False
     nil = False
     pushed = False
+    last = False
 
     def push(self, L, r):
         raise NotImplementedError
@@ -429,6 +430,14 @@ class NilResult(Result):
     called and the script gets nil, never a userdata of an unknown type."""
 
     nil = True
+
+
+class LastResult(Result):
+    """last:spTrackEntry*: a result of a type no class registers, of which the
+    engine's own binding pushes nothing: the engine is called and the call
+    yields the value on top of the stack (its last argument, or the receiver)."""
+
+    last = True
 
 
 class BoolResult(Result):
@@ -498,6 +507,10 @@ def parse_result(t, ctx):
         if not re.fullmatch(QUALIFIED + r"\*", t[4:]):
             raise TableError("nil: takes an object pointer type, as nil:PointArray*")
         return NilResult()
+    if t.startswith("last:"):
+        if not re.fullmatch(QUALIFIED + r"\*", t[5:]):
+            raise TableError("last: takes an object pointer type, as last:spTrackEntry*")
+        return LastResult()
     if t == "lua":
         return PushedResult()
     if t == "string":

@@ -249,6 +249,16 @@ class Rows(Fixture):
         with self.assertRaises(TableError):
             self.cpp("class Node : Ref\n    f() -> nil:int\n")
 
+    def test_results_that_push_nothing_yield_the_last_argument(self):
+        cpp = self.cpp("class Node : Ref\n    setEmpty(int, float) -> last:TrackEntry*\n")
+        body = cpp[cpp.index("int lua_tessera_Node_setEmpty("):]
+        body = body[:body.index("\n}\n")]
+        self.assertIn("static_cast<void>(cobj->setEmpty(a0, static_cast<float>(a1)));\n    return 1;", body)
+        self.assertNotIn("lua_settop", body)
+        self.assertNotIn("push", body)
+        with self.assertRaises(TableError):
+            self.cpp("class Node : Ref\n    f() -> last:int\n")
+
     def test_number_setters_take_the_short_way_only_where_the_full_way_would_agree(self):
         # (row, functions whose exact-count all-number call is taken first: the counts)
         cases = [

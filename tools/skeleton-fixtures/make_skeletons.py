@@ -5,7 +5,8 @@ JSON and the same skeleton in the binary form. Standard library only.
     tools/skeleton-fixtures/make_skeletons.py [--out DIR] [NAME ...]
 
 NAMEs: hero (a small skeleton that uses every kind of attachment, constraint and timeline; default),
-stress (300 bones, 30 animations, for bench_skeleton_load). Each NAME gives NAME.atlas, NAME.png,
+pulse (one region on a spinning bone: a 2 s loop with two events, and a 0.5 s blink; for the script
+classes' notices), stress (300 bones, 30 animations, for bench_skeleton_load). Each NAME gives NAME.atlas, NAME.png,
 NAME.json and NAME.skel in DIR (default tests/fixtures/skeleton). --seeds DIR also writes the fuzz
 seeds (the same files, and each form without its nonessential data).
 
@@ -166,6 +167,30 @@ def hero():
     }, regions
 
 
+def pulse():
+    """A 2 s loop with an event at 0.5 s (values of its own) and one at 1.5 s (the event's defaults, no
+    string), and a 0.5 s animation without events."""
+    bones = [{"name": "root"}, {"name": "spin", "parent": "root", "y": 16, "length": 24}]
+    slots = [{"name": "dot", "bone": "spin", "attachment": "dot"}]
+    skins = {"default": {"dot": {"dot": {"width": 16, "height": 16}}}}
+    events = {"tick": {"int": 1, "float": 0.5}}
+    animations = {
+        "beat": {
+            "bones": {"spin": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 180},
+                                          {"time": 2, "angle": 0}]}},
+            "events": [
+                {"time": 0.5, "name": "tick", "int": 7, "float": 0.25, "string": "first"},
+                {"time": 1.5, "name": "tick"},
+            ],
+        },
+        "blink": {"slots": {"dot": {"color": [{"time": 0, "color": "ffffffff"}, {"time": 0.5, "color": "ffffff00"}]}}},
+    }
+    return {
+        "skeleton": {"hash": "pulse-fixture", "version": "1.0", "width": 32, "height": 48},
+        "bones": bones, "slots": slots, "skins": skins, "events": events, "animations": animations,
+    }, [("dot", 16, 16)]
+
+
 def stress():
     """300 bones in chains of 10, a region per chain, 30 animations keying most bones."""
     state = [12345]
@@ -209,7 +234,7 @@ def stress():
     }, regions
 
 
-DESCRIPTIONS = {"hero": hero, "stress": stress}
+DESCRIPTIONS = {"hero": hero, "pulse": pulse, "stress": stress}
 
 # ---- Atlas and page ---------------------------------------------------------------------------------
 

@@ -100,15 +100,7 @@ SkeletonAnimation::SkeletonAnimation() = default;
 SkeletonAnimation::~SkeletonAnimation()
 {
     std::lock_guard<std::recursive_mutex> lock(_stateMutex);
-    if (_state)
-    {
-        // Entries still held get their dispose notices while the listeners exist.
-        spAnimationStateData* data = _state->data;
-        spAnimationState_dispose(_state);
-        _state = nullptr;
-        if (_ownsAnimationStateData)
-            spAnimationStateData_dispose(data);
-    }
+    disposeState();
     _eventListener = nullptr;
     _completeListener = nullptr;
     _disposeListener = nullptr;
@@ -117,9 +109,36 @@ SkeletonAnimation::~SkeletonAnimation()
     _startListener = nullptr;
 }
 
+void SkeletonAnimation::disposeState()
+{
+    std::lock_guard<std::recursive_mutex> lock(_stateMutex);
+    if (!_state)
+        return;
+    // Entries still held get their dispose notices while the listeners exist.
+    spAnimationStateData* data = _state->data;
+    spAnimationState_dispose(_state);
+    _state = nullptr;
+    if (_ownsAnimationStateData)
+        spAnimationStateData_dispose(data);
+    _ownsAnimationStateData = false;
+}
+
+void SkeletonAnimation::releaseSkeleton()
+{
+    std::lock_guard<std::recursive_mutex> lock(_stateMutex);
+    // The state's animations live in the skeleton's data.
+    disposeState();
+    SkeletonRenderer::releaseSkeleton();
+}
+
 void SkeletonAnimation::initialize()
 {
     SkeletonRenderer::initialize();
+    if (!_skeleton)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(_stateMutex);
+    // Called again (scripts can): the earlier state goes.
+    disposeState();
     _ownsAnimationStateData = true;
     spAnimationStateData* data = spAnimationStateData_create(_skeleton->data);
     _state = data ? spAnimationState_create(data) : nullptr;
@@ -273,7 +292,8 @@ void SkeletonAnimation::onTrackEntryEvent(spTrackEntry* entry, int type, spEvent
 
 bool SkeletonAnimation::validTrack(int trackIndex) const
 {
-    if (trackIndex >= 0)
+    // The state grows its track array to the highest index used: script numbers stay within reason.
+    if (trackIndex >= 0 && trackIndex <= kMaxTrackIndex)
         return true;
     log("tessera: SkeletonAnimation: track %d out of range", trackIndex);
     return false;
@@ -355,7 +375,8 @@ spAnimation* SkeletonAnimation::findAnimation(const std::string& name) const
 spTrackEntry* SkeletonAnimation::getCurrent(int trackIndex)
 {
     std::lock_guard<std::recursive_mutex> lock(_stateMutex);
-    return _state && trackIndex >= 0 ? spAnimationState_getCurrent(_state, trackIndex) : nullptr;
+    return _state && trackIndex >= 0 && trackIndex <= kMaxTrackIndex ? spAnimationState_getCurrent(_state, trackIndex)
+                                                                     : nullptr;
 }
 
 void SkeletonAnimation::clearTracks()
@@ -368,6 +389,8 @@ void SkeletonAnimation::clearTracks()
 
 void SkeletonAnimation::clearTrack(int trackIndex)
 {
+    if (!validTrack(trackIndex))
+        return;
     Hold hold(this);
     std::lock_guard<std::recursive_mutex> lock(_stateMutex);
     if (_state)

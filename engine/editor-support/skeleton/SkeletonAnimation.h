@@ -38,6 +38,9 @@ struct TrackEntryListeners
 class SkeletonAnimation : public SkeletonRenderer
 {
 public:
+    // Tracks 0 to this; others are refused with a log line.
+    static constexpr int kMaxTrackIndex = 1023;
+
     static SkeletonAnimation* create();
     // Null (with a log line) when the atlas or the skeleton does not load.
     static SkeletonAnimation* createWithJsonFile(const std::string& skeletonJsonFile, const std::string& atlasFile,
@@ -54,7 +57,7 @@ public:
     virtual void onTrackEntryEvent(spTrackEntry* entry, int type, spEvent* event);
 
     void setMix(const std::string& fromAnimation, const std::string& toAnimation, float duration);
-    // None (with a log line) for a name the skeleton lacks or a negative track.
+    // None (with a log line) for a name the skeleton lacks or a track out of range.
     spTrackEntry* setAnimation(int trackIndex, const std::string& name, bool loop);
     spTrackEntry* addAnimation(int trackIndex, const std::string& name, bool loop, float delay = 0);
     spTrackEntry* setEmptyAnimation(int trackIndex, float mixDuration);
@@ -90,6 +93,8 @@ protected:
     ~SkeletonAnimation() override;
 
     bool preparesOnlyWhenDue() const override { return true; }
+    void releaseSkeleton() override;
+    void disposeState();
     bool validTrack(int trackIndex) const;
     void carryTime(float deltaTime);
     float takeCarriedTime();

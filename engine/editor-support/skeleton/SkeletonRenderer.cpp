@@ -92,23 +92,35 @@ SkeletonRenderer* SkeletonRenderer::create()
 
 SkeletonRenderer::SkeletonRenderer() = default;
 
+SkeletonRenderer::SkeletonRenderer(const std::string& skeletonFile, const std::string& atlasFile, float scale)
+{
+    init();
+    initWithJsonFile(skeletonFile, atlasFile, scale);
+}
+
 SkeletonRenderer::~SkeletonRenderer()
 {
     {
         std::lock_guard<std::recursive_mutex> state(_stateMutex);
-        if (_skeleton)
-        {
-            // The skeleton reads its data while it goes, so it goes first.
-            spSkeletonData* data = _skeleton->data;
-            if (_ownsSkeleton)
-                spSkeleton_dispose(_skeleton);
-            _skeleton = nullptr;
-            releaseData(data);
-        }
+        SkeletonRenderer::releaseSkeleton();
         spSkeletonClipping_dispose(_clipper);
         _clipper = nullptr;
     }
     dropPreparedPool();
+}
+
+void SkeletonRenderer::releaseSkeleton()
+{
+    std::lock_guard<std::recursive_mutex> state(_stateMutex);
+    if (!_skeleton)
+        return;
+    // The skeleton reads its data while it goes, so it goes first.
+    spSkeletonData* data = _skeleton->data;
+    if (_ownsSkeleton)
+        spSkeleton_dispose(_skeleton);
+    _skeleton = nullptr;
+    _ownsSkeleton = false;
+    releaseData(data);
 }
 
 bool SkeletonRenderer::initWithJsonFile(const std::string& skeletonFile, spAtlas* atlas, float scale)
@@ -257,6 +269,9 @@ bool SkeletonRenderer::initWithData(spSkeletonData* data)
         releaseData(data);
         return false;
     }
+    // A node loaded again lets its earlier skeleton (and what uses it) go first.
+    releaseSkeleton();
+    dropPreparedPool();
     _ownsSkeleton = true;
     _skeleton = skeleton;
     initialize();
@@ -280,6 +295,9 @@ void SkeletonRenderer::initialize()
     _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     setOpacityModifyRGB(true);
     setupGLProgramState(false);
+    // Scripts may call this on a node that loaded nothing.
+    if (!_skeleton)
+        return;
     spSkeleton_setToSetupPose(_skeleton);
     spSkeleton_updateWorldTransform(_skeleton);
 }

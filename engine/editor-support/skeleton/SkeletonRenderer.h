@@ -102,9 +102,16 @@ public:
     bool initWithBinaryFile(const std::string& skeletonFile, spAtlas* atlas, float scale = 1);
     bool initWithBinaryFile(const std::string& skeletonFile, const std::string& atlasFile, float scale = 1);
 
-protected:
+    // For script constructors: an empty node, or one that read a JSON skeleton (no skeleton when
+    // the files do not load). Not autoreleased.
     SkeletonRenderer();
+    SkeletonRenderer(const std::string& skeletonFile, const std::string& atlasFile, float scale = 1);
+
+protected:
     ~SkeletonRenderer() override;
+
+    // Lets the skeleton and its data go (nothing without one); a subclass first drops what uses them.
+    virtual void releaseSkeleton();
 
     // Takes data (one reference) and builds the skeleton; false when the instance cannot be made.
     bool initWithData(spSkeletonData* data);
