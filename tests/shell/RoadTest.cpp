@@ -56,10 +56,10 @@ protected:
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     }
 
-    ProgramRun launch()
+    ProgramRun launch(const char* gameSeconds = "0.5")
     {
         return runProgram({TESSERA_APP_PATH, "--bundle", bundle.path(), "--writable", writable.path(), "--game-seconds",
-                           "0.5", "--tap", "480,200"},
+                           gameSeconds, "--tap", "480,200"},
                           {"TESSERA_CACHES=" + caches.path(), "EGL_PLATFORM=surfaceless"}, 90000);
     }
 
@@ -88,7 +88,8 @@ protected:
 
 TEST_F(RoadTest, FirstLaunchInstallsThePatchAndTheNextFindsItUpToDate)
 {
-    const ProgramRun first = launch();
+    // Long enough for the tap's sound (0.1 s) to be decoded, played and reported under load.
+    const ProgramRun first = launch("3");
     ASSERT_TRUE(first.exited && first.exitCode == 0) << first.output;
     expectInOrder(first.output,
                   {
@@ -113,10 +114,12 @@ TEST_F(RoadTest, FirstLaunchInstallsThePatchAndTheNextFindsItUpToDate)
     // The game's own actions and touches, after its first frame (in either order): the tap, given in view
     // points from the top left, arrives in the scene's coordinates.
     const size_t drawn = first.output.find("tessera: game's first frame drawn ");
-    EXPECT_NE(first.output.find("game: tap at 480, 440: the ring moves there\n", drawn), std::string::npos)
-        << first.output;
+    const size_t tapped = first.output.find("game: tap at 480, 440: the ring moves there\n", drawn);
+    EXPECT_NE(tapped, std::string::npos) << first.output;
     // The tap lands on the Start button too, which lets it through to the scene.
     EXPECT_NE(first.output.find("game: Start pressed\n", drawn), std::string::npos) << first.output;
+    // The tap's sound plays through the audio engine and its finish callback reaches the game.
+    EXPECT_NE(first.output.find("game: sound finished\n", tapped), std::string::npos) << first.output;
     const size_t turns = first.output.find("game: the ring turns (", drawn);
     ASSERT_NE(turns, std::string::npos) << first.output;
     EXPECT_GT(std::atoi(first.output.c_str() + turns + std::strlen("game: the ring turns (")), 0) << first.output;
