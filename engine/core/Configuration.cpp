@@ -70,7 +70,8 @@ void Configuration::gatherGPUInfo()
     _valueDict["gl.renderer"] = glString(GL_RENDERER);
     _valueDict["gl.version"] = glString(GL_VERSION);
 
-    _glExtensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    _glExtensions = extensions ? extensions : "";
 
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &_maxTextureSize);
     _valueDict["gl.max_texture_size"] = Value(_maxTextureSize);
@@ -120,7 +121,7 @@ void Configuration::gatherGPUInfo()
 
 bool Configuration::checkForGLExtension(const std::string& searchName) const
 {
-    return _glExtensions && std::strstr(_glExtensions, searchName.c_str()) != nullptr;
+    return _glExtensions.find(searchName) != std::string::npos;
 }
 
 const Value& Configuration::getValue(const std::string& key, const Value& defaultValue) const

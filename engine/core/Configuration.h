@@ -77,7 +77,8 @@ private:
     bool _supportsOESCompressedPalettedTexture = false;
     int _maxSamplesAllowed = 0;
     int _maxTextureUnits = 0;
-    const char* _glExtensions = nullptr; // owned by the GL
+    // A copy: the GL's own string goes with its context, and a later view makes a new one.
+    std::string _glExtensions;
     int _maxDirLightInShader = 1;
     int _maxPointLightInShader = 1;
     int _maxSpotLightInShader = 1;

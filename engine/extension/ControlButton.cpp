@@ -392,7 +392,8 @@ void ControlButton::needsLayout()
     {
         if (_doesAdjustBackgroundImage)
         {
-            _backgroundSprite->setContentSize(Size(titleSize.width + _marginH * 2, titleSize.height + _marginV * 2));
+            _backgroundSprite->setContentSize(
+                Size(titleSize.width + _marginH * 2.0f, titleSize.height + _marginV * 2.0f));
         }
         else
         {
