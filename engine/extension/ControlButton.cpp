@@ -182,8 +182,25 @@ Node* ControlButton::getTitleLabelForState(State state)
     return label ? label : _titleLabelDispatchTable.at(key(State::NORMAL));
 }
 
+namespace {
+
+// The button itself or a node above it as its title would hold itself: never freed.
+bool holdsButton(const Node* label, const Node* button)
+{
+    for (const Node* node = button; node; node = node->getParent())
+    {
+        if (node == label)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void ControlButton::setTitleLabelForState(Node* label, State state)
 {
+    TS_RETURN_VOID_IF(label && holdsButton(label, this),
+                      "tessera: ControlButton: a title cannot be the button or its ancestor");
     // The node may be the one the state holds: keep it through its removal.
     if (label)
         label->retain();
@@ -282,7 +299,12 @@ void ControlButton::setBackgroundSpriteFrameForState(SpriteFrame* spriteFrame, S
 
 // --- other settings -------------------------------------------------------------------------------
 
-void ControlButton::setTitleLabel(Node* label) { assignRetained(_titleLabel, label); }
+void ControlButton::setTitleLabel(Node* label)
+{
+    TS_RETURN_VOID_IF(label && holdsButton(label, this),
+                      "tessera: ControlButton: a title cannot be the button or its ancestor");
+    assignRetained(_titleLabel, label);
+}
 
 void ControlButton::setBackgroundSprite(ui::Scale9Sprite* sprite) { assignRetained(_backgroundSprite, sprite); }
 
