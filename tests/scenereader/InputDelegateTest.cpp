@@ -60,19 +60,24 @@ class InputDelegateTest : public StudioSceneTest
 protected:
     void TearDown() override
     {
+        if (finger)
+            finger->release();
         platform::AccelerometerDispatcher::destroyInstance();
         StudioSceneTest::TearDown();
     }
 
+    // Every phase with the same touch: a one-by-one listener follows only the touches it claimed.
     void touch(EventTouch::EventCode code)
     {
-        Touch* t = new Touch();
-        t->setTouchInfo(0, 10, 10);
+        if (!finger)
+        {
+            finger = new Touch();
+            finger->setTouchInfo(0, 10, 10);
+        }
         EventTouch event;
         event.setEventCode(code);
-        event.setTouches({t});
+        event.setTouches({finger});
         dispatcher->dispatchEvent(&event);
-        t->release();
     }
 
     static bool accelerometerOn()
@@ -81,6 +86,7 @@ protected:
     }
 
     std::vector<std::string> journal;
+    Touch* finger = nullptr;
 };
 
 TEST_F(InputDelegateTest, TouchListenersFollowTheModeAndPriority)
