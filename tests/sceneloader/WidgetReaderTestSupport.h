@@ -16,6 +16,8 @@
 #include "editor-support/studio/LocalizationManager.h"
 #include "editor-support/studio/CocoLoader.h"
 #include "editor-support/studio/readers/WidgetReader.h"
+#include "scene/FontAtlasCache.h"
+#include "scene/FontFNT.h"
 #include "scene/SpriteFrameCache.h"
 #include "sceneloader/LoaderTestSupport.h"
 #include "studio/CocoTestSupport.h"
@@ -193,6 +195,10 @@ protected:
     void TearDown() override
     {
         serializer()->_isSimulator = false;
+        // Font atlases outlive the titles and texts that made them.
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        FontAtlasCache::purgeCachedData();
+        FontFNT::purgeCachedData();
         LoaderTest::TearDown();
     }
 
