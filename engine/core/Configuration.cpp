@@ -121,7 +121,7 @@ void Configuration::gatherGPUInfo()
 
 bool Configuration::checkForGLExtension(const std::string& searchName) const
 {
-    return _glExtensions.find(searchName) != std::string::npos;
+    return !_glExtensions.empty() && _glExtensions.find(searchName) != std::string::npos;
 }
 
 const Value& Configuration::getValue(const std::string& key, const Value& defaultValue) const
