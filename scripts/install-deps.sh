@@ -15,6 +15,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libopenal-dev libsndfile1-dev libcurl4-openssl-dev libcpp-httplib-dev ca-certificates libunwind-dev
   libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libglfw3-dev
+  libwebkit2gtk-4.1-dev xvfb
   zip unzip gzip imagemagick libjpeg-turbo-progs python3
   clang clang-format libclang-rt-14-dev lld
 )

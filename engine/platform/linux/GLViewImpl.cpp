@@ -7,6 +7,7 @@
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEAGLView.h"
 #include "platform/linux/EAGLContext.h"
+#include "platform/linux/WebKitHost.h"
 
 namespace tessera {
 
@@ -112,6 +113,8 @@ void GLViewImpl::swapBuffers()
     if (_eaglview)
         _eaglview->swapBuffers();
 }
+
+void GLViewImpl::pollEvents() { WebKitHost::poll(); }
 
 void GLViewImpl::setIMEKeyboardState(bool open)
 {

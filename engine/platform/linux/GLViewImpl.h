@@ -34,6 +34,8 @@ public:
     void end() override;
     bool isOpenGLReady() override { return _eaglview != nullptr; }
     void swapBuffers() override;
+    // Runs the native views' event sources (web pages) without waiting.
+    void pollEvents() override;
     void setIMEKeyboardState(bool open) override;
     Rect getSafeAreaRect() const override;
 

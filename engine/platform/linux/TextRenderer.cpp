@@ -1,4 +1,5 @@
 #include "platform/linux/TextRenderer.h"
+#include "platform/linux/WebKitHost.h"
 
 #include <algorithm>
 #include <cctype>
@@ -120,8 +121,9 @@ struct TextRenderer::Impl
             FT_Done_Face(f.face);
         if (library)
             FT_Done_FreeType(library);
-        // Fontconfig keeps its configuration and caches until told to let go.
-        if (fontconfigReady)
+        // Fontconfig keeps its configuration and caches until told to let go; not while
+        // GTK (a web view's) holds them too.
+        if (fontconfigReady && !WebKitHost::isOpen())
             FcFini();
     }
 

@@ -1,0 +1,353 @@
+#include "platform/linux/WKWebView.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <unistd.h>
+
+#include "core/Log.h"
+#include "platform/linux/CCEAGLView.h"
+#include "platform/linux/WebKitHost.h"
+
+namespace tessera {
+
+const char* const NSURLErrorFailingURLStringErrorKey = "NSErrorFailingURLStringKey";
+
+namespace {
+
+std::vector<WKWebView*> s_webViews;
+
+bool isSchemeCharacter(char c, bool first)
+{
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return first ? letter : letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+} // namespace
+
+NSURL NSURL::URLWithString(const std::string& text)
+{
+    NSURL url;
+    if (text.empty())
+        return url;
+    for (unsigned char c : text)
+        if (c <= 0x20 || c >= 0x7F)
+            return url;
+    url._nil = false;
+    url._text = text;
+    return url;
+}
+
+NSURL NSURL::fileURLWithPath(const std::string& path)
+{
+    std::string absolute = path;
+    if (absolute.empty() || absolute[0] != '/')
+    {
+        char cwd[PATH_MAX];
+        absolute = std::string(getcwd(cwd, sizeof cwd) ? cwd : "") + "/" + absolute;
+    }
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string text = "file://";
+    for (unsigned char c : absolute)
+    {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           std::string("/-._~!$&'()*+,;=:@").find(char(c)) != std::string::npos;
+        if (plain)
+            text += char(c);
+        else
+        {
+            text += '%';
+            text += kHex[c >> 4];
+            text += kHex[c & 15];
+        }
+    }
+    NSURL url;
+    url._nil = false;
+    url._text = text;
+    return url;
+}
+
+std::string NSURL::scheme() const
+{
+    for (size_t i = 0; i < _text.size(); ++i)
+    {
+        if (_text[i] == ':')
+            return i > 0 ? _text.substr(0, i) : std::string();
+        if (!isSchemeCharacter(_text[i], i == 0))
+            return std::string();
+    }
+    return std::string();
+}
+
+void UIScrollView::setBounces(bool bounces)
+{
+    static bool s_logged = false;
+    if (!s_logged)
+    {
+        s_logged = true;
+        tessera::log("tessera: web view: pages here do not bounce; setBounces is kept but has no effect");
+    }
+    _bounces = bounces;
+}
+
+WKWebView::WKWebView(const Rect& frame) : UIView(frame)
+{
+    // As the platform's: opaque, the page's own background showing.
+    setOpaque(true);
+    s_webViews.push_back(this);
+    WebKitHost::viewCreated();
+    syncPageSize();
+    if (const TesseraWebKitHost* host = WebKitHost::get())
+    {
+        static const TesseraWebKitEvents s_events = {onDecidePolicy, onDidFinish, onDidFailProvisional, onAlert,
+                                                     onDamaged};
+        WebKitHost::KeepGLContext keep;
+        _page = host->createView(_pageWidth, _pageHeight, &s_events, this);
+    }
+}
+
+WKWebView::~WKWebView()
+{
+    *_alive = false;
+    if (_page)
+    {
+        WebKitHost::KeepGLContext keep;
+        WebKitHost::get()->destroyView(_page);
+    }
+    s_webViews.erase(std::remove(s_webViews.begin(), s_webViews.end(), this), s_webViews.end());
+    WebKitHost::viewDestroyed();
+}
+
+void WKWebView::syncPageSize()
+{
+    const float scale = getSuperview() ? getSuperview()->getContentScaleFactor() : 1.0f;
+    const int width = std::max(1, int(std::lround(getFrame().size.width * scale)));
+    const int height = std::max(1, int(std::lround(getFrame().size.height * scale)));
+    if (width == _pageWidth && height == _pageHeight)
+        return;
+    _pageWidth = width;
+    _pageHeight = height;
+    if (_page)
+        WebKitHost::get()->setSize(_page, width, height);
+}
+
+void WKWebView::syncBackground()
+{
+    const int transparent = isOpaque() ? 0 : getBackgroundColor().a < 1.0f ? 1 : 0;
+    if (!_page || transparent == _pageTransparent)
+        return;
+    _pageTransparent = transparent;
+    WebKitHost::get()->setBackgroundTransparent(_page, transparent);
+}
+
+void WKWebView::setFrame(const Rect& frame)
+{
+    UIView::setFrame(frame);
+    syncPageSize();
+}
+
+void WKWebView::loadRequest(const NSURLRequest& request)
+{
+    TS_RETURN_VOID_IF(request.url.isNil(), "tessera: web view: no URL to load");
+    syncBackground();
+    if (!_page)
+        return failLoadLater(request.url.absoluteString());
+    const double timeout = std::min(request.timeoutInterval, 86400.0);
+    WebKitHost::get()->loadUri(_page, request.url.absoluteString().c_str(),
+                               request.cachePolicy == NSURLRequest::ReloadIgnoringLocalCacheData,
+                               timeout > 0.0 ? unsigned(std::ceil(timeout * 1000.0)) : 0u);
+}
+
+void WKWebView::loadHTMLString(const std::string& html, const NSURL& baseURL)
+{
+    syncBackground();
+    if (!_page)
+        return failLoadLater(baseURL.isNil() ? "about:blank" : baseURL.absoluteString());
+    WebKitHost::get()->loadHtml(_page, html.c_str(), baseURL.isNil() ? "" : baseURL.absoluteString().c_str());
+}
+
+void WKWebView::stopLoading()
+{
+    if (_page)
+        WebKitHost::get()->stopLoading(_page);
+}
+
+void WKWebView::reload()
+{
+    if (_page)
+        WebKitHost::get()->reload(_page);
+}
+
+bool WKWebView::canGoBack() const { return _page && WebKitHost::get()->canGoBack(_page); }
+bool WKWebView::canGoForward() const { return _page && WebKitHost::get()->canGoForward(_page); }
+
+void WKWebView::goBack()
+{
+    if (_page)
+        WebKitHost::get()->goBack(_page);
+}
+
+void WKWebView::goForward()
+{
+    if (_page)
+        WebKitHost::get()->goForward(_page);
+}
+
+void WKWebView::evaluateJavaScript(const std::string& script)
+{
+    if (_page)
+        WebKitHost::get()->evaluateJavaScript(_page, script.c_str());
+}
+
+std::string WKWebView::URL() const { return _page ? WebKitHost::get()->uri(_page) : std::string(); }
+
+void WKWebView::failLoadLater(const std::string& url)
+{
+    std::weak_ptr<bool> alive = _alive;
+    WebKitHost::post([this, alive, url] {
+        if (alive.expired() || !_navigationDelegate)
+            return;
+        NSError error;
+        error.domain = "NSURLErrorDomain";
+        error.code = -1100;
+        error.failingURLString = url;
+        _navigationDelegate->didFailProvisionalNavigation(this, error);
+    });
+}
+
+int WKWebView::onDecidePolicy(void* owner, const char* uri)
+{
+    auto* view = static_cast<WKWebView*>(owner);
+    if (!view->_navigationDelegate)
+        return 1;
+    WKNavigationActionPolicy policy = WKNavigationActionPolicy::Allow;
+    view->_navigationDelegate->decidePolicyForNavigationAction(
+        view, uri, [&policy](WKNavigationActionPolicy decided) { policy = decided; });
+    return policy == WKNavigationActionPolicy::Allow ? 1 : 0;
+}
+
+void WKWebView::onDidFinish(void* owner)
+{
+    auto* view = static_cast<WKWebView*>(owner);
+    if (view->_navigationDelegate)
+        view->_navigationDelegate->didFinishNavigation(view);
+}
+
+void WKWebView::onDidFailProvisional(void* owner, const char* failingUri)
+{
+    auto* view = static_cast<WKWebView*>(owner);
+    if (!view->_navigationDelegate)
+        return;
+    NSError error;
+    error.domain = "NSURLErrorDomain";
+    error.code = -1;
+    error.failingURLString = failingUri;
+    view->_navigationDelegate->didFailProvisionalNavigation(view, error);
+}
+
+void WKWebView::onAlert(void* owner, TesseraWebKitDialog* dialog, const char* message)
+{
+    auto* view = static_cast<WKWebView*>(owner);
+    std::weak_ptr<bool> alive = view->_alive;
+    auto done = std::make_shared<bool>(false);
+    // A dead view's host closed the dialog already; each dialog is closed once.
+    auto completion = [alive, dialog, done] {
+        if (*done || alive.expired())
+            return;
+        *done = true;
+        WebKitHost::get()->closeDialog(dialog);
+    };
+    if (view->_uiDelegate)
+        view->_uiDelegate->runJavaScriptAlertPanelWithMessage(view, message, completion);
+    else
+        completion();
+}
+
+void WKWebView::onDamaged(void* owner)
+{
+    auto* view = static_cast<WKWebView*>(owner);
+    view->_damaged = true;
+    markFrameDirty();
+}
+
+void WKWebView::copyDamagedPages()
+{
+    for (WKWebView* view : s_webViews)
+        if (view->_damaged && !view->isHidden() && view->getSuperview())
+            view->copyPage();
+}
+
+void WKWebView::copyPage()
+{
+    syncBackground();
+    const TesseraWebKitHost* host = WebKitHost::get();
+    TesseraWebKitPixels pixels{};
+    if (!_page || !host->mapPixels(_page, &pixels))
+        return;
+    _damaged = false;
+    // B, G, R, A rows from the host become the contents' R, G, B, A.
+    _rgba.resize(size_t(pixels.width) * size_t(pixels.height) * 4);
+    unsigned char* out = _rgba.data();
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        const unsigned char* in = pixels.data + size_t(y) * size_t(pixels.stride);
+        for (int x = 0; x < pixels.width; ++x, in += 4, out += 4)
+        {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = in[3];
+        }
+    }
+    host->unmapPixels(_page);
+    setContents(_rgba.data(), pixels.width, pixels.height);
+    ++_pageCopies;
+}
+
+void WKWebView::sendPointer(int type, const std::vector<UITouch>& touches)
+{
+    if (!_page || touches.empty())
+        return;
+    const UITouch* touch = &touches.front();
+    if (type != TESSERA_WEBKIT_POINTER_PRESS)
+    {
+        auto it =
+            std::find_if(touches.begin(), touches.end(), [this](const UITouch& t) { return t.id == _pointerTouch; });
+        if (!_pointerDown || it == touches.end())
+            return;
+        touch = &*it;
+    }
+    else if (_pointerDown)
+        return; // one finger is the mouse
+    const float scale = getSuperview() ? getSuperview()->getContentScaleFactor() : 1.0f;
+    WebKitHost::get()->pointer(_page, type, touch->x * scale, touch->y * scale);
+    _pointerTouch = touch->id;
+    _pointerDown = type != TESSERA_WEBKIT_POINTER_RELEASE;
+}
+
+void WKWebView::touchesBegan(const std::vector<UITouch>& touches)
+{
+    becomeFirstResponder();
+    sendPointer(TESSERA_WEBKIT_POINTER_PRESS, touches);
+}
+
+void WKWebView::touchesMoved(const std::vector<UITouch>& touches)
+{
+    sendPointer(TESSERA_WEBKIT_POINTER_MOTION, touches);
+}
+void WKWebView::touchesEnded(const std::vector<UITouch>& touches)
+{
+    sendPointer(TESSERA_WEBKIT_POINTER_RELEASE, touches);
+}
+void WKWebView::touchesCancelled(const std::vector<UITouch>& touches)
+{
+    sendPointer(TESSERA_WEBKIT_POINTER_RELEASE, touches);
+}
+
+void WKWebView::keyPressed(unsigned keysym)
+{
+    if (_page && isFirstResponder())
+        WebKitHost::get()->key(_page, keysym);
+}
+
+} // namespace tessera
