@@ -396,7 +396,8 @@ void UIView::drawInSurface(const Size& surfacePixels, float contentScale)
     if (_hidden || _presentationAlpha <= 0.0f || surfacePixels.width <= 0.0f || surfacePixels.height <= 0.0f)
         return;
     renderOwnContents(contentScale);
-    const bool hasContents = !_pixels.empty();
+    const GLuint ownTexture = ownContentsTexture();
+    const bool hasContents = ownTexture != 0 || !_pixels.empty();
     if (_backgroundColor.a <= 0.0f && !hasContents)
         return;
     GLProgram* program =
@@ -435,12 +436,13 @@ void UIView::drawInSurface(const Size& surfacePixels, float contentScale)
     }
     if (hasContents)
     {
-        uploadContents();
+        if (!ownTexture)
+            uploadContents();
         Rect area = _contentsRect.size.width > 0.0f && _contentsRect.size.height > 0.0f ? _contentsRect : getBounds();
         area = Rect(frame.origin.x + area.origin.x * contentScale, frame.origin.y + area.origin.y * contentScale,
                     area.size.width * contentScale, area.size.height * contentScale);
         const float tint[4] = {_presentationAlpha, _presentationAlpha, _presentationAlpha, _presentationAlpha};
-        drawQuad(area, surfacePixels, _texture, tint);
+        drawQuad(area, surfacePixels, ownTexture ? ownTexture : _texture, tint);
     }
 }
 

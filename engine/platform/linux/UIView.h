@@ -132,6 +132,9 @@ protected:
     // Draws the contents into `canvas` (premultiplied RGBA, rows from the top,
     // cleared), whose pixels are the view's points times `scale`.
     virtual void drawRect(platform::TextRenderer::Canvas& /*canvas*/, float /*scale*/) {}
+    // A view that keeps its contents in a texture of its own (premultiplied,
+    // rows from the top, in the current context) names it here; 0 for none.
+    virtual GLuint ownContentsTexture() { return 0; }
 
 private:
     friend class CCEAGLView;

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <unistd.h>
 
 #include "core/Log.h"
 #include "platform/linux/CCEAGLView.h"
+#include "platform/linux/EAGLContext.h"
 #include "platform/linux/WebKitHost.h"
+#include "renderer/GLStateCache.h"
 
 namespace tessera {
 
@@ -16,6 +19,12 @@ const char* const NSURLErrorFailingURLStringErrorKey = "NSErrorFailingURLStringK
 namespace {
 
 std::vector<WKWebView*> s_webViews;
+
+// OpenGL ES 3's texture swizzles, which the ES 2 headers lack.
+constexpr GLenum kTextureSwizzleR = 0x8E42;
+constexpr GLenum kTextureSwizzleB = 0x8E44;
+constexpr GLint kRed = 0x1903;
+constexpr GLint kBlue = 0x1905;
 
 bool isSchemeCharacter(char c, bool first)
 {
@@ -109,6 +118,8 @@ WKWebView::WKWebView(const Rect& frame) : UIView(frame)
 WKWebView::~WKWebView()
 {
     *_alive = false;
+    if (_texture && _textureContext == EAGLContext::currentContext())
+        glDeleteTextures(1, &_texture);
     if (_page)
     {
         WebKitHost::KeepGLContext keep;
@@ -270,38 +281,105 @@ void WKWebView::onDamaged(void* owner)
     markFrameDirty();
 }
 
-void WKWebView::copyDamagedPages()
+int WKWebView::copyDamagedPages()
 {
+    int copied = 0;
     for (WKWebView* view : s_webViews)
-        if (view->_damaged && !view->isHidden() && view->getSuperview())
-            view->copyPage();
+        if (view->_damaged && !view->isHidden() && view->getSuperview() && view->copyPage())
+            ++copied;
+    return copied;
 }
 
-void WKWebView::copyPage()
+bool WKWebView::copyPage()
 {
     syncBackground();
     const TesseraWebKitHost* host = WebKitHost::get();
     TesseraWebKitPixels pixels{};
     if (!_page || !host->mapPixels(_page, &pixels))
-        return;
+        return false;
     _damaged = false;
-    // B, G, R, A rows from the host become the contents' R, G, B, A.
-    _rgba.resize(size_t(pixels.width) * size_t(pixels.height) * 4);
-    unsigned char* out = _rgba.data();
-    for (int y = 0; y < pixels.height; ++y)
+    EAGLContext* context = EAGLContext::currentContext();
+    if (!context)
     {
-        const unsigned char* in = pixels.data + size_t(y) * size_t(pixels.stride);
-        for (int x = 0; x < pixels.width; ++x, in += 4, out += 4)
+        host->unmapPixels(_page);
+        return false;
+    }
+    if (_texture == 0 || _textureContext != context)
+    {
+        // A texture of a context that went with its view is not ours to delete.
+        if (_texture && _textureContext == context)
+            glDeleteTextures(1, &_texture);
+        glGenTextures(1, &_texture);
+        GL::bindTexture2D(_texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        _textureContext = context;
+        _textureWide = 0;
+        _textureHigh = 0;
+        // The host's B, G, R, A bytes are read as R, G, B, A by swapping red and blue in the
+        // sampler where the context can; otherwise the bytes are swapped on the way.
+        _swizzled = contextSwizzles();
+        if (_swizzled)
         {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-            out[3] = in[3];
+            glTexParameteri(GL_TEXTURE_2D, kTextureSwizzleR, kBlue);
+            glTexParameteri(GL_TEXTURE_2D, kTextureSwizzleB, kRed);
         }
     }
+    else
+        GL::bindTexture2D(_texture);
+
+    const unsigned char* data = pixels.data;
+    const bool packed = pixels.stride == pixels.width * 4;
+    if (!_swizzled || !packed)
+    {
+        _staging.resize(size_t(pixels.width) * size_t(pixels.height) * 4);
+        unsigned char* out = _staging.data();
+        for (int y = 0; y < pixels.height; ++y)
+        {
+            const unsigned char* in = pixels.data + size_t(y) * size_t(pixels.stride);
+            if (_swizzled)
+            {
+                std::memcpy(out, in, size_t(pixels.width) * 4);
+                out += size_t(pixels.width) * 4;
+                continue;
+            }
+            for (int x = 0; x < pixels.width; ++x, in += 4, out += 4)
+            {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+                out[3] = in[3];
+            }
+        }
+        data = _staging.data();
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (pixels.width != _textureWide || pixels.height != _textureHigh)
+    {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixels.width, pixels.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+        _textureWide = pixels.width;
+        _textureHigh = pixels.height;
+    }
+    else
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixels.width, pixels.height, GL_RGBA, GL_UNSIGNED_BYTE, data);
     host->unmapPixels(_page);
-    setContents(_rgba.data(), pixels.width, pixels.height);
     ++_pageCopies;
+    markFrameDirty();
+    return true;
+}
+
+bool WKWebView::contextSwizzles()
+{
+    // Texture swizzles are OpenGL ES 3's.
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return version && std::strncmp(version, "OpenGL ES ", 10) == 0 && version[10] >= '3';
+}
+
+GLuint WKWebView::ownContentsTexture()
+{
+    return _texture && _textureContext == EAGLContext::currentContext() ? _texture : 0;
 }
 
 void WKWebView::sendPointer(int type, const std::vector<UITouch>& touches)

@@ -61,6 +61,7 @@ struct NSError
     std::string failingURLString; // under NSURLErrorFailingURLStringErrorKey; empty: absent
 };
 
+class EAGLContext;
 class WKWebView;
 
 enum class WKNavigationActionPolicy
@@ -136,17 +137,25 @@ public:
     void touchesCancelled(const std::vector<UITouch>& touches) override;
     bool canBecomeFirstResponder() const override { return true; }
 
+protected:
+    GLuint ownContentsTexture() override;
+
+public:
     // Stand-in only: the delegate hears that a load of `url` failed, on a later frame.
     void failLoadLater(const std::string& url);
     // Whether the page exists (the host module and a display were there).
     bool hasPage() const { return _page != nullptr; }
-    // How many times changed pixels were copied into the contents.
+    // Whether the page changed since it was last copied, and the host's page (for measurements).
+    bool isDamaged() const { return _damaged; }
+    TesseraWebKitView* hostPage() const { return _page; }
+    // How many times changed pixels were copied into the view's texture.
     unsigned getPageCopyCount() const { return _pageCopies; }
     // A key for the page (X keysym) while this view is first responder.
     void keyPressed(unsigned keysym);
 
-    // Copies the changed pages of all web views into their contents; the host calls it each poll.
-    static void copyDamagedPages();
+    // Copies the changed pages of the shown web views into their contents (the
+    // host calls it each poll); how many were copied.
+    static int copyDamagedPages();
 
 private:
     static int onDecidePolicy(void* owner, const char* uri);
@@ -154,7 +163,8 @@ private:
     static void onDidFailProvisional(void* owner, const char* failingUri);
     static void onAlert(void* owner, TesseraWebKitDialog* dialog, const char* message);
     static void onDamaged(void* owner);
-    void copyPage();
+    bool copyPage();
+    static bool contextSwizzles();
     void syncPageSize();
     void syncBackground();
     void sendPointer(int type, const std::vector<UITouch>& touches);
@@ -170,7 +180,13 @@ private:
     int _pageTransparent = -1;
     bool _damaged = false;
     unsigned _pageCopies = 0;
-    std::vector<unsigned char> _rgba;
+    // The page's texture, in the context current when it was made.
+    GLuint _texture = 0;
+    EAGLContext* _textureContext = nullptr;
+    int _textureWide = 0;
+    int _textureHigh = 0;
+    bool _swizzled = false;
+    std::vector<unsigned char> _staging;
     intptr_t _pointerTouch = 0;
     bool _pointerDown = false;
 };
