@@ -61,6 +61,27 @@ TEST_F(AlertTest, ATapOnALinkNavigates)
     EXPECT_EQ(journal.asked.back(), server->url("/green"));
 }
 
+TEST_F(AlertTest, TextGoesToThePageTappedLast)
+{
+    Journal journal;
+    auto* view = addWebView<ScriptedWebView>(journal);
+    view->setJavascriptInterfaceScheme("probe");
+    view->setJSCallback([&](WebView*, const std::string& url) { journal.js.push_back(url); });
+    view->loadHTMLString("<input id=i style=\"width:100%;height:150px;font-size:40px\">");
+    ASSERT_TRUE(waitFor([&] { return !journal.finished.empty(); }));
+    // Nothing is taken before the page is tapped.
+    EXPECT_EQ(WKWebView::keyTarget(), nullptr);
+    tapView(140, 215);
+    ASSERT_EQ(WKWebView::keyTarget(), native(view));
+    for (char32_t c : std::u32string(U"h\u00e9!"))
+        native(view)->insertText(c);
+    native(view)->keyPressed(0xFF08); // back space
+    settle(100);
+    view->evaluateJS("location.href = 'probe://' + encodeURIComponent(document.getElementById('i').value)");
+    ASSERT_TRUE(waitFor([&] { return !journal.js.empty(); }));
+    EXPECT_EQ(journal.js, std::vector<std::string>{"probe://h%C3%A9"});
+}
+
 TEST_F(AlertTest, AnAlertOpenWhenTheWidgetDiesIsClosedOnce)
 {
     {

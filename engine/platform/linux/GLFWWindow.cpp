@@ -13,6 +13,7 @@
 #include "platform/linux/CCInputView.h"
 #include "platform/linux/UITextEditing.h"
 #include "platform/linux/GLFWLibrary.h"
+#include "platform/linux/WKWebView.h"
 
 namespace tessera {
 
@@ -204,8 +205,29 @@ void GLFWWindow::onCursorPos(GLFWwindow* window, double x, double y)
         self->_view->touchesMoved({UITouch{kMouseTouchId, float(x), float(y), 0.0f, 0.0f}});
 }
 
+namespace {
+
+// The X keysyms of the keys a web page takes besides text.
+unsigned pageKeysym(int key)
+{
+    static const std::unordered_map<int, unsigned> s_keysyms = {
+        {GLFW_KEY_BACKSPACE, 0xFF08}, {GLFW_KEY_TAB, 0xFF09},     {GLFW_KEY_ENTER, 0xFF0D},
+        {GLFW_KEY_KP_ENTER, 0xFF0D},  {GLFW_KEY_ESCAPE, 0xFF1B},  {GLFW_KEY_HOME, 0xFF50},
+        {GLFW_KEY_LEFT, 0xFF51},      {GLFW_KEY_UP, 0xFF52},      {GLFW_KEY_RIGHT, 0xFF53},
+        {GLFW_KEY_DOWN, 0xFF54},      {GLFW_KEY_PAGE_UP, 0xFF55}, {GLFW_KEY_PAGE_DOWN, 0xFF56},
+        {GLFW_KEY_END, 0xFF57},       {GLFW_KEY_DELETE, 0xFFFF},
+    };
+    const auto it = s_keysyms.find(key);
+    return it == s_keysyms.end() ? 0 : it->second;
+}
+
+} // namespace
+
 void GLFWWindow::onChar(GLFWwindow* window, unsigned int codepoint)
 {
+    // A web page tapped last takes the text.
+    if (WKWebView* page = WKWebView::keyTarget())
+        return page->insertText(char32_t(codepoint));
     GLFWWindow* self = owner(window);
     std::string text;
     if (self && self->_view && StringUtils::UTF32ToUTF8(std::u32string(1, char32_t(codepoint)), text))
@@ -217,6 +239,12 @@ void GLFWWindow::onKey(GLFWwindow* window, int key, int /*scancode*/, int action
     GLFWWindow* self = owner(window);
     if (!self || !self->_view)
         return;
+    if (WKWebView* page = WKWebView::keyTarget())
+    {
+        if (action != GLFW_RELEASE && pageKeysym(key) != 0)
+            page->keyPressed(pageKeysym(key));
+        return;
+    }
     if (action != GLFW_RELEASE)
     {
         static const std::unordered_map<int, UITextKey> s_textKeys = {

@@ -428,4 +428,20 @@ void WKWebView::keyPressed(unsigned keysym)
         WebKitHost::get()->key(_page, keysym);
 }
 
+void WKWebView::insertText(char32_t character)
+{
+    // X names Latin-1 characters by their code and every other one by 0x1000000 plus it.
+    if (character >= 0x20 && character != 0x7F)
+        keyPressed(character <= 0xFF ? unsigned(character) : 0x1000000u | unsigned(character));
+}
+
+WKWebView* WKWebView::keyTarget()
+{
+    UIView* responder = UIView::firstResponder();
+    for (WKWebView* view : s_webViews)
+        if (view == responder && !view->isHidden())
+            return view;
+    return nullptr;
+}
+
 } // namespace tessera

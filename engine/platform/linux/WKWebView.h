@@ -150,8 +150,12 @@ public:
     TesseraWebKitView* hostPage() const { return _page; }
     // How many times changed pixels were copied into the view's texture.
     unsigned getPageCopyCount() const { return _pageCopies; }
-    // A key for the page (X keysym) while this view is first responder.
+    // While this view is first responder (it was tapped last), keys and text go to the page:
+    // a key as an X keysym, text one character at a time.
     void keyPressed(unsigned keysym);
+    void insertText(char32_t character);
+    // The web view that takes the window's keys now, or null.
+    static WKWebView* keyTarget();
 
     // Copies the changed pages of the shown web views into their contents (the
     // host calls it each poll); how many were copied.
