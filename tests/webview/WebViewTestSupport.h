@@ -33,11 +33,13 @@
 #include "ui/WebView.h"
 #include "ui/WebViewImpl.h"
 
+#include "../ui/UITestSupport.h"
+
 namespace webview_test {
 
 using namespace tessera;
 using experimental::ui::WebView;
-using Pixel = std::array<uint8_t, 4>;
+using ui_test::Pixel;
 
 // A page of one colour, filling the view.
 inline std::string solidPage(const std::string& colour, const std::string& body = "")
@@ -125,47 +127,18 @@ public:
     void setJSCallback(const ccWebViewCallback& callback) { _onJSCallback = callback; }
 };
 
-// The binary's headless 480 x 320 view (one point per pixel) with a running
-// scene cleared black, fresh bundle and writable folders per test, and the page
+// The widget tests' fixture (a headless 480 x 320 view, one point per pixel,
+// a running scene, fresh bundle and writable folders per test) and the page
 // server. One X server and one set of WebKit processes serve the whole binary.
-class WebViewTest : public ::testing::Test
+class WebViewTest : public ui_test::UITest
 {
 protected:
-    static constexpr float kWidth = 480;
-    static constexpr float kHeight = 320;
-
     static void SetUpTestSuite()
     {
-        tessera_test::openHeadlessView(s_view, "webview", kWidth, kHeight);
+        UITest::SetUpTestSuite();
         static PageServer s_pages;
         server = &s_pages;
     }
-
-    void SetUp() override
-    {
-        ASSERT_NE(s_view, nullptr) << "no headless GL view";
-        FileUtils::destroyInstance();
-        platform::setBundlePath(bundle.path());
-        platform::setWritablePath(writable.path());
-        director = Director::getInstance();
-        director->setProjection(Director::Projection::_2D);
-        dispatcher = new EventDispatcher();
-        dispatcher->setEnabled(true);
-        director->setEventDispatcher(dispatcher);
-        dispatcher->release();
-        scene = Scene::create();
-        director->runWithScene(scene);
-        director->setNextScene();
-    }
-
-    void TearDown() override
-    {
-        director->popToSceneStackLevel(0);
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        FileUtils::destroyInstance();
-    }
-
-    static CCEAGLView* eagl() { return static_cast<CCEAGLView*>(s_view->getEAGLView()); }
 
     // A web view of `size` points with its lower left corner at `position` in
     // the scene, its callbacks noted in `journal`.
@@ -186,10 +159,7 @@ protected:
     void frame()
     {
         s_view->pollEvents();
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        scene->render(director->getRenderer(), Mat4::IDENTITY, nullptr);
+        renderScene();
         eagl()->drawSubviews();
     }
 
@@ -221,13 +191,8 @@ protected:
         return p;
     }
 
-    static bool near(const Pixel& got, const Pixel& want, int tolerance = 8)
-    {
-        for (int i = 0; i < 3; ++i)
-            if (std::abs(int(got[i]) - int(want[i])) > tolerance)
-                return false;
-        return true;
-    }
+    // Pages are drawn with their own rounding: a little more room than the widgets' tests.
+    static bool near(const Pixel& got, const Pixel& want) { return UITest::near(got, want, 8); }
 
     bool waitForPixel(int x, int yFromTop, const Pixel& want)
     {
@@ -248,13 +213,7 @@ protected:
 
     static WKWebView* native(WebView* view) { return view->getImpl()->getWrapper()->wkWebView(); }
 
-    static inline GLViewImpl* s_view = nullptr;
     static inline PageServer* server = nullptr;
-    tessera_test::TempDir bundle;
-    tessera_test::TempDir writable;
-    Director* director = nullptr;
-    EventDispatcher* dispatcher = nullptr;
-    Scene* scene = nullptr;
 };
 
 } // namespace webview_test
