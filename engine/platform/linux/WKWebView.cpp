@@ -26,30 +26,25 @@ constexpr GLenum kTextureSwizzleB = 0x8E44;
 constexpr GLint kRed = 0x1903;
 constexpr GLint kBlue = 0x1905;
 
-bool isSchemeCharacter(char c, bool first)
-{
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    return first ? letter : letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
 } // namespace
 
-NSURL NSURL::URLWithString(const std::string& text)
+bool isLoadableURL(const NSURL& url)
 {
-    NSURL url;
-    if (text.empty())
-        return url;
-    for (unsigned char c : text)
+    if (url.isFileURL())
+        return true;
+    if (url.absoluteString().empty())
+        return false;
+    for (unsigned char c : url.absoluteString())
         if (c <= 0x20 || c >= 0x7F)
-            return url;
-    url._nil = false;
-    url._text = text;
-    return url;
+            return false;
+    return true;
 }
 
-NSURL NSURL::fileURLWithPath(const std::string& path)
+std::string webURLString(const NSURL& url)
 {
-    std::string absolute = path;
+    if (!url.isFileURL())
+        return url.absoluteString();
+    std::string absolute = url.absoluteString();
     if (absolute.empty() || absolute[0] != '/')
     {
         char cwd[PATH_MAX];
@@ -70,22 +65,7 @@ NSURL NSURL::fileURLWithPath(const std::string& path)
             text += kHex[c & 15];
         }
     }
-    NSURL url;
-    url._nil = false;
-    url._text = text;
-    return url;
-}
-
-std::string NSURL::scheme() const
-{
-    for (size_t i = 0; i < _text.size(); ++i)
-    {
-        if (_text[i] == ':')
-            return i > 0 ? _text.substr(0, i) : std::string();
-        if (!isSchemeCharacter(_text[i], i == 0))
-            return std::string();
-    }
-    return std::string();
+    return text;
 }
 
 void UIScrollView::setBounces(bool bounces)
@@ -159,22 +139,24 @@ void WKWebView::setFrame(const Rect& frame)
 
 void WKWebView::loadRequest(const NSURLRequest& request)
 {
-    TS_RETURN_VOID_IF(request.url.isNil(), "tessera: web view: no URL to load");
+    TS_RETURN_VOID_IF(!isLoadableURL(request.url), "tessera: web view: not a URL: %s",
+                      request.url.absoluteString().c_str());
     syncBackground();
+    const std::string url = webURLString(request.url);
     if (!_page)
-        return failLoadLater(request.url.absoluteString());
+        return failLoadLater(url);
     const double timeout = std::min(request.timeoutInterval, 86400.0);
-    WebKitHost::get()->loadUri(_page, request.url.absoluteString().c_str(),
-                               request.cachePolicy == NSURLRequest::ReloadIgnoringLocalCacheData,
+    WebKitHost::get()->loadUri(_page, url.c_str(), request.cachePolicy == NSURLRequest::ReloadIgnoringLocalCacheData,
                                timeout > 0.0 ? unsigned(std::ceil(timeout * 1000.0)) : 0u);
 }
 
 void WKWebView::loadHTMLString(const std::string& html, const NSURL& baseURL)
 {
     syncBackground();
+    const std::string base = isLoadableURL(baseURL) ? webURLString(baseURL) : std::string();
     if (!_page)
-        return failLoadLater(baseURL.isNil() ? "about:blank" : baseURL.absoluteString());
-    WebKitHost::get()->loadHtml(_page, html.c_str(), baseURL.isNil() ? "" : baseURL.absoluteString().c_str());
+        return failLoadLater(base.empty() ? "about:blank" : base);
+    WebKitHost::get()->loadHtml(_page, html.c_str(), base.c_str());
 }
 
 void WKWebView::stopLoading()

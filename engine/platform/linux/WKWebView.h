@@ -5,30 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/NSURL.h"
 #include "platform/linux/UIView.h"
 #include "platform/linux/WebKitHostApi.h"
 
 namespace tessera {
 
-// Stand-in for Foundation's URL: the text of an absolute URL, or nil.
-class NSURL
-{
-public:
-    NSURL() = default;
-    // Nil for an empty text or one with spaces, controls or non-ASCII bytes.
-    static NSURL URLWithString(const std::string& text);
-    // "file://" and the absolute path, percent-encoded; a relative path is taken from the working folder.
-    static NSURL fileURLWithPath(const std::string& path);
-
-    bool isNil() const { return _nil; }
-    const std::string& absoluteString() const { return _text; }
-    // The scheme as written (letters, digits, '+', '-', '.' before the first ':'); empty without one.
-    std::string scheme() const;
-
-private:
-    bool _nil = true;
-    std::string _text;
-};
+// Whether a URL's text could name a page: not empty, no blanks, controls or
+// non-ASCII bytes (the device refuses those). File URLs always can.
+bool isLoadableURL(const NSURL& url);
+// The text WebKit is given: file URLs as "file://" and the absolute path,
+// percent-encoded (a relative path is taken from the working folder).
+std::string webURLString(const NSURL& url);
 
 // Stand-in for a URL request: the URL, whether to skip cached data, and the
 // time after which a load that has not started is given up (0: none).
@@ -39,7 +27,7 @@ struct NSURLRequest
         UseProtocolCachePolicy = 0,
         ReloadIgnoringLocalCacheData = 1,
     };
-    NSURL url;
+    NSURL url = NSURL::URLWithString("");
     CachePolicy cachePolicy = UseProtocolCachePolicy;
     double timeoutInterval = 0.0;
 
