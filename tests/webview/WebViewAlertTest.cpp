@@ -76,10 +76,20 @@ TEST_F(AlertTest, TextGoesToThePageTappedLast)
     for (char32_t c : std::u32string(U"h\u00e9!"))
         native(view)->insertText(c);
     native(view)->keyPressed(0xFF08); // back space
-    settle(100);
-    view->evaluateJS("location.href = 'probe://' + encodeURIComponent(document.getElementById('i').value)");
-    ASSERT_TRUE(waitFor([&] { return !journal.js.empty(); }));
-    EXPECT_EQ(journal.js, std::vector<std::string>{"probe://h%C3%A9"});
+    // The page takes its keys on its own time: ask again after each answer until it has them all.
+    size_t asked = 0;
+    const std::string want = "probe://h%C3%A9";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            if (journal.js.size() == asked)
+            {
+                view->evaluateJS("location.href = 'probe://' + encodeURIComponent(document.getElementById('i').value)");
+                ++asked;
+            }
+            return !journal.js.empty() && journal.js.back() == want;
+        },
+        4000))
+        << (journal.js.empty() ? "" : journal.js.back());
 }
 
 TEST_F(AlertTest, AnAlertOpenWhenTheWidgetDiesIsClosedOnce)

@@ -140,6 +140,8 @@ protected:
         server = &s_pages;
     }
 
+    static CCEAGLView* eagl() { return static_cast<CCEAGLView*>(s_view->getEAGLView()); }
+
     // A web view of `size` points with its lower left corner at `position` in
     // the scene, its callbacks noted in `journal`.
     template <typename View = WebView>
