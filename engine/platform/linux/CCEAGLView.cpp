@@ -650,8 +650,8 @@ void CCEAGLView::drawSubviews()
     if (_subviews.empty())
         return;
     // A view's drawRect may not change the list; draw from a copy all the same.
-    const std::vector<UIView*> subviews = _subviews;
-    for (UIView* view : subviews)
+    _drawList.assign(_subviews.begin(), _subviews.end());
+    for (UIView* view : _drawList)
     {
         if (std::find(_subviews.begin(), _subviews.end(), view) != _subviews.end())
             view->drawInSurface(_size, _contentScaleFactor);

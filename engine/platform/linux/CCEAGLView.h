@@ -215,6 +215,7 @@ private:
     bool _isKeyboardShown = false;
     std::unique_ptr<UIKeyboardNotification> _keyboardShowNotification;
     std::vector<UIView*> _subviews;
+    std::vector<UIView*> _drawList; // drawSubviews' copy, kept so a warm frame allocates nothing
     // Touches that began on a subview go on to it (null: its view has gone).
     std::map<intptr_t, UIView*> _subviewTouches;
     bool _observingKeyboard = false;
