@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/readers/LayoutReader.h"
 #include "editor-support/studio/readers/ListViewReader.h"
 #include "editor-support/studio/readers/ScrollViewReader.h"
@@ -107,12 +108,12 @@ TEST_F(LoaderTest, LayoutReaderJsonKeys)
         c.check(layout);
     }
 
-    studio::WidgetReader::setUIFileFolder("ui/");
+    studio::GUIReader::getInstance()->setFilePath("ui/");
     auto document = jsonOf("{}");
     ui::Layout* noImage = ui::Layout::create();
     LayoutReader::getInstance()->setPropsFromJsonDictionary(noImage, document);
     EXPECT_EQ(noImage->getRenderFile().file, "") << "no image object: no path, not the folder";
-    studio::WidgetReader::setUIFileFolder("");
+    studio::GUIReader::getInstance()->setFilePath("");
 }
 
 TEST_F(LoaderTest, LayoutReaderCompactKeys)

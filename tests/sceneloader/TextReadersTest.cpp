@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/readers/ButtonReader.h"
 #include "editor-support/studio/readers/TextAtlasReader.h"
 #include "editor-support/studio/readers/TextBMFontReader.h"
@@ -339,7 +340,7 @@ TEST_F(TextReaders, TextJsonAndCompactForms)
         {R"({"fontName": "Sans"})", [](ui::Text* t) { EXPECT_EQ(t->getFontName(), "Sans"); }},
     };
     bundle.write("ui/title.ttf", barFont());
-    WidgetReader::setUIFileFolder("ui/");
+    studio::GUIReader::getInstance()->setFilePath("ui/");
     for (const Case& c : compact)
     {
         SCOPED_TRACE(c.input);

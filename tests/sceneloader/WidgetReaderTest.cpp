@@ -10,6 +10,7 @@
 
 #include "core/Director.h"
 #include "core/JsonParse.h"
+#include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/CocoLoader.h"
 #include "editor-support/studio/ComExtensionData.h"
 #include "editor-support/studio/readers/WidgetReader.h"
@@ -174,7 +175,7 @@ TEST_F(LoaderTest, WidgetReaderCompactKeys)
 
 TEST_F(LoaderTest, WidgetReaderResourcePaths)
 {
-    WidgetReader::setUIFileFolder("ui/");
+    studio::GUIReader::getInstance()->setFilePath("ui/");
     using Type = ui::Widget::TextureResType;
     struct PathCase
     {
@@ -202,7 +203,7 @@ TEST_F(LoaderTest, WidgetReaderResourcePaths)
         ASSERT_TRUE(loader.ReadCocoBinBuff(bytes.data(), bytes.size()));
         EXPECT_EQ(reader()->getResourcePath(&loader, loader.GetRootNode(), c.type), c.compact);
     }
-    WidgetReader::setUIFileFolder("");
+    studio::GUIReader::getInstance()->setFilePath("");
 
     const std::pair<const char*, int> ints[] = {
         {" -12x", -12}, {"", 0}, {"abc", 0}, {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}};

@@ -11,6 +11,7 @@
 
 #include "core/JsonParse.h"
 #include "core/Ref.h"
+#include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/FlatBuffersSerialize.h"
 #include "editor-support/studio/LanguageData_generated.h"
 #include "editor-support/studio/LocalizationManager.h"
@@ -188,7 +189,7 @@ protected:
     void SetUp() override
     {
         LoaderTest::SetUp();
-        studio::WidgetReader::setUIFileFolder("");
+        studio::GUIReader::getInstance()->setFilePath("");
         serializer()->_isSimulator = false;
     }
 

@@ -21,6 +21,7 @@
 #include "platform/Image.h"
 #include "platform/linux/AVAudioPlayer.h"
 #include "scene/Sprite.h"
+#include "ui/Layout.h"
 #include "studio/CocoTestSupport.h"
 
 using namespace scenereader_test;
@@ -130,6 +131,7 @@ TEST_F(ComponentsTest, RenderComponentsMakeTheirNodeInBothForms)
     };
     auto isSprite = [](Node* n) { return dynamic_cast<Sprite*>(n) != nullptr; };
     auto isNone = [](Node* n) { return n == nullptr; };
+    auto isUiRoot = [](Node* n) { return dynamic_cast<ui::Layout*>(n) && n->getName() == "root"; };
     const std::vector<Case> cases = {
         {"sprite by file", entry("CCSprite", "solid.png", 0), true, isSprite, "CCSprite"},
         {"sprite named", entry("CCSprite", "solid.png", 0, "", 0, "", "look"), true, isSprite, "look"},
@@ -162,7 +164,9 @@ TEST_F(ComponentsTest, RenderComponentsMakeTheirNodeInBothForms)
          [](Node* n) { return dynamic_cast<Armature*>(n) != nullptr; }, "CCArmature"},
         {"armature of another extension", entry("CCArmature", "hero.xml", 0), false, isNone, "CCArmature"},
         {"armature file that does not parse", entry("CCArmature", "broken.json", 0), false, isNone, "CCArmature"},
-        {"UI file without a UI reader", entry("GUIComponent", "legacy_ui.json", 0), false, isNone, "GUIComponent"},
+        {"UI file", entry("GUIComponent", "legacy_ui.json", 0), true, isUiRoot, "GUIComponent"},
+        {"compact UI file", entry("GUIComponent", "legacy_ui.csb", 0), true, isUiRoot, "GUIComponent"},
+        {"UI file of another extension", entry("GUIComponent", "legacy_ui.xml", 0), false, isNone, "GUIComponent"},
         {"unknown class", entry("CCLabel", "solid.png", 0), false, isNone, "CCLabel"},
     };
     std::vector<std::string> texts;

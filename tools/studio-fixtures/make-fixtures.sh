@@ -8,6 +8,8 @@ tool=tools/studio-fixtures/make_cocobin.py
 # images, sheet, particles and maps they use.
 python3 tools/studio-fixtures/make_csd.py tests/fixtures/studio
 python3 tools/studio-fixtures/make_scene_assets.py tests/fixtures/studio
+# The older UI files of the UI-file reader (versions 0.2.4.0 and 1.6.0.0).
+python3 tools/studio-fixtures/make_ui_files.py tests/fixtures/studio
 mkdir -p fuzz/seeds/cocobin
 for json in tests/fixtures/studio/*.json; do
   base="${json%.json}"

@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "editor-support/studio/CSParseBinary_generated.h"
 #include "editor-support/studio/DictionaryHelper.h"
+#include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/readers/XmlValues.h"
 #include "platform/FileUtils.h"
 #include "ui/TextAtlas.h"
@@ -48,7 +49,8 @@ void TextAtlasReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapid
             const char* value = json->getStringValue_json(object, key, fallback);
             return std::string(value ? value : "");
         };
-        atlas->setProperty(text(options, "stringValue", "12345678"), getUIFileFolder() + text(charMap, P_Path, ""),
+        atlas->setProperty(text(options, "stringValue", "12345678"),
+                           GUIReader::getInstance()->getFilePath() + text(charMap, P_Path, ""),
                            json->getIntValue_json(options, "itemWidth", 24),
                            json->getIntValue_json(options, "itemHeight", 32), text(options, "startCharMap", ""));
         break;

@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "editor-support/studio/CSParseBinary_generated.h"
 #include "editor-support/studio/DictionaryHelper.h"
+#include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/readers/TextReaderSupport.h"
 #include "editor-support/studio/readers/XmlValues.h"
 #include "scene/FontAtlasCache.h"
@@ -32,7 +33,7 @@ void TextBMFontReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapi
     if (type == 0)
     {
         const char* path = json->getStringValue_json(font, P_Path);
-        label->setFntFile(getUIFileFolder() + (path ? path : ""));
+        label->setFntFile(GUIReader::getInstance()->getFilePath() + (path ? path : ""));
     }
     else if (type == 1)
         tessera::log("TextBMFontReader: a bitmap font is a file, not resource type %d", type);

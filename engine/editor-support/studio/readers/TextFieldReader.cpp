@@ -7,6 +7,7 @@
 
 #include "editor-support/studio/CSParseBinary_generated.h"
 #include "editor-support/studio/DictionaryHelper.h"
+#include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/readers/TextReaderSupport.h"
 #include "editor-support/studio/readers/XmlValues.h"
 #include "platform/FileUtils.h"
@@ -42,7 +43,7 @@ void TextFieldReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapid
     field->setString(text("text", "Text Tield"));
     field->setFontSize(json->getIntValue_json(options, "fontSize", 20));
     const std::string fontName = text("fontName", "");
-    const std::string candidate = getUIFileFolder() + fontName;
+    const std::string candidate = GUIReader::getInstance()->getFilePath() + fontName;
     field->setFontName(FileUtils::getInstance()->isFileExist(candidate) ? candidate : fontName);
     if (json->checkObjectExist_json(options, "touchSizeWidth") &&
         json->checkObjectExist_json(options, "touchSizeHeight"))

@@ -8,6 +8,7 @@
 
 #include "editor-support/studio/CSParseBinary_generated.h"
 #include "editor-support/studio/DictionaryHelper.h"
+#include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/readers/TextReaderSupport.h"
 #include "editor-support/studio/readers/XmlValues.h"
 #include "platform/FileUtils.h"
@@ -78,7 +79,7 @@ void TextReader::setPropsFromBinary(ui::Widget* widget, CocoLoader* cocoLoader, 
     if (!text || !cocoLoader || !cocoNode)
         return;
     beginSetBasicProperties(widget);
-    const std::string folder = getUIFileFolder();
+    const std::string folder = GUIReader::getInstance()->getFilePath();
     readBinaryKeys(widget, cocoLoader, cocoNode, [&](const std::string& key, const std::string& value, stExpCocoNode*) {
         if (key == "touchScaleEnable")
             text->setTouchScaleChangeEnabled(valueToBool(value));

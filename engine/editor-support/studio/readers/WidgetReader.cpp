@@ -13,6 +13,7 @@
 #include "editor-support/studio/CocoLoader.h"
 #include "editor-support/studio/ComExtensionData.h"
 #include "editor-support/studio/DictionaryHelper.h"
+#include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/FlatBuffersSerialize.h"
 #include "editor-support/studio/readers/NodeReader.h"
 #include "editor-support/studio/readers/XmlValues.h"
@@ -90,18 +91,12 @@ namespace {
 
 WidgetReader* instanceWidgetReader = nullptr;
 
-std::string& uiFileFolder()
-{
-    static std::string folder;
-    return folder;
-}
-
 std::string pathOfType(const std::string& value, ui::Widget::TextureResType texType)
 {
     switch (texType)
     {
     case ui::Widget::TextureResType::LOCAL:
-        return uiFileFolder() + value;
+        return GUIReader::getInstance()->getFilePath() + value;
     case ui::Widget::TextureResType::PLIST:
         return value;
     }
@@ -419,10 +414,6 @@ void WidgetReader::setPropsFromBinary(ui::Widget* widget, CocoLoader* cocoLoader
         setBasicPropertyFromBinary(widget, cocoLoader, &children[i]);
     endSetBasicProperties(widget);
 }
-
-void WidgetReader::setUIFileFolder(const std::string& folder) { uiFileFolder() = folder; }
-
-const std::string& WidgetReader::getUIFileFolder() { return uiFileFolder(); }
 
 std::string WidgetReader::getResourcePath(const rapidjson::Value& dict, const std::string& key,
                                           ui::Widget::TextureResType texType)

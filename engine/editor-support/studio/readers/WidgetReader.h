@@ -109,9 +109,8 @@ public:
     void beginSetBasicProperties(tessera::ui::Widget* widget);
     void endSetBasicProperties(tessera::ui::Widget* widget);
 
-    // The folder of the UI file being read, before which the JSON and compact forms name image files.
-    static void setUIFileFolder(const std::string& folder);
-    static const std::string& getUIFileFolder();
+    // Image files of the JSON and compact forms are named relative to the folder of the UI file
+    // being read (GUIReader's file path).
     std::string getResourcePath(const rapidjson::Value& dict, const std::string& key,
                                 tessera::ui::Widget::TextureResType texType);
     std::string getResourcePath(CocoLoader* cocoLoader, stExpCocoNode* cocoNode,

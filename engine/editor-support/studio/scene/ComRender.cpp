@@ -9,6 +9,8 @@
 #include "core/Log.h"
 #include "editor-support/studio/CocoLoader.h"
 #include "editor-support/studio/DictionaryHelper.h"
+#include "editor-support/studio/GUIReader.h"
+#include "ui/Widget.h"
 #include "editor-support/studio/armature/Armature.h"
 #include "editor-support/studio/armature/ArmatureAnimation.h"
 #include "editor-support/studio/armature/ArmatureDataManager.h"
@@ -192,11 +194,12 @@ bool ComRender::serialize(void* data)
         else if (className == "GUIComponent")
         {
             const std::string extension = files->getFileExtension(filePath);
-            if (extension != ".json" && extension != ".exportjson" && extension != ".csb")
+            if (extension == ".json" || extension == ".exportjson")
+                node = GUIReader::getInstance()->widgetFromJsonFile(filePath.c_str());
+            else if (extension == ".csb")
+                node = GUIReader::getInstance()->widgetFromBinaryFile(filePath.c_str());
+            else
                 return false;
-            // The reader of older UI files is not part of the engine yet.
-            log("tessera: ComRender: no reader of UI files for %s", filePath.c_str());
-            return false;
         }
     }
     // A resource that did not load (missing image, frame or armature data) leaves the component empty.
