@@ -17,6 +17,21 @@ bool RichElement::init(int tag, const Color4B& color, uint8_t opacity, const std
     return true;
 }
 
+bool RichElement::layoutKind(Type* kind) const
+{
+    if (dynamic_cast<const RichElementText*>(this))
+        *kind = Type::TEXT;
+    else if (dynamic_cast<const RichElementImage*>(this))
+        *kind = Type::IMAGE;
+    else if (dynamic_cast<const RichElementCustomNode*>(this))
+        *kind = Type::CUSTOM;
+    else if (dynamic_cast<const RichElementNewLine*>(this))
+        *kind = Type::NEWLINE;
+    else
+        return false;
+    return true;
+}
+
 RichElementText* RichElementText::create(int tag, const Color4B& color, uint8_t opacity, const std::string& text,
                                          const std::string& fontName, float fontSize, uint32_t flags,
                                          const std::string& url, const Color4B& outlineColor, int outlineSize,

@@ -32,6 +32,9 @@ public:
     bool init(int tag, const Color4B& color, uint8_t opacity, const std::string& url = "",
               const Vec2& anchorPoint = Vec2::ZERO);
     bool equalType(Type type) const { return _type == type; }
+    // The kind a rich text lays the element out as, taken from its class; false
+    // for a bare element, which has nothing to lay out.
+    bool layoutKind(Type* kind) const;
     void setColor(const Color4B& color) { _color = color; }
     void setUrl(const std::string& url) { _url = url; }
     void setAnchorPoint(const Vec2& anchorPoint) { _anchorPoint = anchorPoint; }
@@ -100,7 +103,7 @@ protected:
     float _fontSize = 0.0f;
     uint32_t _flags = 0;
     Color4B _outlineColor = Color4B(0, 0, 0, 0);
-    int _outlineSize = -1;
+    int _outlineSize = 0;
     Color4B _shadowColor = Color4B(0, 0, 0, 0);
     Size _shadowOffset;
     int _shadowBlurRadius = 0;

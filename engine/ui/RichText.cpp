@@ -154,6 +154,8 @@ std::string RichText::getDescription() const { return "RichText"; }
 void RichText::insertElement(RichElement* element, int index)
 {
     TS_RETURN_VOID_IF(!element, "tessera: RichText: insertElement: null element at %d", index);
+    RichElement::Type kind;
+    TS_RETURN_VOID_IF(!element->layoutKind(&kind), "tessera: RichText: insertElement: a bare element is skipped");
     TS_RETURN_VOID_IF(index < 0 || static_cast<ssize_t>(index) > _richElements.size(),
                       "tessera: RichText: insertElement: index %d outside [0, %zd]", index, _richElements.size());
     _richElements.insert(index, element);
@@ -163,6 +165,8 @@ void RichText::insertElement(RichElement* element, int index)
 void RichText::pushBackElement(RichElement* element)
 {
     TS_RETURN_VOID_IF(!element, "tessera: RichText: pushBackElement: null element");
+    RichElement::Type kind;
+    TS_RETURN_VOID_IF(!element->layoutKind(&kind), "tessera: RichText: pushBackElement: a bare element is skipped");
     _richElements.pushBack(element);
     _formatTextDirty = true;
 }
@@ -179,8 +183,8 @@ void RichText::removeElement(RichElement* element)
     if (!element || !_richElements.contains(element))
         return;
     // A node taken out of the text takes no more taps for it.
-    if (element->equalType(RichElement::Type::CUSTOM))
-        if (Node* node = static_cast<RichElementCustomNode*>(element)->getCustomNode())
+    if (auto* custom = dynamic_cast<RichElementCustomNode*>(element))
+        if (Node* node = custom->getCustomNode())
             ListenerComponent::removeFrom(node, this);
     _richElements.eraseObject(element);
     _formatTextDirty = true;

@@ -252,7 +252,10 @@ void RichText::formatText()
     {
         for (RichElement* element : _richElements)
         {
-            switch (element->_type)
+            RichElement::Type kind;
+            if (!element->layoutKind(&kind))
+                continue;
+            switch (kind)
             {
             case RichElement::Type::TEXT:
             {
@@ -312,7 +315,10 @@ void RichText::formatText()
     {
         for (RichElement* element : _richElements)
         {
-            switch (element->_type)
+            RichElement::Type kind;
+            if (!element->layoutKind(&kind))
+                continue;
+            switch (kind)
             {
             case RichElement::Type::TEXT:
             {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <new>
 
 #include "core/Log.h"
@@ -499,9 +501,25 @@ void TabControl::initContainers()
     }
 }
 
+namespace {
+
+// Cut toward zero and saturated; NaN gives 0 (a plain cast of those is undefined).
+int truncatedSize(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return std::numeric_limits<int>::max();
+    if (value <= -2147483648.0f)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+} // namespace
+
 void TabControl::setHeaderWidth(float headerWidth)
 {
-    _headerWidth = static_cast<int>(headerWidth);
+    _headerWidth = truncatedSize(headerWidth);
     if (_headerDockPlace == Dock::TOP || _headerDockPlace == Dock::BOTTOM)
         initTabHeadersPos(0);
     else
@@ -510,7 +528,7 @@ void TabControl::setHeaderWidth(float headerWidth)
 
 void TabControl::setHeaderHeight(float headerHeight)
 {
-    _headerHeight = static_cast<int>(headerHeight);
+    _headerHeight = truncatedSize(headerHeight);
     if (_headerDockPlace == Dock::LEFT || _headerDockPlace == Dock::RIGHT)
         initTabHeadersPos(0);
     else

@@ -629,6 +629,8 @@ int host_manual(lua_State* L)
     addPatchRows(L, studio, rows);
     const manual::PatchRow* ui = manual::uiPatchTable(&rows);
     addPatchRows(L, ui, rows);
+    const manual::PatchRow* focusLinks = manual::uiFocusLinkPatchTable(&rows);
+    addPatchRows(L, focusLinks, rows);
     const manual::PatchRow* skeleton = manual::skeletonPatchTable(&rows);
     addPatchRows(L, skeleton, rows);
     return 1;

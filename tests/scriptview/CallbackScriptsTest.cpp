@@ -17,10 +17,17 @@
 //   host.drain()                      the current autorelease pool cleared
 //   host.registered(listener) -> registered, fixed priority
 //   host.fixture(name) -> path       the full path of tests/fixtures/<name>
+//   host.opener() -> path            the desktop opener replaced by one that appends
+//                                     each URL as a line to the file at path
+//   host.type(text), host.textkey()  text typed into the text view being edited, and its return key
 
 #include <dirent.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,12 +44,15 @@
 #include "director/DirectorFixture.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/AccelerometerDispatcher.h"
+#include "platform/linux/CCEAGLView.h"
+#include "platform/linux/UITextEditing.h"
 #include "platform/GLHeaders.h"
 #include "scripting/lua/GLNode.h"
 #include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
+#include "support/TempDir.h"
 
 using namespace director_test;
 
@@ -200,6 +210,38 @@ int host_fixture(lua_State* L)
     return 1;
 }
 
+std::unique_ptr<tessera_test::TempDir> s_opener;
+std::string s_path;
+
+int host_opener(lua_State* L)
+{
+    if (!s_opener)
+    {
+        s_opener = std::make_unique<tessera_test::TempDir>();
+        s_opener->write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + s_opener->file("opened") + "'\n");
+        chmod(s_opener->file("xdg-open").c_str(), 0755);
+        const char* path = getenv("PATH");
+        s_path = path ? path : "";
+        setenv("PATH", (s_opener->path() + ":" + s_path).c_str(), 1);
+    }
+    lua_pushstring(L, s_opener->file("opened").c_str());
+    return 1;
+}
+
+CCEAGLView* eaglView() { return static_cast<CCEAGLView*>(Director::getInstance()->getOpenGLView()->getEAGLView()); }
+
+int host_type(lua_State* L)
+{
+    eaglView()->insertText(luaL_checkstring(L, 1));
+    return 0;
+}
+
+int host_textkey(lua_State*)
+{
+    eaglView()->textKey(UITextKey::RETURN);
+    return 0;
+}
+
 int traceback(lua_State* L)
 {
     const char* message = lua_tostring(L, 1);
@@ -229,6 +271,9 @@ const luaL_Reg kHost[] = {
     {"drain", host_drain},
     {"registered", host_registered},
     {"fixture", host_fixture},
+    {"opener", host_opener},
+    {"type", host_type},
+    {"textkey", host_textkey},
     {nullptr, nullptr},
 };
 
@@ -289,6 +334,11 @@ TEST_P(CallbackScripts, Run)
     ScriptHandlerMgr::destroyInstance();
     platform::AccelerometerDispatcher::sharedAccelerometerDispatcher()->setAccelerometerEnabled(false);
     FileUtils::getInstance()->setSearchPaths(searchPaths);
+    if (s_opener)
+    {
+        setenv("PATH", s_path.c_str(), 1);
+        s_opener.reset();
+    }
     s_script = nullptr;
 }
 

@@ -8,7 +8,8 @@
 // r, g, b, a) (one colour) and host.boxfont(name) (an outline font whose
 // letters, digits and space are boxes), each returning the full path.
 // host.drain() releases what only the autorelease pool holds; host.touch(phase,
-// {id, x, y}...) injects touches in view coordinates (y down).
+// {id, x, y}...) injects touches in view coordinates (y down);
+// host.element(e) -> the fields of a rich element as a table.
 
 #include <dirent.h>
 
@@ -27,9 +28,11 @@
 #include "platform/FileUtils.h"
 #include "scene/FontAtlasCache.h"
 #include "platform/GLHeaders.h"
+#include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
+#include "ui/RichElement.h"
 
 using namespace director_test;
 
@@ -173,6 +176,63 @@ int host_drain(lua_State*)
     return 0;
 }
 
+// The fields of a rich element, as the layout reads them.
+void pushElementFields(lua_State* L, ui::RichElement* e)
+{
+    lua_newtable(L);
+    auto number = [&](const char* key, double value) {
+        lua_pushnumber(L, value);
+        lua_setfield(L, -2, key);
+    };
+    auto colour = [&](const char* key, const Color4B& c) {
+        color4b_to_luaval(L, c);
+        lua_setfield(L, -2, key);
+    };
+    auto text = [&](const char* key, const std::string& value) {
+        lua_pushlstring(L, value.data(), value.size());
+        lua_setfield(L, -2, key);
+    };
+    number("type", static_cast<int>(e->getType()));
+    number("tag", e->getTag());
+    colour("color", e->getColor());
+    number("opacity", e->getOpacity());
+    text("url", e->getUrl());
+    vec2_to_luaval(L, e->getAnchorPoint());
+    lua_setfield(L, -2, "anchor");
+    if (auto* run = dynamic_cast<ui::RichElementText*>(e))
+    {
+        text("text", run->getText());
+        text("font", run->getFontName());
+        number("size", run->getFontSize());
+        number("flags", run->getFlags());
+        colour("outline", run->getOutlineColor());
+        number("outlineSize", run->getOutlineSize());
+        colour("shadow", run->getShadowColor());
+        size_to_luaval(L, run->getShadowOffset());
+        lua_setfield(L, -2, "shadowOffset");
+        number("blur", run->getShadowBlurRadius());
+        colour("glow", run->getGlowColor());
+    }
+    if (auto* image = dynamic_cast<ui::RichElementImage*>(e))
+    {
+        text("file", image->getFilePath());
+        number("texture", static_cast<int>(image->getTextureType()));
+        number("width", image->getWidth());
+        number("height", image->getHeight());
+    }
+    if (auto* custom = dynamic_cast<ui::RichElementCustomNode*>(e))
+        number("node", custom->getCustomNode() ? custom->getCustomNode()->getReferenceCount() : 0);
+}
+
+int host_element(lua_State* L)
+{
+    ui::RichElement* element = nullptr;
+    if (!luaval_to_object(L, 1, "ccui.RichElement", &element, "host.element") || !element)
+        return luaL_error(L, "host.element: not a rich element");
+    pushElementFields(L, element);
+    return 1;
+}
+
 const luaL_Reg kHost[] = {
     {"fail", host_fail},
     {"pass", host_pass},
@@ -185,6 +245,7 @@ const luaL_Reg kHost[] = {
     {"drain", host_drain},
     {"fixture", host_fixture},
     {"touch", scriptview_test::host_touch},
+    {"element", host_element},
     {nullptr, nullptr},
 };
 

@@ -32,6 +32,17 @@ local fromImages = {
     Text = function() return ccui.Text:create("sweep", font, 12) end,
     TextAtlas = function() return ccui.TextAtlas:create("12", image, 8, 8, "0") end,
     Scale9Sprite = function() return ccui.Scale9Sprite:create(image) end,
+    RichText = function()
+        local rich = ccui.RichText:createWithXML("<font face='" .. font .. "' size='12'>a<b>b</b><a href='u'>c</a></font>" ..
+            "<br/><img src='" .. image .. "' width='5' height='5'/>", {})
+        rich:pushBackElement(ccui.RichElementCustomNode:create(1, {r = 9}, 255, cc.Node:create(), "u"))
+        rich:pushBackElement(ccui.RichElementText:create(1, {r = 9}, 255, "text", font, 10, 16, "u"))
+        return rich
+    end,
+    RichElementText = function() return ccui.RichElementText:create(1, {r = 9}, 255, "text", font, 10) end,
+    RichElementImage = function() return ccui.RichElementImage:create(1, {r = 9}, 255, image) end,
+    RichElementCustomNode = function() return ccui.RichElementCustomNode:create(1, {r = 9}, 255, cc.Node:create()) end,
+    RichElementNewLine = function() return ccui.RichElementNewLine:create(1) end,
     Layout = function()
         local layout = ccui.Layout:create()
         layout:setBackGroundImage(image)
@@ -82,7 +93,9 @@ local calls, frames = 0, 0
 for _, name in ipairs(names) do
     local class = ccui[name]
     local functions = functionsOf(class)
-    local makers = {function() return class:new() end, function() return class:create() end, fromImages[name]}
+    local makers = {function() return class:new() end, fromImages[name]}
+    -- Creators that take arguments have their makers above.
+    if pcall(class.create, class) then makers[#makers + 1] = function() return class:create() end end
     for _, make in pairs(makers) do
         for _, value in ipairs(odd) do
             local object = make()

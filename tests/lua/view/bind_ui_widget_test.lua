@@ -25,7 +25,7 @@ local classes = {
     {"AbstractCheckButton", "ccui.Widget", 21}, {"CheckBox", "ccui.AbstractCheckButton", 4},
     {"TextAtlas", "ccui.Widget", 9}, {"LoadingBar", "ccui.Widget", 13}, {"Scale9Sprite", "cc.Sprite", 33},
     {"Slider", "ccui.Widget", 32}, {"VBox", "ccui.Layout", 3}, {"RadioButtonGroup", "ccui.Widget", 13},
-    {"Button", "ccui.Widget", 43}, {"LayoutParameter", "cc.Ref", 6}, {"LinearLayoutParameter", "ccui.LayoutParameter", 4},
+    {"Button", "ccui.Widget", 43}, {"LayoutParameter", "cc.Ref", 6 + 2}, {"LinearLayoutParameter", "ccui.LayoutParameter", 4},
     {"RadioButton", "ccui.AbstractCheckButton", 4}, {"ImageView", "ccui.Widget", 13}, {"HBox", "ccui.Layout", 3},
     {"Text", "ccui.Widget", 38}, {"RelativeLayoutParameter", "ccui.LayoutParameter", 8},
 }

@@ -21,6 +21,9 @@ int register_all_tessera_extension_manual(lua_State* L);
 int register_all_tessera_studio_manual(lua_State* L);
 // Hand-written functions of the "ccui" widget classes (listeners, hitTest). Returns 0.
 int register_all_tessera_ui_manual(lua_State* L);
+// "cc.EventListenerFocus" create, registerScriptHandler and clone, and "ccui.RichText"
+// setOpenUrlHandler. Returns 0.
+int register_ui_focus_link_manual(lua_State* L);
 // The deprecated globals.
 int register_all_tessera_deprecated(lua_State* L);
 int register_all_tessera_manual_deprecated(lua_State* L);

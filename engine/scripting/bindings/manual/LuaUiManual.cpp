@@ -1,14 +1,20 @@
 // Hand-written functions of the "ccui" widget classes: the listener setters that
 // take a script function, the three functions that silence a view's listeners,
-// and hitTest with the camera of the dispatch. The rows are patched into the
-// generated classes in their order.
+// hitTest with the camera of the dispatch, margins as tables and the edit box's
+// handler. The rows are patched into the generated classes in their order. The
+// focus listener's and the rich text's link functions are patched by the module
+// opener after the video player and the web view.
 
+#include <cfloat>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include <lua.hpp>
 
+#include "core/EventListenerFocus.h"
 #include "scene/Camera.h"
 #include "scripting/bindings/LuaBindingSupport.h"
 #include "scripting/bindings/manual/LuaManualModules.h"
@@ -19,9 +25,12 @@
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
 #include "ui/CheckBox.h"
+#include "ui/EditBox.h"
+#include "ui/LayoutParameter.h"
 #include "ui/ListView.h"
 #include "ui/PageView.h"
 #include "ui/RadioButton.h"
+#include "ui/RichText.h"
 #include "ui/ScrollView.h"
 #include "ui/Slider.h"
 #include "ui/TextField.h"
@@ -55,6 +64,15 @@ private:
     int _id;
     std::shared_ptr<const bool> _alive;
 };
+
+// A widget as "ccui.Widget" (it arrives under its own class), nil for none.
+void pushWidget(LuaStack* stack, ui::Widget* widget)
+{
+    if (widget)
+        stack->pushObject(widget, "ccui.Widget");
+    else
+        stack->pushNil();
+}
 
 // The common event of a widget: the sender as "cc.Ref" (it arrives under its own
 // class) and the event's number.
@@ -303,6 +321,192 @@ int lua_tessera_ListView_disableScrollViewEventListener(lua_State* L)
         });
 }
 
+// A number as a float the way the hardware narrows it, without the undefined
+// cast of a finite double beyond the float range.
+float narrowToFloat(double value)
+{
+    if (value > FLT_MAX)
+        return HUGE_VALF;
+    if (value < -FLT_MAX)
+        return -HUGE_VALF;
+    return static_cast<float>(value);
+}
+
+int lua_tessera_LayoutParameter_setMargin(lua_State* L)
+{
+    if (!L)
+        return 0;
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return luaL_error(
+            L, "'setMargin' function of LayoutParameter has wrong number of arguments: %d, was expecting %d\n", argc,
+            1);
+    auto* parameter =
+        bind::self<ui::LayoutParameter>(L, "ccui.LayoutParameter", "lua_tessera_LayoutParameter_setMargin");
+    float values[4] = {0, 0, 0, 0};
+    static const char* const keys[] = {"left", "top", "right", "bottom"};
+    for (int i = 0; i < 4; ++i)
+    {
+        lua_pushstring(L, keys[i]);
+        // Metamethods apply; a value that is no table raises the library's own error.
+        lua_gettable(L, 2);
+        if (!lua_isnil(L, -1))
+            values[i] = narrowToFloat(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+    }
+    parameter->setMargin(ui::Margin(values[0], values[1], values[2], values[3]));
+    return 0;
+}
+
+int lua_tessera_LayoutParameter_getMargin(lua_State* L)
+{
+    if (!L)
+        return 0;
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return luaL_error(
+            L, "'getMargin' function of LayoutParameter has wrong number of arguments: %d, was expecting %d\n", argc,
+            0);
+    auto* parameter =
+        bind::self<ui::LayoutParameter>(L, "ccui.LayoutParameter", "lua_tessera_LayoutParameter_getMargin");
+    const ui::Margin margin = parameter->getMargin();
+    lua_newtable(L);
+    const std::pair<const char*, float> fields[] = {
+        {"left", margin.left}, {"top", margin.top}, {"right", margin.right}, {"bottom", margin.bottom}};
+    for (const auto& field : fields)
+    {
+        lua_pushstring(L, field.first);
+        lua_pushnumber(L, field.second);
+        lua_rawset(L, -3);
+    }
+    return 1;
+}
+
+const char kEditBoxCount[] = "%s function of EditBox  has wrong number of arguments: %d, was expecting %d\n";
+
+int tolua_tessera_EditBox_registerScriptEditBoxHandler(lua_State* L)
+{
+    if (!L)
+        return 0;
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return luaL_error(L, kEditBoxCount, "ccui.EditBox:registerScriptEditBoxHandler", argc, 1);
+    auto* box = bind::self<ui::EditBox>(L, "ccui.EditBox", "tolua_tessera_EditBox_registerScriptEditBoxHandler");
+    // The box releases the id it had; a value that is no function gives 0: no handler.
+    box->registerScriptEditBoxHandler(toluafix_ref_function(L, 2, 0));
+    return 0;
+}
+
+int tolua_tessera_EditBox_unregisterScriptEditBoxHandler(lua_State* L)
+{
+    if (!L)
+        return 0;
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return luaL_error(L, kEditBoxCount, "ccui.EditBox:unregisterScriptEditBoxHandler", argc, 0);
+    bind::self<ui::EditBox>(L, "ccui.EditBox", "tolua_tessera_EditBox_unregisterScriptEditBoxHandler")
+        ->unregisterScriptEditBoxHandler();
+    return 0;
+}
+
+const char kFocusCount[] = "%s has wrong number of arguments: %d, was expecting %d\n";
+constexpr auto kFocusKind = ScriptHandlerMgr::HandlerType::EVENT_FOCUS;
+
+int pushFocusListener(lua_State* L, EventListenerFocus* listener)
+{
+    if (!listener)
+        return 0;
+    object_to_luaval<EventListenerFocus>(L, "cc.EventListenerFocus", listener);
+    return 1;
+}
+
+int tolua_tessera_EventListenerFocus_create(lua_State* L)
+{
+    if (!L)
+        return 0;
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return luaL_error(L, kFocusCount, "cc.EventListenerFocus:create", argc, 0);
+    return pushFocusListener(L, EventListenerFocus::create());
+}
+
+// Calls the focus handler the registry keeps for the listener when it fires:
+// the id of a clone is its own, the state the one it was cloned in.
+void callFocusHandler(const UiHandler& handler, int id, ui::Widget* lost, ui::Widget* gained)
+{
+    LuaStack* stack = handler.stack();
+    if (!stack)
+        return;
+    pushWidget(stack, lost);
+    pushWidget(stack, gained);
+    stack->executeFunctionByHandler(id, 2);
+}
+
+int tolua_tessera_EventListenerFocus_registerScriptHandler(lua_State* L)
+{
+    if (!L)
+        return 0;
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return luaL_error(L, kFocusCount, "cc.EventListenerFocus:registerScriptHandler", argc, 1);
+    auto* listener = bind::self<EventListenerFocus>(L, "cc.EventListenerFocus",
+                                                    "tolua_tessera_EventListenerFocus_registerScriptHandler");
+    const UiHandler handler(L, toluafix_ref_function(L, 2, 0));
+    // The listener's earlier handler is released; this one goes with the listener.
+    ScriptHandlerMgr::getInstance()->addObjectHandler(listener, handler.id(), kFocusKind);
+    listener->onFocusChanged = [handler](ui::Widget* lost, ui::Widget* gained) {
+        callFocusHandler(handler, handler.id(), lost, gained);
+    };
+    return 0;
+}
+
+int tolua_tessera_EventListenerFocus_clone(lua_State* L)
+{
+    if (!L)
+        return 0;
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return luaL_error(L, kFocusCount, "cc.EventListenerFocus:clone", argc, 0);
+    auto* source = bind::self<EventListenerFocus>(L, "cc.EventListenerFocus", "tolua_tessera_EventListenerFocus_clone");
+    EventListenerFocus* copy = EventListenerFocus::create();
+    if (!copy)
+        return 0;
+    ScriptHandlerMgr* handlers = ScriptHandlerMgr::getInstance();
+    const int sourceId = source ? handlers->getObjectHandler(source, kFocusKind) : 0;
+    LuaEngine* engine = LuaEngine::_defaultEngine;
+    if (sourceId != 0 && engine)
+    {
+        // A second id for the same function, released with the clone.
+        handlers->addObjectHandler(copy, engine->reallocateScriptHandler(sourceId), kFocusKind);
+        const UiHandler state(L, 0);
+        copy->onFocusChanged = [state, copy](ui::Widget* lost, ui::Widget* gained) {
+            callFocusHandler(state, ScriptHandlerMgr::getInstance()->getObjectHandler(copy, kFocusKind), lost, gained);
+        };
+    }
+    return pushFocusListener(L, copy);
+}
+
+int lua_tessera_ui_RichText_setOpenUrlHandler(lua_State* L)
+{
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return bind::arityError(L, bind::Format::Member, "ccui.RichText:setOpenUrlHandler", argc, 1);
+    auto* text = bind::self<ui::RichText>(L, "ccui.RichText", "lua_tessera_ui_RichText_setOpenUrlHandler");
+    const UiHandler handler(L, toluafix_ref_function(L, 2, 0));
+    text->setOpenUrlHandler([handler](const std::string& url) {
+        LuaStack* stack = handler.stack();
+        if (!stack)
+            return;
+        stack->pushString(url.c_str(), static_cast<int>(url.size()));
+        stack->executeFunctionByHandler(handler.id(), 1);
+        stack->clean();
+    });
+    // Tied to the rich text, so setting the handler again does not pile up ids.
+    if (handler.id() != 0)
+        ScriptHandlerMgr::getInstance()->addCustomHandler(text, handler.id());
+    return 0;
+}
+
 const bind::BoundFunction kWidget[] = {
     {"addTouchEventListener", lua_tessera_Widget_addTouchEventListener},
     {"addClickEventListener", lua_tessera_Widget_addClickEventListener},
@@ -325,7 +529,24 @@ const bind::BoundFunction kListView[] = {
     {"disableScrollViewEventListener", lua_tessera_ListView_disableScrollViewEventListener},
 };
 
+const bind::BoundFunction kLayoutParameter[] = {
+    {"setMargin", lua_tessera_LayoutParameter_setMargin},
+    {"getMargin", lua_tessera_LayoutParameter_getMargin},
+};
+const bind::BoundFunction kEditBox[] = {
+    {"registerScriptEditBoxHandler", tolua_tessera_EditBox_registerScriptEditBoxHandler},
+    {"unregisterScriptEditBoxHandler", tolua_tessera_EditBox_unregisterScriptEditBoxHandler},
+};
+const bind::BoundFunction kEventListenerFocus[] = {
+    {"create", tolua_tessera_EventListenerFocus_create},
+    {"registerScriptHandler", tolua_tessera_EventListenerFocus_registerScriptHandler},
+    {"clone", tolua_tessera_EventListenerFocus_clone},
+};
+const bind::BoundFunction kRichText[] = {{"setOpenUrlHandler", lua_tessera_ui_RichText_setOpenUrlHandler}};
+
 const manual::PatchRow kUiPatch[] = {
+    {"ccui.LayoutParameter", kLayoutParameter, std::size(kLayoutParameter)},
+    {"ccui.EditBox", kEditBox, std::size(kEditBox)},
     {"ccui.Widget", kWidget, std::size(kWidget)},
     {"ccui.CheckBox", kCheckBox, std::size(kCheckBox)},
     {"ccui.RadioButton", kRadioButton, std::size(kRadioButton)},
@@ -335,6 +556,12 @@ const manual::PatchRow kUiPatch[] = {
     {"ccui.PageView", kPageView, std::size(kPageView)},
     {"ccui.ScrollView", kScrollView, std::size(kScrollView)},
     {"ccui.ListView", kListView, std::size(kListView)},
+};
+
+// Patched by the module opener after the video player and the web view.
+const manual::PatchRow kUiFocusLinkPatch[] = {
+    {"cc.EventListenerFocus", kEventListenerFocus, std::size(kEventListenerFocus)},
+    {"ccui.RichText", kRichText, std::size(kRichText)},
 };
 
 } // namespace
@@ -347,6 +574,12 @@ const PatchRow* uiPatchTable(size_t* count)
     return kUiPatch;
 }
 
+const PatchRow* uiFocusLinkPatchTable(size_t* count)
+{
+    *count = std::size(kUiFocusLinkPatch);
+    return kUiFocusLinkPatch;
+}
+
 } // namespace manual
 
 int register_all_tessera_ui_manual(lua_State* L)
@@ -354,6 +587,14 @@ int register_all_tessera_ui_manual(lua_State* L)
     if (!L)
         return 0;
     manual::applyPatchTable(L, kUiPatch, std::size(kUiPatch));
+    return 0;
+}
+
+int register_ui_focus_link_manual(lua_State* L)
+{
+    if (!L)
+        return 0;
+    manual::applyPatchTable(L, kUiFocusLinkPatch, std::size(kUiFocusLinkPatch));
     return 0;
 }
 

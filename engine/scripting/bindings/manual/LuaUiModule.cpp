@@ -12,10 +12,10 @@ int register_ui_module(lua_State* L)
     lua_getglobal(L, "_G");
     if (lua_istable(L, -1))
     {
-        // The generated classes first: the patches replace and add to them. The video
-        // player, the web view and the focus and rich-text patches follow when bound.
+        // The generated classes first: the patches replace and add to them.
         register_all_tessera_ui(L);
         register_all_tessera_ui_manual(L);
+        register_ui_focus_link_manual(L);
     }
     lua_pop(L, 1);
     return 1;
