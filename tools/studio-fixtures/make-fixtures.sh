@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Regenerates the compact twins of tests/fixtures/studio/*.json (plain ".csb" and zlib "_z.csb")
-# and the compact fuzz seeds in fuzz/seeds/cocobin/. Needs python3.
+# Regenerates the JSON node files of tests/fixtures/studio/nodes/, the compact twins of
+# tests/fixtures/studio/*.json (plain ".csb" and zlib "_z.csb") and the compact fuzz seeds in
+# fuzz/seeds/cocobin/. Needs python3.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 tool=tools/studio-fixtures/make_cocobin.py
@@ -10,6 +11,8 @@ python3 tools/studio-fixtures/make_csd.py tests/fixtures/studio
 python3 tools/studio-fixtures/make_scene_assets.py tests/fixtures/studio
 # The older UI files of the UI-file reader (versions 0.2.4.0 and 1.6.0.0).
 python3 tools/studio-fixtures/make_ui_files.py tests/fixtures/studio
+# The JSON node files of the loader, in a folder of their own (not UI files: no compact twins).
+python3 tools/studio-fixtures/make_jsonnode.py tests/fixtures/studio/nodes
 mkdir -p fuzz/seeds/cocobin
 for json in tests/fixtures/studio/*.json; do
   base="${json%.json}"

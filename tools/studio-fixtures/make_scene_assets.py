@@ -49,14 +49,14 @@ def plist(body):
             '<plist version="1.0">\n<dict>\n%s</dict>\n</plist>\n' % body)
 
 
-def sheet_frame(name, x):
+def sheet_frame(name, x, side=16):
     return ('    <key>%s</key>\n    <dict>\n'
-            '      <key>frame</key><string>{{%d,0},{16,16}}</string>\n'
+            '      <key>frame</key><string>{{%d,0},{%d,%d}}</string>\n'
             '      <key>offset</key><string>{0,0}</string>\n'
             '      <key>rotated</key><false/>\n'
-            '      <key>sourceColorRect</key><string>{{0,0},{16,16}}</string>\n'
-            '      <key>sourceSize</key><string>{16,16}</string>\n'
-            '    </dict>\n' % (name, x))
+            '      <key>sourceColorRect</key><string>{{0,0},{%d,%d}}</string>\n'
+            '      <key>sourceSize</key><string>{%d,%d}</string>\n'
+            '    </dict>\n' % (name, x, side, side, side, side, side, side))
 
 
 def sheet_plist():
@@ -101,6 +101,16 @@ def glyphs_fnt():
             'char id=66 x=8 y=0 width=6 height=10 xoffset=0 yoffset=0 xadvance=9 page=0 chnl=15\n')
 
 
+def write_files(out, binary, text):
+    """Writes the files of two maps from a name (relative to out) to bytes or to text."""
+    for name, data in binary.items():
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+    for name, data in text.items():
+        with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:
+            f.write(data)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -128,12 +138,7 @@ def main():
         "map_broken.tmx": "this is no map <<<\n",
         "glyphs.fnt": glyphs_fnt(),
     }
-    for name, data in binary.items():
-        with open(os.path.join(out, name), "wb") as f:
-            f.write(data)
-    for name, data in text.items():
-        with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:
-            f.write(data)
+    write_files(out, binary, text)
 
 
 if __name__ == "__main__":

@@ -88,7 +88,11 @@ const WidgetReaderName kWidgetReaderNames[] = {
 CSLoader* CSLoader::getInstance()
 {
     if (!_sharedCSLoader)
+    {
         _sharedCSLoader = new (std::nothrow) CSLoader();
+        if (_sharedCSLoader)
+            _sharedCSLoader->init();
+    }
     return _sharedCSLoader;
 }
 
@@ -108,8 +112,11 @@ CSLoader::~CSLoader() = default;
 
 Node* CSLoader::createNode(const std::string& filename)
 {
-    if (extensionOf(filename) == "csb")
+    const std::string extension = extensionOf(filename);
+    if (extension == "csb")
         return getInstance()->createNodeWithFlatBuffersFile(filename);
+    if (extension == "json" || extension == "ExportJson")
+        return getInstance()->createNodeFromJson(filename);
     return nullptr;
 }
 

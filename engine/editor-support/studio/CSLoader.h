@@ -2,7 +2,10 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include <rapidjson/fwd.h>
 
 #include "core/Vector.h"
 #include "scene/Node.h"
@@ -18,6 +21,7 @@ class NodeReaderProtocol;
 
 namespace tessera {
 
+class Component;
 class Data;
 class Ref;
 
@@ -28,11 +32,15 @@ class Widget;
 // Turns a binary scene file (".csb") of the scene editor into a node tree: one reader per node,
 // found by the node's class name in the object factory, nested scene files loaded in place of
 // their project nodes. Every buffer is verified, as the readers will read it, before a node is
-// made. A second road builds the same tree from the editor's XML document. Main thread only.
+// made. A second road builds the same tree from the editor's XML document, a third from the
+// editor's JSON node files (CSLoaderJson.cpp). Main thread only.
 class CSLoader
 {
 public:
     typedef std::function<void(Ref*)> ccNodeLoadCallback;
+    // Loaders of JSON node files: a node from its "options" object, a component from its object.
+    typedef std::function<Node*(const rapidjson::Value&)> NodeCreateFunc;
+    typedef std::function<Component*(const rapidjson::Value&)> ComponentCreateFunc;
 
     // Files nested inside one another through project nodes, at most.
     static constexpr size_t MAX_NESTED_FILES = 16;
@@ -43,8 +51,8 @@ public:
     CSLoader();
     ~CSLoader();
 
-    // By the extension after the last '.', with exact case: "csb" is read; anything else gives
-    // null (JSON node files are not read yet).
+    // By the extension after the last '.', with exact case: "csb" is a binary scene file, "json" and
+    // "ExportJson" a JSON node file; anything else gives null. With a callback only "csb" is read.
     static Node* createNode(const std::string& filename);
     static Node* createNode(const std::string& filename, const ccNodeLoadCallback& callback);
     static Node* createNode(const Data& data);
@@ -64,6 +72,23 @@ public:
     // The same tree from the editor's XML document, converted in memory.
     Node* createNodeWithFlatBuffersForSimulator(const std::string& filename);
     Node* nodeWithFlatBuffersForSimulator(const flatbuffers::NodeTree* nodetree);
+
+    // JSON node files. Every node loader hands its node back with one reference of its own, which
+    // loadNode gives up once the node is attached (or dropped); the root comes back autoreleased.
+    void init();
+    Node* createNodeFromJson(const std::string& filename);
+    Node* loadNodeWithFile(const std::string& fileName);
+    Node* loadNodeWithContent(const std::string& content);
+    Node* loadNode(const rapidjson::Value& json);
+    Component* loadComponent(const rapidjson::Value& json);
+    void initNode(Node* node, const rapidjson::Value& json);
+    Node* loadSimpleNode(const rapidjson::Value& json);
+    Node* loadSubGraph(const rapidjson::Value& json);
+    Node* loadSprite(const rapidjson::Value& json);
+    Node* loadParticle(const rapidjson::Value& json);
+    Node* loadTMXTiledMap(const rapidjson::Value& json);
+    Node* loadWidget(const rapidjson::Value& json);
+    Component* loadComAudio(const rapidjson::Value& json);
 
     bool bindCallback(const std::string& callbackName, const std::string& callbackType, ui::Widget* sender,
                       Node* handler);
@@ -106,7 +131,11 @@ protected:
     Node* createNodeFromData(const Data& data, const std::string& name, const ccNodeLoadCallback& callback);
     void attachChild(Node* node, Node* child) const;
     void closeCallbackScope(Node* root);
+    // Attaches a child of a JSON node file, with the older editors' position fix for widgets.
+    void attachJsonChild(Node* node, Node* child) const;
 
+    std::unordered_map<std::string, NodeCreateFunc> _funcs;
+    std::unordered_map<std::string, ComponentCreateFunc> _componentFuncs;
     bool _recordJsonPath = true;
     std::string _jsonPath;
     std::string _monoTesseraVersion;
