@@ -12,29 +12,34 @@
 #include "effects/TMXTiledMap.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
-#include "sceneloader/LoaderTestSupport.h"
+#include "sceneloader/UIFileTestSupport.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/ListView.h"
+#include "ui/PageView.h"
+#include "ui/Text.h"
 
-using namespace loader_test;
+using namespace ui_file_test;
 
 namespace {
 
 using studio::timeline::ActionTimelineCache;
 
 // JSON node files: the fixtures of tests/fixtures/studio/nodes/ (tools/studio-fixtures/make_jsonnode.py)
-// and small files the tests write into the bundle.
-class JsonNodeTest : public LoaderTest
+// and small files the tests write into the bundle; a fresh GUI reader for the widgets.
+class JsonNodeTest : public UIFileTest
 {
 protected:
     void SetUp() override
     {
-        LoaderTest::SetUp();
+        UIFileTest::SetUp();
         ActionTimelineCache::destroyInstance();
     }
 
     void TearDown() override
     {
         ActionTimelineCache::destroyInstance();
-        LoaderTest::TearDown();
+        UIFileTest::TearDown();
     }
 
     // Writes the text as a JSON node file into the bundle and loads it.
@@ -149,26 +154,95 @@ TEST_F(JsonNodeTest, TreeFileBuildsEachClassFromItsOptions)
 
 TEST_F(JsonNodeTest, AfterThePoolDrainsOnlyTheKeptRootIsHeldAndEachNodeByItsParent)
 {
-    Node* root = nullptr;
+    registerProbe();
+    for (const char* file : {"nodes/tree.json", "nodes/widgets.json"})
     {
-        AutoreleasePool pool("json node file");
-        root = CSLoader::createNode("nodes/tree.json");
-        ASSERT_TRUE(root);
-        root->retain();
-    }
-    EXPECT_EQ(root->getReferenceCount(), 1u);
-    std::function<void(Node*)> heldOnce = [&](Node* node) {
-        for (Node* child : node->getChildren())
+        SCOPED_TRACE(file);
+        Node* root = nullptr;
         {
-            EXPECT_EQ(child->getReferenceCount(), 1u) << "tag " << child->getTag();
-            EXPECT_EQ(child->getUserObject() ? child->getUserObject()->getReferenceCount() : 1u, 1u);
-            if (!dynamic_cast<TMXTiledMap*>(child))
-                heldOnce(child);
+            AutoreleasePool pool("json node file");
+            root = CSLoader::createNode(file);
+            ASSERT_TRUE(root);
+            root->retain();
         }
+        EXPECT_EQ(root->getReferenceCount(), 1u);
+        // Maps hold their layers, and list and page views their items, on their own account.
+        std::function<void(Node*)> heldOnce = [&](Node* node) {
+            for (Node* child : node->getChildren())
+            {
+                EXPECT_EQ(child->getReferenceCount(), 1u) << "tag " << child->getTag();
+                EXPECT_EQ(child->getUserObject() ? child->getUserObject()->getReferenceCount() : 1u, 1u);
+                if (!dynamic_cast<TMXTiledMap*>(child) && !dynamic_cast<ui::ScrollView*>(child))
+                    heldOnce(child);
+            }
+        };
+        heldOnce(root);
+        for (const char* name : {"music", ""})
+            EXPECT_TRUE(!root->getComponent(name) || root->getComponent(name)->getReferenceCount() == 1u);
+        root->release(); // the rest goes with it (the leak checker of the sanitizer build sees to that)
+    }
+}
+
+TEST_F(JsonNodeTest, WidgetsTakeTheirReadersPropertiesAndOlderFilesPlaceChildrenByTheParentsAnchor)
+{
+    registerProbe();
+    struct Case
+    {
+        const char* file;
+        Vec2 label;        // a child at (1, 2) of a 40 x 20 button anchored in its middle
+        Vec2 imagePercent; // a child at 50 %
     };
-    heldOnce(root);
-    EXPECT_EQ(root->getComponent("music")->getReferenceCount(), 1u);
-    root->release(); // the rest goes with it (the leak checker of the sanitizer build sees to that)
+    const Case cases[] = {{"nodes/widgets.json", Vec2(21, 12), Vec2(1, 1)},
+                          {"nodes/widgets_3x.json", Vec2(1, 2), Vec2(0.5f, 0.5f)}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        recorder.calls.clear();
+        Node* root = nullptr;
+        const std::string log = captureLog([&] { root = CSLoader::createNode(c.file); });
+        ASSERT_TRUE(root) << log;
+
+        auto button = dynamic_cast<ui::Button*>(byTag(root, 20));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->getName(), "button");
+        EXPECT_EQ(button->getContentSize(), Size(40, 20));
+        EXPECT_EQ(button->getPosition(), Vec2(100, 100));
+        EXPECT_EQ(button->getSkewX(), 3);
+        EXPECT_EQ(actionTagOf(button), 55);
+        ASSERT_TRUE(dynamic_cast<ui::Text*>(byTag(button, 21)));
+        EXPECT_EQ(byTag(button, 21)->getPosition(), c.label);
+        auto image = dynamic_cast<ui::ImageView*>(byTag(button, 22));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->getPositionPercent(), c.imagePercent);
+        ASSERT_TRUE(byTag(button, 23));
+        EXPECT_EQ(byTag(button, 23)->getPosition(), Vec2(4, 5)) << "no widget: no fix";
+
+        // Layouts place their children themselves; page and list views keep pages and items only.
+        ASSERT_TRUE(byTag(byTag(root, 30), 31));
+        EXPECT_EQ(byTag(byTag(root, 30), 31)->getPosition(), Vec2(1, 2));
+        auto pages = dynamic_cast<ui::PageView*>(byTag(root, 40));
+        ASSERT_TRUE(pages);
+        ASSERT_EQ(pages->getItems().size(), 1u);
+        EXPECT_EQ(pages->getItems().at(0)->getTag(), 41);
+        auto list = dynamic_cast<ui::ListView*>(byTag(root, 50));
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->getItems().size(), 1u);
+        EXPECT_EQ(list->getItems().at(0)->getTag(), 51);
+
+        // No widget class is registered as "Widget".
+        EXPECT_EQ(byTag(root, 60), nullptr);
+        EXPECT_NE(log.find("Not supported NodeType: Widget"), std::string::npos) << log;
+
+        // A custom class gets its custom properties, parsed; none is an empty document.
+        ASSERT_TRUE(dynamic_cast<ProbeWidget*>(byTag(root, 61)));
+        ASSERT_TRUE(dynamic_cast<ProbeWidget*>(byTag(root, 62)));
+        ASSERT_EQ(recorder.calls.size(), 2u);
+        EXPECT_EQ(recorder.calls[0].widget, byTag(root, 61));
+        EXPECT_EQ(recorder.calls[0].properties, "{\"speed\":3}");
+        EXPECT_EQ(recorder.calls[1].properties, "null");
+        EXPECT_NE(log.find("GetParseError 1\n"), std::string::npos) << log;
+    }
+    EXPECT_EQ(studio::GUIReader::getInstance()->getFilePath(), "nodes/");
 }
 
 TEST_F(JsonNodeTest, NodeObjectsThatBuildNothingAreLeftOutWithTheirLine)

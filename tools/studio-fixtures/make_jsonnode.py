@@ -22,6 +22,15 @@ sub/leaf.json           a "Node" (tag 70) whose child "Sprite" shows leafdot.png
 self.json               a "Node" whose "SubGraph" child (tag 11) names self.json again.
 plain.json              a "Sprite" of solid.png, an image the scene tests' folder has and this
                         folder has not.
+widgets.json            a "Node" holding widgets (their "options" name their class again):
+                        a 40x20 "Button" (tag 20) at (100, 100) with a "Label" at (1, 2) (tag 21), an
+                        "ImageView" at 50 % of it (tag 22) and a plain "Node" at (4, 5) (tag 23);
+                        a "Panel" (tag 30) with a "Text" at (1, 2) (tag 31);
+                        a "PageView" (tag 40) with a "Panel" (tag 41) and a "Text" (tag 42);
+                        a "ListView" (tag 50) with a "Text" (tag 51) and a "Node" (tag 52);
+                        a "Widget" (tag 60); the test class "ProbeWidget" in "Panel" node objects,
+                        with the custom property {"speed": 3} (tag 61) and without one (tag 62).
+widgets_3x.json         the same tree from an editor of version "3.x".
 """
 import json
 import os
@@ -52,6 +61,33 @@ def document(tree, textures=(), textures_png=(), version="2.1.0.0", action=None)
     if action is not None:
         doc["action"] = action
     return doc
+
+
+def widget(classname, options, children=(), loader=None):
+    """A widget's node object: its "options" name the class again; a custom class is loaded by the
+    loader of a built-in one."""
+    return node(loader or classname, dict(options, classname=classname, visible=True), children)
+
+
+def widgets(version):
+    def text(tag, **extra):
+        return widget("Text", dict({"tag": tag, "text": "t"}, **extra))
+
+    root = node("Node", {"visible": True}, [
+        widget("Button", {"tag": 20, "name": "button", "ignoreSize": False, "scale9Enable": True, "width": 40,
+                          "height": 20, "x": 100, "y": 100, "skewX": 3, "actionTag": 55}, [
+            widget("Label", {"tag": 21, "text": "t", "x": 1, "y": 2}),
+            widget("ImageView", {"tag": 22, "positionType": 1, "positionPercentX": 0.5, "positionPercentY": 0.5}),
+            node("Node", {"visible": True, "tag": 23, "x": 4, "y": 5}),
+        ]),
+        widget("Panel", {"tag": 30, "width": 40, "height": 20}, [text(31, x=1, y=2)]),
+        widget("PageView", {"tag": 40, "width": 40, "height": 20}, [widget("Panel", {"tag": 41}), text(42)]),
+        widget("ListView", {"tag": 50, "width": 40, "height": 20}, [text(51), node("Node", {"tag": 52})]),
+        widget("Widget", {"tag": 60}),
+        widget("ProbeWidget", {"tag": 61, "customProperty": json.dumps({"speed": 3})}, loader="Panel"),
+        widget("ProbeWidget", {"tag": 62}, loader="Panel"),
+    ])
+    return document(root, version=version)
 
 
 def tree():
@@ -98,6 +134,8 @@ def main():
         "sub/leaf.json": json.dumps(leaf(), indent=1) + "\n",
         "self.json": json.dumps(document(node("Node", {"visible": True}, [
             node("SubGraph", {"fileName": "nodes/self.json", "visible": True, "tag": 11})])), indent=1) + "\n",
+        "widgets.json": json.dumps(widgets("2.1.0.0"), indent=1) + "\n",
+        "widgets_3x.json": json.dumps(widgets("3.x"), indent=1) + "\n",
         "plain.json": json.dumps(document(node("Sprite", {"fileName": "solid.png", "visible": True})),
                                  indent=1) + "\n",
     }

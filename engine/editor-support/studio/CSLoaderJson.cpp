@@ -7,8 +7,11 @@
 
 #include "core/JsonParse.h"
 #include "core/Log.h"
+#include "core/ObjectFactory.h"
 #include "editor-support/studio/CSLoader.h"
 #include "editor-support/studio/DictionaryHelper.h"
+#include "editor-support/studio/GUIReader.h"
+#include "editor-support/studio/readers/WidgetReaderProtocol.h"
 #include "editor-support/studio/scene/ComAudio.h"
 #include "editor-support/studio/timeline/ActionTimelineCache.h"
 #include "editor-support/studio/timeline/ActionTimelineData.h"
@@ -38,6 +41,35 @@ std::string folderOf(const std::string& name)
 {
     const size_t slash = name.find_last_of('/');
     return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+struct AngleKey
+{
+    const char* key;
+    void (Node::*set)(float);
+};
+// "rotation" sets both rotation skews: those that follow it override it.
+const AngleKey kAngles[] = {{"rotation", &Node::setRotation},
+                            {"rotationSkewX", &Node::setRotationSkewX},
+                            {"rotationSkewY", &Node::setRotationSkewY},
+                            {"skewX", &Node::setSkewX},
+                            {"skewY", &Node::setSkewY}};
+
+// The angles of the object from kAngles[first] on, each only when it is not 0.
+void setAngles(Node* node, const rapidjson::Value& json, size_t first)
+{
+    for (size_t i = first; i < sizeof(kAngles) / sizeof(kAngles[0]); ++i)
+    {
+        const float value = dict()->getFloatValue_json(json, kAngles[i].key);
+        if (value != 0)
+            (node->*kAngles[i].set)(value);
+    }
+}
+
+// The action tag by which the file's timelines find the node.
+void setActionTag(Node* node, const rapidjson::Value& json)
+{
+    node->setUserObject(studio::timeline::ActionTimelineData::create(dict()->getIntValue_json(json, "actionTag")));
 }
 
 // A loader's node with the reference the caller gives up once it has placed the node.
@@ -74,6 +106,8 @@ void CSLoader::init()
 Node* CSLoader::createNodeFromJson(const std::string& filename)
 {
     _jsonPath = _recordJsonPath ? folderOf(filename) : std::string();
+    if (studio::GUIReader* guiReader = studio::GUIReader::getInstance())
+        guiReader->setFilePath(_jsonPath);
     return loadNodeWithFile(filename);
 }
 
@@ -189,22 +223,7 @@ void CSLoader::initNode(Node* node, const rapidjson::Value& json)
     if (scaleY != 1)
         node->setScaleY(scaleY);
 
-    struct AngleKey
-    {
-        const char* key;
-        void (Node::*set)(float);
-    };
-    static const AngleKey angles[] = {{"rotation", &Node::setRotation},
-                                      {"rotationSkewX", &Node::setRotationSkewX},
-                                      {"rotationSkewY", &Node::setRotationSkewY},
-                                      {"skewX", &Node::setSkewX},
-                                      {"skewY", &Node::setSkewY}};
-    for (const AngleKey& angle : angles)
-    {
-        const float value = d->getFloatValue_json(json, angle.key);
-        if (value != 0)
-            (node->*angle.set)(value);
-    }
+    setAngles(node, json, 0);
 
     const Vec2 anchor(d->getFloatValue_json(json, "anchorPointX", 0.5f),
                       d->getFloatValue_json(json, "anchorPointY", 0.5f));
@@ -234,7 +253,7 @@ void CSLoader::initNode(Node* node, const rapidjson::Value& json)
         node->setColor(color);
 
     node->setTag(d->getIntValue_json(json, "tag"));
-    node->setUserObject(studio::timeline::ActionTimelineData::create(d->getIntValue_json(json, "actionTag")));
+    setActionTag(node, json);
 }
 
 Node* CSLoader::loadSimpleNode(const rapidjson::Value& json)
@@ -254,6 +273,8 @@ Node* CSLoader::loadSubGraph(const rapidjson::Value& json)
         // The sub-file sets the folder and editor version of its own names; ours come back after it.
         const std::string jsonPath = _jsonPath;
         const std::string version = _monoTesseraVersion;
+        studio::GUIReader* guiReader = studio::GUIReader::getInstance();
+        const std::string widgetPath = guiReader ? guiReader->getFilePath() : std::string();
         const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(fileName);
         const bool building =
             !fullPath.empty() && std::find(_fileStack.begin(), _fileStack.end(), fullPath) != _fileStack.end();
@@ -264,6 +285,8 @@ Node* CSLoader::loadSubGraph(const rapidjson::Value& json)
             node = createNode(fileName);
         _jsonPath = jsonPath;
         _monoTesseraVersion = version;
+        if (guiReader)
+            guiReader->setFilePath(widgetPath);
     }
     // No file, or one that yields no node: an empty node in its place.
     if (!node)
@@ -332,9 +355,40 @@ Node* CSLoader::loadTMXTiledMap(const rapidjson::Value& json)
 
 Node* CSLoader::loadWidget(const rapidjson::Value& json)
 {
-    // Widgets are built by the UI file's tree reader, which is not in the engine yet.
-    (void)json;
-    return nullptr;
+    const char* classname = dict()->getStringValue_json(json, "classname");
+    if (!classname)
+        return nullptr;
+    // The tree reader of newer UI files applies the properties; it lives for this call only.
+    studio::WidgetPropertiesReader0300 propertiesReader;
+
+    ObjectFactory* factory = ObjectFactory::getInstance();
+    ui::Widget* widget = nullptr;
+    if (isWidget(classname))
+    {
+        const std::string guiClassName = getGUIClassName(classname);
+        widget = dynamic_cast<ui::Widget*>(factory->createObject(guiClassName));
+        auto reader = dynamic_cast<studio::WidgetReaderProtocol*>(factory->createObject(guiClassName + "Reader"));
+        if (widget && reader)
+            propertiesReader.setPropsForAllWidgetFromJsonDictionary(reader, widget, json);
+    }
+    else if (isCustomWidget(classname))
+    {
+        widget = dynamic_cast<ui::Widget*>(factory->createObject(classname));
+        const bool applied = propertiesReader.setCustomWidgetProps(
+            classname, widget,
+            [&](studio::WidgetReaderProtocol* reader) {
+                propertiesReader.setPropsForAllWidgetFromJsonDictionary(reader, widget, json);
+            },
+            dict()->getStringValue_json(json, "customProperty"));
+        if (!applied)
+            log("Widget or WidgetReader doesn't exists!!!  Please check your protocol buffers file.");
+    }
+    if (!widget)
+        return nullptr;
+
+    setAngles(widget, json, 1); // no "rotation": the widget reader has set it
+    setActionTag(widget, json);
+    return handedOn(widget);
 }
 
 Component* CSLoader::loadComAudio(const rapidjson::Value& json)

@@ -183,13 +183,15 @@ public:
                                                       stExpCocoNode*)
     {}
 
+    // Common properties through the reader of the widget's class, then the custom callback with
+    // `customText` parsed (an empty document when it does not parse). False: nothing to apply with.
+    // Also the road of custom widgets in the scene loader's JSON node files.
+    bool setCustomWidgetProps(const std::string& classname, tessera::ui::Widget* widget,
+                              const std::function<void(WidgetReaderProtocol*)>& applyCommon, const char* customText);
+
 private:
     tessera::ui::Widget* widgetFromBinaryNode(CocoLoader* cocoLoader, stExpCocoNode* pCocoNode, CocoWalkLimit& limit,
                                               int depth);
-    // Common properties through the reader of the widget's class, then the custom callback with
-    // `customText` parsed (an empty document when it does not parse). False: nothing to apply with.
-    bool setCustomWidgetProps(const std::string& classname, tessera::ui::Widget* widget,
-                              const std::function<void(WidgetReaderProtocol*)>& applyCommon, const char* customText);
     // A built child into its parent: a page, a list item, or a child placed by the parent's anchor.
     static void attachChild(tessera::ui::Widget* widget, tessera::ui::Widget* child);
 };
