@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <ftw.h>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -14,6 +16,33 @@ namespace tessera_test {
 
 namespace {
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+void removeTree(const std::string& path) { nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
+
+// Folders still alive at exit: a death-test child leaves through std::exit, which skips
+// its fixture's destructors. Only folders this process made are removed, so a forked
+// child never takes its parent's.
+struct LiveFolders
+{
+    std::mutex mutex;
+    std::set<std::pair<pid_t, std::string>> folders;
+};
+
+LiveFolders& liveFolders()
+{
+    static LiveFolders* live = [] {
+        std::atexit([] {
+            LiveFolders& folders = liveFolders();
+            std::lock_guard<std::mutex> lock(folders.mutex);
+            for (const auto& [owner, path] : folders.folders)
+                if (owner == getpid())
+                    removeTree(path);
+            folders.folders.clear();
+        });
+        return new LiveFolders();
+    }();
+    return *live;
+}
 } // namespace
 
 TempDir::TempDir()
@@ -25,9 +54,18 @@ TempDir::TempDir()
     if (!made)
         throw std::runtime_error("mkdtemp failed");
     _path = std::string(made) + "/";
+    LiveFolders& live = liveFolders();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.folders.emplace(getpid(), _path);
 }
 
-TempDir::~TempDir() { nftw(_path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
+TempDir::~TempDir()
+{
+    removeTree(_path);
+    LiveFolders& live = liveFolders();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.folders.erase({getpid(), _path});
+}
 
 void TempDir::write(const std::string& relative, const std::string& bytes) const
 {
