@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset and runs one libFuzzer target for SECONDS (default 600) over its seeds.
 # Usage: fuzz/run-fuzz.sh TARGET [SECONDS]     TARGET: image, plist, mapping_json, properties, particle, tmx,
-#                                              cocobin, timeline, csb, skeleton_json, skeleton_binary, atlas, richtext
+#                                              cocobin, timeline, csb, skeleton_json, skeleton_binary, atlas, richtext,
+#                                              uifile
 #        JOBS=N runs N fuzzing processes side by side.
 # Findings land in fuzz/corpus-run/artifacts/TARGET/; the grown corpus stays in fuzz/corpus-run/TARGET/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target="${1:?usage: fuzz/run-fuzz.sh image|plist|mapping_json|properties|particle|tmx|cocobin|timeline|csb|skeleton_json|skeleton_binary|atlas|richtext [SECONDS]}"
+target="${1:?usage: fuzz/run-fuzz.sh image|plist|mapping_json|properties|particle|tmx|cocobin|timeline|csb|skeleton_json|skeleton_binary|atlas|richtext|uifile [SECONDS]}"
 seconds="${2:-600}"
 jobs="${JOBS:-1}"
 
@@ -24,6 +25,7 @@ case "$target" in
   timeline) seeds=fuzz/seeds/timeline max_len=8192 ;;
   csb) seeds="" max_len=16384 ;;  # converter output of the XML fixtures, made below
   richtext) seeds=fuzz/seeds/richtext max_len=4096 ;;
+  uifile) seeds=fuzz/seeds/uifile max_len=16384 ;;
   *) echo "unknown target $target" >&2; exit 2 ;;
 esac
 

@@ -2,6 +2,7 @@
 // design sizes and the file-level failures, in the JSON form and the compact one.
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "renderer/TextureCache.h"
@@ -297,6 +298,13 @@ TEST_F(UIFileTest, TheReaderRegistersTheWidgetsAndReadersByName)
         ASSERT_NE(widget, nullptr) << name;
         EXPECT_EQ(studio::WidgetPropertiesReader::getWidgetReaderClassName(widget), std::string(name) + "Reader");
     }
+    const std::pair<const char*, const char*> readerNames[] = {
+        {"Panel", "LayoutReader"},  {"TextArea", "TextReader"},           {"TextButton", "ButtonReader"},
+        {"Label", "TextReader"},    {"LabelAtlas", "TextAtlasReader"},    {"LabelBMFont", "TextBMFontReader"},
+        {"Slider", "SliderReader"}, {"ProbeWidget", "ProbeWidgetReader"},
+    };
+    for (const auto& names : readerNames)
+        EXPECT_EQ(studio::WidgetPropertiesReader::getWidgetReaderClassName(std::string(names.first)), names.second);
     EXPECT_EQ(studio::WidgetPropertiesReader::getWidgetReaderClassName(nullptr), "");
     EXPECT_EQ(studio::WidgetPropertiesReader::getWidgetReaderClassName(ui::Widget::create()), "WidgetReader");
 }

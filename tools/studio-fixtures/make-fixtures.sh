@@ -21,3 +21,7 @@ for json in tests/fixtures/studio/*.json; do
   cp "$base.csb" "${base}_z.csb" fuzz/seeds/cocobin/
 done
 python3 tools/studio-fixtures/make_scene_fixtures.py tests/fixtures/scenereader
+# The UI-file fuzzer starts from the UI files in both forms.
+mkdir -p fuzz/seeds/uifile
+cp tests/fixtures/studio/ui_v*.json tests/fixtures/studio/ui_v*.csb tests/fixtures/scenereader/legacy_ui.* \
+  fuzz/seeds/uifile/
