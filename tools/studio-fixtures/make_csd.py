@@ -26,6 +26,12 @@ panels.csd        a 64x48 scene of panels: a red-to-blue gradient along (0, -0.5
 views.csd         a scroll view, a vertical list view of three items 10 high and 5.5 apart, a
                   page view of two panels and a sprite, and a tab control of a red and a blue
                   page, the second tab without a "Container", then an element of another type.
+animated_leaf.csd a node "mover" (action tag 31) at (1, 1) whose animation moves it from (10, 20)
+                  at frame 0 to (50, 60) at frame 20.
+scene_nodes.csd   a project node embedding animated_leaf.csd at speed 2.5; an audio node (beep.wav,
+                  looping); armature nodes of the armature fixtures' hero.ExportJson (named as
+                  "armature/hero.ExportJson", from the fixtures' root folder) looping, playing once
+                  and paused, and one of a missing file; a skeleton with a bone that has a bone.
 
 Every attribute is written in the order the editor writes it; numbers are plain decimals.
 """
@@ -383,6 +389,42 @@ def texts():
     return root_document("text_classes", "".join(elements)), json.dumps(objects, indent=1) + "\n"
 
 
+def animated_leaf():
+    animation = """      <Animation Duration="20" Speed="1">
+        <Timeline ActionTag="31" Property="Position">
+          <PointFrame FrameIndex="0" X="10" Y="20" />
+          <PointFrame FrameIndex="20" X="50" Y="60" />
+        </Timeline>
+      </Animation>
+"""
+    root = ('      <ObjectData Name="animated_leaf" ctype="GameNodeObjectData">\n'
+            '        <Size X="64" Y="64" />\n'
+            '        <Children>%s</Children>\n'
+            '      </ObjectData>\n' % node("SingleNodeObjectData", "mover", placement(1, 1), ActionTag="31"))
+    return document("animated_leaf", animation + root)
+
+
+def scene_nodes():
+    hero = file_data("armature/hero.ExportJson")
+    bone = lambda name, length, body="", children="": node(
+        "BoneNodeObjectData", name, placement(0, 0) + body, children, Length=length)
+    return root_document("scene_nodes", "".join([
+        node("ProjectNodeObjectData", "player", placement(4, 5) + file_data("animated_leaf.csd"),
+             ActionTag="32", InnerActionSpeed="2.5"),
+        node("SimpleAudioObjectData", "sound", placement(0, 0) + file_data("beep.wav"),
+             Loop="True", Volume="75.9"),
+        node("ArmatureNodeObjectData", "hero-loop", placement(10, 10) + hero,
+             IsLoop="True", IsAutoPlay="True", CurrentAnimationName="walk"),
+        node("ArmatureNodeObjectData", "hero-once", placement(20, 10) + hero,
+             IsAutoPlay="True", CurrentAnimationName="walk"),
+        node("ArmatureNodeObjectData", "hero-paused", placement(30, 10) + hero, CurrentAnimationName="walk"),
+        node("ArmatureNodeObjectData", "hero-missing", placement(40, 10) + file_data("armature/none.ExportJson"),
+             IsAutoPlay="True", CurrentAnimationName="walk"),
+        node("SkeletonNodeObjectData", "skeleton", placement(32, 24), Length="30",
+             children=bone("arm", "40", '<BlendFunc Src="770" Dst="1" />', bone("hand", "12.75"))),
+    ]))
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -398,6 +440,8 @@ def main():
         "tree.csd": tree(),
         "panels.csd": panels(),
         "views.csd": views(),
+        "animated_leaf.csd": animated_leaf(),
+        "scene_nodes.csd": scene_nodes(),
     }
     files["widget_classes.csd"], files["widget_classes_ui.json"] = widgets()
     files["text_classes.csd"], files["text_classes_ui.json"] = texts()

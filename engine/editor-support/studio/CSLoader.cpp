@@ -11,8 +11,12 @@
 #include "editor-support/studio/FlatBuffersSerialize.h"
 #include "editor-support/studio/StudioTypes.h"
 #include "editor-support/studio/WidgetCallBackHandlerProtocol.h"
+#include "editor-support/studio/readers/ComAudioReader.h"
 #include "editor-support/studio/readers/NodeReaderProtocol.h"
 #include "editor-support/studio/readers/ProjectNodeReader.h"
+#include "editor-support/studio/scene/ComAudio.h"
+#include "editor-support/studio/timeline/ActionTimelineCache.h"
+#include "editor-support/studio/timeline/Frame.h"
 #include "platform/FileUtils.h"
 #include "scene/SpriteFrameCache.h"
 #include "ui/Button.h"
@@ -100,6 +104,7 @@ void CSLoader::destroyInstance()
 {
     delete _sharedCSLoader;
     _sharedCSLoader = nullptr;
+    studio::timeline::ActionTimelineCache::destroyInstance();
 }
 
 CSLoader::CSLoader()
@@ -148,6 +153,36 @@ Node* CSLoader::createNodeFromData(const Data& data, const std::string& name, co
     Node* node = nodeWithFlatBuffers(csparsebinary->nodeTree(), callback);
     closeCallbackScope(node);
     return node;
+}
+
+studio::timeline::ActionTimeline* CSLoader::createTimeline(const std::string& filename)
+{
+    const std::string suffix = extensionOf(filename);
+    if (suffix == "csb")
+        return studio::timeline::ActionTimelineCache::getInstance()->createActionWithFlatBuffersFile(filename);
+    if (suffix == "json" || suffix == "ExportJson")
+        return studio::timeline::ActionTimelineCache::getInstance()->createActionFromJson(filename);
+    return nullptr;
+}
+
+studio::timeline::ActionTimeline* CSLoader::createTimeline(const Data& data, const std::string& filename)
+{
+    const std::string suffix = extensionOf(filename);
+    if (suffix == "csb")
+    {
+        Data copy;
+        if (!data.isNull())
+            copy.copy(data.getBytes(), data.getSize());
+        return studio::timeline::ActionTimelineCache::getInstance()->createActionWithDataBuffer(copy, filename);
+    }
+    if (suffix == "json" || suffix == "ExportJson")
+    {
+        const std::string content = data.isNull() ? std::string()
+                                                  : std::string(reinterpret_cast<const char*>(data.getBytes()),
+                                                                static_cast<size_t>(data.getSize()));
+        return studio::timeline::ActionTimelineCache::getInstance()->createActionFromContent(filename, content);
+    }
+    return nullptr;
 }
 
 Node* CSLoader::createNodeWithVisibleSize(const std::string& filename)
@@ -218,14 +253,19 @@ Node* CSLoader::nodeWithFlatBuffers(const flatbuffers::NodeTree* nodetree, const
         return nullptr;
 
     Node* node = nullptr;
-    if (stringOf(nodetree->classname()) == "ProjectNode")
+    const std::string classname = stringOf(nodetree->classname());
+    if (classname == "ProjectNode")
     {
         node = buildProjectNode(nodetree, callback, false);
     }
+    else if (classname == "SimpleAudio")
+    {
+        node = buildSimpleAudioNode(nodetree, false);
+    }
     else
     {
-        std::string classname;
-        studio::NodeReaderProtocol* reader = readerFor(nodetree, false, &classname);
+        std::string readerClass;
+        studio::NodeReaderProtocol* reader = readerFor(nodetree, false, &readerClass);
         if (reader)
             node = reader->createNodeWithFlatBuffers(optionsOf(nodetree));
         if (node && dynamic_cast<studio::WidgetCallBackHandlerProtocol*>(node))
@@ -260,6 +300,7 @@ Node* CSLoader::buildProjectNode(const flatbuffers::NodeTree* nodetree, const cc
     const std::string fileName = options ? stringOf(options->fileName()) : std::string();
 
     Node* node = nullptr;
+    studio::timeline::ActionTimeline* action = nullptr;
     FileUtils* files = FileUtils::getInstance();
     if (!fileName.empty() && files->isFileExist(fileName))
     {
@@ -273,6 +314,9 @@ Node* CSLoader::buildProjectNode(const flatbuffers::NodeTree* nodetree, const cc
         else if (forSimulator)
         {
             node = createNodeWithFlatBuffersForSimulator(fileName);
+            if (node)
+                action = studio::timeline::ActionTimelineCache::getInstance()->createActionWithFlatBuffersForSimulator(
+                    fileName);
         }
         else
         {
@@ -280,13 +324,41 @@ Node* CSLoader::buildProjectNode(const flatbuffers::NodeTree* nodetree, const cc
             _fileStack.push_back(fullPath);
             node = createNodeFromData(contents, fileName, callback);
             _fileStack.pop_back();
+            if (node)
+                action = createTimeline(contents, fileName);
         }
     }
-    // A missing file, or one that yields no node: an empty node in its place.
+    // A missing file, or one that yields no node: an empty node in its place, without animation.
     if (!node)
         node = Node::create();
     if (auto reader = studio::ProjectNodeReader::getInstance())
         reader->setPropsWithFlatBuffers(node, data);
+    if (action)
+    {
+        // The sub-file shows its first frame, still, until someone plays it.
+        action->setTimeSpeed(options->innerActionSpeed());
+        node->runAction(action);
+        action->gotoFrameAndPause(0);
+    }
+    return node;
+}
+
+// A plain node carrying the audio component of the options, under the name playable keyframes
+// look for (on the XML road the component keeps the reader's name).
+Node* CSLoader::buildSimpleAudioNode(const flatbuffers::NodeTree* nodetree, bool forSimulator)
+{
+    Node* node = Node::create();
+    studio::ComAudioReader* reader = studio::ComAudioReader::getInstance();
+    if (!node || !reader)
+        return node;
+    const flatbuffers::Table* data = optionsOf(nodetree);
+    if (studio::ComAudio* audio = reader->createComAudioWithFlatBuffers(data))
+    {
+        if (!forSimulator)
+            audio->setName(studio::timeline::PlayableFrame::PLAYABLE_EXTENTION);
+        node->addComponent(audio);
+        reader->setPropsWithFlatBuffers(node, data);
+    }
     return node;
 }
 
@@ -354,14 +426,19 @@ Node* CSLoader::nodeWithFlatBuffersForSimulator(const flatbuffers::NodeTree* nod
         return nullptr;
 
     Node* node = nullptr;
-    if (stringOf(nodetree->classname()) == "ProjectNode")
+    const std::string classname = stringOf(nodetree->classname());
+    if (classname == "ProjectNode")
     {
         node = buildProjectNode(nodetree, nullptr, true);
     }
+    else if (classname == "SimpleAudio")
+    {
+        node = buildSimpleAudioNode(nodetree, true);
+    }
     else
     {
-        std::string classname;
-        studio::NodeReaderProtocol* reader = readerFor(nodetree, true, &classname);
+        std::string readerClass;
+        studio::NodeReaderProtocol* reader = readerFor(nodetree, true, &readerClass);
         if (reader)
             node = reader->createNodeWithFlatBuffers(optionsOf(nodetree));
     }
@@ -387,6 +464,8 @@ studio::NodeReaderProtocol* CSLoader::readerFor(const flatbuffers::NodeTree* nod
     *classname = stringOf(nodetree->classname());
     if (*classname == "ProjectNode")
         return studio::ProjectNodeReader::getInstance();
+    if (*classname == "SimpleAudio")
+        return studio::ComAudioReader::getInstance();
     const std::string customClassName = stringOf(nodetree->customClassName());
     if (!forSimulator && !customClassName.empty())
         *classname = customClassName;

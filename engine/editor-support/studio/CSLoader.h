@@ -17,7 +17,10 @@ class Verifier;
 
 namespace studio {
 class NodeReaderProtocol;
+namespace timeline {
+class ActionTimeline;
 }
+} // namespace studio
 
 namespace tessera {
 
@@ -60,6 +63,11 @@ public:
     // createNode, then the node takes the visible size and its children's layout is refreshed.
     static Node* createNodeWithVisibleSize(const std::string& filename);
     static Node* createNodeWithVisibleSize(const std::string& filename, const ccNodeLoadCallback& callback);
+
+    // The file's animation, by the extension test of createNode ("csb", "json" or "ExportJson";
+    // anything else gives null): a new timeline for the caller to run on the file's tree.
+    static studio::timeline::ActionTimeline* createTimeline(const std::string& filename);
+    static studio::timeline::ActionTimeline* createTimeline(const Data& data, const std::string& filename);
 
     Node* createNodeWithFlatBuffersFile(const std::string& filename);
     Node* createNodeWithFlatBuffersFile(const std::string& filename, const ccNodeLoadCallback& callback);
@@ -126,6 +134,7 @@ protected:
     void addSpriteSheets(const unsigned char* bytes) const;
     Node* buildProjectNode(const flatbuffers::NodeTree* nodetree, const ccNodeLoadCallback& callback,
                            bool forSimulator);
+    Node* buildSimpleAudioNode(const flatbuffers::NodeTree* nodetree, bool forSimulator);
     Node* buildVerifiedFile(const Data& data, const std::string& name, const ccNodeLoadCallback& callback);
     // createNode (data, callback), naming the data `name` in its log line.
     Node* createNodeFromData(const Data& data, const std::string& name, const ccNodeLoadCallback& callback);

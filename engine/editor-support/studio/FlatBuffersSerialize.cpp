@@ -12,6 +12,7 @@
 #include "editor-support/studio/CSParseBinary_generated.h"
 #include "editor-support/studio/readers/NodeReader.h"
 #include "editor-support/studio/readers/NodeReaderProtocol.h"
+#include "editor-support/studio/readers/ComAudioReader.h"
 #include "editor-support/studio/readers/ProjectNodeReader.h"
 #include "editor-support/studio/readers/XmlValues.h"
 #include "platform/FileUtils.h"
@@ -200,6 +201,15 @@ FlatBuffersSerialize::writeNodeTree(const XMLElement* objectData, const std::str
         else if (ProjectNodeReader* reader = ProjectNodeReader::getInstance())
             data = reader->createOptionsWithFlatBuffers(objectData, builder);
         options = flatbuffers::CreateOptions(*builder, flatbuffers::Offset<flatbuffers::OptionsData>(data.o));
+    }
+    else if (classname == "SimpleAudio")
+    {
+        // The loader makes audio nodes itself; their reader is not in the factory.
+        if (ComAudioReader* reader = ComAudioReader::getInstance())
+        {
+            auto data = reader->createOptionsWithFlatBuffers(objectData, builder);
+            options = flatbuffers::CreateOptions(*builder, flatbuffers::Offset<flatbuffers::OptionsData>(data.o));
+        }
     }
     else
     {

@@ -2,6 +2,8 @@
 
 #include "core/ObjectFactory.h"
 #include "editor-support/studio/ComExtensionData.h"
+#include "editor-support/studio/readers/ArmatureNodeReader.h"
+#include "editor-support/studio/readers/BoneNodeReader.h"
 #include "editor-support/studio/readers/ButtonReader.h"
 #include "editor-support/studio/readers/CheckBoxReader.h"
 #include "editor-support/studio/readers/GameMapReader.h"
@@ -14,6 +16,7 @@
 #include "editor-support/studio/readers/ParticleReader.h"
 #include "editor-support/studio/readers/ScrollViewReader.h"
 #include "editor-support/studio/readers/SingleNodeReader.h"
+#include "editor-support/studio/readers/SkeletonNodeReader.h"
 #include "editor-support/studio/readers/SliderReader.h"
 #include "editor-support/studio/readers/SpriteReader.h"
 #include "editor-support/studio/readers/TabControlReader.h"
@@ -43,7 +46,10 @@ const std::vector<StudioType>& studioTypes()
         {"ScrollViewReader", &ScrollViewReader::createInstance},
         {"PageViewReader", &PageViewReader::createInstance},
         {"ListViewReader", &ListViewReader::createInstance},
+        {"ArmatureNodeReader", &ArmatureNodeReader::createInstance},
         {"TabControlReader", &TabControlReader::createInstance},
+        {"BoneNodeReader", &BoneNodeReader::createInstance},
+        {"SkeletonNodeReader", &SkeletonNodeReader::createInstance},
         {"WidgetReader", &WidgetReader::createInstance},
         {"ButtonReader", &ButtonReader::createInstance},
         {"CheckBoxReader", &CheckBoxReader::createInstance},

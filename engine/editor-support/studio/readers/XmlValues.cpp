@@ -34,6 +34,18 @@ float toFloat(const char* text)
     return static_cast<float>(value);
 }
 
+int toTruncatedInt(const char* text)
+{
+    const float value = toFloat(text);
+    if (value != value)
+        return 0;
+    if (value >= static_cast<float>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<float>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
 bool toBool(const char* text) { return text && std::strcmp(text, "True") == 0; }
 
 uint8_t toByte(const char* text) { return static_cast<uint8_t>(static_cast<unsigned>(toInt(text)) & 0xFFu); }

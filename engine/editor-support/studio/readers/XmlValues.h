@@ -12,6 +12,8 @@ namespace xml {
 int toInt(const char* text);
 float toFloat(const char* text);
 bool toBool(const char* text);
+// toFloat truncated toward zero, clamped to the int range (not a number gives 0).
+int toTruncatedInt(const char* text);
 // The low 8 bits of toInt ("300" gives 44, "-1" gives 255).
 uint8_t toByte(const char* text);
 

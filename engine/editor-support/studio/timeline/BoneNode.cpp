@@ -1,6 +1,7 @@
 #include "editor-support/studio/timeline/BoneNode.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <stack>
 
@@ -32,6 +33,18 @@ template <class T> void sortByArrival(Vector<T*>& nodes)
 {
     std::vector<T*>& list = nodes.data();
     std::sort(list.begin(), list.end(), [](const T* a, const T* b) { return arrivalKey(a) < arrivalKey(b); });
+}
+
+// Rack sizes come from scene files and scripts: saturated to the int range, not a number as 0.
+int rackSize(float size)
+{
+    if (size != size)
+        return 0;
+    if (size >= static_cast<float>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (size <= static_cast<float>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(size);
 }
 
 } // namespace
@@ -285,13 +298,13 @@ void BoneNode::setBlendFunc(const BlendFunc& blendFunc)
 
 void BoneNode::setDebugDrawLength(float length)
 {
-    _rackLength = static_cast<int>(length);
+    _rackLength = rackSize(length);
     updateVertices();
 }
 
 void BoneNode::setDebugDrawWidth(float width)
 {
-    _rackWidth = static_cast<int>(width);
+    _rackWidth = rackSize(width);
     updateVertices();
 }
 
