@@ -108,6 +108,17 @@ TEST_F(SceneNodesTest, ProjectNodeStandsPausedAtFrameZeroOfItsFilesAnimation)
     action->step(0.104f);
     EXPECT_EQ(action->getCurrentFrame(), 15);
     EXPECT_EQ(mover->getPosition(), Vec2(40, 50));
+
+    // The XML road gives the embedded document's animation the same start.
+    Node* simulated =
+        CSLoader::getInstance()->createNodeWithFlatBuffersForSimulator(studioFixtures() + "scene_nodes.csd");
+    ASSERT_TRUE(simulated);
+    Node* simulatedPlayer = childNamed(simulated, "player");
+    ActionTimeline* simulatedAction = timelineOn(simulatedPlayer);
+    ASSERT_TRUE(simulatedAction);
+    EXPECT_FLOAT_EQ(simulatedAction->getTimeSpeed(), 2.5f);
+    EXPECT_FALSE(simulatedAction->isPlaying());
+    EXPECT_EQ(childNamed(simulatedPlayer, "mover")->getPosition(), Vec2(10, 20));
 }
 
 TEST_F(SceneNodesTest, ProjectNodeWithoutSpeedAndProjectNodesWithoutAnimation)

@@ -10,6 +10,7 @@
 #include "editor-support/studio/CSParseBinary_generated.h"
 #include "editor-support/studio/FlatBuffersSerialize.h"
 #include "editor-support/studio/readers/NodeReaderProtocol.h"
+#include "editor-support/studio/readers/ComAudioReader.h"
 #include "editor-support/studio/readers/ProjectNodeReader.h"
 
 namespace studio_test {
@@ -72,6 +73,8 @@ inline studio::NodeReaderProtocol* readerForClass(const std::string& classname)
 {
     if (classname == "ProjectNode")
         return studio::ProjectNodeReader::getInstance();
+    if (classname == "SimpleAudio")
+        return studio::ComAudioReader::getInstance();
     auto serializer = studio::FlatBuffersSerialize::getInstance();
     tessera::Ref* reader =
         tessera::ObjectFactory::getInstance()->createObject(serializer->getGUIClassName(classname) + "Reader");
