@@ -18,6 +18,7 @@
 #include "core/Log.h"
 #include "core/ScriptObjectHook.h"
 #include "platform/FileUtils.h"
+#include "scripting/bindings/LuaDirectSetters.h"
 #include "scripting/bindings/LuaGeneratedModules.h"
 #include "scripting/bindings/manual/LuaManualModules.h"
 #include "scripting/bindings/manual/LuaModules.h"
@@ -241,6 +242,7 @@ bool LuaStack::init()
     lua_module_register(_state);
     // Last: every class is registered now.
     tolua_fast_index_open(_state);
+    lua_direct_setters_open(_state);
 
     // Every call looks up the function table and the handler's name: integer
     // registry slots spare a string hash (and the name's allocation) per call.

@@ -220,6 +220,7 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
         return -1;
     }
     *block = nullptr;
+    tolua_root_forget_box(L, lua_gettop(L));
 
     lua_pop(L, 1); // ... ubox
     lua_pushlightuserdata(L, ptr);

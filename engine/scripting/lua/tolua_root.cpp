@@ -13,6 +13,7 @@ namespace {
 
 // The root table is also kept under this address: every object push reads it.
 char kRootKey;
+char kBoxesKey;
 
 // Pushes the root table, creating it when missing.
 void pushRoot(lua_State* L)
@@ -62,6 +63,11 @@ void makeRefBox(lua_State* L, int mt, void* value)
             // tolua++'s "no peer" environment.
             lua_pushvalue(L, LUA_REGISTRYINDEX);
             lua_setfenv(L, -2);
+            tolua_root_push_boxes(L);
+            lua_pushvalue(L, -2);
+            lua_pushboolean(L, 1);
+            lua_rawset(L, -3);
+            lua_pop(L, 1);
             lua_pushlightuserdata(L, value);
             lua_pushvalue(L, -2);
             lua_rawset(L, -4); // nil ubox ud
@@ -77,6 +83,23 @@ void tolua_root_open(lua_State* L)
 {
     pushRoot(L);
     lua_pop(L, 1);
+}
+
+void tolua_root_push_boxes(lua_State* L)
+{
+    lua_pushlightuserdata(L, &kBoxesKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushlightuserdata(L, &kBoxesKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 void tolua_pushusertype_and_addtoroot(lua_State* L, void* value, const char* type)
@@ -135,6 +158,26 @@ void tolua_remove_value_from_root(lua_State* L, void* ptr)
         lua_pushlightuserdata(L, ptr);
         lua_pushnil(L);
         lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+void tolua_root_forget_box(lua_State* L, int index)
+{
+    lua_pushlightuserdata(L, &kBoxesKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+    {
+        lua_pushvalue(L, index);
+        lua_rawget(L, -2);
+        const bool known = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (known)
+        {
+            lua_pushvalue(L, index);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
     }
     lua_pop(L, 1);
 }

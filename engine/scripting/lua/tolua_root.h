@@ -27,6 +27,17 @@ extern const char kRefBoxTag;
 // Creates the root table when missing.
 void tolua_root_open(lua_State* L);
 
+// Pushes the table whose keys are the RefBox userdata alive in this state
+// (weak keys; created when missing). Lua code can tell by it that a value is a
+// RefBox before handing its block to native code: a light userdata, or a
+// smaller userdata given a class metatable, is never a key.
+void tolua_root_push_boxes(lua_State* L);
+
+// Takes the userdata at the absolute index out of that table (its object is
+// gone), so the table does not grow with userdata the collector has yet to
+// free. Does not allocate.
+void tolua_root_forget_box(lua_State* L, int index);
+
 // Pushes the one userdata of value, an engine object (a Ref), as
 // tolua_pushusertype does (made and boxed on the first push, as a RefBox; its
 // metatable moved to type when type is not a base of its current class) and
