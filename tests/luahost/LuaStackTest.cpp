@@ -171,6 +171,53 @@ TEST_F(LuaStackTest, ExecuteFunctionByHandlerCallsAndEmptiesTheStack)
     EXPECT_EQ(stack->executeFunctionByHandler(noArgs, 0), 11);
 }
 
+TEST_F(LuaStackTest, HandlerCallErrorsGoToTheTracebackFunctionOfTheMoment)
+{
+    run("function failing(how) if how == 'table' then error({}) end error('boom ' .. tostring(how), 0) end");
+    const int handler = handlerFor("failing");
+    ASSERT_GT(handler, 0);
+    struct Case
+    {
+        const char* traceback; // the script that sets "__G__TRACKBACK__" before the call
+        const char* how;
+        const char* log;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {"__G__TRACKBACK__ = nil", "x", "[LUA ERROR] boom x\n", ""},
+        {"__G__TRACKBACK__ = nil", "table", "[LUA ERROR] (error object is not a string)\n", ""},
+        {"__G__TRACKBACK__ = {}", "y", "[LUA ERROR] boom y\n", ""},
+        {"function __G__TRACKBACK__(msg) reported = 'first ' .. msg end", "z", "", "first boom z"},
+        // Replaced between two calls: the second call reports to the new one.
+        {"function __G__TRACKBACK__(msg) reported = 'second ' .. msg return 0 end", "w", "", "second boom w"},
+        {"rawset(_G, '__G__TRACKBACK__', nil)", "v", "[LUA ERROR] boom v\n", ""},
+    };
+    for (const Case& c : cases)
+    {
+        run(std::string(c.traceback) + " reported = nil");
+        stack->pushString(c.how);
+        EXPECT_EQ(captureLog([&] { EXPECT_EQ(stack->executeFunctionByHandler(handler, 1), 0); }), c.log) << c.traceback;
+        EXPECT_EQ(global("reported"), c.reported) << c.traceback;
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+
+    // The traceback function sees the failing function right under it, as it
+    // does for the other calls.
+    run("function __G__TRACKBACK__(msg) trace = debug.traceback(msg, 2) end");
+    stack->pushString("t");
+    EXPECT_EQ(stack->executeFunctionByHandler(handler, 1), 0);
+    const std::string byHandler = global("trace");
+    lua_getglobal(L, "failing");
+    stack->pushString("t");
+    EXPECT_EQ(stack->executeFunction(1), 0);
+    EXPECT_EQ(byHandler, global("trace"));
+    EXPECT_NE(byHandler.find("in function 'error'"), std::string::npos) << byHandler;
+
+    // And a call that works after all that.
+    run("__G__TRACKBACK__ = nil");
+    EXPECT_EQ(stack->executeFunctionByHandler(handlerFor("function() return 3 end"), 0), 3);
+}
+
 TEST_F(LuaStackTest, ExecuteFunctionByHandlerWithTooFewArgumentsCallsNothing)
 {
     const int handler = handlerFor("function() calls = (calls or 0) + 1 return 1 end");

@@ -207,6 +207,22 @@ LuaStack::~LuaStack()
     }
 }
 
+namespace {
+
+const char kErrorHandler[] = R"lua(
+local getfenv, rawget, type, unhandled = getfenv, rawget, type, ...
+return function(message)
+    local traceback = rawget(getfenv(0), "__G__TRACKBACK__")
+    if type(traceback) == "function" then
+        return traceback(message)
+    end
+    unhandled[1] = message
+    return unhandled
+end
+)lua";
+
+} // namespace
+
 bool LuaStack::init()
 {
     _state = luaL_newstate();
@@ -251,6 +267,19 @@ bool LuaStack::init()
     _functionTableRef = luaL_ref(_state, LUA_REGISTRYINDEX);
     lua_pushstring(_state, "__G__TRACKBACK__");
     _tracebackNameRef = luaL_ref(_state, LUA_REGISTRYINDEX);
+    // Handler calls look "__G__TRACKBACK__" up only when their function fails:
+    // their error handler fetches it then and tail-calls it (so a traceback
+    // shows no frame of its own), or, when it is no function, answers with the
+    // kept table holding the message, which the call then logs.
+    lua_createtable(_state, 1, 0);
+    lua_pushvalue(_state, -1);
+    _unhandledRef = luaL_ref(_state, LUA_REGISTRYINDEX);
+    if (luaL_loadstring(_state, kErrorHandler) == 0)
+    {
+        lua_insert(_state, -2);
+        lua_call(_state, 1, 1);
+        _errorHandlerRef = luaL_ref(_state, LUA_REGISTRYINDEX);
+    }
 
     addLuaLoader(tessera_lua_loader);
     resetSearchPath();
@@ -628,6 +657,29 @@ bool LuaStack::protectedCall(int numArgs, int numResults, int traceback)
     return false;
 }
 
+void LuaStack::reportUnhandled(int status)
+{
+    if (status == LUA_ERRMEM)
+    {
+        // The handler does not run for a memory error: whether there is one decides.
+        lua_rawgeti(_state, LUA_REGISTRYINDEX, _tracebackNameRef);
+        lua_rawget(_state, LUA_GLOBALSINDEX);
+        const bool handled = lua_isfunction(_state, -1);
+        lua_pop(_state, 1);
+        if (!handled)
+            luaLogErrorAndPop(_state);
+        return;
+    }
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, _unhandledRef);
+    if (lua_rawequal(_state, -1, -2))
+    {
+        lua_rawgeti(_state, -1, 1);
+        lua_pushnil(_state);
+        lua_rawseti(_state, -3, 1);
+        luaLogErrorAndPop(_state);
+    }
+}
+
 int LuaStack::executeFunction(int numArgs)
 {
     const int top = lua_gettop(_state);
@@ -670,19 +722,22 @@ int LuaStack::executeFunctionByHandler(int nHandler, int numArgs)
         // above it (moving values with lua_insert costs more), nothing is
         // taken off: the stack is emptied below anyway.
         lua_rawgeti(_state, LUA_REGISTRYINDEX, _functionTableRef);
-        lua_rawgeti(_state, LUA_REGISTRYINDEX, _tracebackNameRef);
-        lua_rawget(_state, LUA_GLOBALSINDEX);
+        lua_rawgeti(_state, LUA_REGISTRYINDEX, _errorHandlerRef);
         if (lua_istable(_state, top + 1))
             lua_rawgeti(_state, top + 1, nHandler);
         else
             lua_pushnil(_state);
         if (lua_isfunction(_state, top + 3))
         {
-            const int traceback = lua_isfunction(_state, top + 2) ? top + 2 : 0;
             for (int i = top - numArgs + 1; i <= top; ++i)
                 lua_pushvalue(_state, i);
-            if (protectedCall(numArgs, 1, traceback))
+            ++_callFromLua;
+            const int status = lua_pcall(_state, numArgs, 1, top + 2);
+            --_callFromLua;
+            if (status == 0)
                 ret = resultToInt(_state, -1);
+            else
+                reportUnhandled(status);
         }
         else
         {

@@ -99,6 +99,10 @@ protected:
     // Registry slots of the function reference table and of "__G__TRACKBACK__".
     int _functionTableRef = 0;
     int _tracebackNameRef = 0;
+    // Registry slots of the error handler of handler calls and of the table it
+    // answers with when "__G__TRACKBACK__" is no function (see init).
+    int _errorHandlerRef = 0;
+    int _unhandledRef = 0;
 
 private:
     // Pushes the one value push(L) pushes, under a protected call (nil when it
@@ -110,6 +114,9 @@ private:
     // lua_pcall of the function at funcIndex with the handler; logs the error
     // when there is no handler. True on success.
     bool protectedCall(int numArgs, int numResults, int traceback);
+    // After a failed call under the error handler (on top: its answer), logs
+    // the error the way protectedCall does when no handler reported it.
+    void reportUnhandled(int status);
 };
 
 } // namespace tessera
