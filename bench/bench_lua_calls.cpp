@@ -34,6 +34,10 @@
 //    "cc" classes, per class it registers, against register_all_tessera's own cost
 //    per class into a fresh state, in the same run (only the registrations timed,
 //    best of 40); target ratio <= 1.2 (paid at every restart).
+// 8. cc.CSLoader:createNode of a binary scene file of 1,000 plain nodes below its
+//    root with a script function called for every node (each pushed under its own
+//    class), against the same call without a function; the tree is dropped after
+//    each load. Target ratio <= 1.5. `bench_lua_calls --csloader` runs only this case.
 
 #include <algorithm>
 #include <chrono>
@@ -51,6 +55,7 @@
 #include <tolua++.h>
 
 #include "core/AutoreleasePool.h"
+#include "editor-support/studio/FlatBuffersSerialize.h"
 #include "effects/ActionManager.h"
 #include "effects/ActionSequence.h"
 #include "effects/ActionTransform.h"
@@ -60,6 +65,7 @@
 #include "scripting/bindings/LuaGeneratedModules.h"
 #include "scripting/bindings/manual/LuaModules.h"
 #include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/tolua_fix.h"
 
@@ -563,11 +569,74 @@ void uiRegistration()
                 uiPerClass / ccPerClass <= 1.2 ? "" : "  (over 1.2)");
 }
 
+// A scene document of 10 groups of 99 plain nodes: 1,000 nodes below the root.
+std::string sceneDocument()
+{
+    std::string groups;
+    int tag = 0;
+    for (int g = 0; g < 10; ++g)
+    {
+        std::string children;
+        for (int i = 0; i < 99; ++i, ++tag)
+            children += "<AbstractNodeData Name=\"n" + std::to_string(tag) + "\" Tag=\"" + std::to_string(tag) +
+                        "\" ctype=\"SingleNodeObjectData\"><Size X=\"4\" Y=\"4\" /><Position X=\"" + std::to_string(i) +
+                        "\" Y=\"" + std::to_string(g) + "\" /></AbstractNodeData>";
+        groups += "<AbstractNodeData Name=\"group" + std::to_string(g) +
+                  "\" ctype=\"SingleNodeObjectData\"><Children>" + children + "</Children></AbstractNodeData>";
+    }
+    return "<GameFile><PropertyGroup Name=\"bench\" Type=\"Scene\" Version=\"3.10.0.0\" /><Content "
+           "ctype=\"GameProjectContent\"><Content>"
+           "<ObjectData Name=\"root\" ctype=\"GameNodeObjectData\"><Size X=\"960\" Y=\"640\" /><Children>" +
+           groups + "</Children></ObjectData></Content></Content></GameFile>";
+}
+
+void csloaderCallbacks(const std::string& root)
+{
+    writeFile(root + "nodes.csd", sceneDocument());
+    auto* serializer = studio::FlatBuffersSerialize::getInstance();
+    flatbuffers::FlatBufferBuilder* builder = serializer->createFlatBuffersWithXMLFile(root + "nodes.csd");
+    if (!builder)
+    {
+        std::printf("  createNode: the scene document did not convert\n");
+        return;
+    }
+    writeFile(root + "nodes.csb",
+              std::string(reinterpret_cast<const char*>(builder->GetBufferPointer()), builder->GetSize()));
+    serializer->deleteFlatBufferBuilder(builder);
+
+    // The host's engine, so that each root takes its function along when it goes.
+    LuaEngine* engine = LuaEngine::getInstance();
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    LuaStack* stack = engine->getLuaStack();
+    lua_State* L = stack->getLuaState();
+    stack->executeString(
+        ("file = '" + root +
+         "nodes.csb'\n"
+         "seen = 0\n"
+         "function withFunction() return cc.CSLoader:createNode(file, function(node) seen = seen + 1 end) end\n"
+         "function without() return cc.CSLoader:createNode(file) end")
+            .c_str());
+    auto run = [&](const char* name) {
+        lua_getglobal(L, name);
+        lua_call(L, 0, 1);
+        lua_settop(L, 0);
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    };
+    const std::vector<double> t = timePerCall({[&] { run("withFunction"); }, [&] { run("without"); }}, 15);
+    lua_getglobal(L, "seen");
+    const double seen = lua_tonumber(L, -1);
+    lua_settop(L, 0);
+    std::printf("  createNode, 1,000 nodes, function %8.1f us   without %8.1f us   ratio %.2f%s   (%.0f calls)\n",
+                t[0] * 1e6, t[1] * 1e6, t[0] / t[1], t[0] / t[1] <= 1.5 ? "" : "  (over 1.5)", seen);
+    ScriptEngineManager::getInstance()->removeScriptEngine();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int actionRuns = argc == 3 && std::string(argv[1]) == "--actions" ? std::atoi(argv[2]) : 0;
+    const bool csloaderOnly = argc == 2 && std::string(argv[1]) == "--csloader";
     char pattern[] = "/tmp/tessera-bench-XXXXXX";
     const char* made = mkdtemp(pattern);
     if (!made)
@@ -595,20 +664,21 @@ int main(int argc, char** argv)
             actionFrames(stack);
             printBookkeeping(stack);
         }
-        stack->release();
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        FileUtils::destroyInstance();
-        nftw(root.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-        return 0;
     }
-    handlerCalls(stack, true);
-    handlerCalls(stack, false);
-    objectPushes(stack);
-    requires(stack, root);
-    boundCalls(stack);
-    actionFrames(stack);
-    registration();
-    uiRegistration();
+    else if (csloaderOnly)
+        csloaderCallbacks(root);
+    else
+    {
+        handlerCalls(stack, true);
+        handlerCalls(stack, false);
+        objectPushes(stack);
+        requires(stack, root);
+        boundCalls(stack);
+        actionFrames(stack);
+        registration();
+        uiRegistration();
+        csloaderCallbacks(root);
+    }
     stack->release();
     PoolManager::getInstance()->getCurrentPool()->clear();
 

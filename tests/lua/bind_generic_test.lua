@@ -15,9 +15,9 @@ for _, name in ipairs({"AssetsManagerEx", "Control", "ControlHuePicker", "TableV
     "ControlSwitch"}) do
     extensionClasses[name] = true
 end
--- The audio classes name theirs with the parts of their own modules.
+-- The audio classes and the scene-file loader name theirs with the parts of their own modules.
 local audioParts = {["cc.SimpleAudioEngine"] = "tessera_simpleaudio", ["ccexp.AudioProfile"] = "tessera_audioengine",
-    ["ccexp.AudioEngine"] = "tessera_audioengine"}
+    ["ccexp.AudioEngine"] = "tessera_audioengine", ["cc.CSLoader"] = "tessera_csloader"}
 -- Hand-written functions whose arity error names the function alone.
 local bareNames = {["cc.EventListenerAssetsManagerEx.create"] = "create"}
 
@@ -214,6 +214,15 @@ for name, class in pairs(cc) do
         makers[luaType] = function() return class:new() end
     end
 end
+-- The studio keyframes, action objects and data records as new makes them, and loaders.
+for _, name in ipairs({"ActionFrame", "ActionMoveFrame", "ActionScaleFrame", "ActionRotationFrame", "ActionFadeFrame",
+    "ActionTintFrame", "ActionObject", "BaseData", "DisplayData", "SpriteDisplayData", "ArmatureDisplayData",
+    "ParticleDisplayData", "BoneData", "ArmatureData", "FrameData", "MovementBoneData", "MovementData", "AnimationData",
+    "ContourData", "TextureData"}) do
+    makers["ccs." .. name] = function() return ccs[name]:new() end
+end
+makers["ccs.ActionManagerEx"] = function() return ccs.ActionManagerEx:getInstance() end
+makers["cc.CSLoader"] = function() return cc.CSLoader:new() end
 local values = {nil, -1, "", {}}
 local tried = 0
 table.sort(manualMembers, function(a, b) return a.c.luaType .. a.fname < b.c.luaType .. b.fname end)

@@ -20,6 +20,7 @@
 //   host.opener() -> path            the desktop opener replaced by one that appends
 //                                     each URL as a line to the file at path
 //   host.type(text), host.textkey()  text typed into the text view being edited, and its return key
+//   host.built(name) -> path         a binary scene file the build converted from tests/fixtures/studio
 
 #include <dirent.h>
 
@@ -242,6 +243,12 @@ int host_textkey(lua_State*)
     return 0;
 }
 
+int host_built(lua_State* L)
+{
+    lua_pushstring(L, (std::string(TESSERA_SCRIPT_CSB_DIR) + "/" + luaL_checkstring(L, 1)).c_str());
+    return 1;
+}
+
 int traceback(lua_State* L)
 {
     const char* message = lua_tostring(L, 1);
@@ -274,6 +281,7 @@ const luaL_Reg kHost[] = {
     {"opener", host_opener},
     {"type", host_type},
     {"textkey", host_textkey},
+    {"built", host_built},
     {nullptr, nullptr},
 };
 

@@ -100,6 +100,8 @@ CSLoader* CSLoader::getInstance()
     return _sharedCSLoader;
 }
 
+CSLoader* CSLoader::existingInstance() { return _sharedCSLoader; }
+
 void CSLoader::destroyInstance()
 {
     delete _sharedCSLoader;

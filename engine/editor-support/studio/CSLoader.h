@@ -50,6 +50,8 @@ public:
 
     static CSLoader* getInstance();
     static void destroyInstance();
+    // The shared loader when there is one; never creates it.
+    static CSLoader* existingInstance();
 
     CSLoader();
     ~CSLoader();

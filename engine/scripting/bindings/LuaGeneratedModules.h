@@ -10,6 +10,8 @@ int register_all_tessera(lua_State* tolua_S);
 int register_all_tessera_experimental(lua_State* tolua_S);
 // The generated extension classes of "cc" (the hot update, controls, scroll and table views).
 int register_all_tessera_extension(lua_State* tolua_S);
+// The generated "cc.CSLoader".
+int register_all_tessera_csloader(lua_State* tolua_S);
 // The generated "ccs" classes of the editor-export runtime.
 int register_all_tessera_studio(lua_State* tolua_S);
 // The generated "ccui" widget classes.

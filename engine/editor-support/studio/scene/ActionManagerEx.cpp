@@ -27,9 +27,11 @@ void ActionManagerEx::destroyInstance()
 {
     if (!s_sharedActionManager)
         return;
-    s_sharedActionManager->releaseActions();
-    delete s_sharedActionManager;
+    // Released, not deleted: a script may hold a reference of its own.
+    ActionManagerEx* manager = s_sharedActionManager;
     s_sharedActionManager = nullptr;
+    manager->releaseActions();
+    manager->release();
 }
 
 ActionManagerEx::~ActionManagerEx() { _actionDic.clear(); }

@@ -74,6 +74,7 @@ void runCallFunc(const std::shared_ptr<CallFuncExtra>& extra, void* action, Node
         return;
     LuaStack* stack = engine->getLuaStack();
     lua_State* L = stack->getLuaState();
+    const int top = lua_gettop(L);
     const bool withExtra = extra && !extra->consumed && extra->L == L && *extra->alive;
     const int pushed = luaProtectedPush(L, [&](lua_State* s) {
         if (target)
@@ -88,8 +89,10 @@ void runCallFunc(const std::shared_ptr<CallFuncExtra>& extra, void* action, Node
         lua_pop(s, 1);
         return 1;
     });
+    // A call function can run inside a binding (an action stepped or an action object updated
+    // from a script): the binding's own values stay where they are.
     if (pushed > 0)
-        stack->executeFunctionByHandler(handler, pushed);
+        manual::callHandler(L, handler, pushed);
     if (withExtra && !extra->consumed)
     {
         extra->consumed = true;
@@ -99,7 +102,7 @@ void runCallFunc(const std::shared_ptr<CallFuncExtra>& extra, void* action, Node
             return 0;
         });
     }
-    stack->clean();
+    lua_settop(L, top);
 }
 
 // The spline creators: duration, point table[, tension].

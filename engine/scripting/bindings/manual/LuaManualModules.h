@@ -19,6 +19,8 @@ int register_glnode_manual(lua_State* L);
 int register_all_tessera_extension_manual(lua_State* L);
 // Hand-written functions of the "ccs" armature classes (events, asynchronous loads). Returns 0.
 int register_all_tessera_studio_manual(lua_State* L);
+// createNode and createTimeline of "cc.CSLoader". Returns 0.
+int register_all_tessera_csloader_manual(lua_State* L);
 // Hand-written functions of the "ccui" widget classes (listeners, hitTest). Returns 0.
 int register_all_tessera_ui_manual(lua_State* L);
 // "cc.EventListenerFocus" create, registerScriptHandler and clone, and "ccui.RichText"

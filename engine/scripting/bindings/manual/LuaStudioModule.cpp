@@ -14,7 +14,9 @@ int register_studio_module(lua_State* L)
     {
         // The generated classes first: the patches add to them.
         register_all_tessera_studio(L);
+        register_all_tessera_csloader(L);
         register_all_tessera_studio_manual(L);
+        register_all_tessera_csloader_manual(L);
     }
     lua_pop(L, 1);
     return 1;
