@@ -21,6 +21,7 @@
 //                                     each URL as a line to the file at path
 //   host.type(text), host.textkey()  text typed into the text view being edited, and its return key
 //   host.built(name) -> path         a binary scene file the build converted from tests/fixtures/studio
+//   host.uifile(name) -> widget      the GUI reader's widget tree of a UI file (".json", else compact)
 
 #include <dirent.h>
 
@@ -43,6 +44,7 @@
 #include "core/IMEDispatcher.h"
 #include "HostTouch.h"
 #include "director/DirectorFixture.h"
+#include "editor-support/studio/GUIReader.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/AccelerometerDispatcher.h"
 #include "platform/linux/CCEAGLView.h"
@@ -54,6 +56,7 @@
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "support/TempDir.h"
+#include "ui/Widget.h"
 
 using namespace director_test;
 
@@ -249,6 +252,16 @@ int host_built(lua_State* L)
     return 1;
 }
 
+int host_uifile(lua_State* L)
+{
+    const std::string name = luaL_checkstring(L, 1);
+    studio::GUIReader* reader = studio::GUIReader::getInstance();
+    const bool json = name.size() >= 5 && name.compare(name.size() - 5, 5, ".json") == 0;
+    ui::Widget* widget = json ? reader->widgetFromJsonFile(name.c_str()) : reader->widgetFromBinaryFile(name.c_str());
+    object_to_luaval<ui::Widget>(L, "ccui.Widget", widget);
+    return 1;
+}
+
 int traceback(lua_State* L)
 {
     const char* message = lua_tostring(L, 1);
@@ -282,6 +295,7 @@ const luaL_Reg kHost[] = {
     {"type", host_type},
     {"textkey", host_textkey},
     {"built", host_built},
+    {"uifile", host_uifile},
     {nullptr, nullptr},
 };
 

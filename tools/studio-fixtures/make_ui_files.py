@@ -12,6 +12,9 @@ ui_v1600.json  version 1.6.0.0: widgets by class name through the widget readers
 ui_v0240.json  version 0.2.4.0: the early class names and keys ("Panel", "DragPanel",
                "TextArea", "Label", "LabelAtlas", "LabelBMFont", "TextButton", merged textures),
                an unnamed image, and a class of no widget holding children.
+custom_ui.json version 1.6.0.0: a "MyClass" widget of a class scripts define, with a size, a
+               place and a "customProperty" written with blanks, holding a label; and a label
+               after it.
 
 Images named here are those of make_scene_assets.py (box.png, bar.png, digits.png,
 glyphs.fnt, sheet.plist with its frames red.png and green.png).
@@ -95,12 +98,27 @@ UI_V0240 = {
     "animation": {"classname": None, "actionlist": []},
 }
 
+CUSTOM_UI = {
+    "classname": None,
+    "version": "1.6.0.0",
+    "designWidth": 480,
+    "designHeight": 320,
+    "widgetTree": widget("Panel", {"name": "root", "width": 200, "height": 100}, [
+        widget("MyClass", {"name": "mine", "x": 12, "y": 34, "width": 40, "height": 30,
+                           "customProperty": "{\"a\": 1, \"b\": \"x\"}"},
+               [widget("Label", {"name": "inside", "text": "in"})]),
+        widget("Label", {"name": "after", "text": "after"}),
+    ]),
+    "animation": {"classname": None, "actionlist": []},
+}
+
 
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
         return 2
-    for name, document in (("ui_v1600.json", UI_V1600), ("ui_v0240.json", UI_V0240)):
+    for name, document in (("ui_v1600.json", UI_V1600), ("ui_v0240.json", UI_V0240),
+                           ("custom_ui.json", CUSTOM_UI)):
         with open(os.path.join(argv[1], name), "w") as f:
             json.dump(document, f, indent=1)
             f.write("\n")

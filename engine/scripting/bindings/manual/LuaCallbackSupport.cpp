@@ -26,7 +26,21 @@ LuaEngine* luaEngine()
     return static_cast<LuaEngine*>(engine);
 }
 
-int callHandler(lua_State* L, int handler, int numArgs)
+namespace {
+
+// The first result as the host reads it: a number, 1 or 0 for a boolean, else 0.
+void readInt(lua_State* L, void* out)
+{
+    int* ret = static_cast<int*>(out);
+    if (lua_isnumber(L, -1))
+        *ret = static_cast<int>(lua_tointeger(L, -1));
+    else if (lua_isboolean(L, -1))
+        *ret = lua_toboolean(L, -1);
+}
+
+} // namespace
+
+void callHandler(lua_State* L, int handler, int numArgs, void (*read)(lua_State* L, void* context), void* context)
 {
     const int base = lua_gettop(L) - numArgs;
     toluafix_get_function_by_refid(L, handler); // args f
@@ -34,7 +48,7 @@ int callHandler(lua_State* L, int handler, int numArgs)
     {
         log("[LUA ERROR] function refid '%d' does not reference a Lua function", handler);
         lua_settop(L, base);
-        return 0;
+        return;
     }
     lua_insert(L, base + 1); // f args
     lua_getglobal(L, "__G__TRACKBACK__");
@@ -46,17 +60,20 @@ int callHandler(lua_State* L, int handler, int numArgs)
     }
     else
         lua_pop(L, 1);
-    int ret = 0;
     if (lua_pcall(L, numArgs, 1, traceback) != 0)
     {
         if (!traceback)
             log("[LUA ERROR] %s", lua_tostring(L, -1));
     }
-    else if (lua_isnumber(L, -1))
-        ret = static_cast<int>(lua_tointeger(L, -1));
-    else if (lua_isboolean(L, -1))
-        ret = lua_toboolean(L, -1);
+    else if (read)
+        read(L, context);
     lua_settop(L, base);
+}
+
+int callHandler(lua_State* L, int handler, int numArgs)
+{
+    int ret = 0;
+    callHandler(L, handler, numArgs, readInt, &ret);
     return ret;
 }
 

@@ -32,6 +32,9 @@ LuaEngine* luaEngine();
 // while a binding still works on its own arguments. Returns the first result
 // as the host reads it (a number, 1 or 0 for a boolean, else 0).
 int callHandler(lua_State* L, int handler, int numArgs);
+// The same, handing the first result (on top of the stack, taken off afterwards) to `read` when
+// the call succeeded.
+void callHandler(lua_State* L, int handler, int numArgs, void (*read)(lua_State* L, void* context), void* context);
 
 // Reads the engine objects of a list of T (luaType or a subclass) from the
 // stack values first..last, or, when asTable is set, from the elements 1..#t

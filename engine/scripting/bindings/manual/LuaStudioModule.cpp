@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "scripting/bindings/LuaGeneratedModules.h"
+#include "scripting/bindings/manual/LuaCustomGUIReader.h"
 #include "scripting/bindings/manual/LuaManualModules.h"
 
 namespace tessera {
@@ -17,6 +18,7 @@ int register_studio_module(lua_State* L)
         register_all_tessera_csloader(L);
         register_all_tessera_studio_manual(L);
         register_all_tessera_csloader_manual(L);
+        lua_register_tessera_studio_CustomGUIReader(L);
     }
     lua_pop(L, 1);
     return 1;

@@ -1,0 +1,134 @@
+-- ccs.CustomGUIReader: a widget class of the UI files written as script
+-- functions. What a UI file naming it builds and hands the property function,
+-- creation functions that give no widget, registrations of the same name again
+-- (also from inside a load), and what becomes of readers and their functions.
+local check = require "check"
+
+local function failure(fn, ...)
+    local ok, err = pcall(fn, ...)
+    return ok and "(no error)" or tostring(err)
+end
+
+local director = cc.Director:getInstance()
+local scene = cc.Scene:create()
+director:runWithScene(scene)
+host.tick(1)
+local files = cc.FileUtils:getInstance()
+local searchPaths = files:getSearchPaths()
+files:addSearchPath(host.fixture("studio"))
+
+local function none() end
+local function wrong(argc)
+    return "ccs.CustomGUIReader:create has wrong number of arguments: " .. argc .. ", was expecting 3"
+end
+check.cases("create's texts", {
+    {{ccs.CustomGUIReader.create, ccs.CustomGUIReader, "MyClass", none}, want = wrong(2)},
+    {{ccs.CustomGUIReader.create, ccs.CustomGUIReader}, want = wrong(0)},
+    {{ccs.CustomGUIReader.create, "MyClass", none, none}, want = wrong(2)},
+    {{ccs.CustomGUIReader.create, ccs.CustomGUIReader, {}, none, none}, want = wrong(3)},
+    {{ccs.CustomGUIReader.create, ccs.CustomGUIReader, "MyClass", none, none, none}, want = wrong(4)},
+}, function(case) return failure(unpack(case[1])) end)
+
+-- The script's widget with the common options, then the custom properties as compact JSON.
+local made, props = {}, {}
+local function making()
+    local widget = ccui.Layout:create()
+    made[#made + 1] = widget
+    return widget
+end
+local function recording(name, widget, text) props[#props + 1] = {name, widget, text} end
+local reader = ccs.CustomGUIReader:create("MyClass", making, recording)
+check.eq({tolua.type(reader), type(reader.retain)}, {"ccs.CustomGUIReader", "function"}, "a reader, a cc.Ref")
+for _, file in ipairs({"custom_ui.json", "custom_ui.csb"}) do
+    made, props = {}, {}
+    local root = host.uifile(file)
+    local mine = root and root:getChildByName("mine")
+    check.truthy(mine and rawequal(mine, made[1]), file .. ": the script's widget is in the tree")
+    if mine then
+        check.eq({#made, mine:getContentSize(), mine:getPositionX(), mine:getPositionY(), mine:getChildrenCount()},
+            {1, {width = 40, height = 30}, 12, 34, 1}, file .. ": made once, its size and place read, its child added")
+        check.eq({#props, props[1] and props[1][1], props[1] and rawequal(props[1][2], mine), props[1] and props[1][3]},
+            {1, "MyClass", true, '{"a":1,"b":"x"}'}, file .. ": the property function's values")
+    end
+end
+
+-- Creation functions that give no live widget: the widget is left out, the rest is built.
+local gone = ccui.Layout:create()
+host.drain()
+local giving = {
+    {function() return 5 end},
+    {function() return io.stdout end},
+    {function() return nil end},
+    {function() return cc.Node:create() end},
+    {function() return gone end},
+    {function() return ccs.ActionFrame:new() end},
+}
+for _, case in ipairs(giving) do case.want = {nil, true, 0, true} end
+check.cases("no widget", giving, function(case)
+    props = {}
+    ccs.CustomGUIReader:create("MyClass", case[1], recording):release()
+    local root
+    local log = host.capture(function() root = host.uifile("custom_ui.json") end)
+    return {root:getChildByName("mine"), root:getChildByName("after") ~= nil, #props,
+        log:find("Widget or WidgetReader doesn't exists!!!  Please check your json file.", 1, true) ~= nil}
+end)
+
+-- A property handler that is no function is ignored; the latest registration of a name is used.
+made, props = {}, {}
+ccs.CustomGUIReader:create("MyClass", making, 5):release()
+local root = host.uifile("custom_ui.json")
+check.eq({rawequal(root:getChildByName("mine"), made[1]), #props}, {true, 0}, "no property function: no call")
+local calls = {}
+local function tracing(label)
+    return function()
+        calls[#calls + 1] = label
+        return ccui.Layout:create()
+    end
+end
+ccs.CustomGUIReader:create("MyClass", tracing("first"), tracing("first props")):release()
+ccs.CustomGUIReader:create("MyClass", tracing("second"), tracing("second props")):release()
+host.uifile("custom_ui.json")
+check.eq(calls, {"second", "second props"}, "the second registration wins")
+
+-- A reader lives while its name is registered, whatever the script did with its value, and
+-- goes with its functions when the name is registered again.
+host.drain()
+local base = host.live()
+local counted = ccs.CustomGUIReader:create("Counted", making, recording)
+check.eq(host.live(), base + 2, "a reader holds its two functions")
+counted:release()
+host.drain()
+check.eq(host.live(), base + 2, "and lives on for its registration")
+ccs.CustomGUIReader:create("Counted", making, 5):release()
+check.eq({host.live(), failure(counted.getReferenceCount, counted)},
+    {base + 1, "invalid 'cobj' in function 'lua_tessera_Ref_getReferenceCount'"}, "replaced, it goes with its functions")
+
+-- Registrations of the name again from inside a load: the running reader stays until it returns.
+made, props = {}, {}
+ccs.CustomGUIReader:create("MyClass", function()
+    ccs.CustomGUIReader:create("MyClass", making, recording):release()
+    return ccui.Layout:create()
+end, recording):release()
+root = host.uifile("custom_ui.json")
+check.eq({root:getChildByName("mine") ~= nil, #made, #props}, {true, 0, 1},
+    "replaced by its creation function: its widget, the new reader's properties")
+ccs.CustomGUIReader:create("MyClass", making, function()
+    ccs.CustomGUIReader:create("MyClass", making, recording):release()
+end):release()
+made, props = {}, {}
+host.uifile("custom_ui.json")
+host.uifile("custom_ui.json")
+check.eq({#made, #props}, {2, 1}, "replaced by its property function: the next load uses the new one")
+local sceneLoads = 0
+ccs.CustomGUIReader:create("MyClass", function()
+    sceneLoads = sceneLoads + 1
+    cc.CSLoader:destroyInstance()
+    return ccui.Layout:create()
+end, none):release()
+check.eq(host.uifile("custom_ui.json"):getChildByName("mine") ~= nil and sceneLoads, 1,
+    "the shared scene loader dropped from a creation function")
+host.tick(1)
+
+scene:removeAllChildren()
+host.tick(1)
+files:setSearchPaths(searchPaths)
