@@ -131,6 +131,16 @@ check.truthy(rawequal(own:setJsonPath("ui/hero/"):setRecordJsonPath(false), own)
 check.eq({own:getJsonPath(), own:isRecordJsonPath(), cc.CSLoader:getInstance():isRecordJsonPath()},
     {"ui/hero/", false, true}, "an own loader's path and flag")
 check.eq(tolua.type(own:createNodeWithFlatBuffersFile(TREE)), "cc.Node", "an own loader loads")
+-- JSON node files: the folder is recorded while the flag is set.
+local json = cc.CSLoader:new()
+check.eq({tolua.type(json:init():createNodeFromJson("nodes/plain.json")), json:getJsonPath()}, {"cc.Sprite", "nodes/"},
+    "a JSON node file and its folder")
+check.eq({tolua.type(json:setRecordJsonPath(false):createNodeFromJson("nodes/plain.json")), json:getJsonPath()},
+    {"cc.Sprite", ""}, "not recorded")
+check.eq({tolua.type(json:loadNodeWithFile("nodes/plain.json")),
+    tolua.type(json:loadNodeWithContent('{"nodeTree": {"classname": "Node", "options": {"name": "n"}}}')),
+    json:loadNodeWithContent("{"), tolua.type(cc.CSLoader:createNode("nodes/plain.json"))},
+    {"cc.Sprite", "cc.Node", nil, "cc.Sprite"}, "by file, by content, broken content; createNode by extension")
 own = nil
 collectgarbage()
 collectgarbage()
