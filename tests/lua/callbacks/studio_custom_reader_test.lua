@@ -119,6 +119,22 @@ made, props = {}, {}
 host.uifile("custom_ui.json")
 host.uifile("custom_ui.json")
 check.eq({#made, #props}, {2, 1}, "replaced by its property function: the next load uses the new one")
+-- JSON node files test a custom class with one extra widget first: the script's, autoreleased, so
+-- it is released with the pool, never deleted there.
+made, props = {}, {}
+ccs.CustomGUIReader:create("ProbeWidget", making, recording):release()
+local nodes = cc.CSLoader:createNode("nodes/widgets.json")
+local probe61, probe62 = nodes:getChildByTag(61), nodes:getChildByTag(62)
+check.eq({#made, rawequal(probe61, made[2]), rawequal(probe62, made[4]), made[1]:getParent(), made[3]:getParent()},
+    {4, true, true, nil, nil}, "two widgets of the class, each made twice: the second is in the tree")
+check.eq({#props, props[1] and props[1][3], props[2] and props[2][3], props[1] and rawequal(props[1][2], probe61)},
+    {2, '{"speed":3}', "null", true}, "their properties; none gives an empty document")
+nodes:retain()
+host.drain()
+check.eq({nodes:getChildByTag(61) ~= nil, failure(made[1].getParent, made[1])},
+    {true, "invalid 'cobj' in function 'lua_tessera_Node_getParent'"}, "the tested widgets went with the pool")
+nodes:release()
+
 local sceneLoads = 0
 ccs.CustomGUIReader:create("MyClass", function()
     sceneLoads = sceneLoads + 1

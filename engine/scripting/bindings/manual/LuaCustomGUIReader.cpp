@@ -77,9 +77,9 @@ void CustomGUIReader::init(const std::string& className, int createFunc, int set
     // replacing the creator (a later registration of the name) lets it go.
     retain();
     std::shared_ptr<CustomGUIReader> held(this, [](CustomGUIReader* reader) { reader->release(); });
-    guiReader->registerTypeAndCallBack(
-        className, ObjectFactory::InstanceFunc([held]() -> Ref* { return held->createInstance(); }), this,
-        parseselector(CustomGUIReader::setCustomProps));
+    guiReader->registerTypeAndCallBack(className,
+                                       ObjectFactory::InstanceFunc([held]() -> Ref* { return held->createInstance(); }),
+                                       this, parseselector(CustomGUIReader::setCustomProps));
 }
 
 Ref* CustomGUIReader::createInstance()
@@ -139,8 +139,8 @@ int lua_tessera_CustomGUIReader_create(lua_State* L)
     const int createFunc = toluafix_ref_function(L, 3, 0);
     const int setPropsFunc = toluafix_ref_function(L, 4, 0);
     // The script owns the reference create gives; the registration holds its own.
-    bind::pushNewObject<studio::CustomGUIReader>(
-        L, "ccs.CustomGUIReader", studio::CustomGUIReader::create(className, createFunc, setPropsFunc));
+    bind::pushNewObject<studio::CustomGUIReader>(L, "ccs.CustomGUIReader",
+                                                 studio::CustomGUIReader::create(className, createFunc, setPropsFunc));
     return 1;
 }
 
@@ -153,10 +153,9 @@ int lua_register_tessera_studio_CustomGUIReader(lua_State* L)
     tolua_beginmodule(L, nullptr);
     tolua_module(L, "ccs", 0);
     tolua_beginmodule(L, "ccs");
-    bind::registerClass(L,
-                        {"CustomGUIReader", "ccs.CustomGUIReader", "cc.Ref", typeid(studio::CustomGUIReader).name(),
-                         true},
-                        functions, 1);
+    bind::registerClass(
+        L, {"CustomGUIReader", "ccs.CustomGUIReader", "cc.Ref", typeid(studio::CustomGUIReader).name(), true},
+        functions, 1);
     tolua_endmodule(L);
     tolua_endmodule(L);
     return 1;
