@@ -12,7 +12,6 @@
 #include "core/Scheduler.h"
 #include "editor-support/studio/CSLoader.h"
 #include "editor-support/studio/timeline/ActionTimeline.h"
-#include "editor-support/studio/timeline/ActionTimelineCache.h"
 #include "scripting/bindings/manual/LuaCallbackSupport.h"
 #include "scripting/bindings/manual/LuaManualModules.h"
 #include "scripting/bindings/manual/LuaManualPatch.h"
@@ -58,19 +57,6 @@ void destroyLoaderWhenIdle()
 
 namespace {
 
-// The file's action timeline, chosen by extension as the loader chooses its node files.
-studio::timeline::ActionTimeline* timelineOf(const std::string& file)
-{
-    const size_t dot = file.find_last_of('.');
-    const std::string extension = dot == std::string::npos ? file : file.substr(dot + 1);
-    auto* cache = studio::timeline::ActionTimelineCache::getInstance();
-    if (extension == "csb")
-        return cache->createActionWithFlatBuffersFile(file);
-    if (extension == "json" || extension == "ExportJson")
-        return cache->createActionFromJson(file);
-    return nullptr;
-}
-
 int lua_tessera_csloader_CSLoader_createTimeline(lua_State* L)
 {
     const int argc = lua_gettop(L) - 1;
@@ -81,7 +67,8 @@ int lua_tessera_csloader_CSLoader_createTimeline(lua_State* L)
         return 0;
     size_t length = 0;
     const char* text = lua_tolstring(L, 2, &length);
-    object_to_luaval<studio::timeline::ActionTimeline>(L, "ccs.ActionTimeline", timelineOf(std::string(text, length)));
+    object_to_luaval<studio::timeline::ActionTimeline>(L, "ccs.ActionTimeline",
+                                                       CSLoader::createTimeline(std::string(text, length)));
     return 1;
 }
 
