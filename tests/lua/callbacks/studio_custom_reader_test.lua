@@ -52,6 +52,9 @@ for _, file in ipairs({"custom_ui.json", "custom_ui.csb"}) do
     end
 end
 
+-- create's reference is the script's own.
+reader:release()
+
 -- Creation functions that give no live widget: the widget is left out, the rest is built.
 local gone = ccui.Layout:create()
 host.drain()
