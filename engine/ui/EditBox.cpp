@@ -58,11 +58,20 @@ EditBox* EditBox::create(const Size& size, Scale9Sprite* normalSprite, Scale9Spr
     });
 }
 
+void EditBox::replaceImpl()
+{
+    // A box initialised again gets a fresh native view; the old one goes first.
+    EditBoxImpl* old = _editBoxImpl;
+    _editBoxImpl = nullptr;
+    delete old;
+    _editBoxImpl = __createSystemEditBox(this);
+}
+
 bool EditBox::initWithSizeAndTexture(const Size& size, const std::string& normalImage, const std::string& pressedImage,
                                      const std::string& disabledImage, TextureResType texType)
 {
     const bool ok = Widget::init();
-    _editBoxImpl = __createSystemEditBox(this);
+    replaceImpl();
     _editBoxImpl->initWithSize(size);
     _editBoxImpl->setInputMode(InputMode::ANY);
     loadTextures(normalImage, pressedImage, disabledImage, texType);
@@ -75,7 +84,7 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* no
                                               Scale9Sprite* disabledSprite)
 {
     const bool ok = Widget::init();
-    _editBoxImpl = __createSystemEditBox(this);
+    replaceImpl();
     _editBoxImpl->initWithSize(size);
     _editBoxImpl->setInputMode(InputMode::ANY);
     // A sprite's image is loaded again by the name it was made from.
@@ -119,6 +128,9 @@ void EditBox::loadBackground(Background& background, const std::string& name, Te
 {
     background.fileName = name;
     background.texType = texType;
+    // A box made without init has no renderers: it keeps the name only.
+    if (!background.renderer)
+        return;
     bool loaded = false;
     if (!name.empty())
     {
@@ -165,7 +177,8 @@ ResourceData EditBox::getDisabledFile() const { return resourceDataOf(_disabled.
 void EditBox::setBackgroundCapInsets(Background& background, const Rect& capInsets)
 {
     background.capInsets = Helper::restrictCapInsetRect(capInsets, background.textureSize);
-    background.renderer->setCapInsets(background.capInsets);
+    if (background.renderer)
+        background.renderer->setCapInsets(background.capInsets);
 }
 
 void EditBox::setCapInsets(const Rect& capInsets)
@@ -183,6 +196,8 @@ void EditBox::setCapInsetsDisabledRenderer(const Rect& capInsets) { setBackgroun
 
 void EditBox::onPressStateChangedToNormal()
 {
+    if (!hasRenderers())
+        return;
     _normal.renderer->setVisible(true);
     _pressed.renderer->setVisible(false);
     _disabled.renderer->setVisible(false);
@@ -191,6 +206,8 @@ void EditBox::onPressStateChangedToNormal()
 
 void EditBox::onPressStateChangedToPressed()
 {
+    if (!hasRenderers())
+        return;
     _normal.renderer->setState(Scale9Sprite::State::NORMAL);
     _normal.renderer->setVisible(!_pressed.loaded);
     _pressed.renderer->setVisible(true);
@@ -199,6 +216,8 @@ void EditBox::onPressStateChangedToPressed()
 
 void EditBox::onPressStateChangedToDisabled()
 {
+    if (!hasRenderers())
+        return;
     if (_disabled.loaded)
     {
         _normal.renderer->setVisible(false);
@@ -225,7 +244,7 @@ void EditBox::adaptRenderers()
         Director::getInstance()->setDirtyDraw();
     for (Background* background : {&_normal, &_pressed, &_disabled})
     {
-        if (!background->adaptDirty)
+        if (!background->adaptDirty || !background->renderer)
             continue;
         background->renderer->setPreferredSize(_contentSize);
         background->renderer->setPosition(Vec2(_contentSize.width / 2.0f, _contentSize.height / 2.0f));

@@ -164,6 +164,9 @@ private:
         std::string fileName;
         TextureResType texType = TextureResType::LOCAL;
     };
+    void replaceImpl();
+    // False for a box made without init.
+    bool hasRenderers() const { return _normal.renderer && _pressed.renderer && _disabled.renderer; }
     void loadBackground(Background& background, const std::string& name, TextureResType texType);
     void setBackgroundCapInsets(Background& background, const Rect& capInsets);
     void updatePosition(float dt);

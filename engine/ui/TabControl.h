@@ -126,7 +126,7 @@ public:
     void setHeaderWidth(float headerWidth);
     float getHeaderWidth() const { return static_cast<float>(_headerWidth); }
     void setHeaderHeight(float headerHeight);
-    float getHeaderHeight() const { return static_cast<float>(_headerHeight); }
+    int getHeaderHeight() const { return _headerHeight; }
     void setHeaderDockPlace(Dock dockPlace);
     Dock getHeaderDockPlace() const { return _headerDockPlace; }
     // The selected header is scaled by 1 + zoom.

@@ -73,10 +73,11 @@ public:
     Source getSource() const { return _videoSource; }
     UIVideoViewWrapperIos* getVideoView() const { return _videoView.get(); }
 
+    // Not initialised: create runs init as well.
+    VideoPlayer();
     ~VideoPlayer() override;
 
 protected:
-    VideoPlayer();
     Widget* createCloneInstance() override;
     void copySpecialProperties(Widget* model) override;
 

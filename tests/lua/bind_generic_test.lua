@@ -15,9 +15,10 @@ for _, name in ipairs({"AssetsManagerEx", "Control", "ControlHuePicker", "TableV
     "ControlSwitch"}) do
     extensionClasses[name] = true
 end
--- The audio classes and the scene-file loader name theirs with the parts of their own modules.
+-- The audio classes, the scene-file loader, the video player and the web view name theirs with the parts of their own modules.
 local audioParts = {["cc.SimpleAudioEngine"] = "tessera_simpleaudio", ["ccexp.AudioProfile"] = "tessera_audioengine",
-    ["ccexp.AudioEngine"] = "tessera_audioengine", ["cc.CSLoader"] = "tessera_csloader"}
+    ["ccexp.AudioEngine"] = "tessera_audioengine", ["cc.CSLoader"] = "tessera_csloader",
+    ["ccexp.VideoPlayer"] = "tessera_experimental_video", ["ccexp.WebView"] = "tessera_experimental_webview"}
 -- Hand-written functions whose arity error names the function alone.
 local bareNames = {["cc.EventListenerAssetsManagerEx.create"] = "create"}
 
@@ -205,6 +206,19 @@ local makers = {
     ["cc.SpriteFrame"] = function() return cc.SpriteFrame:new() end,
     ["cc.AnimationFrame"] = function() return cc.AnimationFrame:new() end,
     ["cc.Animation"] = function() return cc.Animation:new() end,
+    -- Widgets, elements and components as new makes them (no init run).
+    ["ccui.RichElement"] = function() return ccui.RichElement:new() end,
+    ["ccui.RichElementText"] = function() return ccui.RichElementText:new() end,
+    ["ccui.RichElementImage"] = function() return ccui.RichElementImage:new() end,
+    ["ccui.RichElementCustomNode"] = function() return ccui.RichElementCustomNode:new() end,
+    ["ccui.RichElementNewLine"] = function() return ccui.RichElementNewLine:new() end,
+    ["ccui.RichText"] = function() return ccui.RichText:new() end,
+    ["ccui.EditBox"] = function() return ccui.EditBox:new() end,
+    ["ccui.LayoutComponent"] = function() return ccui.LayoutComponent:new() end,
+    ["ccui.TabHeader"] = function() return ccui.TabHeader:create() end,
+    ["ccui.TabControl"] = function() return ccui.TabControl:create() end,
+    ["ccexp.VideoPlayer"] = function() return ccexp.VideoPlayer:new() end,
+    ["ccexp.WebView"] = function() return ccexp.WebView:new() end,
 }
 for name, class in pairs(cc) do
     local luaType = "cc." .. name

@@ -629,6 +629,10 @@ int host_manual(lua_State* L)
     addPatchRows(L, studio, rows);
     const manual::PatchRow* ui = manual::uiPatchTable(&rows);
     addPatchRows(L, ui, rows);
+    const manual::PatchRow* video = manual::videoPatchTable(&rows);
+    addPatchRows(L, video, rows);
+    const manual::PatchRow* webView = manual::webViewPatchTable(&rows);
+    addPatchRows(L, webView, rows);
     const manual::PatchRow* focusLinks = manual::uiFocusLinkPatchTable(&rows);
     addPatchRows(L, focusLinks, rows);
     const manual::PatchRow* skeleton = manual::skeletonPatchTable(&rows);

@@ -22,6 +22,9 @@
 //   host.type(text), host.textkey()  text typed into the text view being edited, and its return key
 //   host.built(name) -> path         a binary scene file the build converted from tests/fixtures/studio
 //   host.uifile(name) -> widget      the GUI reader's widget tree of a UI file (".json", else compact)
+//   host.webview(view, kind, url)    the native web view reports kind "start" (answers "allow" or
+//                                     "cancel"), "finish" or "fail" for url
+//   host.videoend(player)            the native player reaches the end of its item
 
 #include <dirent.h>
 
@@ -57,6 +60,11 @@
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "support/TempDir.h"
 #include "ui/Widget.h"
+#include "ui/UIVideoViewWrapperIos.h"
+#include "ui/UIWebViewWrapper.h"
+#include "ui/VideoPlayer.h"
+#include "ui/WebView.h"
+#include "ui/WebViewImpl.h"
 
 using namespace director_test;
 
@@ -262,6 +270,41 @@ int host_uifile(lua_State* L)
     return 1;
 }
 
+int host_webview(lua_State* L)
+{
+    experimental::ui::WebView* view = nullptr;
+    if (!luaval_to_object(L, 1, "ccexp.WebView", &view, "host") || !view)
+        return luaL_error(L, "host.webview: not a web view");
+    UIWebViewWrapper* wrapper = view->getImpl()->getWrapper();
+    const std::string kind = luaL_checkstring(L, 2);
+    const std::string url = luaL_checkstring(L, 3);
+    if (kind == "start")
+    {
+        std::string answer = "none";
+        wrapper->decidePolicyForNavigationAction(nullptr, url, [&](WKNavigationActionPolicy policy) {
+            answer = policy == WKNavigationActionPolicy::Allow ? "allow" : "cancel";
+        });
+        lua_pushstring(L, answer.c_str());
+        return 1;
+    }
+    if (kind == "finish")
+        wrapper->didFinishLoading(url);
+    else if (kind == "fail")
+        wrapper->didFailLoading(url);
+    else
+        return luaL_error(L, "host.webview: no kind %s", kind.c_str());
+    return 0;
+}
+
+int host_videoend(lua_State* L)
+{
+    experimental::ui::VideoPlayer* player = nullptr;
+    if (!luaval_to_object(L, 1, "ccexp.VideoPlayer", &player, "host") || !player)
+        return luaL_error(L, "host.videoend: not a video player");
+    player->getVideoView()->videoFinished();
+    return 0;
+}
+
 int traceback(lua_State* L)
 {
     const char* message = lua_tostring(L, 1);
@@ -296,6 +339,8 @@ const luaL_Reg kHost[] = {
     {"textkey", host_textkey},
     {"built", host_built},
     {"uifile", host_uifile},
+    {"webview", host_webview},
+    {"videoend", host_videoend},
     {nullptr, nullptr},
 };
 

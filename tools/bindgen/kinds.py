@@ -451,8 +451,11 @@ class StringResult(Result):
 
 
 class CStringResult(Result):
+    """Characters up to the first NUL, nil for a null pointer; a std::string result
+    is pushed as its c_str()."""
+
     def push(self, L, r):
-        return "tolua_pushstring(%s, %s);" % (L, r)
+        return "tolua_pushstring(%s, bind::cString(%s));" % (L, r)
 
 
 class WriterResult(Result):

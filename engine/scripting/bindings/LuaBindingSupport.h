@@ -146,6 +146,10 @@ template <class T> inline T* selfInstance(lua_State* L, const char* luaType, con
 // ---- arguments: the host's readers (LuaBasicConversions.h), with the common
 // case of a plain number or boolean taken without the general checks ----
 
+// The characters a "-> cstr" row pushes, from a pointer or a string.
+inline const char* cString(const char* text) { return text; }
+inline const char* cString(const std::string& text) { return text.c_str(); }
+
 inline bool toNumber(lua_State* L, int lo, double* out, const char* funcName)
 {
     int isNumber = 0;

@@ -66,6 +66,15 @@ local makers = {
         function() return layerOf(ccexp.TMXTiledMap:create(MAP), "ground") end,
     },
     ["ccexp.TMXTiledMap"] = {function() return ccexp.TMXTiledMap:create(MAP) end},
+    -- The video player and web view: new (not initialised) and created, with a source.
+    ["ccexp.VideoPlayer"] = {
+        function() return ccexp.VideoPlayer:new() end,
+        function() return ccexp.VideoPlayer:create():setFileName("view/data/missing.mp4") end,
+    },
+    ["ccexp.WebView"] = {
+        function() return ccexp.WebView:new() end,
+        function() return ccexp.WebView:create():loadHTMLString("<p>odd</p>") end,
+    },
     ["cc.TileMapAtlas"] = {
         function() return cc.TileMapAtlas:new() end,
         function() return cc.TileMapAtlas:create(TILES, "view/data/cells.tga", 8, 8) end,

@@ -39,6 +39,15 @@ local fromImages = {
         rich:pushBackElement(ccui.RichElementText:create(1, {r = 9}, 255, "text", font, 10, 16, "u"))
         return rich
     end,
+    EditBox = function() return ccui.EditBox:create({width = 60, height = 20}, image, image, image) end,
+    TabHeader = function() return ccui.TabHeader:create("tab", image, image) end,
+    TabControl = function()
+        local control = ccui.TabControl:create()
+        control:insertTab(0, ccui.TabHeader:create("a", image, image), ccui.Layout:create())
+        control:insertTab(1, ccui.TabHeader:create("b", image, image), ccui.Layout:create())
+        return control
+    end,
+    LayoutComponent = function() return ccui.LayoutComponent:bindLayoutComponent(cc.Node:create()) end,
     RichElementText = function() return ccui.RichElementText:create(1, {r = 9}, 255, "text", font, 10) end,
     RichElementImage = function() return ccui.RichElementImage:create(1, {r = 9}, 255, image) end,
     RichElementCustomNode = function() return ccui.RichElementCustomNode:create(1, {r = 9}, 255, cc.Node:create()) end,
@@ -83,7 +92,7 @@ end
 
 local names = {}
 for name, class in pairs(ccui) do
-    if type(class) == "table" and registry["ccui." .. name] == class and rawget(class, "new") then
+    if type(class) == "table" and registry["ccui." .. name] == class and (rawget(class, "new") or fromImages[name]) then
         names[#names + 1] = name
     end
 end
@@ -93,7 +102,8 @@ local calls, frames = 0, 0
 for _, name in ipairs(names) do
     local class = ccui[name]
     local functions = functionsOf(class)
-    local makers = {function() return class:new() end, fromImages[name]}
+    local makers = {fromImages[name]}
+    if rawget(class, "new") then makers[#makers + 1] = function() return class:new() end end
     -- Creators that take arguments have their makers above.
     if pcall(class.create, class) then makers[#makers + 1] = function() return class:create() end end
     for _, make in pairs(makers) do

@@ -28,12 +28,17 @@ local classes = {
     {"Button", "ccui.Widget", 43}, {"LayoutParameter", "cc.Ref", 6 + 2}, {"LinearLayoutParameter", "ccui.LayoutParameter", 4},
     {"RadioButton", "ccui.AbstractCheckButton", 4}, {"ImageView", "ccui.Widget", 13}, {"HBox", "ccui.Layout", 3},
     {"Text", "ccui.Widget", 38}, {"RelativeLayoutParameter", "ccui.LayoutParameter", 8},
+    {"RichElement", "cc.Ref", 6}, {"RichElementText", "ccui.RichElement", 3}, {"RichElementImage", "ccui.RichElement", 5},
+    {"RichElementCustomNode", "ccui.RichElement", 3}, {"RichElementNewLine", "ccui.RichElement", 2},
+    {"RichText", "ccui.Widget", 51 + 1}, {"EditBox", "ccui.Widget", 51}, {"LayoutComponent", "cc.Component", 52},
+    {"TabHeader", "ccui.AbstractCheckButton", 11}, {"TabControl", "ccui.Widget", 20},
 }
+local noNew = {AbstractCheckButton = true, Helper = true, TabHeader = true, TabControl = true}
 for _, c in ipairs(classes) do
     local class = ccui[c[1]]
     local luaType = "ccui." .. c[1]
     check.eq({registry[luaType] == class, registry[getmetatable(class)], entries(class), rawget(class, "new") ~= nil},
-        {true, c[2], c[3], c[1] ~= "AbstractCheckButton" and c[1] ~= "Helper"}, luaType .. ": class, base, entries, new")
+        {true, c[2], c[3], not noNew[c[1]]}, luaType .. ": class, base, entries, new")
 end
 
 -- Objects arrive under their own registered class, the same value each time.

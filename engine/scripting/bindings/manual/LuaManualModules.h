@@ -23,6 +23,9 @@ int register_all_tessera_studio_manual(lua_State* L);
 int register_all_tessera_csloader_manual(lua_State* L);
 // Hand-written functions of the "ccui" widget classes (listeners, hitTest). Returns 0.
 int register_all_tessera_ui_manual(lua_State* L);
+// The video player's event listener and the web view's three loading callbacks. Return 0.
+int register_all_tessera_experimental_video_manual(lua_State* L);
+int register_all_tessera_experimental_webview_manual(lua_State* L);
 // "cc.EventListenerFocus" create, registerScriptHandler and clone, and "ccui.RichText"
 // setOpenUrlHandler. Returns 0.
 int register_ui_focus_link_manual(lua_State* L);

@@ -24,6 +24,9 @@ const PatchRow* patchTable(size_t* count);
 const PatchRow* studioPatchTable(size_t* count);
 // The rows register_all_tessera_ui_manual patches into the generated "ccui" classes.
 const PatchRow* uiPatchTable(size_t* count);
+// The rows of "ccexp.VideoPlayer" and "ccexp.WebView".
+const PatchRow* videoPatchTable(size_t* count);
+const PatchRow* webViewPatchTable(size_t* count);
 // The focus listener's and the rich text's rows, patched after the video player and the web view.
 const PatchRow* uiFocusLinkPatchTable(size_t* count);
 // The rows register_all_tessera_skeleton_manual patches into "sp.SkeletonAnimation".

@@ -2,8 +2,9 @@
 // take a script function, the three functions that silence a view's listeners,
 // hitTest with the camera of the dispatch, margins as tables and the edit box's
 // handler. The rows are patched into the generated classes in their order. The
-// focus listener's and the rich text's link functions are patched by the module
-// opener after the video player and the web view.
+// video player's listener and the web view's loading callbacks follow their
+// classes; the focus listener's and the rich text's link functions are patched
+// by the module opener after them.
 
 #include <cfloat>
 #include <cmath>
@@ -11,10 +12,13 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <lua.hpp>
 
+#include "core/Director.h"
 #include "core/EventListenerFocus.h"
+#include "core/Scheduler.h"
 #include "scene/Camera.h"
 #include "scripting/bindings/LuaBindingSupport.h"
 #include "scripting/bindings/manual/LuaManualModules.h"
@@ -34,6 +38,8 @@
 #include "ui/ScrollView.h"
 #include "ui/Slider.h"
 #include "ui/TextField.h"
+#include "ui/VideoPlayer.h"
+#include "ui/WebView.h"
 
 namespace tessera {
 
@@ -507,6 +513,112 @@ int lua_tessera_ui_RichText_setOpenUrlHandler(lua_State* L)
     return 0;
 }
 
+// The video player's events reach scripts on the main thread only; an event
+// reported from another thread is posted there with its sender held.
+struct VideoEventCall
+{
+    UiHandler handler;
+    std::thread::id mainThread;
+
+    void operator()(Ref* sender, experimental::ui::VideoPlayer::EventType type) const
+    {
+        if (std::this_thread::get_id() != mainThread)
+        {
+            if (sender)
+                sender->retain();
+            const VideoEventCall call = *this;
+            Director::getInstance()->getScheduler()->performFunctionInMainThread([call, sender, type] {
+                call(sender, type);
+                if (sender)
+                    sender->release();
+            });
+            return;
+        }
+        LuaStack* stack = handler.stack();
+        if (!stack)
+            return;
+        stack->pushObject(sender, "cc.Ref");
+        stack->pushInt(static_cast<int>(type));
+        stack->executeFunctionByHandler(handler.id(), 2);
+    }
+};
+
+const char kExperimentalCount[] = "%s has wrong number of arguments: %d, was expecting %d\n ";
+
+int lua_tessera_experimental_video_VideoPlayer_addEventListener(lua_State* L)
+{
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return luaL_error(L, kExperimentalCount, "ccexp.VideoPlayer:addEventListener", argc, 1);
+    auto* player = bind::self<experimental::ui::VideoPlayer>(
+        L, "ccexp.VideoPlayer", "lua_tessera_experimental_video_VideoPlayer_addEventListener");
+    const UiHandler handler(L, toluafix_ref_function(L, 2, 0));
+    player->addEventListener(VideoEventCall{handler, std::this_thread::get_id()});
+    // Tied to the player, so listening again does not pile up ids.
+    if (handler.id() != 0)
+        ScriptHandlerMgr::getInstance()->addCustomHandler(player, handler.id());
+    return 0;
+}
+
+// The web view's callbacks: the view and the URL (up to its first NUL); the
+// script's answer as a number, 0 when the call could not be made.
+int callWebViewHandler(const UiHandler& handler, experimental::ui::WebView* view, const std::string& url)
+{
+    LuaStack* stack = handler.stack();
+    if (!stack)
+        return 0;
+    stack->pushObject(view, "ccexp.WebView");
+    stack->pushString(url.c_str());
+    return stack->executeFunctionByHandler(handler.id(), 2);
+}
+
+template <class Install>
+int setWebViewCallback(lua_State* L, const char* display, const char* function, Install install)
+{
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return luaL_error(L, kExperimentalCount, display, argc, 1);
+    auto* view = bind::self<experimental::ui::WebView>(L, "ccexp.WebView", function);
+    const UiHandler handler(L, toluafix_ref_function(L, 2, 0));
+    if (handler.id() != 0)
+        ScriptHandlerMgr::getInstance()->addCustomHandler(view, handler.id());
+    install(view, handler);
+    return 0;
+}
+
+int lua_tessera_experimental_WebView_setOnShouldStartLoading(lua_State* L)
+{
+    return setWebViewCallback(
+        L, "ccexp.WebView:setOnShouldStartLoading", "lua_tessera_experimental_WebView_setOnShouldStartLoading",
+        [](experimental::ui::WebView* view, const UiHandler& handler) {
+            view->setOnShouldStartLoading([handler](experimental::ui::WebView* sender, const std::string& url) {
+                return callWebViewHandler(handler, sender, url) != 0;
+            });
+        });
+}
+
+int lua_tessera_experimental_WebView_setOnDidFinishLoading(lua_State* L)
+{
+    return setWebViewCallback(
+        L, "ccexp.WebView:setOnDidFinishLoading", "lua_tessera_experimental_WebView_setOnDidFinishLoading",
+        [](experimental::ui::WebView* view, const UiHandler& handler) {
+            view->setOnDidFinishLoading([handler](experimental::ui::WebView* sender, const std::string& url) {
+                callWebViewHandler(handler, sender, url);
+            });
+        });
+}
+
+int lua_tessera_experimental_WebView_setOnDidFailLoading(lua_State* L)
+{
+    return setWebViewCallback(
+        L, "ccexp.WebView:setOnDidFailLoading", "lua_tessera_experimental_WebView_setOnDidFailLoading",
+        [](experimental::ui::WebView* view, const UiHandler& handler) {
+            view->setOnDidFailLoading([handler](experimental::ui::WebView* sender, const std::string& url) {
+                callWebViewHandler(handler, sender, url);
+            });
+        });
+}
+
 const bind::BoundFunction kWidget[] = {
     {"addTouchEventListener", lua_tessera_Widget_addTouchEventListener},
     {"addClickEventListener", lua_tessera_Widget_addClickEventListener},
@@ -558,6 +670,16 @@ const manual::PatchRow kUiPatch[] = {
     {"ccui.ListView", kListView, std::size(kListView)},
 };
 
+const bind::BoundFunction kVideoPlayer[] = {
+    {"addEventListener", lua_tessera_experimental_video_VideoPlayer_addEventListener}};
+const bind::BoundFunction kWebView[] = {
+    {"setOnShouldStartLoading", lua_tessera_experimental_WebView_setOnShouldStartLoading},
+    {"setOnDidFinishLoading", lua_tessera_experimental_WebView_setOnDidFinishLoading},
+    {"setOnDidFailLoading", lua_tessera_experimental_WebView_setOnDidFailLoading},
+};
+const manual::PatchRow kVideoPatch[] = {{"ccexp.VideoPlayer", kVideoPlayer, std::size(kVideoPlayer)}};
+const manual::PatchRow kWebViewPatch[] = {{"ccexp.WebView", kWebView, std::size(kWebView)}};
+
 // Patched by the module opener after the video player and the web view.
 const manual::PatchRow kUiFocusLinkPatch[] = {
     {"cc.EventListenerFocus", kEventListenerFocus, std::size(kEventListenerFocus)},
@@ -574,6 +696,18 @@ const PatchRow* uiPatchTable(size_t* count)
     return kUiPatch;
 }
 
+const PatchRow* videoPatchTable(size_t* count)
+{
+    *count = std::size(kVideoPatch);
+    return kVideoPatch;
+}
+
+const PatchRow* webViewPatchTable(size_t* count)
+{
+    *count = std::size(kWebViewPatch);
+    return kWebViewPatch;
+}
+
 const PatchRow* uiFocusLinkPatchTable(size_t* count)
 {
     *count = std::size(kUiFocusLinkPatch);
@@ -587,6 +721,22 @@ int register_all_tessera_ui_manual(lua_State* L)
     if (!L)
         return 0;
     manual::applyPatchTable(L, kUiPatch, std::size(kUiPatch));
+    return 0;
+}
+
+int register_all_tessera_experimental_video_manual(lua_State* L)
+{
+    if (!L)
+        return 0;
+    manual::applyPatchTable(L, kVideoPatch, std::size(kVideoPatch));
+    return 0;
+}
+
+int register_all_tessera_experimental_webview_manual(lua_State* L)
+{
+    if (!L)
+        return 0;
+    manual::applyPatchTable(L, kWebViewPatch, std::size(kWebViewPatch));
     return 0;
 }
 

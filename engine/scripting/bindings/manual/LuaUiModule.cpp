@@ -14,6 +14,10 @@ int register_ui_module(lua_State* L)
     {
         // The generated classes first: the patches replace and add to them.
         register_all_tessera_ui(L);
+        register_all_tessera_experimental_video(L);
+        register_all_tessera_experimental_video_manual(L);
+        register_all_tessera_experimental_webview(L);
+        register_all_tessera_experimental_webview_manual(L);
         register_all_tessera_ui_manual(L);
         register_ui_focus_link_manual(L);
     }
