@@ -5,22 +5,13 @@
 #include <climits>
 #include <cstdint>
 
+#include "core/math/MathBase.h"
 #include "core/math/Vec2.h"
 
 namespace tessera {
 namespace tmx {
 
-// Truncation toward zero, defined for every value (NaN gives 0, the rest is clamped).
-inline int truncToInt(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
-}
+using tessera::truncToInt;
 
 // The cell under a tile coordinate (each part truncated) when it lies inside
 // a grid of width x height cells.

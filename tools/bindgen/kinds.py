@@ -53,6 +53,10 @@ RECORDS = {
     "vector<float>": ("std::vector<float>", "", "luaval_to_std_vector_float", "ccvector_float_to_luaval"),
     "map<string,string>": ("std::unordered_map<std::string, std::string>", "", "luaval_to_std_map_string_string",
                            None),
+    # The same read into a map kept in key order.
+    "sortedmap<string,string>": ("std::map<std::string, std::string>", "", "luaval_to_std_map_string_string", None),
+    # A timeline clip {name, startIndex, endIndex}.
+    "AnimationInfo": ("studio::timeline::AnimationInfo", "", "luaval_to_animationInfo", "animationInfo_to_luaval"),
     "Value": ("tessera::Value", "", "luaval_to_ccvalue", "ccvalue_to_luaval"),
     "ValueVector": ("tessera::ValueVector", "", "luaval_to_ccvaluevector", "ccvaluevector_to_luaval"),
     "ValueMap": ("tessera::ValueMap", "", "luaval_to_ccvaluemap", "ccvaluemap_to_luaval"),
@@ -75,6 +79,8 @@ class Context:
         self.namespace = namespace
         # (Lua table, namespace, class names) of the table's module and those it uses.
         self.others = list(others)
+        # Bare names of the table's own classes declared with native=, and their C++ classes.
+        self.natives = {}
 
     def _owner(self, name):
         short = name.split("::")[-1]
@@ -90,6 +96,8 @@ class Context:
     def native(self, name):
         if "::" in name:
             return name
+        if name in self.natives:
+            return self.natives[name]
         owner = self._owner(name)
         return (owner[1] if owner else self.namespace) + "::" + name
 

@@ -181,6 +181,13 @@ class Table:
     def _read(self):
         cls = None
         ctx = None
+        # Classes of this table with a native= option: bare references to them anywhere in the
+        # table name that C++ class.
+        natives = {}
+        for _, line in _lines(self.path):
+            m = re.match(r"class\s+(" + IDENT + r")\b.*\snative=(" + QUALIFIED + r")(?:\s|$)", line)
+            if m:
+                natives[m.group(1)] = m.group(2)
         for lineno, line in _lines(self.path):
             words = line.split()
             try:
@@ -192,6 +199,7 @@ class Table:
                         if self.module and self.module.name != self.module_name:
                             raise TableError("the module file is for %s" % self.module.name)
                         ctx = context(self.module) if self.module else Context(self.module_name, "tessera")
+                        ctx.natives = natives
                     elif words[0] == "include" and len(words) == 2:
                         self.includes.append(words[1])
                     elif words[0] == "class":

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <climits>
+
 namespace tessera {
 
 // Below this a length or determinant counts as zero (normalise, inverse, decompose).
@@ -15,5 +17,17 @@ constexpr float MATH_PIX2 = 6.28318530717958647693f;
 
 constexpr float MATH_DEG_TO_RAD(float x) { return x * 0.0174532925f; }
 constexpr float MATH_RAD_TO_DEG(float x) { return x * 57.29577951f; }
+
+// Truncation toward zero, defined for every value: NaN gives 0, the rest is clamped to int.
+inline int truncToInt(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}
 
 } // namespace tessera

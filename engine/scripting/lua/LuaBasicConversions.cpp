@@ -10,6 +10,7 @@
 #include <tolua++.h>
 
 #include "core/Log.h"
+#include "editor-support/studio/timeline/ActionTimeline.h"
 #include "renderer/GLProgram.h"
 #include "scripting/lua/tolua_fix.h"
 
@@ -583,8 +584,9 @@ bool luaval_to_std_vector_float(lua_State* L, int lo, std::vector<float>* ret, c
            });
 }
 
-bool luaval_to_std_map_string_string(lua_State* L, int lo, std::unordered_map<std::string, std::string>* ret,
-                                     const char*)
+namespace {
+
+template <class StringMap> bool readStringMap(lua_State* L, int lo, StringMap* ret)
 {
     const int t = ret ? tableIndex(L, lo) : 0;
     if (!t)
@@ -598,6 +600,47 @@ bool luaval_to_std_map_string_string(lua_State* L, int lo, std::unordered_map<st
         lua_pop(L, 1);
     }
     return true;
+}
+
+} // namespace
+
+bool luaval_to_std_map_string_string(lua_State* L, int lo, std::unordered_map<std::string, std::string>* ret,
+                                     const char*)
+{
+    return readStringMap(L, lo, ret);
+}
+
+bool luaval_to_std_map_string_string(lua_State* L, int lo, std::map<std::string, std::string>* ret, const char*)
+{
+    return readStringMap(L, lo, ret);
+}
+
+bool luaval_to_animationInfo(lua_State* L, int lo, studio::timeline::AnimationInfo* ret, const char*)
+{
+    // Absolute first: every field is fetched with its key pushed on top.
+    const int t = ret ? tableIndex(L, lo) : 0;
+    if (!t)
+        return false;
+    getField(L, t, "name");
+    ret->name = lua_isstring(L, -1) ? textOf(L, -1) : std::string();
+    lua_pop(L, 1);
+    getField(L, t, "startIndex");
+    ret->startIndex = lua_isnumber(L, -1) ? toInt32(lua_tonumber(L, -1)) : 0;
+    lua_pop(L, 1);
+    getField(L, t, "endIndex");
+    ret->endIndex = lua_isnumber(L, -1) ? toInt32(lua_tonumber(L, -1)) : 0;
+    lua_pop(L, 1);
+    return true;
+}
+
+void animationInfo_to_luaval(lua_State* L, const studio::timeline::AnimationInfo& info)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 3);
+    setString(L, "name", info.name);
+    setNumber(L, "startIndex", info.startIndex);
+    setNumber(L, "endIndex", info.endIndex);
 }
 
 void vec2_to_luaval(lua_State* L, const Vec2& vec2)

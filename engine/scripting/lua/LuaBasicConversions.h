@@ -8,6 +8,7 @@
 // exactly one value (nothing for a null state). Main thread only.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <type_traits>
@@ -32,6 +33,12 @@
 #include "scene/TTFConfig.h"
 
 struct lua_State;
+
+namespace studio {
+namespace timeline {
+struct AnimationInfo;
+} // namespace timeline
+} // namespace studio
 
 namespace tessera {
 
@@ -102,6 +109,14 @@ bool luaval_to_std_vector_float(lua_State* L, int lo, std::vector<float>* ret, c
 // Pairs whose key and value are strings or numbers, as text.
 bool luaval_to_std_map_string_string(lua_State* L, int lo, std::unordered_map<std::string, std::string>* ret,
                                      const char* funcName = "");
+// The same into a map kept in key order (skins changed bone by bone in name order).
+bool luaval_to_std_map_string_string(lua_State* L, int lo, std::map<std::string, std::string>* ret,
+                                     const char* funcName = "");
+// A timeline clip {name = text, startIndex = n, endIndex = n}, fields read through metamethods: a
+// name that is no string or number reads "", an index that is no number 0. False only for a value
+// that is not a table.
+bool luaval_to_animationInfo(lua_State* L, int lo, studio::timeline::AnimationInfo* ret, const char* funcName = "");
+void animationInfo_to_luaval(lua_State* L, const studio::timeline::AnimationInfo& info);
 
 void vec2_to_luaval(lua_State* L, const Vec2& vec2);
 void vec3_to_luaval(lua_State* L, const Vec3& vec3);

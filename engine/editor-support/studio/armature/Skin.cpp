@@ -66,9 +66,8 @@ void Skin::setSkinData(const BaseData& data)
 
 void Skin::updateArmatureTransform()
 {
-    if (!_bone)
-        return;
-    _transform = TransformConcat(_bone->getNodeToArmatureTransform(), _skinTransform);
+    if (Bone* bone = _bone.get())
+        _transform = TransformConcat(bone->getNodeToArmatureTransform(), _skinTransform);
 }
 
 void Skin::updateTransform()
@@ -102,9 +101,10 @@ void Skin::updateTransform()
 
 Mat4 Skin::getNodeToWorldTransform() const
 {
-    if (!_armature)
+    Armature* armature = _armature.get();
+    if (!armature)
         return _transform;
-    return TransformConcat(_armature->getNodeToWorldTransform(), _transform);
+    return TransformConcat(armature->getNodeToWorldTransform(), _transform);
 }
 
 Mat4 Skin::getNodeToWorldTransformAR() const
@@ -113,9 +113,10 @@ Mat4 Skin::getNodeToWorldTransformAR() const
     const Vec2 anchor = PointApplyTransform(_anchorPointInPoints, displayTransform);
     displayTransform.m[12] = anchor.x;
     displayTransform.m[13] = anchor.y;
-    if (!_armature)
+    Armature* armature = _armature.get();
+    if (!armature)
         return displayTransform;
-    return TransformConcat(_armature->getNodeToWorldTransform(), displayTransform);
+    return TransformConcat(armature->getNodeToWorldTransform(), displayTransform);
 }
 
 void Skin::draw(Renderer* renderer, const Mat4&, uint32_t flags)
@@ -130,7 +131,7 @@ void Skin::draw(Renderer* renderer, const Mat4&, uint32_t flags)
 void Skin::setBone(Bone* bone)
 {
     _bone = bone;
-    if (Armature* armature = _bone ? _bone->getArmature() : nullptr)
+    if (Armature* armature = bone ? bone->getArmature() : nullptr)
         _armature = armature;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "editor-support/studio/armature/ArmatureLink.h"
 #include "editor-support/studio/armature/Datas.h"
 #include "renderer/QuadCommand.h"
 #include "scene/Sprite.h"
@@ -37,15 +38,17 @@ public:
     virtual void setSkinData(const BaseData& data);
     virtual const BaseData& getSkinData() const { return _skinData; }
 
+    // Neither the bone nor its armature is held: both read null once gone, and a skin without them
+    // is placed and drawn as a plain sprite.
     virtual void setBone(Bone* bone);
-    virtual Bone* getBone() const { return _bone; }
+    virtual Bone* getBone() const { return _bone.get(); }
 
     const std::string& getDisplayName() const { return _displayName; }
 
 protected:
     BaseData _skinData;
-    Bone* _bone = nullptr;
-    Armature* _armature = nullptr;
+    Link<Bone> _bone;
+    Link<Armature> _armature;
     tessera::Mat4 _skinTransform;
     std::string _displayName;
     tessera::QuadCommand _quadCommand;

@@ -85,6 +85,8 @@ SceneReader* SceneReader::getInstance()
     return s_sharedReader;
 }
 
+SceneReader* SceneReader::existingInstance() { return s_sharedReader; }
+
 void SceneReader::destroyInstance()
 {
     DictionaryHelper::destroyInstance();

@@ -22,7 +22,7 @@ struct stExpCocoNode;
 class SceneReader
 {
 public:
-    enum class AttachComponentType
+    enum class AttachComponentType : int
     {
         // A render component is attached to a new empty node like any other component.
         ATTACH_TO_NEW_NODE,
@@ -34,6 +34,8 @@ public:
     static constexpr int kMaxNesting = 256;
 
     static SceneReader* getInstance();
+    // The live reader, or null; never makes one.
+    static SceneReader* existingInstance();
     static void destroyInstance();
     static const char* sceneReaderVersion() { return "1.0.0.0"; }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/Log.h"
+#include "core/math/MathBase.h"
 #include "editor-support/studio/ComExtensionData.h"
 #include "editor-support/studio/timeline/Frame.h"
 #include "scene/Node.h"
@@ -130,7 +131,8 @@ void ActionTimeline::step(float delta)
     const float endOffset = static_cast<float>(_time - _frameInternal * static_cast<float>(_endFrame));
     if (endOffset < _frameInternal)
     {
-        _currentFrame = static_cast<int>(_time / _frameInternal);
+        // A huge negative speed drives the time far below zero: the frame saturates.
+        _currentFrame = truncToInt(_time / _frameInternal);
         stepToFrame(_currentFrame);
         emitFrameEndCallFuncs(_currentFrame);
         if (endOffset < 0)

@@ -37,7 +37,7 @@ void foreachNodeDescendant(tessera::Node* parent, const std::function<void(tesse
 
 // The animation of an editor-made node tree: timelines bound to the nodes that carry their action
 // tags, played at 60 frames per second as an action of the tree's root.
-class ActionTimeline : public tessera::Action, public tessera::PlayableProtocol
+class ActionTimeline : public tessera::Action, public tessera::PlayableProtocol, public LinkTarget
 {
 public:
     static ActionTimeline* create();

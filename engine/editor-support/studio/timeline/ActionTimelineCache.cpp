@@ -57,6 +57,8 @@ ActionTimelineCache* ActionTimelineCache::getInstance()
     return _sharedActionCache;
 }
 
+ActionTimelineCache* ActionTimelineCache::existingInstance() { return _sharedActionCache; }
+
 void ActionTimelineCache::destroyInstance()
 {
     delete _sharedActionCache;

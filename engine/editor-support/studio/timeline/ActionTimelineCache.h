@@ -40,6 +40,8 @@ class ActionTimelineCache
 {
 public:
     static ActionTimelineCache* getInstance();
+    // The live cache, or null; never makes one.
+    static ActionTimelineCache* existingInstance();
     static void destroyInstance();
 
     ActionTimelineCache() = default;

@@ -1,13 +1,13 @@
 #include "editor-support/studio/timeline/BoneNode.h"
 
 #include <algorithm>
-#include <limits>
 #include <new>
 #include <stack>
 
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/math/AffineTransform.h"
+#include "core/math/MathBase.h"
 #include "core/math/Vec4.h"
 #include "editor-support/studio/timeline/SkeletonNode.h"
 #include "platform/GLHeaders.h"
@@ -33,18 +33,6 @@ template <class T> void sortByArrival(Vector<T*>& nodes)
 {
     std::vector<T*>& list = nodes.data();
     std::sort(list.begin(), list.end(), [](const T* a, const T* b) { return arrivalKey(a) < arrivalKey(b); });
-}
-
-// Rack sizes come from scene files and scripts: saturated to the int range, not a number as 0.
-int rackSize(float size)
-{
-    if (size != size)
-        return 0;
-    if (size >= static_cast<float>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (size <= static_cast<float>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(size);
 }
 
 } // namespace
@@ -298,13 +286,14 @@ void BoneNode::setBlendFunc(const BlendFunc& blendFunc)
 
 void BoneNode::setDebugDrawLength(float length)
 {
-    _rackLength = rackSize(length);
+    // Scene files and scripts pass any number: NaN gives 0, huge values saturate.
+    _rackLength = truncToInt(length);
     updateVertices();
 }
 
 void BoneNode::setDebugDrawWidth(float width)
 {
-    _rackWidth = rackSize(width);
+    _rackWidth = truncToInt(width);
     updateVertices();
 }
 

@@ -42,6 +42,27 @@ uint8_t lowByte(float value) { return static_cast<uint8_t>(static_cast<int64_t>(
 
 // ---- Frame ----
 
+Frame::~Frame()
+{
+    if (_node)
+        _node->release();
+}
+
+void Frame::setTimeline(Timeline* timeline) { _timeline = timeline; }
+
+Timeline* Frame::getTimeline() const { return _timeline.get(); }
+
+void Frame::setNode(Node* node)
+{
+    if (node == _node)
+        return;
+    if (node)
+        node->retain();
+    if (_node)
+        _node->release();
+    _node = node;
+}
+
 void Frame::apply(float percent)
 {
     if (!_tween)
@@ -65,7 +86,8 @@ float Frame::tweenPercent(float percent)
 
 void Frame::emitEvent()
 {
-    if (ActionTimeline* action = _timeline ? _timeline->getActionTimeline() : nullptr)
+    Timeline* timeline = _timeline.get();
+    if (ActionTimeline* action = timeline ? timeline->getActionTimeline() : nullptr)
         action->emitFrameEvent(this);
 }
 
@@ -357,7 +379,8 @@ void InnerActionFrame::onEnter(Frame*, int)
             log("Animation %s not exists!", _animationName.c_str());
         }
     }
-    ActionTimeline* outer = _timeline ? _timeline->getActionTimeline() : nullptr;
+    Timeline* timeline = _timeline.get();
+    ActionTimeline* outer = timeline ? timeline->getActionTimeline() : nullptr;
     const int duration = outer ? outer->getDuration() : 0;
     const int diff = (start + duration) - (end + static_cast<int>(_frameIndex));
     if (diff < 0)
@@ -487,7 +510,8 @@ void EventFrame::setNode(Node* node) { Frame::setNode(node); }
 void EventFrame::onEnter(Frame*, int currentFrameIndex)
 {
     // The action timeline is asked each time: it may have changed, or gone, since binding.
-    ActionTimeline* action = _timeline ? _timeline->getActionTimeline() : nullptr;
+    Timeline* timeline = _timeline.get();
+    ActionTimeline* action = timeline ? timeline->getActionTimeline() : nullptr;
     if (!action)
         return;
     const int index = static_cast<int>(_frameIndex);

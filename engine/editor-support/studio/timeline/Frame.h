@@ -13,6 +13,7 @@
 #include "core/Color.h"
 #include "core/Ref.h"
 #include "core/math/Vec2.h"
+#include "editor-support/studio/armature/ArmatureLink.h"
 #include "effects/TweenFunction.h"
 
 namespace tessera {
@@ -29,13 +30,15 @@ class Timeline;
 class Frame : public tessera::Ref
 {
 public:
-    ~Frame() override = default;
+    ~Frame() override;
 
     virtual void setFrameIndex(unsigned int frameIndex) { _frameIndex = frameIndex; }
     virtual unsigned int getFrameIndex() const { return _frameIndex; }
-    virtual void setTimeline(Timeline* timeline) { _timeline = timeline; }
-    virtual Timeline* getTimeline() const { return _timeline; }
-    virtual void setNode(tessera::Node* node) { _node = node; }
+    // Not held: reads null once the timeline is gone.
+    virtual void setTimeline(Timeline* timeline);
+    virtual Timeline* getTimeline() const;
+    // Held while set, as a timeline holds its node.
+    virtual void setNode(tessera::Node* node);
     virtual tessera::Node* getNode() const { return _node; }
     virtual void setTween(bool tween) { _tween = tween; }
     virtual bool isTween() const { return _tween; }
@@ -65,7 +68,7 @@ protected:
     bool _enterWhenPassed = false;
     tessera::tweenfunc::TweenType _tweenType = tessera::tweenfunc::Linear;
     std::vector<float> _easingParams;
-    Timeline* _timeline = nullptr;
+    Link<Timeline> _timeline;
     tessera::Node* _node = nullptr;
 };
 
@@ -201,7 +204,7 @@ protected:
     tessera::Vec2 _anchorPoint = tessera::Vec2(0.5f, 0.5f);
 };
 
-enum InnerActionType
+enum InnerActionType : int
 {
     LoopAction,
     NoLoopAction,

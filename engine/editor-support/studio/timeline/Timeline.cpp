@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "core/Log.h"
+#include "editor-support/studio/timeline/ActionTimeline.h"
 #include "scene/Node.h"
 
 using namespace tessera;
@@ -69,8 +71,10 @@ void Timeline::addFrame(Frame* frame)
 
 void Timeline::insertFrame(Frame* frame, int index)
 {
-    if (!frame || index < 0 || index > _frames.size())
+    if (!frame)
         return;
+    TS_RETURN_VOID_IF(index < 0 || index > _frames.size(), "Timeline: frame index %d is outside [0, %d]", index,
+                      static_cast<int>(_frames.size()));
     _frames.insert(index, frame);
     frame->setTimeline(this);
 }
@@ -91,6 +95,10 @@ void Timeline::removeFrame(Frame* frame)
     }
     _frames.eraseObject(frame);
 }
+
+void Timeline::setActionTimeline(ActionTimeline* action) { _actionTimeline = action; }
+
+ActionTimeline* Timeline::getActionTimeline() const { return _actionTimeline.get(); }
 
 void Timeline::setNode(Node* node)
 {

@@ -15,7 +15,8 @@ class ActionTimeline;
 
 // The keyframes of one property of one node, in ascending frame order, and which of them is
 // current. The node it animates is kept alive while bound (a freed node is never touched).
-class Timeline : public tessera::Ref
+// An index outside 0..count given to insertFrame is refused with a log line.
+class Timeline : public tessera::Ref, public LinkTarget
 {
 public:
     static Timeline* create();
@@ -37,8 +38,9 @@ public:
     virtual int getActionTag() const { return _actionTag; }
     virtual void setNode(tessera::Node* node);
     virtual tessera::Node* getNode() const { return _node; }
-    virtual void setActionTimeline(ActionTimeline* action) { _actionTimeline = action; }
-    virtual ActionTimeline* getActionTimeline() const { return _actionTimeline; }
+    // Not held: reads null once the action timeline is gone.
+    virtual void setActionTimeline(ActionTimeline* action);
+    virtual ActionTimeline* getActionTimeline() const;
 
     virtual Timeline* clone();
 
@@ -54,7 +56,7 @@ protected:
     unsigned int _toIndex = 0;
     unsigned int _betweenDuration = 0;
     int _actionTag = 0;
-    ActionTimeline* _actionTimeline = nullptr;
+    Link<ActionTimeline> _actionTimeline;
     tessera::Node* _node = nullptr;
 };
 

@@ -148,40 +148,6 @@ int lua_tessera_audioengine_AudioEngine_getProfile(lua_State* L)
     return bind::arityError(L, bind::Format::StaticN, "ccexp.AudioEngine:getProfile", argc, 1);
 }
 
-// A script function kept in the registry for a native callable: the reference goes with the
-// callable, when it ran or not, unless its state was closed meanwhile.
-class ScriptFunctionRef
-{
-public:
-    ScriptFunctionRef(lua_State* L, int handler) : _state(L), _alive(luaStateAliveFlag(L)), _handler(handler) {}
-    ~ScriptFunctionRef() { release(); }
-    ScriptFunctionRef(const ScriptFunctionRef&) = delete;
-    ScriptFunctionRef& operator=(const ScriptFunctionRef&) = delete;
-
-    // The stack of the engine that runs the state the function lives in; null when that state was
-    // closed or the engine runs another one now.
-    LuaStack* stack() const
-    {
-        if (!*_alive || _handler == 0)
-            return nullptr;
-        LuaEngine* engine = manual::luaEngine();
-        LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
-        return stack && stack->getLuaState() == _state ? stack : nullptr;
-    }
-    int handler() const { return _handler; }
-    void release()
-    {
-        if (_handler != 0 && *_alive)
-            toluafix_remove_function_by_refid(_state, _handler);
-        _handler = 0;
-    }
-
-private:
-    lua_State* _state;
-    std::shared_ptr<const bool> _alive;
-    int _handler;
-};
-
 int lua_tessera_audioengine_AudioEngine_setFinishCallback(lua_State* L)
 {
     const int argc = lua_gettop(L) - 1;
@@ -190,7 +156,7 @@ int lua_tessera_audioengine_AudioEngine_setFinishCallback(lua_State* L)
     int audioID = 0;
     if (!bind::toInt32(L, 2, &audioID, "ccexp.AudioEngine:setFinishCallback") || !lua_isfunction(L, 3))
         return 0;
-    auto function = std::make_shared<ScriptFunctionRef>(L, toluafix_ref_function(L, 3, 0));
+    auto function = std::make_shared<manual::ScriptFunctionRef>(L, toluafix_ref_function(L, 3, 0));
     AudioEngine::setFinishCallback(audioID, [function](int id, const std::string& filePath) {
         LuaStack* stack = function->stack();
         if (!stack)

@@ -3,6 +3,8 @@
 #include "core/Log.h"
 #include "core/ScriptSupport.h"
 #include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/LuaStack.h"
+#include "scripting/lua/LuaStateLifetime.h"
 #include "scripting/lua/tolua_fix.h"
 
 namespace tessera {
@@ -16,6 +18,26 @@ int wrongCount(lua_State* L, const char* display, int argc, int expected)
 int wrongCountBlank(lua_State* L, const char* display, int argc, int expected)
 {
     return bind::arityError(L, bind::Format::Member, display, argc, expected);
+}
+
+ScriptFunctionRef::ScriptFunctionRef(lua_State* L, int handler)
+    : _state(L), _alive(luaStateAliveFlag(L)), _handler(handler)
+{}
+
+LuaStack* ScriptFunctionRef::liveStack() const
+{
+    if (!*_alive)
+        return nullptr;
+    LuaEngine* engine = luaEngine();
+    LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
+    return stack && stack->getLuaState() == _state ? stack : nullptr;
+}
+
+void ScriptFunctionRef::release()
+{
+    if (_handler != 0 && *_alive)
+        toluafix_remove_function_by_refid(_state, _handler);
+    _handler = 0;
 }
 
 LuaEngine* luaEngine()

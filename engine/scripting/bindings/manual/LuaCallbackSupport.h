@@ -6,6 +6,8 @@
 // are taken with bind::self (LuaBindingSupport.h), as in generated code.
 // Main thread only.
 
+#include <memory>
+
 #include <lua.hpp>
 
 #include "core/Vector.h"
@@ -14,6 +16,7 @@
 namespace tessera {
 
 class LuaEngine;
+class LuaStack;
 
 namespace manual {
 
@@ -35,6 +38,30 @@ int callHandler(lua_State* L, int handler, int numArgs);
 // The same, handing the first result (on top of the stack, taken off afterwards) to `read` when
 // the call succeeded.
 void callHandler(lua_State* L, int handler, int numArgs, void (*read)(lua_State* L, void* context), void* context);
+
+// A script function kept in the registry for a native callable: the reference goes with the
+// callable, when it ran or not, unless its state was closed meanwhile.
+class ScriptFunctionRef
+{
+public:
+    ScriptFunctionRef(lua_State* L, int handler);
+    ~ScriptFunctionRef() { release(); }
+    ScriptFunctionRef(const ScriptFunctionRef&) = delete;
+    ScriptFunctionRef& operator=(const ScriptFunctionRef&) = delete;
+
+    // The stack of the engine that runs the state the function lives in; null when that state was
+    // closed, the engine runs another one now, or there is no function (id 0).
+    LuaStack* stack() const { return _handler != 0 ? liveStack() : nullptr; }
+    // The same whatever the id: for callers that let the host report an id that is no function.
+    LuaStack* liveStack() const;
+    int handler() const { return _handler; }
+    void release();
+
+private:
+    lua_State* _state;
+    std::shared_ptr<const bool> _alive;
+    int _handler;
+};
 
 // Reads the engine objects of a list of T (luaType or a subclass) from the
 // stack values first..last, or, when asTable is set, from the elements 1..#t

@@ -1,8 +1,10 @@
-// Hand-written functions of the "ccs" armature classes: the movement and frame
-// event handlers of an animation, the data manager's asynchronous load, and the
-// bone's ignore-movement pair. Handlers live under a LuaArmatureWrapper.
+// Hand-written functions of the "ccs" classes: the movement and frame event
+// handlers of an animation, the data manager's asynchronous load, and the bone's
+// ignore-movement pair (handlers live under a LuaArmatureWrapper); the frame
+// event handler of an action timeline (its callback holds the function).
 
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include <lua.hpp>
@@ -11,10 +13,15 @@
 #include "editor-support/studio/armature/ArmatureAnimation.h"
 #include "editor-support/studio/armature/ArmatureDataManager.h"
 #include "editor-support/studio/armature/Bone.h"
+#include "editor-support/studio/timeline/ActionTimeline.h"
+#include "editor-support/studio/timeline/Frame.h"
 #include "scripting/bindings/LuaBindingSupport.h"
 #include "scripting/bindings/manual/LuaArmatureWrapper.h"
+#include "scripting/bindings/manual/LuaCallbackSupport.h"
 #include "scripting/bindings/manual/LuaManualModules.h"
 #include "scripting/bindings/manual/LuaManualPatch.h"
+#include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/LuaStack.h"
 #include "scripting/lua/tolua_fix.h"
 
 namespace tessera {
@@ -140,6 +147,32 @@ int lua_tessera_studio_Bone_getIgnoreMovementBoneData(lua_State* L)
     return 1;
 }
 
+int lua_tessera_studio_ActionTimeline_setFrameEventCallFunc(lua_State* L)
+{
+    if (!L)
+        return 0;
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return luaL_error(L,
+                          "'setFrameEventCallFunc' function of ActionTimeline has wrong number of arguments: %d, "
+                          "was expecting %d\n",
+                          argc, 1);
+    auto* action = bind::self<studio::timeline::ActionTimeline>(
+        L, "ccs.ActionTimeline", "lua_tessera_studio_ActionTimeline_setFrameEventCallFunc");
+    // The reference goes with the callback: replaced, cleared or with the timeline. A value that is
+    // no function keeps id 0, which the host reports at each event.
+    auto function = std::make_shared<manual::ScriptFunctionRef>(L, toluafix_ref_function(L, 2, 0));
+    action->setFrameEventCallFunc([function](studio::timeline::Frame* frame) {
+        // Nothing reaches a closed state, or one the engine no longer runs.
+        LuaStack* stack = function->liveStack();
+        if (!stack)
+            return;
+        stack->pushObject(frame, getLuaTypeName(frame, "ccs.Frame"));
+        stack->executeFunctionByHandler(function->handler(), 1);
+    });
+    return 0;
+}
+
 const bind::BoundFunction kArmatureAnimation[] = {
     {"setMovementEventCallFunc", lua_tessera_studio_ArmatureAnimation_setMovementEventCallFunc},
     {"setFrameEventCallFunc", lua_tessera_studio_ArmatureAnimation_setFrameEventCallFunc},
@@ -152,10 +185,15 @@ const bind::BoundFunction kBone[] = {
     {"getIgnoreMovementBoneData", lua_tessera_studio_Bone_getIgnoreMovementBoneData},
 };
 
+const bind::BoundFunction kActionTimeline[] = {
+    {"setFrameEventCallFunc", lua_tessera_studio_ActionTimeline_setFrameEventCallFunc},
+};
+
 const manual::PatchRow kStudioPatch[] = {
     {"ccs.ArmatureAnimation", kArmatureAnimation, std::size(kArmatureAnimation)},
     {"ccs.ArmatureDataManager", kArmatureDataManager, std::size(kArmatureDataManager)},
     {"ccs.Bone", kBone, std::size(kBone)},
+    {"ccs.ActionTimeline", kActionTimeline, std::size(kActionTimeline)},
 };
 
 } // namespace
