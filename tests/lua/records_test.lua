@@ -176,3 +176,21 @@ for i = 1, 200 do many[i] = "v" .. i; expected[tostring(i)] = "v" .. i end
 many.extra = 1
 expected.extra = "1"
 check.eq(read(conv.std_map_string_string, many), {ok = true, value = expected}, "200 number keys")
+
+-- Timeline clips: fields through metamethods, odd kinds read as "" and 0, the stack
+-- position given relative to the top.
+local untouchedClip = {name = "untouched", startIndex = 9, endIndex = 9}
+run("animationinfo", conv.animationinfo, {
+    {{name = "idle"}, want = {ok = true, value = {name = "idle", startIndex = 0, endIndex = 0}}},
+    {{name = 12, startIndex = "3", endIndex = 10.9}, want = {ok = true, value = {name = "12", startIndex = 3, endIndex = 10}}},
+    {{name = {}, startIndex = true, endIndex = "x"}, want = {ok = true, value = {name = "", startIndex = 0, endIndex = 0}}},
+    {{startIndex = -1e20, endIndex = 2147483648}, want = {ok = true, value = {name = "", startIndex = -2147483648,
+        endIndex = -2147483648}}},
+    {"idle", want = {ok = false, value = untouchedClip}},
+    {nil, want = {ok = false, value = untouchedClip}},
+})
+local clipProxy = setmetatable({}, {__index = {name = "run", startIndex = 5, endIndex = 15}})
+check.eq(read(conv.animationinfo, clipProxy), {ok = true, value = {name = "run", startIndex = 5, endIndex = 15}},
+    "clip fields are read through an __index table")
+local ok, value = conv.animationinfo({name = "walk", startIndex = 1, endIndex = 2}, -2)
+check.eq({ok, value}, {true, {name = "walk", startIndex = 1, endIndex = 2}}, "a position relative to the top")

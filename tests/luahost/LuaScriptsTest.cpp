@@ -33,6 +33,7 @@
 #include "core/Properties.h"
 #include "core/Scheduler.h"
 #include "core/Touch.h"
+#include "editor-support/studio/timeline/ActionTimeline.h"
 #include "platform/StandardUserDefaults.h"
 #include "platform/UserDefault.h"
 #include "scripting/bindings/LuaBindingSupport.h"
@@ -212,6 +213,15 @@ int conv_std_map_string_string(lua_State* L)
     return 2;
 }
 
+// A timeline clip from a table {name, startIndex, endIndex}; untouched fields show "untouched" and 9.
+int conv_animationinfo(lua_State* L)
+{
+    studio::timeline::AnimationInfo info("untouched", 9, 9);
+    readAt(L, [&](int lo) { return luaval_to_animationInfo(L, lo, &info, "conv"); });
+    animationInfo_to_luaval(L, info);
+    return 2;
+}
+
 // Value readers: ok and the Value read as text (see describe).
 int conv_ccvalue(lua_State* L)
 {
@@ -297,6 +307,7 @@ const luaL_Reg kConv[] = {
     {"std_vector_int", conv_std_vector_int},
     {"std_vector_float", conv_std_vector_float},
     {"std_map_string_string", conv_std_map_string_string},
+    {"animationinfo", conv_animationinfo},
     {nullptr, nullptr},
 };
 

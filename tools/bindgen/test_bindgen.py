@@ -235,6 +235,19 @@ class Rows(Fixture):
         self.assertIn("static_cast<lua_Number>(static_cast<float>(ret))", cpp)
         self.assertIn("static_cast<lua_Number>(static_cast<int>(ret))", cpp)
 
+    def test_bare_names_of_classes_with_a_native_option(self):
+        cpp = self.cpp("class Node : Ref\n    f(Scene*) -> Scene*\nclass Scene : Node  native=tessera::deep::Scene\n"
+                       "    g(Node*)\n")
+        self.assertIn("tessera::deep::Scene* a0 = nullptr;", cpp)
+        self.assertIn('object_to_luaval<tessera::deep::Scene>(tolua_S, "cc.Scene", ret);', cpp)
+        self.assertIn("bind::self<tessera::deep::Scene>", cpp)
+
+    def test_ordered_maps_and_clips(self):
+        cpp = self.cpp("class Node : Ref\n    f(sortedmap<string,string>, AnimationInfo) -> AnimationInfo\n")
+        self.assertIn("std::map<std::string, std::string> a0;", cpp)
+        self.assertIn("luaval_to_animationInfo(tolua_S, 3, &a1", cpp)
+        self.assertIn("animationInfo_to_luaval(tolua_S, ret);", cpp)
+
     def test_name_maps(self):
         cpp = self.cpp("class Node : Ref\n    getNamed() -> Map<string,Scene*>\n")
         self.assertIn("ccmap_string_key_to_luaval(tolua_S, ret);", cpp)

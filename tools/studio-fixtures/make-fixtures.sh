@@ -13,6 +13,9 @@ python3 tools/studio-fixtures/make_scene_assets.py tests/fixtures/studio
 python3 tools/studio-fixtures/make_ui_files.py tests/fixtures/studio
 # The JSON node files of the loader, in a folder of their own (not UI files: no compact twins).
 python3 tools/studio-fixtures/make_jsonnode.py tests/fixtures/studio/nodes
+# The script tests load one scene as a binary file: csd2csb (built with the engine) compiles it.
+csd2csb="${CSD2CSB:-build/default/tools/csd2csb}"
+"$csd2csb" tests/fixtures/studio/timeline.csd tests/fixtures/studio/timeline.csb
 mkdir -p fuzz/seeds/cocobin
 for json in tests/fixtures/studio/*.json; do
   base="${json%.json}"

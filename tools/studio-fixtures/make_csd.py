@@ -12,6 +12,10 @@ sprites.csd       a 64x48 scene of sprites: a frame of sheet.plist, an image fil
                   sheet does not hold (the images are make_scene_assets.py's).
 content.csd       particle systems and tile maps, present, missing and broken.
 tree.csd          a root with three children, the second of which has two children.
+timeline.csd      a root over a blue 32x32 sprite (box.png scaled 2) tagged 1 whose Position
+                  keyframes are 0 (40, 320), 10 (200, 320) and 20 (360, 320), with the frame event
+                  "hit" at 10 and the clip "idle" from 0 to 10; csd2csb compiles it for the script
+                  tests.
 widget_classes.csd      a button, a check box, an image view, a loading bar and a slider, and
 widget_classes_ui.json  the same five widgets as JSON options objects under "button", "checkBox",
                         "imageView", "loadingBar" and "slider", with the same values: make-fixtures.sh
@@ -239,6 +243,30 @@ def tree():
                                                       leaf("grandchild-1") + leaf("grandchild-2")) + leaf("third"))
 
 
+def timeline():
+    animation = """      <Animation Duration="20" Speed="1">
+        <Timeline ActionTag="1" Property="Position">
+          <PointFrame FrameIndex="0" X="40" Y="320" />
+          <PointFrame FrameIndex="10" X="200" Y="320" />
+          <PointFrame FrameIndex="20" X="360" Y="320" />
+        </Timeline>
+        <Timeline ActionTag="1" Property="FrameEvent">
+          <EventFrame FrameIndex="10" Tween="False" Value="hit" />
+        </Timeline>
+      </Animation>
+      <AnimationList>
+        <AnimationInfo Name="idle" StartIndex="0" EndIndex="10" />
+      </AnimationList>
+"""
+    mover = node("SpriteObjectData", "mover", placement(40, 320, sx=2, sy=2, w=16, h=16) + file_data("box.png"),
+                 ActionTag="1", Tag="1")
+    root = ('      <ObjectData Name="timeline" ctype="GameNodeObjectData">\n'
+            '        <Size X="960" Y="640" />\n'
+            '        <Children>%s</Children>\n'
+            '      </ObjectData>\n' % mover)
+    return document("timeline", animation + root)
+
+
 def resource(path, kind="Normal", plist=""):
     """An image as XML attributes and as the JSON object (path, plist, type in that order: the
     compact form reads the path from the first entry and the type from the third)."""
@@ -438,6 +466,7 @@ def main():
         "sprites.csd": sprites(),
         "content.csd": content(),
         "tree.csd": tree(),
+        "timeline.csd": timeline(),
         "panels.csd": panels(),
         "views.csd": views(),
         "animated_leaf.csd": animated_leaf(),

@@ -35,8 +35,14 @@ template <class T> const T* sameKind(Frame* next, const T* self)
     return frame ? frame : self;
 }
 
-// The low 8 bits of a value computed in float and truncated toward zero.
-uint8_t lowByte(float value) { return static_cast<uint8_t>(static_cast<int64_t>(value) & 0xFF); }
+// The low 8 bits of a value computed in float and truncated toward zero; a script's progress may
+// make it NaN or huge, which gives 0.
+uint8_t lowByte(float value)
+{
+    if (!(value > -9.2e18f && value < 9.2e18f))
+        return 0;
+    return static_cast<uint8_t>(static_cast<int64_t>(value) & 0xFF);
+}
 
 } // namespace
 
