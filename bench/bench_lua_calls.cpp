@@ -38,6 +38,8 @@
 //    root with a script function called for every node (each pushed under its own
 //    class), against the same call without a function; the tree is dropped after
 //    each load. Target ratio <= 1.5. `bench_lua_calls --csloader` runs only this case.
+// 9. The same as 7 for the studio module's opener (register_studio_module: the "ccs"
+//    classes and their hand-written patches); target ratio <= 1.2.
 
 #include <algorithm>
 #include <chrono>
@@ -551,22 +553,22 @@ double bestRegistration(const std::function<void(lua_State*)>& prepare, const st
     return best;
 }
 
-void uiRegistration()
+// A module opener into a fresh state that holds the core classes (its bases), per class it
+// registers, against the core registration per class into a state that holds nothing yet. Only
+// the registrations are timed.
+void moduleRegistration(const char* name, void (*open)(lua_State*), const char* table)
 {
     int ccClasses = 0;
-    int uiClasses = 0;
-    // The ui module into a state that holds the core classes (its bases); the core
-    // registration into a state that holds nothing yet. Only the registration is timed.
-    const double ui = bestRegistration([](lua_State* L) { register_all_tessera(L); },
-                                       [](lua_State* L) { register_ui_module(L); }, &uiClasses, "ccui");
+    int classes = 0;
+    const double module = bestRegistration([](lua_State* L) { register_all_tessera(L); }, open, &classes, table);
     const double cc =
         bestRegistration([](lua_State*) {}, [](lua_State* L) { register_all_tessera(L); }, &ccClasses, "cc");
-    const double uiPerClass = ui / std::max(uiClasses, 1);
+    const double perClass = module / std::max(classes, 1);
     const double ccPerClass = cc / std::max(ccClasses, 1);
-    std::printf("  register_ui_module per class       %8.2f us (%d classes)   register_all_tessera per class %8.2f us "
+    std::printf("  %-27s per class %8.2f us (%d classes)   register_all_tessera per class %8.2f us "
                 "(%d)   ratio %.2f%s\n",
-                uiPerClass * 1e6, uiClasses, ccPerClass * 1e6, ccClasses, uiPerClass / ccPerClass,
-                uiPerClass / ccPerClass <= 1.2 ? "" : "  (over 1.2)");
+                name, perClass * 1e6, classes, ccPerClass * 1e6, ccClasses, perClass / ccPerClass,
+                perClass / ccPerClass <= 1.2 ? "" : "  (over 1.2)");
 }
 
 // A scene document of 10 groups of 99 plain nodes: 1,000 nodes below the root.
@@ -676,7 +678,8 @@ int main(int argc, char** argv)
         boundCalls(stack);
         actionFrames(stack);
         registration();
-        uiRegistration();
+        moduleRegistration("register_ui_module", [](lua_State* L) { register_ui_module(L); }, "ccui");
+        moduleRegistration("register_studio_module", [](lua_State* L) { register_studio_module(L); }, "ccs");
         csloaderCallbacks(root);
     }
     stack->release();
