@@ -1,7 +1,7 @@
--- The "ccs" skin, scene components, scene reader and timeline cache: what
--- scripts read back, the forms picked by count and type with their texts, a
--- scene file in both attach modes, skins without bone or armature, and
--- singletons kept past destroyInstance.
+-- The "ccs" skin, scene components, UI-file reader, scene reader and timeline
+-- cache: what scripts read back, the forms picked by count and type with their
+-- texts, UI files and a scene file in both attach modes, skins without bone or
+-- armature, and singletons kept past destroyInstance.
 local check = require "check"
 
 local function failure(fn, ...)
@@ -30,7 +30,7 @@ local function functionCount(class)
 end
 check.cases("functions per class", {
     {"Skin", want = 8}, {"ComAttribute", want = 11}, {"ComAudio", want = 30}, {"ComController", want = 3},
-    {"ComRender", want = 4}, {"SceneReader", want = 7}, {"ActionTimelineCache", want = 13},
+    {"ComRender", want = 4}, {"GUIReader", want = 7}, {"SceneReader", want = 7}, {"ActionTimelineCache", want = 13},
 }, function(case) return functionCount(ccs[case[1]]) end)
 check.eq({ccs.ComAudio["end"], ccs.SceneReader.retain, ccs.ActionTimelineCache.retain, ccs.Skin.setSpriteFrame ~= nil},
     {nil, nil, nil, true}, "no function named end; the singletons are no Ref; a skin is a sprite")
@@ -76,6 +76,18 @@ check.eq({audio:getFile(), audio:isLoop(), type(audio:playEffect()), audio:endTo
     "number", true}, "audio's file, loop, effect id, end")
 local render = ccs.ComRender:create(nil, "look")
 check.eq({tolua.type(render), render:getName()}, {"ccs.ComRender", "look"}, "a render component of a null node")
+
+-- The UI-file reader.
+local gui = ccs.GUIReader:getInstance()
+local json = gui:widgetFromJsonFile("ui_v1600.json")
+local compact = gui:widgetFromBinaryFile("ui_v1600.csb")
+check.eq({tolua.type(gui), gui == ccs.GUIReader:getInstance(), tolua.type(json), #json:getChildren() > 0,
+    tolua.type(compact), gui:widgetFromJsonFile("none.json"), gui:getVersionInteger("1.6.0.0"),
+    gui:getVersionInteger("1.6")}, {"ccs.GUIReader", true, "ccui.Layout", true, "ccui.Layout", nil, 1600, 0},
+    "UI files, JSON and compact, typed by their root widget; versions as numbers")
+gui:setFilePath("ui/")
+check.eq(gui:getFilePath(), "ui/", "the file path")
+check.eq(failure(gui.getVersionInteger, gui, {}), invalid("GUIReader", "getVersionInteger"), "a table is no text")
 
 -- The scene reader: both attach modes, the version, a target scripts cannot set.
 local reader = ccs.SceneReader:getInstance()
@@ -124,11 +136,14 @@ check.eq({skin:getBone(), #skin:getNodeToWorldTransformAR()}, {nil, 16}, "a gone
 
 -- Singletons kept past destroyInstance: refused, never followed.
 local keptReader, keptCache = ccs.SceneReader:getInstance(), ccs.ActionTimelineCache:getInstance()
+local keptGui = ccs.GUIReader:getInstance()
 ccs.SceneReader:destroyInstance()
 ccs.ActionTimelineCache:destroyInstance()
+ccs.GUIReader:destroyInstance()
 check.cases("gone singletons", {
     {{keptReader.getNodeByTag, keptReader, 10}, want = "invalid 'cobj' in function 'lua_tessera_studio_SceneReader_getNodeByTag'"},
     {{keptReader.setTarget, keptReader, 1}, want = "invalid 'cobj' in function 'lua_tessera_studio_SceneReader_setTarget'"},
+    {{keptGui.getFilePath, keptGui}, want = "invalid 'cobj' in function 'lua_tessera_studio_GUIReader_getFilePath'"},
     {{keptCache.purge, keptCache}, want = "invalid 'cobj' in function 'lua_tessera_studio_ActionTimelineCache_purge'"},
     {{keptCache.createActionFromJson, keptCache, "a.json"},
         want = "invalid 'cobj' in function 'lua_tessera_studio_ActionTimelineCache_createActionFromJson'"},
@@ -149,7 +164,8 @@ local function sweepObjects()
         {ccs.ComController, hero:getComponent("CCComController")},
         {ccs.ComRender, ccs.ComRender:create()}, {ccs.ComRender, hero:getComponent("look")},
         {ccs.SceneReader, ccs.SceneReader:getInstance()}, {ccs.ActionTimelineCache, ccs.ActionTimelineCache:getInstance()},
-        {ccs.SceneReader, keptReader}, {ccs.ActionTimelineCache, keptCache},
+        {ccs.GUIReader, ccs.GUIReader:getInstance()},
+        {ccs.SceneReader, keptReader}, {ccs.ActionTimelineCache, keptCache}, {ccs.GUIReader, keptGui},
     }
 end
 local odd = {nil, -1, "", {}, 2 ^ 31 - 1, 0 / 0, cc.Node:create()}
@@ -180,6 +196,7 @@ odd[7]:release()
 holder:removeFromParent()
 ccs.SceneReader:destroyInstance()
 ccs.ActionTimelineCache:destroyInstance()
+ccs.GUIReader:destroyInstance()
 host.drain()
 host.tick(2)
 check.truthy(calls > 2000, "odd arguments were tried (" .. calls .. " calls)")

@@ -40,6 +40,35 @@ check.cases("functions per class", {
 check.eq({ccs.RotationSkewFrame.setSkewX ~= nil, ccs.SkeletonNode.displaySkin ~= nil, ccs.ActionTimeline.step ~= nil,
     ccs.Frame.retain ~= nil}, {true, true, true, true}, "bases: skew, bone node, action, Ref")
 
+-- The module's classes in their registration order: each registered once, under its own type.
+local order = {"Frame", "PlayableFrame", "ActionTimelineNode", "ActionFrame", "ActionRotationFrame", "BlendFuncFrame",
+    "BoneNode", "SkeletonNode", "ScaleFrame", "Tween", "ContourData", "ActionTimeline", "InnerActionFrame",
+    "ActionTimelineData", "DisplayData", "ArmatureDisplayData", "MovementData", "ArmatureDataManager", "ColorFrame",
+    "BatchNode", "BaseData", "FrameData", "Timeline", "ComController", "BoneData", "ComRender", "SkewFrame",
+    "RotationSkewFrame", "ParticleDisplayData", "ActionFadeFrame", "VisibleFrame", "PositionFrame", "RotationFrame",
+    "ArmatureData", "ActionObject", "Skin", "MovementBoneData", "EventFrame", "DisplayManager", "GUIReader",
+    "ArmatureAnimation", "Armature", "SpriteDisplayData", "ActionManagerEx", "Bone", "ZOrderFrame", "ActionTintFrame",
+    "TextureData", "ActionMoveFrame", "SceneReader", "ActionTimelineCache", "AlphaFrame", "ComAudio",
+    "ComExtensionData", "AnimationData", "AnchorPointFrame", "ActionScaleFrame", "TextureFrame", "ComAttribute"}
+-- The UI files' keyframe action classes come with their own table.
+local later = {ActionFrame = true, ActionRotationFrame = true, ActionFadeFrame = true, ActionObject = true,
+    ActionManagerEx = true, ActionTintFrame = true, ActionMoveFrame = true, ActionScaleFrame = true}
+local registry = debug.getregistry()
+local unregistered, inOrder = {}, {}
+for _, name in ipairs(order) do
+    inOrder[name] = true
+    if not later[name] and registry["ccs." .. name] ~= ccs[name] or not ccs[name] and not later[name] then
+        unregistered[#unregistered + 1] = name
+    end
+end
+local strangers = {}
+for name, class in pairs(ccs) do
+    if type(class) == "table" and registry["ccs." .. name] == class and not inOrder[name] and name ~= "CustomGUIReader" then
+        strangers[#strangers + 1] = name
+    end
+end
+check.eq({#order, unregistered, strangers}, {59, {}, {}}, "every class of the order is registered, none beside it")
+
 -- Keyframe properties.
 local alpha = ccs.AlphaFrame:create()
 alpha:setAlpha(300)
