@@ -376,7 +376,7 @@ TEST_F(TimelineTest, TimelinesHoldTheirNodeAndLetGoOfFramesAndActions)
 
     timeline->addFrame(frame);
     timeline->setNode(node);
-    EXPECT_EQ(node->getReferenceCount(), 2u);
+    EXPECT_EQ(node->getReferenceCount(), 3u) << "held by the timeline and by its frame";
     action->addTimeline(timeline);
     EXPECT_EQ(timeline->getActionTimeline(), action);
     action->release();
