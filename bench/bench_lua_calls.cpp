@@ -678,8 +678,10 @@ int main(int argc, char** argv)
         boundCalls(stack);
         actionFrames(stack);
         registration();
-        moduleRegistration("register_ui_module", [](lua_State* L) { register_ui_module(L); }, "ccui");
-        moduleRegistration("register_studio_module", [](lua_State* L) { register_studio_module(L); }, "ccs");
+        moduleRegistration(
+            "register_ui_module", [](lua_State* L) { register_ui_module(L); }, "ccui");
+        moduleRegistration(
+            "register_studio_module", [](lua_State* L) { register_studio_module(L); }, "ccs");
         csloaderCallbacks(root);
     }
     stack->release();
