@@ -243,20 +243,11 @@ int host_element(lua_State* L)
 }
 
 const luaL_Reg kHost[] = {
-    {"fail", host_fail},
-    {"pass", host_pass},
-    {"tick", host_tick},
-    {"pixel", host_pixel},
-    {"capture", host_capture},
-    {"write", host_write},
-    {"png", host_png},
-    {"boxfont", host_boxfont},
-    {"drain", host_drain},
-    {"fixture", host_fixture},
-    {"loadnode", host_loadnode},
-    {"touch", scriptview_test::host_touch},
-    {"element", host_element},
-    {nullptr, nullptr},
+    {"fail", host_fail},       {"pass", host_pass},         {"tick", host_tick},
+    {"pixel", host_pixel},     {"capture", host_capture},   {"write", host_write},
+    {"png", host_png},         {"boxfont", host_boxfont},   {"drain", host_drain},
+    {"fixture", host_fixture}, {"loadnode", host_loadnode}, {"touch", scriptview_test::host_touch},
+    {"element", host_element}, {nullptr, nullptr},
 };
 
 std::vector<std::string> listScripts()
