@@ -9,8 +9,7 @@
 // letters, digits and space are boxes), each returning the full path.
 // host.drain() releases what only the autorelease pool holds; host.touch(phase,
 // {id, x, y}...) injects touches in view coordinates (y down);
-// host.element(e) -> the fields of a rich element as a table; host.loadnode(file)
-// loads a scene file's node tree (CSLoader::createNode) for scripts.
+// host.element(e) -> the fields of a rich element as a table.
 
 #include <dirent.h>
 
@@ -22,7 +21,6 @@
 
 #include "HostTouch.h"
 #include "core/AutoreleasePool.h"
-#include "editor-support/studio/CSLoader.h"
 #include "director/DirectorFixture.h"
 #include "fontwriter/FontWriter.h"
 #include "platform/Image.h"
@@ -106,13 +104,6 @@ int traceback(lua_State* L)
 int host_fixture(lua_State* L)
 {
     lua_pushstring(L, (std::string(TESSERA_FIXTURES_DIR) + "/" + luaL_checkstring(L, 1)).c_str());
-    return 1;
-}
-
-// loadnode(file) -> the root node of the scene file, or nil.
-int host_loadnode(lua_State* L)
-{
-    object_to_luaval<Node>(L, "cc.Node", CSLoader::createNode(luaL_checkstring(L, 1)));
     return 1;
 }
 
@@ -243,11 +234,19 @@ int host_element(lua_State* L)
 }
 
 const luaL_Reg kHost[] = {
-    {"fail", host_fail},       {"pass", host_pass},         {"tick", host_tick},
-    {"pixel", host_pixel},     {"capture", host_capture},   {"write", host_write},
-    {"png", host_png},         {"boxfont", host_boxfont},   {"drain", host_drain},
-    {"fixture", host_fixture}, {"loadnode", host_loadnode}, {"touch", scriptview_test::host_touch},
-    {"element", host_element}, {nullptr, nullptr},
+    {"fail", host_fail},
+    {"pass", host_pass},
+    {"tick", host_tick},
+    {"pixel", host_pixel},
+    {"capture", host_capture},
+    {"write", host_write},
+    {"png", host_png},
+    {"boxfont", host_boxfont},
+    {"drain", host_drain},
+    {"fixture", host_fixture},
+    {"touch", scriptview_test::host_touch},
+    {"element", host_element},
+    {nullptr, nullptr},
 };
 
 std::vector<std::string> listScripts()

@@ -90,9 +90,9 @@ check.cases("createTimeline", {
     {function() return failure(cc.CSLoader.createTimeline, cc.CSLoader, TREE, 1) end,
         want = "cc.CSLoader:createTimeline has wrong number of arguments: 2, was expecting 1\n "},
 }, function(case) return case[1]() end)
-if ccs.ActionTimeline then
-    check.eq(tolua.type(cc.CSLoader:createTimeline(TREE)), "ccs.ActionTimeline", "a scene file's timeline")
-end
+-- The timeline cache refuses a scene file without animation (tree.csb has none).
+check.eq({tolua.type(cc.CSLoader:createTimeline(host.fixture("studio/timeline.csb"))), cc.CSLoader:createTimeline(TREE)},
+    {"ccs.ActionTimeline", nil}, "a scene file's timeline; none for a file without animation")
 
 -- createNode's and the generated rows' texts.
 local own = cc.CSLoader:new()
