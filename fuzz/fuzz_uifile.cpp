@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include <sanitizer/lsan_interface.h>
+
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -22,6 +24,7 @@
 #include "renderer/TextureCache.h"
 #include "scene/SpriteFrameCache.h"
 #include "ui/Layout.h"
+#include "ui/Text.h"
 
 using namespace tessera;
 
@@ -62,6 +65,8 @@ void draw(ui::Widget* root)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // What the view, the director and the font libraries keep for the whole run is no finding.
+    __lsan::ScopedDisabler keptForTheRun;
     platform::setBundlePath(fuzz_support::scratchFolder());
     platform::setWritablePath(fuzz_support::scratchFolder());
     setenv("EGL_PLATFORM", "surfaceless", 0);
@@ -72,6 +77,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         view->retain();
         Director::getInstance()->setOpenGLView(view);
         s_haveView = true;
+        // A system-font text once: the font library keeps its first lookups for good.
+        draw(ui::Text::create("Aa", "Arial", 12));
+        PoolManager::getInstance()->getCurrentPool()->clear();
     }
     studio::GUIReader::getInstance()->registerTypeAndCallBack(
         "ProbeWidget", &FuzzWidget::createInstance, &s_customReader, parseselector(FuzzCustomReader::setCustomProps));
