@@ -22,6 +22,8 @@
 #include "platform/linux/GLViewImpl.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
+#include "scene/FontAtlasCache.h"
+#include "scene/FontFNT.h"
 #include "scene/SpriteFrameCache.h"
 #include "ui/Layout.h"
 #include "ui/Text.h"
@@ -103,5 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PoolManager::getInstance()->getCurrentPool()->clear();
     SpriteFrameCache::getInstance()->removeSpriteFrames();
     director->getTextureCache()->removeUnusedTextures();
+    // Texts of every size and font make atlases the caches keep.
+    FontAtlasCache::purgeCachedData();
+    FontFNT::purgeCachedData();
     return 0;
 }
