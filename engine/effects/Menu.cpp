@@ -9,6 +9,7 @@
 #include "core/EventDispatcher.h"
 #include "core/EventListenerTouch.h"
 #include "core/Log.h"
+#include "core/math/MathBase.h"
 #include "core/StringUtils.h"
 #include "effects/MenuItem.h"
 #include "scene/Camera.h"
@@ -28,17 +29,6 @@ unsigned int toUnsigned(float value)
     if (value >= 4294967295.0f)
         return UINT_MAX;
     return static_cast<unsigned int>(value);
-}
-
-int toInt(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
 }
 
 // The larger of a running whole-number extent and a content extent; NaN keeps the extent.
@@ -340,7 +330,7 @@ void Menu::alignItemsInColumnsWithArray(const ValueVector& rows)
     int columns = 0;
     float w = 0.0f;
     float x = 0.0f;
-    float y = static_cast<float>(toInt(static_cast<double>(height / 2)));
+    float y = static_cast<float>(truncToInt(static_cast<double>(height / 2)));
     for (ssize_t i = 0; i < placeable; ++i)
     {
         Node* child = _children.at(i);
@@ -395,13 +385,13 @@ void Menu::alignItemsInRowsWithArray(const ValueVector& columns)
             break;
         const int rows = entryAt(columns, column);
         columnWidth = widen(columnWidth, child->getContentSize().width);
-        columnHeight += toInt(static_cast<double>(child->getContentSize().height) + 5.0);
+        columnHeight += truncToInt(static_cast<double>(child->getContentSize().height) + 5.0);
         ++occupied;
         ++placeable;
         if (occupied >= rows)
         {
-            widths.push_back(toInt(static_cast<double>(columnWidth)));
-            heights.push_back(toInt(static_cast<double>(columnHeight)));
+            widths.push_back(truncToInt(static_cast<double>(columnWidth)));
+            heights.push_back(truncToInt(static_cast<double>(columnHeight)));
             width += static_cast<int64_t>(columnWidth) + 10;
             occupied = 0;
             columnWidth = 0;
@@ -412,8 +402,8 @@ void Menu::alignItemsInRowsWithArray(const ValueVector& columns)
     // A last column with fewer items than its entry is measured as it stands.
     if (occupied > 0)
     {
-        widths.push_back(toInt(static_cast<double>(columnWidth)));
-        heights.push_back(toInt(static_cast<double>(columnHeight)));
+        widths.push_back(truncToInt(static_cast<double>(columnWidth)));
+        heights.push_back(truncToInt(static_cast<double>(columnHeight)));
         width += static_cast<int64_t>(columnWidth) + 10;
     }
     if (placeable < _children.size())
@@ -426,7 +416,7 @@ void Menu::alignItemsInRowsWithArray(const ValueVector& columns)
     columnWidth = 0;
     occupied = 0;
     int rows = 0;
-    float x = static_cast<float>(-toInt(static_cast<double>(width / 2)));
+    float x = static_cast<float>(-truncToInt(static_cast<double>(width / 2)));
     float y = 0.0f;
     for (ssize_t i = 0; i < placeable; ++i)
     {

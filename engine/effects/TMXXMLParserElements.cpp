@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "core/QWAllocator.h"
 #include "core/ZipUtils.h"
+#include "core/math/MathBase.h"
 #include "effects/TMXXMLParser.h"
 #include "platform/FileUtils.h"
 
@@ -26,18 +27,6 @@ const Value& attribute(const ValueMap& attributes, const char* name)
 }
 
 bool hasAttribute(const ValueMap& attributes, const char* name) { return attributes.count(name) != 0; }
-
-// Truncation that is defined for every double (NaN gives 0, the rest is clamped).
-int truncToInt(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
-}
 
 // Decimal integer prefix of the text (atoi without overflow).
 int parseInt(const std::string& text)

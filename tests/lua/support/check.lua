@@ -51,4 +51,33 @@ function check.cases(name, cases, fn)
     end
 end
 
+-- Calls every script function of each {class, object} entry (but those named in
+-- `skip`) on its object with 0..maxArgc copies of each odd value, under pcall;
+-- `afterEach` runs after each entry. Returns the number of calls made.
+function check.sweep(entries, odd, maxArgc, skip, afterEach)
+    local calls = 0
+    for _, entry in ipairs(entries) do
+        local class, object = entry[1], entry[2]
+        local fnames = {}
+        for key, value in pairs(class) do
+            if type(value) == "function" and not key:find("^[_.]") and not skip[key] then
+                fnames[#fnames + 1] = key
+            end
+        end
+        table.sort(fnames)
+        for _, fname in ipairs(fnames) do
+            for v = 1, #odd do
+                for argc = 0, maxArgc do
+                    local args = {}
+                    for i = 1, argc do args[i] = odd[v] end
+                    pcall(class[fname], object, unpack(args, 1, argc))
+                    calls = calls + 1
+                end
+            end
+        end
+        if afterEach then afterEach() end
+    end
+    return calls
+end
+
 return check

@@ -276,27 +276,7 @@ local function sweepObjects()
     }
 end
 local odd = {nil, -1, "", {}, 2 ^ 31 - 1}
-local calls = 0
-for _, entry in ipairs(sweepObjects()) do
-    local class, object = entry[1], entry[2]
-    local fnames = {}
-    for key, value in pairs(class) do
-        if type(value) == "function" and not key:find("^[_.]") and key ~= "new" and key ~= "create" then
-            fnames[#fnames + 1] = key
-        end
-    end
-    table.sort(fnames)
-    for _, fname in ipairs(fnames) do
-        for v = 1, #odd do
-            for argc = 0, 3 do
-                local args = {}
-                for i = 1, argc do args[i] = odd[v] end
-                pcall(class[fname], object, unpack(args, 1, argc))
-                calls = calls + 1
-            end
-        end
-    end
-end
+local calls = check.sweep(sweepObjects(), odd, 3, {new = true, create = true})
 host.tick(3)
 sweepScene:removeFromParent()
 host.drain()

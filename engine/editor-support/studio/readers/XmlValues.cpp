@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "core/math/MathBase.h"
+
 namespace studio {
 namespace xml {
 
@@ -34,17 +36,7 @@ float toFloat(const char* text)
     return static_cast<float>(value);
 }
 
-int toTruncatedInt(const char* text)
-{
-    const float value = toFloat(text);
-    if (value != value)
-        return 0;
-    if (value >= static_cast<float>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<float>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
-}
+int toTruncatedInt(const char* text) { return tessera::truncToInt(toFloat(text)); }
 
 bool toBool(const char* text) { return text && std::strcmp(text, "True") == 0; }
 
