@@ -86,13 +86,15 @@ ArmatureNodeReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* obj
     }
     const studio::ContentElement element(objectData);
     auto fileData = flatbuffers::CreateResourceItemData(*builder, 0, builder->CreateString(element.path));
+    // Strings are written before the table starts: nothing may be created while it is open.
+    auto animationName = builder->CreateString(currentAnimationName);
 
     flatbuffers::ArmatureNodeOptionsBuilder options(*builder);
     options.add_nodeOptions(flatbuffers::Offset<flatbuffers::WidgetOptions>(nodeOptions.o));
     options.add_fileData(fileData);
     options.add_isLoop(isLoop);
     options.add_isAutoPlay(isAutoPlay);
-    options.add_currentAnimationName(builder->CreateString(currentAnimationName));
+    options.add_currentAnimationName(animationName);
     return flatbuffers::Offset<flatbuffers::Table>(options.Finish().o);
 }
 
