@@ -25,6 +25,16 @@ local function layerOf(map, name)
 end
 
 -- Makers by class; each call gives a fresh object.
+-- One loaded web view serves every call: each view that loads starts a web process of its
+-- own, and a view per call would start hundreds at once beside the other test areas.
+local sharedWebView
+local function loadedWebView()
+    if not sharedWebView then
+        sharedWebView = ccexp.WebView:create():loadHTMLString("<p>odd</p>")
+        sharedWebView:retain()
+    end
+    return sharedWebView
+end
 local makers = {
     ["cc.Material"] = {
         function() return cc.Material:createWithFilename("view/data/shaded.material") end,
@@ -73,7 +83,7 @@ local makers = {
     },
     ["ccexp.WebView"] = {
         function() return ccexp.WebView:new() end,
-        function() return ccexp.WebView:create():loadHTMLString("<p>odd</p>") end,
+        function() return loadedWebView() end,
     },
     ["cc.TileMapAtlas"] = {
         function() return cc.TileMapAtlas:new() end,
@@ -131,6 +141,7 @@ for luaType, list in pairs(makers) do
 end
 check.truthy(tried > 10000, "members were called with odd arguments (" .. tried .. " calls)")
 for _, o in ipairs(others) do o:release() end
+if sharedWebView then sharedWebView:release() end
 texture:release()
 scene:removeAllChildren()
 host.tick(1)
