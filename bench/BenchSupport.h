@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,4 +48,20 @@ inline std::string writeTempFile(const char* prefix, const std::string& bytes)
     const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     close(fd);
     return ok ? name : std::string();
+}
+
+// Best time of one call of each function in seconds, over interleaved rounds (so a
+// slow moment of the machine hits every function alike).
+inline std::vector<double> bestTimes(const std::vector<std::function<void()>>& fns, int rounds)
+{
+    using clock = std::chrono::steady_clock;
+    std::vector<double> best(fns.size(), 1e30);
+    for (int round = 0; round < rounds; ++round)
+        for (size_t f = 0; f < fns.size(); ++f)
+        {
+            const auto t0 = clock::now();
+            fns[f]();
+            best[f] = std::min(best[f], std::chrono::duration<double>(clock::now() - t0).count());
+        }
+    return best;
 }

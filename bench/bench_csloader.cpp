@@ -4,6 +4,8 @@
 // values decoded beforehand. Prints both times, the verification alone and the ratio
 // loader / loop (target: <= 1.5).
 
+#include "BenchSupport.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -164,22 +166,6 @@ int countNodes(Node* node)
     return count;
 }
 
-// Best time per call of each function, in interleaved rounds (the best round counts, so load from
-// elsewhere on the machine drops out of the comparison).
-std::vector<double> timePerCall(const std::vector<std::function<void()>>& fns, int rounds)
-{
-    using clock = std::chrono::steady_clock;
-    std::vector<double> best(fns.size(), 1e30);
-    for (int round = 0; round < rounds; ++round)
-        for (size_t f = 0; f < fns.size(); ++f)
-        {
-            const auto t0 = clock::now();
-            fns[f]();
-            best[f] = std::min(best[f], std::chrono::duration<double>(clock::now() - t0).count());
-        }
-    return best;
-}
-
 } // namespace
 
 int main()
@@ -230,19 +216,19 @@ int main()
 
     volatile bool verified = false;
     const std::vector<double> t =
-        timePerCall({[&] {
-                         CSLoader::createNode(data);
-                         pools->getCurrentPool()->clear();
-                     },
-                     [&] {
-                         build(decoded);
-                         pools->getCurrentPool()->clear();
-                     },
-                     [&] {
-                         verified =
-                             loader->verifyBuffer(data.getBytes(), static_cast<size_t>(data.getSize()), "bench", false);
-                     }},
-                    30);
+        bestTimes({[&] {
+                       CSLoader::createNode(data);
+                       pools->getCurrentPool()->clear();
+                   },
+                   [&] {
+                       build(decoded);
+                       pools->getCurrentPool()->clear();
+                   },
+                   [&] {
+                       verified =
+                           loader->verifyBuffer(data.getBytes(), static_cast<size_t>(data.getSize()), "bench", false);
+                   }},
+                  30);
     std::printf("scene of %d nodes (%d sprites), %zd bytes\n", loadedNodes, kGroups * ((kPerGroup + 1) / 2),
                 data.getSize());
     std::printf("%-44s %10.3f ms\n", "CSLoader::createNode (data)", t[0] * 1e3);

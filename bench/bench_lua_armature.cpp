@@ -7,6 +7,8 @@
 // same four values (the bone, the event name, two frame indexes) pushed by
 // hand; same run, interleaved batches. Target ratio <= 1.5.
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,23 +29,6 @@ using namespace tessera;
 namespace {
 
 constexpr int kEvents = 1000;
-
-// Best time per call in seconds of each function, over interleaved rounds.
-std::vector<double> timePerCall(const std::vector<std::function<void()>>& fns, int rounds = 40)
-{
-    using clock = std::chrono::steady_clock;
-    std::vector<double> best(fns.size(), 1e30);
-    for (int round = 0; round < rounds; ++round)
-    {
-        for (size_t f = 0; f < fns.size(); ++f)
-        {
-            const auto t0 = clock::now();
-            fns[f]();
-            best[f] = std::min(best[f], std::chrono::duration<double>(clock::now() - t0).count());
-        }
-    }
-    return best;
-}
 
 } // namespace
 
@@ -69,25 +54,26 @@ int main()
     lua_settop(L, 0);
     PoolManager::getInstance()->getCurrentPool()->clear();
 
-    const std::vector<double> t = timePerCall({
-        [&] {
-            for (int i = 0; i < kEvents; ++i)
-                animation->frameEvent(bone, "step", 10, i);
-            animation->update(0);
-            PoolManager::getInstance()->getCurrentPool()->clear();
-        },
-        [&] {
-            for (int i = 0; i < kEvents; ++i)
-            {
-                stack->pushObject(bone, "ccs.Bone");
-                stack->pushString("step");
-                stack->pushInt(10);
-                stack->pushInt(i);
-                stack->executeFunctionByHandler(handler, 4);
-                stack->clean();
-            }
-        },
-    });
+    const std::vector<double> t = bestTimes({
+                                                [&] {
+                                                    for (int i = 0; i < kEvents; ++i)
+                                                        animation->frameEvent(bone, "step", 10, i);
+                                                    animation->update(0);
+                                                    PoolManager::getInstance()->getCurrentPool()->clear();
+                                                },
+                                                [&] {
+                                                    for (int i = 0; i < kEvents; ++i)
+                                                    {
+                                                        stack->pushObject(bone, "ccs.Bone");
+                                                        stack->pushString("step");
+                                                        stack->pushInt(10);
+                                                        stack->pushInt(i);
+                                                        stack->executeFunctionByHandler(handler, 4);
+                                                        stack->clean();
+                                                    }
+                                                },
+                                            },
+                                            40);
     lua_getglobal(L, "sum");
     const double sum = lua_tonumber(L, -1);
     lua_settop(L, 0);

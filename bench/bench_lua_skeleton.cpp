@@ -8,6 +8,8 @@
 // prebuilt table of the same shape; same run, interleaved batches. Drawing is
 // synchronous, so notices are delivered at once. Target ratio <= 1.5.
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,23 +37,6 @@ using namespace tessera;
 namespace {
 
 constexpr int kNotices = 1000;
-
-// Best time per batch in seconds of each function, over interleaved rounds.
-std::vector<double> timePerBatch(const std::vector<std::function<void()>>& fns, int rounds = 40)
-{
-    using clock = std::chrono::steady_clock;
-    std::vector<double> best(fns.size(), 1e30);
-    for (int round = 0; round < rounds; ++round)
-    {
-        for (size_t f = 0; f < fns.size(); ++f)
-        {
-            const auto t0 = clock::now();
-            fns[f]();
-            best[f] = std::min(best[f], std::chrono::duration<double>(clock::now() - t0).count());
-        }
-    }
-    return best;
-}
 
 } // namespace
 
@@ -109,19 +94,20 @@ int main()
     std::copy_n("first", sizeof("first"), event->stringValue);
     PoolManager::getInstance()->getCurrentPool()->clear();
 
-    const std::vector<double> t = timePerBatch({
-        [&] {
-            for (int i = 0; i < kNotices; ++i)
-                node->onAnimationStateEvent(entry, SP_ANIMATION_EVENT, event);
-        },
-        [&] {
-            for (int i = 0; i < kNotices; ++i)
-            {
-                lua_rawgeti(L, LUA_REGISTRYINDEX, shaped);
-                stack->executeFunctionByHandler(handler, 1);
-            }
-        },
-    });
+    const std::vector<double> t = bestTimes({
+                                                [&] {
+                                                    for (int i = 0; i < kNotices; ++i)
+                                                        node->onAnimationStateEvent(entry, SP_ANIMATION_EVENT, event);
+                                                },
+                                                [&] {
+                                                    for (int i = 0; i < kNotices; ++i)
+                                                    {
+                                                        lua_rawgeti(L, LUA_REGISTRYINDEX, shaped);
+                                                        stack->executeFunctionByHandler(handler, 1);
+                                                    }
+                                                },
+                                            },
+                                            40);
     lua_getglobal(L, "sum");
     const double sum = lua_tonumber(L, -1);
     lua_settop(L, 0);

@@ -5,6 +5,8 @@
 // loop that computes the same values from the same keyframes and calls the same Node setters.
 // Same run, interleaved rounds. Target ratio <= 1.5.
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -99,20 +101,6 @@ void direct(const std::vector<Node*>& nodes, int f)
     }
 }
 
-std::vector<double> bestOf(const std::vector<std::function<void()>>& fns, int rounds)
-{
-    using clock = std::chrono::steady_clock;
-    std::vector<double> best(fns.size(), 1e30);
-    for (int round = 0; round < rounds; ++round)
-        for (size_t f = 0; f < fns.size(); ++f)
-        {
-            const auto t0 = clock::now();
-            fns[f]();
-            best[f] = std::min(best[f], std::chrono::duration<double>(clock::now() - t0).count());
-        }
-    return best;
-}
-
 } // namespace
 
 int main()
@@ -145,20 +133,20 @@ int main()
     action->gotoFrameAndPlay(0, kDuration, true);
 
     int frame = 0;
-    const std::vector<double> t = bestOf({
-                                             [&] {
-                                                 for (int i = 0; i < 20; ++i)
-                                                     action->step(1.5f / 60);
-                                             },
-                                             [&] {
-                                                 for (int i = 0; i < 20; ++i)
-                                                 {
-                                                     frame = (frame + 1) % (kDuration + 1);
-                                                     direct(plain, frame);
-                                                 }
-                                             },
-                                         },
-                                         30);
+    const std::vector<double> t = bestTimes({
+                                                [&] {
+                                                    for (int i = 0; i < 20; ++i)
+                                                        action->step(1.5f / 60);
+                                                },
+                                                [&] {
+                                                    for (int i = 0; i < 20; ++i)
+                                                    {
+                                                        frame = (frame + 1) % (kDuration + 1);
+                                                        direct(plain, frame);
+                                                    }
+                                                },
+                                            },
+                                            30);
     std::printf("bench_timeline\n");
     std::printf("  step of %d nodes x 4 timelines %8.1f us   direct setters %8.1f us   ratio %.2f%s\n", kNodes,
                 t[0] / 20 * 1e6, t[1] / 20 * 1e6, t[0] / t[1], t[0] / t[1] <= 1.5 ? "" : "  (over 1.5)");
