@@ -422,4 +422,53 @@ TEST_F(JsonNodeTest, FileLoadCachesTheTimelineAlsoWhenTheTreeFails)
     EXPECT_EQ(action->getDuration(), 9) << "the cached copy, read with the tree";
 }
 
+TEST_F(JsonNodeTest, AGUIReaderDroppedByACustomCreatorGoesWhenTheOutermostLoadReturns)
+{
+    // The creator drops the shared reader and goes on using what it captured; the rest of the
+    // load (the property callback, the outer file of a sub-graph) still uses that reader.
+    const std::string uiTree = R"({"classname": "Panel", "options": {"name": "root"}, "children": [
+        {"classname": "ProbeWidget", "options": {"name": "custom", "customProperty": "{\"n\": 1}"}}]})";
+    bundle.write("sub_custom.json", fileOf(R"({"classname": "Node", "options": {}, "children": [
+        {"classname": "Panel", "options": {"tag": 5, "classname": "ProbeWidget", "customProperty": "{\"n\": 1}"}}]})"));
+    const std::string outer = fileOf(R"({"classname": "Node", "options": {}, "children": [
+        {"classname": "SubGraph", "options": {"fileName": "sub_custom.json", "tag": 1}},
+        {"classname": "Node", "options": {"tag": 2}}]})");
+    const struct
+    {
+        const char* what;
+        std::function<Node*()> load;
+        std::function<Node*(Node*)> custom;
+    } roads[] = {
+        {"UI file, JSON",
+         [&] { return UIFileTest::load(writeUIFile("custom.json", uiFile("1.6.0.0", uiTree), false), false); },
+         [](Node* root) { return root->getChildByName("custom"); }},
+        {"UI file, compact",
+         [&] { return UIFileTest::load(writeUIFile("custom.json", uiFile("1.6.0.0", uiTree), true), true); },
+         [](Node* root) { return root->getChildByName("custom"); }},
+        {"JSON node file, in a sub-graph", [&] { return load(outer); },
+         [](Node* root) { return byTag(byTag(root, 1), 5); }},
+    };
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE(road.what);
+        recorder.calls.clear();
+        studio::GUIReader* before = reader();
+        std::vector<studio::GUIReader*> seen;
+        before->registerTypeAndCallBack("ProbeWidget", ObjectFactory::InstanceFunc([&seen]() -> Ref* {
+                                            studio::GUIReader::destroyInstance();
+                                            seen.push_back(studio::GUIReader::getInstance());
+                                            return ProbeWidget::create();
+                                        }),
+                                        &recorder, parseselector(CustomRecorder::onCustom));
+        Node* root = road.load();
+        ASSERT_TRUE(root);
+        EXPECT_TRUE(dynamic_cast<ProbeWidget*>(road.custom(root)));
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen, std::vector<studio::GUIReader*>(seen.size(), before)) << "the same reader during the load";
+        ASSERT_EQ(recorder.calls.size(), 1u) << "the dropped reader's callback still ran";
+        EXPECT_EQ(recorder.calls[0].properties, R"({"n":1})");
+        EXPECT_TRUE(reader()->getCustomObjectMap()->empty()) << "a fresh reader after the load";
+    }
+}
+
 } // namespace

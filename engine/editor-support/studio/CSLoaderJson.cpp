@@ -125,6 +125,8 @@ Node* CSLoader::loadNodeWithFile(const std::string& fileName)
 
 Node* CSLoader::loadNodeWithContent(const std::string& content)
 {
+    // Custom widgets reach the shared GUI reader, and sub-graphs keep it across their load.
+    studio::GUIReader::LoadScope guiReaderInUse;
     rapidjson::Document document;
     const rapidjson::ParseResult parsed = json::parse(document, content.data(), content.size(), "JSON node file");
     if (parsed.IsError())

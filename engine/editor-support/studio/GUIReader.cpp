@@ -57,6 +57,8 @@ namespace studio {
 namespace {
 
 GUIReader* s_sharedReader = nullptr;
+int s_loadDepth = 0;
+bool s_destroyAfterLoad = false;
 
 // The folder of a file name: up to and including its last '/', or empty.
 std::string folderOf(const char* fileName)
@@ -109,8 +111,22 @@ GUIReader* GUIReader::getInstance()
 
 void GUIReader::destroyInstance()
 {
+    if (s_loadDepth > 0)
+    {
+        s_destroyAfterLoad = true;
+        return;
+    }
+    s_destroyAfterLoad = false;
     delete s_sharedReader;
     s_sharedReader = nullptr;
+}
+
+GUIReader::LoadScope::LoadScope() { ++s_loadDepth; }
+
+GUIReader::LoadScope::~LoadScope()
+{
+    if (--s_loadDepth == 0 && s_destroyAfterLoad)
+        destroyInstance();
 }
 
 GUIReader::GUIReader()
@@ -219,6 +235,8 @@ void GUIReader::registerTypeAndCallBack(const std::string& classType, const Obje
 
 Ref* GUIReader::createCustomWidget(const std::string& classType)
 {
+    // The creator runs from the map: the reader stays until it returns.
+    LoadScope scope;
     auto it = _customCreators.find(classType);
     return it != _customCreators.end() && it->second ? it->second() : nullptr;
 }
@@ -238,6 +256,7 @@ void GUIReader::scanImageNames(const char* text, size_t length, const std::funct
 
 ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName)
 {
+    LoadScope scope;
     _filePath = folderOf(fileName);
     const char* name = fileName ? fileName : "";
 
@@ -274,6 +293,7 @@ ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName)
 
 ui::Widget* GUIReader::widgetFromBinaryFile(const char* fileName)
 {
+    LoadScope scope;
     _filePath = folderOf(fileName);
     const char* name = fileName ? fileName : "";
 

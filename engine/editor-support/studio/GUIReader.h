@@ -38,7 +38,19 @@ public:
     typedef std::map<std::string, tessera::Ref*> ParseObjectMap;
 
     static GUIReader* getInstance();
+    // Called while a load runs (from a custom widget's callback, say), it only marks the shared
+    // reader: the load still uses it, and it goes when the outermost load returns.
     static void destroyInstance();
+
+    // Held for the length of a load that uses the shared reader. Main thread only.
+    class LoadScope
+    {
+    public:
+        LoadScope();
+        ~LoadScope();
+        LoadScope(const LoadScope&) = delete;
+        LoadScope& operator=(const LoadScope&) = delete;
+    };
 
     GUIReader();
     ~GUIReader() override;

@@ -138,6 +138,29 @@ check.eq({nodes:getChildByTag(61) ~= nil, failure(made[1].getParent, made[1])},
     {true, "invalid 'cobj' in function 'lua_tessera_Node_getParent'"}, "the tested widgets went with the pool")
 nodes:release()
 
+-- The GUI reader dropped by a creation function: the load goes on with it, property function
+-- included; the reader and the class go when the load returns, and getInstance makes a new one.
+for _, file in ipairs({"custom_ui.json", "custom_ui.csb"}) do
+    ccs.GUIReader:destroyInstance()
+    host.drain()
+    local live = host.live()
+    local shared = ccs.GUIReader:getInstance()
+    made, props = {}, {}
+    ccs.CustomGUIReader:create("MyClass", function()
+        ccs.GUIReader:destroyInstance()
+        check.truthy(rawequal(ccs.GUIReader:getInstance(), shared), file .. ": the same reader while the load runs")
+        return making()
+    end, recording):release()
+    root = host.uifile(file)
+    check.eq({rawequal(root:getChildByName("mine"), made[1]), #props, props[1] and props[1][3], host.live()},
+        {true, 1, '{"a":1,"b":"x"}', live}, file .. ": dropped by its creation function, the reader finished the load")
+    check.eq(failure(shared.getFilePath, shared), "invalid 'cobj' in function 'lua_tessera_studio_GUIReader_getFilePath'",
+        file .. ": the dropped reader is gone")
+    local log = host.capture(function() root = host.uifile(file) end)
+    check.eq({root:getChildByName("mine"), log:find("Widget or WidgetReader doesn't exists!!!", 1, true) ~= nil},
+        {nil, true}, file .. ": the new reader has no custom class")
+end
+
 local sceneLoads = 0
 ccs.CustomGUIReader:create("MyClass", function()
     sceneLoads = sceneLoads + 1
