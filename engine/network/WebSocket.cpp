@@ -931,7 +931,13 @@ void WebSocket::onClientReceivedData(struct lws* wsi, void* in, size_t len)
 {
     if (in && len > 0 && !_receiveOverflow)
     {
-        if (static_cast<int64_t>(_receivedData.size() + len) > MAX_MESSAGE_LENGTH)
+        // A frame's header tells how much of it is still to come: a message that cannot fit is
+        // refused at its first bytes, not after the cap has been read. Inflated data has no such
+        // bound ahead and is counted as it comes.
+        int64_t coming = static_cast<int64_t>(len);
+        if (!_link || !_link->compressed)
+            coming += static_cast<int64_t>(lws_remaining_packet_payload(wsi));
+        if (static_cast<int64_t>(_receivedData.size()) + coming > MAX_MESSAGE_LENGTH)
         {
             log("WebSocket: a message from %s is over %lld bytes; closing", _url.c_str(),
                 static_cast<long long>(MAX_MESSAGE_LENGTH));

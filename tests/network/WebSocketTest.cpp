@@ -489,19 +489,51 @@ TEST_F(WebSocketTest, TheLastSocketEndsTheServiceThread)
     EXPECT_EQ(threadsNamed("ws-service"), 0);
 }
 
-// An incoming message longer than the client keeps is dropped and the
-// connection closed, instead of growing the receive buffer without end.
-TEST_F(WebSocketTest, OversizedIncomingMessageClosesTheConnection)
+// An incoming message longer than the client keeps is refused as soon as a frame's header
+// announces it, without reading up to the cap, and the connection closed; exactly the cap is kept.
+TEST_F(WebSocketTest, AMessageOverTheCapIsRefusedAtTheFrameThatAnnouncesIt)
 {
-    TestServer server;
-    ASSERT_TRUE(server.ok());
-    RecordingDelegate delegate;
-    WebSocket* ws = open(delegate, server.url());
-    ASSERT_TRUE(waitOpen(delegate));
-    const size_t half = static_cast<size_t>(WebSocket::MAX_MESSAGE_LENGTH / 2);
-    server.sendFragments({std::string(half, 'x'), std::string(half + 1, 'y')}, true);
-    ASSERT_TRUE(pumpUntil([&] { return delegate.count("close") == 1; }, 60000));
-    EXPECT_TRUE(delegate.messages.empty());
-    EXPECT_EQ(ws->getReadyState(), WebSocket::State::CLOSED);
-    EXPECT_NE(logText().find("bytes; closing"), std::string::npos) << logText();
+    // A server's frame header: FIN and opcode, then the payload length in 64 bits.
+    auto header = [](unsigned char first, uint64_t length) {
+        std::string bytes{static_cast<char>(first), static_cast<char>(127)};
+        for (int shift = 56; shift >= 0; shift -= 8)
+            bytes += static_cast<char>((length >> shift) & 0xff);
+        return bytes;
+    };
+    const uint64_t cap = static_cast<uint64_t>(WebSocket::MAX_MESSAGE_LENGTH);
+    // A first fragment, and the start of a frame: the client's library hands a frame over in reads
+    // of its receive buffer (64 KiB), so one such read follows the header.
+    const std::string first(1000, 'x');
+    const std::string read(65536, 'y');
+    const struct
+    {
+        const char* what;
+        std::string bytes; // the start of a message that never ends
+        bool refused;
+    } cases[] = {
+        {"one frame over the cap", header(0x82, cap + 1) + read, true},
+        {"fragments over the cap together",
+         header(0x02, first.size()) + first + header(0x80, cap - first.size() + 1) + read, true},
+        {"fragments of exactly the cap", header(0x02, first.size()) + first + header(0x80, cap - first.size()) + read,
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestServer server;
+        ASSERT_TRUE(server.ok());
+        RecordingDelegate delegate;
+        WebSocket* ws = open(delegate, server.url());
+        ASSERT_TRUE(waitOpen(delegate));
+        const size_t logged = logText().size();
+        server.sendRaw(c.bytes);
+        // A message the client keeps leaves the connection open: the server ends it after the bytes.
+        if (!c.refused)
+            server.closeAll();
+        ASSERT_TRUE(pumpUntil([&] { return delegate.count("close") == 1; }, 30000));
+        EXPECT_TRUE(delegate.messages.empty());
+        EXPECT_EQ(ws->getReadyState(), WebSocket::State::CLOSED);
+        EXPECT_EQ(logText().find("bytes; closing", logged) != std::string::npos, c.refused) << logText();
+        sockets.clear();
+    }
 }

@@ -246,6 +246,16 @@ void TestServer::sendFragments(const std::vector<std::string>& fragments, bool b
     post(command);
 }
 
+void TestServer::sendRaw(const std::string& bytes)
+{
+    Command command;
+    Outgoing out;
+    out.bytes = bytes;
+    out.mode = LWS_WRITE_RAW;
+    command.frames.push_back(out);
+    post(command);
+}
+
 void TestServer::closeAll()
 {
     Command command;

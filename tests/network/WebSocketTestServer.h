@@ -98,6 +98,8 @@ public:
     // continue it, the last carries FIN. Goes to every open connection.
     void sendFragments(const std::vector<std::string>& fragments, bool binary);
     void send(const std::string& bytes, bool binary) { sendFragments({bytes}, binary); }
+    // Bytes written as they are, frame headers included: frames the library would not write.
+    void sendRaw(const std::string& bytes);
     // Closes every open connection from the server's side.
     void closeAll();
 
