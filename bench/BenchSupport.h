@@ -1,6 +1,9 @@
 #pragma once
 
 // Timing and file helpers the bench programs share.
+#include <ftw.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -10,6 +13,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/StandardUserDefaults.h"
+#include "platform/UserDefault.h"
 
 // Nanoseconds on the monotonic clock: comparable across processes, so a child
 // can print its own finishing time.
@@ -48,6 +54,25 @@ inline std::string writeTempFile(const char* prefix, const std::string& bytes)
     const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     close(fd);
     return ok ? name : std::string();
+}
+
+// A new folder "/tmp/<prefix>-XXXXXX/", its path ending in '/'; empty when it could not be made.
+inline std::string makeTempFolder(const char* prefix)
+{
+    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+    return mkdtemp(pattern.data()) ? pattern + "/" : std::string();
+}
+
+// Removes a folder and everything in it. The user defaults are written and let go first: they
+// would be written at exit into the writable folder, which is often this one.
+inline void removeTempFolder(const std::string& folder)
+{
+    tessera::UserDefault::destroyInstance();
+    tessera::platform::StandardUserDefaults::reset();
+    if (!folder.empty())
+        nftw(
+            folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,
+            FTW_DEPTH | FTW_PHYS);
 }
 
 // Best time of one call of each function in seconds, over interleaved rounds (so a

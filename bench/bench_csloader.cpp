@@ -170,11 +170,11 @@ int countNodes(Node* node)
 
 int main()
 {
-    char folder[] = "/tmp/bench-csloader-XXXXXX";
-    if (!mkdtemp(folder))
+    const std::string folder = makeTempFolder("bench-csloader");
+    if (folder.empty())
         return 1;
-    platform::setBundlePath(std::string(folder) + "/");
-    platform::setWritablePath(std::string(folder) + "/");
+    platform::setBundlePath(folder);
+    platform::setWritablePath(folder);
     setenv("EGL_PLATFORM", "surfaceless", 0);
     GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
     GLView::setGLContextAttrs(attrs);
@@ -187,7 +187,7 @@ int main()
     Director::getInstance()->setOpenGLView(view);
     FileUtils::getInstance()->addSearchPath(std::string(TESSERA_SOURCE_DIR) + "/tests/fixtures/studio/");
 
-    const std::string document = std::string(folder) + "/bench.csd";
+    const std::string document = folder + "bench.csd";
     std::ofstream(document, std::ios::binary) << makeDocument();
     auto serializer = studio::FlatBuffersSerialize::getInstance();
     flatbuffers::FlatBufferBuilder* builder = serializer->createFlatBuffersWithXMLFile(document);
@@ -235,5 +235,6 @@ int main()
     std::printf("%-44s %10.3f ms\n", "same nodes, setters and components, by hand", t[1] * 1e3);
     std::printf("%-44s %10.3f ms\n", "verification alone", t[2] * 1e3);
     std::printf("ratio loader / by hand: %.3f (target <= 1.5)\n", t[0] / t[1]);
+    removeTempFolder(folder);
     return verified ? 0 : 1;
 }

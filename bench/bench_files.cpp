@@ -11,6 +11,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "BenchSupport.h"
 #include "core/QWAllocator.h"
 #include "core/ZipUtils.h"
 #include "platform/FileUtils.h"
@@ -26,8 +27,7 @@ const std::string& folder()
 {
     if (s_folder.empty())
     {
-        char pattern[] = "/tmp/tessera-bench-XXXXXX";
-        s_folder = std::string(mkdtemp(pattern)) + "/";
+        s_folder = makeTempFolder("tessera-bench");
         tessera::platform::setWritablePath(s_folder);
         tessera::platform::setCachesPath(s_folder);
     }
@@ -194,9 +194,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    tessera::UserDefault::destroyInstance();
-    tessera::platform::StandardUserDefaults::reset();
-    if (!s_folder.empty())
-        std::system(("rm -rf '" + s_folder + "'").c_str());
+    removeTempFolder(s_folder);
     return 0;
 }

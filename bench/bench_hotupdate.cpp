@@ -11,13 +11,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ftw.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "PatchServer.h"
 #include "app/AssetsManagerEx.h"
 #include "app/Difflist.h"
@@ -42,16 +42,6 @@ constexpr int kFiles = 1000;
 constexpr int kRounds = 3;
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-std::string makeTempDir()
-{
-    char pattern[] = "/tmp/bench-hotupdate-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    return made ? std::string(made) + "/" : std::string();
-}
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
-void removeTree(const std::string& path) { ::nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
 
 void pump() { Director::getInstance()->getScheduler()->update(0.0f); }
 
@@ -176,8 +166,8 @@ double md5sumBaseline(const PatchFolder& folder)
 // Seconds from the go-ahead to the installed patch, or -1.
 double downloadAll(patchserver::PatchServer& server, int slots)
 {
-    const std::string bundle = makeTempDir();
-    const std::string writable = makeTempDir();
+    const std::string bundle = makeTempFolder("bench-hotupdate");
+    const std::string writable = makeTempFolder("bench-hotupdate");
     FileUtils::destroyInstance();
     platform::setBundlePath(bundle);
     platform::setWritablePath(writable);
@@ -224,11 +214,9 @@ double downloadAll(patchserver::PatchServer& server, int slots)
         pump();
     PoolManager::getInstance()->getCurrentPool()->clear();
     manager->release();
-    UserDefault::destroyInstance();
-    platform::StandardUserDefaults::reset();
     FileUtils::destroyInstance();
-    removeTree(bundle);
-    removeTree(writable);
+    removeTempFolder(bundle);
+    removeTempFolder(writable);
     return seconds;
 }
 
@@ -239,7 +227,7 @@ int main()
     Director::getInstance()->getEventDispatcher()->setEnabled(true);
 
     // 1. MD5 checks
-    const std::string checkRoot = makeTempDir();
+    const std::string checkRoot = makeTempFolder("bench-hotupdate");
     const PatchFolder folder = writePatch(checkRoot, 4, 1024, 1024);
     md5sumBaseline(folder); // warm the page cache for every reader alike
     double check = 1e9, verify = 1e9, baseline = 1e9;
@@ -257,7 +245,7 @@ int main()
         verify = std::min(verify, v);
         baseline = std::min(baseline, b);
     }
-    removeTree(checkRoot);
+    removeTempFolder(checkRoot);
     const double mib = static_cast<double>(folder.bytes) / (1024.0 * 1024.0);
     std::printf("bench_hotupdate: MD5 check of %d files, %.1f MiB (page cache warm), best of %d runs\n", kFiles, mib,
                 kRounds);
@@ -269,7 +257,7 @@ int main()
     std::printf("  ratio check / md5sum: %.2f   verification / md5sum: %.2f\n", check / baseline, verify / baseline);
 
     // 2. downloads
-    const std::string serverRoot = makeTempDir();
+    const std::string serverRoot = makeTempFolder("bench-hotupdate");
     PatchFolder published = writePatch(serverRoot + "4/", 4, 2048, 256);
     patchserver::writeFile(serverRoot + "4/", "res/version.plist", versionList("unused", 4));
     {
@@ -306,7 +294,7 @@ int main()
                     latency, wide * 1e3, narrow * 1e3, wide / narrow);
     }
     server.stop();
-    removeTree(serverRoot);
+    removeTempFolder(serverRoot);
     AsyncTaskPool::destroyInstance();
     return 0;
 }

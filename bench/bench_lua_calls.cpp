@@ -47,7 +47,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <ftw.h>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -56,6 +55,7 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include "BenchSupport.h"
 #include "core/AutoreleasePool.h"
 #include "editor-support/studio/FlatBuffersSerialize.h"
 #include "effects/ActionManager.h"
@@ -107,8 +107,6 @@ std::vector<double> timePerCall(const std::vector<std::function<void()>>& fns, i
     }
     return best;
 }
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 
 void writeFile(const std::string& path, const std::string& text)
 {
@@ -639,11 +637,9 @@ int main(int argc, char** argv)
 {
     const int actionRuns = argc == 3 && std::string(argv[1]) == "--actions" ? std::atoi(argv[2]) : 0;
     const bool csloaderOnly = argc == 2 && std::string(argv[1]) == "--csloader";
-    char pattern[] = "/tmp/tessera-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made)
+    const std::string root = makeTempFolder("tessera-bench");
+    if (root.empty())
         return 1;
-    const std::string root = std::string(made) + "/";
     mkdir((root + "src").c_str(), 0755);
     mkdir((root + "framework").c_str(), 0755);
     for (int i = 0; i < 200; ++i)
@@ -688,6 +684,6 @@ int main(int argc, char** argv)
     PoolManager::getInstance()->getCurrentPool()->clear();
 
     FileUtils::destroyInstance();
-    nftw(root.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    removeTempFolder(root);
     return 0;
 }

@@ -12,11 +12,11 @@
 #include <cstring>
 #include <functional>
 #include <fstream>
-#include <ftw.h>
 #include <lz4.h>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/XXTEA.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/AppPaths.h"
@@ -85,8 +85,6 @@ std::vector<double> timePerCall(const std::vector<std::function<void()>>& fns)
 }
 
 double mbPerSecond(size_t bytes, double seconds) { return static_cast<double>(bytes) / seconds / 1e6; }
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 
 volatile size_t g_sink = 0;
 
@@ -197,11 +195,9 @@ void runSize(FileUtils* fu, const std::string& folder, size_t size, const char* 
 
 int main()
 {
-    char pattern[] = "/tmp/tessera-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made)
+    const std::string folder = makeTempFolder("tessera-bench");
+    if (folder.empty())
         return 1;
-    const std::string folder = std::string(made) + "/";
     platform::setBundlePath(folder);
     platform::setWritablePath(folder + "writable/");
     FileUtils::setResourceKey(reinterpret_cast<const char*>(kKey), 16);
@@ -213,6 +209,6 @@ int main()
     runSize(fu, folder, 64u << 10, "64KiB");
 
     FileUtils::destroyInstance();
-    nftw(folder.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    removeTempFolder(folder);
     return g_sink == 42 ? 2 : 0;
 }

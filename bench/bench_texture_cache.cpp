@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include <ftw.h>
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "core/AutoreleasePool.h"
 #include "core/Director.h"
 #include "core/Scheduler.h"
@@ -109,16 +109,13 @@ double loadSync(const std::string& folder)
     return milliseconds;
 }
 
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }
-
 } // namespace
 
 int main()
 {
-    char folderTemplate[] = "/tmp/bench-texture-cache-XXXXXX";
-    if (!mkdtemp(folderTemplate))
+    const std::string folder = makeTempFolder("bench-texture-cache");
+    if (folder.empty())
         return 1;
-    const std::string folder = std::string(folderTemplate) + "/";
     tessera::platform::setBundlePath(folder);
     tessera::platform::setWritablePath(folder);
 
@@ -157,6 +154,6 @@ int main()
                     round, async.milliseconds, async.firstFrame, async.lastFrame,
                     async.lastFrame - async.firstFrame + 1, async.frames, sync);
     }
-    nftw(folderTemplate, removeEntry, 8, FTW_DEPTH | FTW_PHYS);
+    removeTempFolder(folder);
     return 0;
 }

@@ -135,13 +135,12 @@ Figures frameCost(experimental::TMXTiledMap* map, int frames)
 
 int main()
 {
-    char folderTemplate[] = "/tmp/bench_tmx-XXXXXX";
-    const char* folder = mkdtemp(folderTemplate);
-    if (!folder)
+    const std::string folder = makeTempFolder("bench_tmx");
+    if (folder.empty())
         return 1;
-    const std::string resources = folder;
-    platform::setBundlePath(resources + "/");
-    platform::setWritablePath(resources + "/");
+    const std::string resources = folder.substr(0, folder.size() - 1);
+    platform::setBundlePath(folder);
+    platform::setWritablePath(folder);
     setenv("EGL_PLATFORM", "surfaceless", 0);
     GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
     GLView::setGLContextAttrs(attrs);
@@ -221,5 +220,6 @@ int main()
     std::printf("  layer visit, view still:    64 x 64 map %8.1f us (baseline)  1024 x 1024 map %8.1f us  ratio %.2f\n",
                 smallFigures.visitStill, largeFigures.visitStill, largeFigures.visitStill / smallFigures.visitStill);
     std::printf("(checksum %zu)\n", checksum);
+    removeTempFolder(folder);
     return 0;
 }
