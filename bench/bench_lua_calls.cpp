@@ -37,7 +37,8 @@
 // 8. cc.CSLoader:createNode of a binary scene file of 1,000 plain nodes below its
 //    root with a script function called for every node (each pushed under its own
 //    class), against the same call without a function; the tree is dropped after
-//    each load. Target ratio <= 1.5. `bench_lua_calls --csloader` runs only this case.
+//    each load. Target ratio <= 1.5. `bench_lua_calls --csloader` runs only this case
+//    (and `--handlers` only case 1).
 // 9. The same as 7 for the studio module's opener (register_studio_module: the "ccs"
 //    classes and their hand-written patches); target ratio <= 1.2.
 
@@ -637,6 +638,7 @@ int main(int argc, char** argv)
 {
     const int actionRuns = argc == 3 && std::string(argv[1]) == "--actions" ? std::atoi(argv[2]) : 0;
     const bool csloaderOnly = argc == 2 && std::string(argv[1]) == "--csloader";
+    const bool handlersOnly = argc == 2 && std::string(argv[1]) == "--handlers";
     const std::string root = makeTempFolder("tessera-bench");
     if (root.empty())
         return 1;
@@ -665,6 +667,11 @@ int main(int argc, char** argv)
     }
     else if (csloaderOnly)
         csloaderCallbacks(root);
+    else if (handlersOnly)
+    {
+        handlerCalls(stack, true);
+        handlerCalls(stack, false);
+    }
     else
     {
         handlerCalls(stack, true);

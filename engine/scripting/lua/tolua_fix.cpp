@@ -35,19 +35,6 @@ void pushKept(lua_State* L, const char& key)
 
 void pushFunctionTable(lua_State* L) { pushKept(L, kFunctionTableKey); }
 
-// id -> value on top (popped) in the table under key, when there is one.
-void recordIn(lua_State* L, const char& key, int refid)
-{
-    pushKept(L, key); // value table
-    if (lua_istable(L, -1))
-    {
-        lua_pushinteger(L, refid);
-        lua_pushvalue(L, -3);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 2);
-}
-
 } // namespace
 
 void toluafix_open(lua_State* L)
@@ -86,45 +73,53 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
     }
     const char* luaType = getLuaTypeName(static_cast<Ref*>(ptr), type);
 
-    // tolua++ has nothing to push for a type without a class table.
-    lua_getfield(L, LUA_REGISTRYINDEX, luaType);
-    const bool registered = lua_istable(L, -1);
-    lua_pop(L, 1);
-    if (!registered)
+    // tolua++ has nothing to push for a type without a class table. The name
+    // stays below the class for the type record.
+    lua_pushstring(L, luaType);
+    lua_pushvalue(L, -1);
+    lua_rawget(L, LUA_REGISTRYINDEX); // name mt
+    if (!lua_istable(L, -1))
     {
+        lua_pop(L, 2);
         lua_pushnil(L);
         return -1;
     }
 
+    pushKept(L, kPtrTableKey); // name mt ptrs
     bool record = false;
     if (*p_refid == 0)
     {
         *p_refid = uid;
         record = true;
     }
-    else
+    else if (lua_istable(L, -1))
     {
         // An id set by an earlier Lua state (the script engine was replaced)
         // is recorded in this one too, so the object's destruction detaches
         // the userdata this state is about to get.
-        pushKept(L, kPtrTableKey);
-        if (lua_istable(L, -1))
-        {
-            lua_rawgeti(L, -1, *p_refid);
-            record = lua_isnil(L, -1);
-            lua_pop(L, 1);
-        }
+        lua_rawgeti(L, -1, *p_refid);
+        record = lua_isnil(L, -1);
         lua_pop(L, 1);
     }
     if (record)
     {
-        lua_pushlightuserdata(L, ptr);
-        recordIn(L, kPtrTableKey, *p_refid);
-        lua_pushstring(L, luaType);
-        recordIn(L, kTypeTableKey, *p_refid);
+        if (lua_istable(L, -1))
+        {
+            lua_pushlightuserdata(L, ptr);
+            lua_rawseti(L, -2, *p_refid);
+        }
+        pushKept(L, kTypeTableKey); // name mt ptrs types
+        if (lua_istable(L, -1))
+        {
+            lua_pushvalue(L, -4);
+            lua_rawseti(L, -2, *p_refid);
+        }
+        lua_pop(L, 1);
     }
+    lua_pop(L, 1); // name mt
 
-    tolua_pushusertype_and_addtoroot(L, ptr, luaType);
+    tolua_root_push_with_class(L, ptr, luaType); // name ud
+    lua_remove(L, -2);
     return 0;
 }
 
@@ -134,25 +129,23 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
         return -1;
     const int top = lua_gettop(L);
 
+    // Both records exist once read (set to nil in place: nothing allocates).
     pushKept(L, kPtrTableKey); // ptrs
     if (!lua_istable(L, -1))
     {
         lua_settop(L, top);
         return -2;
     }
-    lua_pushinteger(L, refid);
-    lua_rawget(L, -2); // ptrs ptr
+    lua_rawgeti(L, -1, refid); // ptrs ptr
     void* ptr = lua_touserdata(L, -1);
-    lua_pop(L, 1);
     if (!ptr)
     {
         lua_settop(L, top);
         return -2;
     }
-    lua_pushinteger(L, refid);
     lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
+    lua_rawseti(L, -3, refid);
+    lua_pop(L, 2);
 
     pushKept(L, kTypeTableKey); // types
     if (!lua_istable(L, -1))
@@ -160,8 +153,7 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
         lua_settop(L, top);
         return -1;
     }
-    lua_pushinteger(L, refid);
-    lua_rawget(L, -2); // types type
+    lua_rawgeti(L, -1, refid); // types type
     if (lua_type(L, -1) != LUA_TSTRING)
     {
         printf("[LUA ERROR] remove CCObject with NULL type, refid: %d, ptr: %p\n", refid, ptr);
@@ -169,13 +161,13 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
         return -1;
     }
     const char* type = lua_tostring(L, -1);
-    lua_pushinteger(L, refid);
     lua_pushnil(L);
-    lua_rawset(L, -4); // types type
+    lua_rawseti(L, -3, refid); // types type
 
     // The class's own box table, or the shared one. Class tables are the
     // scripts' to change, so the box is read raw. Nothing below allocates.
-    lua_getfield(L, LUA_REGISTRYINDEX, type); // types type mt
+    lua_pushvalue(L, -1);
+    lua_rawget(L, LUA_REGISTRYINDEX); // types type mt
     if (lua_istable(L, -1))
     {
         pushKept(L, kUboxNameKey);

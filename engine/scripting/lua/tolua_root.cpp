@@ -117,6 +117,11 @@ void tolua_pushusertype_and_addtoroot(lua_State* L, void* value, const char* typ
         lua_pushnil(L);
         return;
     }
+    tolua_root_push_with_class(L, value, type);
+}
+
+void tolua_root_push_with_class(lua_State* L, void* value, const char* type)
+{
     pushRoot(L); // mt root
     lua_pushlightuserdata(L, value);
     lua_rawget(L, -2); // mt root ud
@@ -136,12 +141,17 @@ void tolua_pushusertype_and_addtoroot(lua_State* L, void* value, const char* typ
     lua_pop(L, 1); // mt root
 
     makeRefBox(L, lua_gettop(L) - 1, value); // mt root new
-    // tolua++ finds the boxed userdata and moves it to a more derived class
-    // when type is not among the bases of its current one.
-    tolua_pushusertype(L, value, type); // mt root new ud
-    lua_remove(L, -2);
-    // A retyped object with a peer takes its new class's twin.
-    tolua_fast_index_refresh(L, -1);
+    if (lua_isnil(L, -1))
+    {
+        // tolua++ had a userdata for the object already: it finds it and moves
+        // it to a more derived class when type is not among the bases of its
+        // current one.
+        tolua_pushusertype(L, value, type); // mt root nil ud
+        lua_remove(L, -2);
+        // A retyped object with a peer takes its new class's twin.
+        tolua_fast_index_refresh(L, -1);
+    }
+    // A new box has the class itself and no peer: nothing to move or refresh.
     lua_pushlightuserdata(L, value);
     lua_pushvalue(L, -2);
     lua_rawset(L, -4);

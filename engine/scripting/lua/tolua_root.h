@@ -45,6 +45,10 @@ void tolua_root_forget_box(lua_State* L, int index);
 // class table in this state.
 void tolua_pushusertype_and_addtoroot(lua_State* L, void* value, const char* type);
 
+// The same for a non-null value and type whose class table (a table) the
+// caller has pushed: it is replaced by the userdata.
+void tolua_root_push_with_class(lua_State* L, void* value, const char* type);
+
 // Drops the root table's reference to the userdata of ptr.
 void tolua_remove_value_from_root(lua_State* L, void* ptr);
 
