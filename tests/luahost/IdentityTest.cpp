@@ -163,6 +163,47 @@ TEST_F(IdentityTest, ADestroyedObjectReadsAsNullWithALuaError)
     lua_settop(L, 0);
 }
 
+// A node made where a destroyed one was (the allocator hands the address out
+// again) gets a userdata of its own, made and boxed afresh; the old userdata
+// stays detached, also for the node setters that take the short way.
+TEST_F(IdentityTest, AnObjectMadeWhereADestroyedOneWasGetsItsOwnUserdata)
+{
+    auto* first = new FakeNode();
+    const void* freed = first;
+    push(L, first, "cc.Node");
+    lua_setglobal(L, "old");
+    first->release();
+    // Blocks of one size come back most recent first: a few tries find it
+    // (a sanitizer's quarantine holds it back; the rest still holds then).
+    std::vector<FakeNode*> made;
+    for (int i = 0; i < 16 && (made.empty() || made.back() != freed); ++i)
+        made.push_back(new FakeNode());
+    FakeNode* second = made.back();
+    push(L, second, "cc.Node");
+    lua_setglobal(L, "new");
+    run("for i = 1, 300 do new:setPosition(i, 2) end "
+        "ok, message = pcall(function() for i = 1, 300 do old:setPosition(i, 1) end end) "
+        "okX, messageX = pcall(function() old:setPositionX(1) end) "
+        "same = rawequal(old, new)");
+    auto global = [&](const char* name) {
+        lua_getglobal(L, name);
+        const char* text = lua_tostring(L, -1);
+        std::string value = text ? text : (lua_toboolean(L, -1) ? "true" : "");
+        lua_pop(L, 1);
+        return value;
+    };
+    EXPECT_EQ(global("same"), "") << "a different userdata";
+    EXPECT_EQ(second->getPosition(), Vec2(300, 2));
+    for (const char* name : {"message", "messageX"})
+        EXPECT_NE(global(name).find("invalid 'cobj'"), std::string::npos) << global(name);
+    EXPECT_EQ(recorded(L, TOLUA_REFID_PTR_MAPPING, static_cast<int>(second->_objectID)), address(second));
+    lua_getglobal(L, "new");
+    EXPECT_EQ(luaTypeAt(L, -1), "cc.Node");
+    lua_settop(L, 0);
+    for (FakeNode* node : made)
+        node->release();
+}
+
 // The script engine is replaced (the hot-update restart): an object that kept
 // its id from the first state is recorded in the second when pushed there, so
 // its destruction detaches the new userdata too.

@@ -218,6 +218,67 @@ TEST_F(LuaStackTest, HandlerCallErrorsGoToTheTracebackFunctionOfTheMoment)
     EXPECT_EQ(stack->executeFunctionByHandler(handlerFor("function() return 3 end"), 0), 3);
 }
 
+// reenter(id, x): the handler call of id with x made from inside a script
+// call (on the stack's own state, as engine callbacks do); its result.
+LuaStack* s_reentered = nullptr;
+int reenter(lua_State* L)
+{
+    const int id = static_cast<int>(lua_tointeger(L, 1));
+    const lua_Number x = lua_tonumber(L, 2);
+    lua_settop(L, 0);
+    s_reentered->pushFloat(static_cast<float>(x));
+    const int result = s_reentered->executeFunctionByHandler(id, 1);
+    lua_pushinteger(L, result);
+    return 1;
+}
+
+// A handler that changes its own entry of the function table, calls back in or
+// runs inside a coroutine: each call finds the function of the moment.
+TEST_F(LuaStackTest, HandlersChangedOrCalledAgainInsideTheirOwnCall)
+{
+    s_reentered = stack;
+    lua_register(L, "reenter", reenter);
+    run("functions = debug.getregistry().toluafix_refid_function_mapping "
+        "double = function(x) return x * 2 end");
+    const int doubler = handlerFor("double");
+    struct Case
+    {
+        const char* function; // `self` is the handler's own id
+        int first, second;
+        const char* secondLog;
+    };
+    const Case cases[] = {
+        {"function() functions[self] = function() return 2 end return 1 end", 1, 2, ""},
+        {"function() functions[self] = nil return 3 end", 3, 0, "does not reference a Lua function"},
+        {"function() functions[self] = 7 return 4 end", 4, 0, "does not reference a Lua function"},
+        {"function(x) return reenter(doubler, x) + 1 end", 11, 11, ""},
+        {"function(x) return coroutine.wrap(function() return reenter(doubler, x) end)() end", 10, 10, ""},
+        {"function(x) return select(2, coroutine.resume(coroutine.create(function() "
+         "coroutine.yield(reenter(doubler, x)) end))) end",
+         10, 10, ""},
+    };
+    for (const Case& c : cases)
+    {
+        const int id = handlerFor(c.function);
+        run("self, doubler = " + std::to_string(id) + ", " + std::to_string(doubler));
+        for (int call = 0; call < 2; ++call)
+        {
+            stack->pushInt(5);
+            const std::string log = captureLog(
+                [&] { EXPECT_EQ(stack->executeFunctionByHandler(id, 1), call == 0 ? c.first : c.second) << c.function; });
+            EXPECT_EQ(lua_gettop(L), 0) << c.function;
+            const std::string wanted = call == 0 ? "" : c.secondLog;
+            if (wanted.empty())
+                EXPECT_EQ(log, "") << c.function;
+            else
+                EXPECT_NE(log.find(wanted), std::string::npos) << c.function << ": " << log;
+        }
+    }
+    // The stack works on afterwards.
+    stack->pushInt(21);
+    EXPECT_EQ(stack->executeFunctionByHandler(doubler, 1), 42);
+}
+
 TEST_F(LuaStackTest, ExecuteFunctionByHandlerWithTooFewArgumentsCallsNothing)
 {
     const int handler = handlerFor("function() calls = (calls or 0) + 1 return 1 end");

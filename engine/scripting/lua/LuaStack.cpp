@@ -234,6 +234,34 @@ bool LuaStack::init()
     luaGuardFinalizers(_state);
     toluafix_open(_state);
 
+    // Every call looks up the function table and the handler's name: integer
+    // registry slots spare a string hash (and the name's allocation) per call.
+    // They are taken before the registrations: the registry grows with those
+    // and then holds these first integer keys in its array part, where a read
+    // needs no hashing.
+    lua_pushstring(_state, TOLUA_REFID_FUNCTION_MAPPING);
+    lua_rawget(_state, LUA_REGISTRYINDEX);
+    _functionTableRef = luaL_ref(_state, LUA_REGISTRYINDEX);
+    lua_pushstring(_state, "__G__TRACKBACK__");
+    _tracebackNameRef = luaL_ref(_state, LUA_REGISTRYINDEX);
+    // Handler calls look "__G__TRACKBACK__" up only when their function fails:
+    // their error handler fetches it then and tail-calls it (so a traceback
+    // shows no frame of its own), or, when it is no function, answers with the
+    // kept table holding the message, which the call then logs.
+    lua_createtable(_state, 1, 0);
+    lua_pushvalue(_state, -1);
+    _unhandledRef = luaL_ref(_state, LUA_REGISTRYINDEX);
+    // Its environment, which it never reads, is the function table: a handler
+    // call reaches both through one registry read.
+    if (luaL_loadstring(_state, kErrorHandler) == 0)
+    {
+        lua_insert(_state, -2);
+        lua_call(_state, 1, 1);
+        lua_rawgeti(_state, LUA_REGISTRYINDEX, _functionTableRef);
+        lua_setfenv(_state, -2);
+        _errorHandlerRef = luaL_ref(_state, LUA_REGISTRYINDEX);
+    }
+
     static const luaL_Reg globalFunctions[] = {
         {"print", lua_print},
         {"release_print", lua_release_print},
@@ -259,27 +287,6 @@ bool LuaStack::init()
     // Last: every class is registered now.
     tolua_fast_index_open(_state);
     lua_direct_setters_open(_state);
-
-    // Every call looks up the function table and the handler's name: integer
-    // registry slots spare a string hash (and the name's allocation) per call.
-    lua_pushstring(_state, TOLUA_REFID_FUNCTION_MAPPING);
-    lua_rawget(_state, LUA_REGISTRYINDEX);
-    _functionTableRef = luaL_ref(_state, LUA_REGISTRYINDEX);
-    lua_pushstring(_state, "__G__TRACKBACK__");
-    _tracebackNameRef = luaL_ref(_state, LUA_REGISTRYINDEX);
-    // Handler calls look "__G__TRACKBACK__" up only when their function fails:
-    // their error handler fetches it then and tail-calls it (so a traceback
-    // shows no frame of its own), or, when it is no function, answers with the
-    // kept table holding the message, which the call then logs.
-    lua_createtable(_state, 1, 0);
-    lua_pushvalue(_state, -1);
-    _unhandledRef = luaL_ref(_state, LUA_REGISTRYINDEX);
-    if (luaL_loadstring(_state, kErrorHandler) == 0)
-    {
-        lua_insert(_state, -2);
-        lua_call(_state, 1, 1);
-        _errorHandlerRef = luaL_ref(_state, LUA_REGISTRYINDEX);
-    }
 
     addLuaLoader(tessera_lua_loader);
     resetSearchPath();
@@ -717,25 +724,31 @@ int LuaStack::executeFunctionByHandler(int nHandler, int numArgs)
         log("[LUA ERROR] %s", "too many arguments for a script function");
     else
     {
-        // args functions handler f: the function is read straight into its
+        // args handler functions f: the function is read straight into its
         // call slot above the error handler, and the arguments are copied
         // above it (moving values with lua_insert costs more), nothing is
-        // taken off: the stack is emptied below anyway.
-        lua_rawgeti(_state, LUA_REGISTRYINDEX, _functionTableRef);
+        // taken off: the stack is emptied below anyway. The function table is
+        // the handler's environment (a table whenever the handler is a function).
         lua_rawgeti(_state, LUA_REGISTRYINDEX, _errorHandlerRef);
-        if (lua_istable(_state, top + 1))
-            lua_rawgeti(_state, top + 1, nHandler);
+        lua_getfenv(_state, top + 1);
+        if (lua_type(_state, top + 2) == LUA_TTABLE)
+            lua_rawgeti(_state, top + 2, nHandler);
         else
             lua_pushnil(_state);
-        if (lua_isfunction(_state, top + 3))
+        if (lua_type(_state, top + 3) == LUA_TFUNCTION)
         {
             for (int i = top - numArgs + 1; i <= top; ++i)
                 lua_pushvalue(_state, i);
             ++_callFromLua;
-            const int status = lua_pcall(_state, numArgs, 1, top + 2);
+            const int status = lua_pcall(_state, numArgs, 1, top + 1);
             --_callFromLua;
             if (status == 0)
-                ret = resultToInt(_state, -1);
+            {
+                // The usual result, a number, in one call.
+                int isNumber = 0;
+                const lua_Number number = lua_tonumberx(_state, -1, &isNumber);
+                ret = isNumber ? resultToInt(number) : resultToInt(_state, -1);
+            }
             else
                 reportUnhandled(status);
         }
