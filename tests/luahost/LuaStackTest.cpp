@@ -264,8 +264,9 @@ TEST_F(LuaStackTest, HandlersChangedOrCalledAgainInsideTheirOwnCall)
         for (int call = 0; call < 2; ++call)
         {
             stack->pushInt(5);
-            const std::string log = captureLog(
-                [&] { EXPECT_EQ(stack->executeFunctionByHandler(id, 1), call == 0 ? c.first : c.second) << c.function; });
+            const std::string log = captureLog([&] {
+                EXPECT_EQ(stack->executeFunctionByHandler(id, 1), call == 0 ? c.first : c.second) << c.function;
+            });
             EXPECT_EQ(lua_gettop(L), 0) << c.function;
             const std::string wanted = call == 0 ? "" : c.secondLog;
             if (wanted.empty())
