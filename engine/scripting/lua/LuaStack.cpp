@@ -111,24 +111,17 @@ void rawSetField(lua_State* L, int index, const char* key)
 }
 
 // A script function's one result as an int: a number or numeric string
-// (truncated, saturated), a boolean as 0 or 1, anything else 0.
-int resultToInt(lua_State* L, int index)
+// (truncated, saturated), a boolean as 0 or 1, anything else 0. Inlined into
+// the handler call, which reads one for every update and event.
+inline int resultToInt(lua_State* L, int index)
 {
-    // The usual result, a number, in one call.
+    // The usual result, a number, in one call; a string that is no number
+    // reads as 0 either way.
     int isNumber = 0;
     const lua_Number number = lua_tonumberx(L, index, &isNumber);
     if (isNumber)
         return resultToInt(number);
-    switch (lua_type(L, index))
-    {
-    case LUA_TNUMBER:
-    case LUA_TSTRING: // a string that is no number reads as 0 either way
-        return resultToInt(lua_tonumber(L, index));
-    case LUA_TBOOLEAN:
-        return lua_toboolean(L, index) ? 1 : 0;
-    default:
-        return 0;
-    }
+    return lua_type(L, index) == LUA_TBOOLEAN && lua_toboolean(L, index) ? 1 : 0;
 }
 
 // Whether the userdata at index is of the class "cc.Ref" or one derived from
@@ -744,10 +737,7 @@ int LuaStack::executeFunctionByHandler(int nHandler, int numArgs)
             --_callFromLua;
             if (status == 0)
             {
-                // The usual result, a number, in one call.
-                int isNumber = 0;
-                const lua_Number number = lua_tonumberx(_state, -1, &isNumber);
-                ret = isNumber ? resultToInt(number) : resultToInt(_state, -1);
+                ret = resultToInt(_state, -1);
             }
             else
                 reportUnhandled(status);
