@@ -20,8 +20,6 @@ tessera::ObjectFactory::TInfo ArmatureNodeReader::__Type("ArmatureNodeReader", &
 
 namespace {
 
-ArmatureNodeReader* _instanceArmatureNodeReader = nullptr;
-
 const flatbuffers::ArmatureNodeOptions* asArmatureNodeOptions(const flatbuffers::Table* table)
 {
     return reinterpret_cast<const flatbuffers::ArmatureNodeOptions*>(table);
@@ -42,15 +40,6 @@ void addSearchPathOnce(const std::string& folder)
 }
 
 } // namespace
-
-ArmatureNodeReader* ArmatureNodeReader::getInstance()
-{
-    if (!_instanceArmatureNodeReader)
-        _instanceArmatureNodeReader = new (std::nothrow) ArmatureNodeReader();
-    return _instanceArmatureNodeReader;
-}
-
-Ref* ArmatureNodeReader::createInstance() { return getInstance(); }
 
 std::string ArmatureNodeReader::getArmatureName(const std::string& exportJsonPath)
 {

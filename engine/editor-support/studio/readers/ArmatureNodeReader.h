@@ -3,21 +3,14 @@
 #include <string>
 
 #include "core/ObjectFactory.h"
-#include "core/Ref.h"
-#include "editor-support/studio/readers/NodeReaderProtocol.h"
+#include "editor-support/studio/readers/NodeClassReader.h"
 
 // Reader of "ArmatureNode" nodes: an armature loaded from its configuration file and started on
 // the table's movement, or paused at its first frame.
-class ArmatureNodeReader : public tessera::Ref, public studio::NodeReaderProtocol
+class ArmatureNodeReader : public studio::NodeClassReader<ArmatureNodeReader>
 {
 public:
     static tessera::ObjectFactory::TInfo __Type;
-
-    ArmatureNodeReader() = default;
-    ~ArmatureNodeReader() override = default;
-
-    static ArmatureNodeReader* getInstance();
-    static tessera::Ref* createInstance();
 
     flatbuffers::Offset<flatbuffers::Table>
     createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,

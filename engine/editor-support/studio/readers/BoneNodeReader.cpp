@@ -18,8 +18,6 @@ tessera::ObjectFactory::TInfo BoneNodeReader::__Type("BoneNodeReader", &BoneNode
 tessera::ObjectFactory::TInfo SkeletonNodeReader::__Type("SkeletonNodeReader", &SkeletonNodeReader::createInstance);
 
 namespace {
-
-BoneNodeReader* _instanceBoneNodeReader = nullptr;
 SkeletonNodeReader* _instanceSkeletonNodeReader = nullptr;
 
 const flatbuffers::BoneNodeOptions* asBoneNodeOptions(const flatbuffers::Table* table)
@@ -28,15 +26,6 @@ const flatbuffers::BoneNodeOptions* asBoneNodeOptions(const flatbuffers::Table* 
 }
 
 } // namespace
-
-BoneNodeReader* BoneNodeReader::getInstance()
-{
-    if (!_instanceBoneNodeReader)
-        _instanceBoneNodeReader = new (std::nothrow) BoneNodeReader();
-    return _instanceBoneNodeReader;
-}
-
-Ref* BoneNodeReader::createInstance() { return getInstance(); }
 
 flatbuffers::Offset<flatbuffers::Table>
 BoneNodeReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/ObjectFactory.h"
-#include "core/Ref.h"
-#include "editor-support/studio/readers/NodeReaderProtocol.h"
+#include "editor-support/studio/readers/NodeClassReader.h"
 
 namespace studio {
 namespace timeline {
@@ -12,16 +11,10 @@ class BoneNode;
 
 // Reader of "BoneNode" nodes: a bone of the timeline animation with its rack length and blend
 // function.
-class BoneNodeReader : public tessera::Ref, public studio::NodeReaderProtocol
+class BoneNodeReader : public studio::NodeClassReader<BoneNodeReader>
 {
 public:
     static tessera::ObjectFactory::TInfo __Type;
-
-    BoneNodeReader() = default;
-    ~BoneNodeReader() override = default;
-
-    static BoneNodeReader* getInstance();
-    static tessera::Ref* createInstance();
 
     flatbuffers::Offset<flatbuffers::Table>
     createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,

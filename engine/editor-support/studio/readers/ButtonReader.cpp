@@ -121,9 +121,7 @@ ButtonReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectDat
         return 0;
     auto nodeOptions = WidgetReader::getInstance()->createOptionsWithFlatBuffers(objectData, builder);
 
-    bool scale9Enabled = false;
-    Rect capInsets;
-    Size scale9Size;
+    XmlScale9 scale9;
     std::string text, fontName;
     bool isLocalized = false;
     int fontSize = 14;
@@ -137,7 +135,7 @@ ButtonReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectDat
     {
         const std::string name = attribute->Name();
         const char* value = attribute->Value();
-        if (readScale9Attribute(attribute, &scale9Enabled, &capInsets) || effects.readAttribute(attribute))
+        if (scale9.readAttribute(attribute) || effects.readAttribute(attribute))
             continue;
         if (name == "ButtonText")
             text = value;
@@ -155,12 +153,9 @@ ButtonReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectDat
          child = child->NextSiblingElement())
     {
         const std::string name = child->Name();
-        if (name == "Size" && scale9Enabled)
-        {
-            scale9Size.width = xml::toFloat(child->Attribute("X"));
-            scale9Size.height = xml::toFloat(child->Attribute("Y"));
-        }
-        else if (name == "TextColor")
+        if (scale9.readElement(child))
+            continue;
+        if (name == "TextColor")
             readXmlColor(child, &textColor);
         else if (name == "NormalFileData")
             normal.read(child, typeOf, builder);
@@ -182,14 +177,13 @@ ButtonReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectDat
     auto fontNameOffset = builder->CreateString(fontName);
     // The title's alpha is not the element's: always opaque.
     const flatbuffers::Color titleColor(255, textColor.r, textColor.g, textColor.b);
-    const flatbuffers::CapInsets insets(capInsets.origin.x, capInsets.origin.y, capInsets.size.width,
-                                        capInsets.size.height);
-    const flatbuffers::FlatSize size(scale9Size.width, scale9Size.height);
+    const flatbuffers::CapInsets insets = scale9.tableInsets();
+    const flatbuffers::FlatSize size = scale9.tableSize();
     const flatbuffers::Color outline = effects.outline();
     const flatbuffers::Color shadow = effects.shadow();
     auto options = flatbuffers::CreateButtonOptions(
         *builder, flatbuffers::Offset<flatbuffers::WidgetOptions>(nodeOptions.o), normalData, pressedData, disabledData,
-        fontResource, textOffset, fontNameOffset, fontSize, &titleColor, &insets, &size, scale9Enabled, displayState,
+        fontResource, textOffset, fontNameOffset, fontSize, &titleColor, &insets, &size, scale9.enabled, displayState,
         effects.outlineEnabled, &outline, effects.outlineSize, effects.shadowEnabled, &shadow, effects.shadowOffsetX,
         effects.shadowOffsetY, effects.shadowBlurRadius, isLocalized);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);
@@ -235,17 +229,7 @@ void ButtonReader::setPropsWithFlatBuffers(Node* node, const flatbuffers::Table*
     WidgetReader::getInstance()->setPropsWithFlatBuffers(button,
                                                          reinterpret_cast<const flatbuffers::Table*>(nodeOptions));
 
-    if (options->scale9Enabled())
-    {
-        button->setUnifySizeEnabled(false);
-        button->ignoreContentAdaptWithSize(false);
-        if (auto insets = options->capInsets())
-            button->setCapInsets(Rect(insets->x(), insets->y(), insets->width(), insets->height()));
-        auto size = options->scale9Size();
-        button->setContentSize(size ? Size(size->width(), size->height()) : Size::ZERO);
-    }
-    else if (nodeOptions && nodeOptions->size())
-        button->setContentSize(Size(nodeOptions->size()->width(), nodeOptions->size()->height()));
+    applyScale9Table(button, options, nodeOptions);
 
     button->setBright(displayState);
 }

@@ -19,17 +19,8 @@ tessera::ObjectFactory::TInfo CheckBoxReader::__Type("CheckBoxReader", &CheckBox
 
 namespace {
 
-using LoadImage = void (ui::AbstractCheckButton::*)(const std::string&, ui::Widget::TextureResType);
-
-// The five images in slot order: their JSON and compact key, XML element and load call.
-struct CheckBoxImage
-{
-    const char* key;
-    const char* element;
-    LoadImage load;
-};
-
-const CheckBoxImage kImages[] = {
+// The five images in slot order.
+const CheckBoxReader::Image kImages[] = {
     {"backGroundBoxData", "NormalBackFileData", &ui::AbstractCheckButton::loadTextureBackGround},
     {"backGroundBoxSelectedData", "PressedBackFileData", &ui::AbstractCheckButton::loadTextureBackGroundSelected},
     {"frontCrossData", "NodeNormalFileData", &ui::AbstractCheckButton::loadTextureFrontCross},
@@ -49,13 +40,11 @@ void CheckBoxReader::setPropsFromBinary(ui::Widget* widget, CocoLoader* cocoLoad
         return;
     beginSetBasicProperties(widget);
     readBinaryKeys(widget, cocoLoader, cocoNode, [&](const std::string& key, const std::string&, stExpCocoNode* child) {
-        for (const CheckBoxImage& image : kImages)
+        for (const Image& image : kImages)
         {
             if (key == image.key)
             {
-                loadBinaryResource(cocoLoader, child, [&](const std::string& path, ui::Widget::TextureResType type) {
-                    (checkBox->*image.load)(path, type);
-                });
+                loadBinaryResource(cocoLoader, child, loading(checkBox, image));
                 return;
             }
         }
@@ -69,10 +58,8 @@ void CheckBoxReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidj
     if (!checkBox)
         return;
     WidgetReader::setPropsFromJsonDictionary(widget, options);
-    for (const CheckBoxImage& image : kImages)
-        loadJsonResource(options, image.key, [&](const std::string& path, ui::Widget::TextureResType type) {
-            (checkBox->*image.load)(path, type);
-        });
+    for (const Image& image : kImages)
+        loadJsonResource(options, image.key, loading(checkBox, image));
     setColorPropsFromJsonDictionary(widget, options);
 }
 
@@ -96,11 +83,7 @@ CheckBoxReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectD
             displayState = xml::toBool(attribute->Value());
     }
 
-    std::vector<const char*> elements;
-    for (const auto& image : kImages)
-        elements.push_back(image.element);
-    auto written = writeXmlResources(
-        objectData, elements, [this](std::string key) { return getResourceType(std::move(key)); }, builder);
+    auto written = writeXmlImages(objectData, kImages, builder);
     auto options = flatbuffers::CreateCheckBoxOptions(
         *builder, flatbuffers::Offset<flatbuffers::WidgetOptions>(nodeOptions.o), written[0], written[1], written[2],
         written[3], written[4], selectedState, displayState);
@@ -117,9 +100,7 @@ void CheckBoxReader::setPropsWithFlatBuffers(Node* node, const flatbuffers::Tabl
         options->backGroundBoxData(), options->backGroundBoxSelectedData(), options->frontCrossData(),
         options->backGroundBoxDisabledData(), options->frontCrossDisabledData()};
     for (int i = 0; i < kImageCount; ++i)
-        loadTableResource(resources[i], false, [&](const std::string& path, ui::Widget::TextureResType type) {
-            (checkBox->*kImages[i].load)(path, type);
-        });
+        loadTableResource(resources[i], false, loading(checkBox, kImages[i]));
 
     checkBox->setSelected(options->selectedState());
     checkBox->setBright(options->displayState());

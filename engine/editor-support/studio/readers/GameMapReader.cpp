@@ -22,8 +22,6 @@ tessera::ObjectFactory::TInfo GameMapReader::__Type("GameMapReader", &GameMapRea
 
 namespace {
 
-GameMapReader* _instanceGameMapReader = nullptr;
-
 const flatbuffers::GameMapOptions* asGameMapOptions(const flatbuffers::Table* table)
 {
     return reinterpret_cast<const flatbuffers::GameMapOptions*>(table);
@@ -61,15 +59,6 @@ bool findBadLayer(TMXMapInfo* mapInfo, std::string* name)
 }
 
 } // namespace
-
-GameMapReader* GameMapReader::getInstance()
-{
-    if (!_instanceGameMapReader)
-        _instanceGameMapReader = new (std::nothrow) GameMapReader();
-    return _instanceGameMapReader;
-}
-
-Ref* GameMapReader::createInstance() { return getInstance(); }
 
 flatbuffers::Offset<flatbuffers::Table>
 GameMapReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,

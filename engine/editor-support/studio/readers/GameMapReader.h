@@ -1,23 +1,16 @@
 #pragma once
 
 #include "core/ObjectFactory.h"
-#include "core/Ref.h"
-#include "editor-support/studio/readers/NodeReaderProtocol.h"
+#include "editor-support/studio/readers/NodeClassReader.h"
 
 namespace studio {
 
 // Reader of "GameMap" nodes: a tile map from its TMX file, an error node naming the first visible
 // layer no tileset serves, or a placeholder node when the file is missing.
-class GameMapReader : public tessera::Ref, public NodeReaderProtocol
+class GameMapReader : public NodeClassReader<GameMapReader>
 {
 public:
     static tessera::ObjectFactory::TInfo __Type;
-
-    GameMapReader() = default;
-    ~GameMapReader() override = default;
-
-    static GameMapReader* getInstance();
-    static tessera::Ref* createInstance();
 
     flatbuffers::Offset<flatbuffers::Table>
     createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,

@@ -1,5 +1,6 @@
 #include "editor-support/studio/readers/ImageViewReader.h"
 
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -82,33 +83,24 @@ ImageViewReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* object
         return 0;
     auto nodeOptions = WidgetReader::getInstance()->createOptionsWithFlatBuffers(objectData, builder);
 
-    bool scale9Enabled = false;
-    Rect capInsets;
-    Size scale9Size;
+    XmlScale9 scale9;
     XmlResource file;
     for (auto attribute = objectData ? objectData->FirstAttribute() : nullptr; attribute; attribute = attribute->Next())
-        readScale9Attribute(attribute, &scale9Enabled, &capInsets);
+        scale9.readAttribute(attribute);
     auto typeOf = [this](std::string key) { return getResourceType(std::move(key)); };
     for (auto child = objectData ? objectData->FirstChildElement() : nullptr; child;
          child = child->NextSiblingElement())
     {
-        const std::string name = child->Name();
-        if (name == "Size" && scale9Enabled)
-        {
-            scale9Size.width = xml::toFloat(child->Attribute("X"));
-            scale9Size.height = xml::toFloat(child->Attribute("Y"));
-        }
-        else if (name == "FileData")
+        if (!scale9.readElement(child) && std::strcmp(child->Name(), "FileData") == 0)
             file.read(child, typeOf, builder);
     }
 
     auto fileNameData = file.write(builder);
-    const flatbuffers::CapInsets insets(capInsets.origin.x, capInsets.origin.y, capInsets.size.width,
-                                        capInsets.size.height);
-    const flatbuffers::FlatSize size(scale9Size.width, scale9Size.height);
+    const flatbuffers::CapInsets insets = scale9.tableInsets();
+    const flatbuffers::FlatSize size = scale9.tableSize();
     auto options =
         flatbuffers::CreateImageViewOptions(*builder, flatbuffers::Offset<flatbuffers::WidgetOptions>(nodeOptions.o),
-                                            fileNameData, &insets, &size, scale9Enabled);
+                                            fileNameData, &insets, &size, scale9.enabled);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 
@@ -126,17 +118,7 @@ void ImageViewReader::setPropsWithFlatBuffers(Node* node, const flatbuffers::Tab
     auto nodeOptions = options->nodeOptions();
     WidgetReader::getInstance()->setPropsWithFlatBuffers(imageView,
                                                          reinterpret_cast<const flatbuffers::Table*>(nodeOptions));
-    if (options->scale9Enabled())
-    {
-        imageView->setUnifySizeEnabled(false);
-        imageView->ignoreContentAdaptWithSize(false);
-        auto size = options->scale9Size();
-        imageView->setContentSize(size ? Size(size->width(), size->height()) : Size::ZERO);
-        if (auto insets = options->capInsets())
-            imageView->setCapInsets(Rect(insets->x(), insets->y(), insets->width(), insets->height()));
-    }
-    else if (nodeOptions && nodeOptions->size())
-        imageView->setContentSize(Size(nodeOptions->size()->width(), nodeOptions->size()->height()));
+    applyScale9Table(imageView, options, nodeOptions);
 }
 
 } // namespace studio

@@ -19,8 +19,6 @@ tessera::ObjectFactory::TInfo NodeReader::__Type("NodeReader", &NodeReader::crea
 
 namespace {
 
-NodeReader* _instanceNodeReader = nullptr;
-
 const flatbuffers::WidgetOptions* asWidgetOptions(const flatbuffers::Table* table)
 {
     return reinterpret_cast<const flatbuffers::WidgetOptions*>(table);
@@ -51,15 +49,6 @@ ui::LayoutComponent::VerticalEdge verticalEdgeOf(const std::string& text)
 }
 
 } // namespace
-
-NodeReader* NodeReader::getInstance()
-{
-    if (!_instanceNodeReader)
-        _instanceNodeReader = new (std::nothrow) NodeReader();
-    return _instanceNodeReader;
-}
-
-Ref* NodeReader::createInstance() { return getInstance(); }
 
 flatbuffers::Offset<flatbuffers::Table>
 NodeReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,

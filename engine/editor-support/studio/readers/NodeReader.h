@@ -1,23 +1,16 @@
 #pragma once
 
 #include "core/ObjectFactory.h"
-#include "core/Ref.h"
-#include "editor-support/studio/readers/NodeReaderProtocol.h"
+#include "editor-support/studio/readers/NodeClassReader.h"
 
 namespace studio {
 
 // Reader of the options every node has (WidgetOptions): the whole table of a plain node, and
 // the `nodeOptions` of most other readers' tables.
-class NodeReader : public tessera::Ref, public NodeReaderProtocol
+class NodeReader : public NodeClassReader<NodeReader>
 {
 public:
     static tessera::ObjectFactory::TInfo __Type;
-
-    NodeReader() = default;
-    ~NodeReader() override = default;
-
-    static NodeReader* getInstance();
-    static tessera::Ref* createInstance();
 
     flatbuffers::Offset<flatbuffers::Table>
     createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,

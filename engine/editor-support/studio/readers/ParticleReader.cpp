@@ -16,23 +16,12 @@ tessera::ObjectFactory::TInfo ParticleReader::__Type("ParticleReader", &Particle
 
 namespace {
 
-ParticleReader* _instanceParticleReader = nullptr;
-
 const flatbuffers::ParticleOptions* asParticleOptions(const flatbuffers::Table* table)
 {
     return reinterpret_cast<const flatbuffers::ParticleOptions*>(table);
 }
 
 } // namespace
-
-ParticleReader* ParticleReader::getInstance()
-{
-    if (!_instanceParticleReader)
-        _instanceParticleReader = new (std::nothrow) ParticleReader();
-    return _instanceParticleReader;
-}
-
-Ref* ParticleReader::createInstance() { return getInstance(); }
 
 flatbuffers::Offset<flatbuffers::Table>
 ParticleReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,

@@ -1,23 +1,16 @@
 #pragma once
 
 #include "core/ObjectFactory.h"
-#include "core/Ref.h"
-#include "editor-support/studio/readers/NodeReaderProtocol.h"
+#include "editor-support/studio/readers/NodeClassReader.h"
 
 namespace studio {
 
 // Reader of "Particle" nodes: a particle system from its property-list file, or a placeholder node
 // with the common options when the file is missing.
-class ParticleReader : public tessera::Ref, public NodeReaderProtocol
+class ParticleReader : public NodeClassReader<ParticleReader>
 {
 public:
     static tessera::ObjectFactory::TInfo __Type;
-
-    ParticleReader() = default;
-    ~ParticleReader() override = default;
-
-    static ParticleReader* getInstance();
-    static tessera::Ref* createInstance();
 
     flatbuffers::Offset<flatbuffers::Table>
     createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,

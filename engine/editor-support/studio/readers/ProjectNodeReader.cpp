@@ -12,17 +12,6 @@ using namespace tessera;
 
 namespace studio {
 
-namespace {
-ProjectNodeReader* _instanceProjectNodeReader = nullptr;
-}
-
-ProjectNodeReader* ProjectNodeReader::getInstance()
-{
-    if (!_instanceProjectNodeReader)
-        _instanceProjectNodeReader = new (std::nothrow) ProjectNodeReader();
-    return _instanceProjectNodeReader;
-}
-
 std::string ProjectNodeReader::binaryFileName(const std::string& path)
 {
     // Only a '.' in the last part of the path starts the extension.

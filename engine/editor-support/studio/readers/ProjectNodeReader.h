@@ -2,21 +2,15 @@
 
 #include <string>
 
-#include "core/Ref.h"
-#include "editor-support/studio/readers/NodeReaderProtocol.h"
+#include "editor-support/studio/readers/NodeClassReader.h"
 
 namespace studio {
 
 // Options of a node that embeds another scene file. The loader makes the node itself (from the
 // embedded file), so this reader makes none; it is reached through getInstance only.
-class ProjectNodeReader : public tessera::Ref, public NodeReaderProtocol
+class ProjectNodeReader : public NodeClassReader<ProjectNodeReader>
 {
 public:
-    ProjectNodeReader() = default;
-    ~ProjectNodeReader() override = default;
-
-    static ProjectNodeReader* getInstance();
-
     // "dir/scene.csd" gives "dir/scene.csb"; a path whose last part has no '.' gets ".csb"
     // appended ("ui.v2/Scene" gives "ui.v2/Scene.csb").
     static std::string binaryFileName(const std::string& path);

@@ -12,19 +12,6 @@ namespace studio {
 
 tessera::ObjectFactory::TInfo SingleNodeReader::__Type("SingleNodeReader", &SingleNodeReader::createInstance);
 
-namespace {
-SingleNodeReader* _instanceSingleNodeReader = nullptr;
-}
-
-SingleNodeReader* SingleNodeReader::getInstance()
-{
-    if (!_instanceSingleNodeReader)
-        _instanceSingleNodeReader = new (std::nothrow) SingleNodeReader();
-    return _instanceSingleNodeReader;
-}
-
-Ref* SingleNodeReader::createInstance() { return getInstance(); }
-
 flatbuffers::Offset<flatbuffers::Table>
 SingleNodeReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,
                                                flatbuffers::FlatBufferBuilder* builder)

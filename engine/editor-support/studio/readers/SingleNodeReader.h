@@ -1,22 +1,15 @@
 #pragma once
 
 #include "core/ObjectFactory.h"
-#include "core/Ref.h"
-#include "editor-support/studio/readers/NodeReaderProtocol.h"
+#include "editor-support/studio/readers/NodeClassReader.h"
 
 namespace studio {
 
 // Reader of "SingleNode" nodes: a plain node whose WidgetOptions sit in a table of their own.
-class SingleNodeReader : public tessera::Ref, public NodeReaderProtocol
+class SingleNodeReader : public NodeClassReader<SingleNodeReader>
 {
 public:
     static tessera::ObjectFactory::TInfo __Type;
-
-    SingleNodeReader() = default;
-    ~SingleNodeReader() override = default;
-
-    static SingleNodeReader* getInstance();
-    static tessera::Ref* createInstance();
 
     flatbuffers::Offset<flatbuffers::Table>
     createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,

@@ -20,17 +20,8 @@ tessera::ObjectFactory::TInfo SliderReader::__Type("SliderReader", &SliderReader
 
 namespace {
 
-using LoadImage = void (ui::Slider::*)(const std::string&, ui::Widget::TextureResType);
-
-// The five images in load order: their JSON and compact key, XML element and load call.
-struct SliderImage
-{
-    const char* key;
-    const char* element;
-    LoadImage load;
-};
-
-const SliderImage kImages[] = {
+// The five images in load order.
+const SliderReader::Image kImages[] = {
     {"barFileNameData", "BackGroundData", &ui::Slider::loadBarTexture},
     {"ballNormalData", "BallNormalData", &ui::Slider::loadSlidBallTextureNormal},
     {"ballPressedData", "BallPressedData", &ui::Slider::loadSlidBallTexturePressed},
@@ -60,13 +51,10 @@ void SliderReader::setPropsFromBinary(ui::Widget* widget, CocoLoader* cocoLoader
                            length = valueToFloat(value);
                        else
                        {
-                           for (const SliderImage& image : kImages)
+                           for (const Image& image : kImages)
                            {
                                if (key == image.key)
-                                   loadBinaryResource(cocoLoader, child,
-                                                      [&](const std::string& path, ui::Widget::TextureResType type) {
-                                                          (slider->*image.load)(path, type);
-                                                      });
+                                   loadBinaryResource(cocoLoader, child, loading(slider, image));
                            }
                        }
                    });
@@ -88,11 +76,9 @@ void SliderReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
     slider->setScale9Enabled(scale9);
     slider->setPercent(json->getIntValue_json(options, "percent"));
     const float length = json->getFloatValue_json(options, "length", 290.0f);
-    for (const SliderImage& image : kImages)
+    for (const Image& image : kImages)
     {
-        loadJsonResource(options, image.key, [&](const std::string& path, ui::Widget::TextureResType type) {
-            (slider->*image.load)(path, type);
-        });
+        loadJsonResource(options, image.key, loading(slider, image));
         // The bar's length follows the bar image.
         if (scale9 && image.load == &ui::Slider::loadBarTexture)
             slider->setContentSize(Size(length, slider->getContentSize().height));
@@ -119,11 +105,7 @@ SliderReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectDat
         else if (name == "DisplayState")
             displayState = xml::toBool(attribute->Value());
     }
-    std::vector<const char*> elements;
-    for (const auto& image : kImages)
-        elements.push_back(image.element);
-    auto written = writeXmlResources(
-        objectData, elements, [this](std::string key) { return getResourceType(std::move(key)); }, builder);
+    auto written = writeXmlImages(objectData, kImages, builder);
     auto options = flatbuffers::CreateSliderOptions(
         *builder, flatbuffers::Offset<flatbuffers::WidgetOptions>(nodeOptions.o), written[0], written[1], written[2],
         written[3], written[4], percent, displayState);
@@ -141,9 +123,7 @@ void SliderReader::setPropsWithFlatBuffers(Node* node, const flatbuffers::Table*
                                                                options->ballPressedData(), options->ballDisabledData(),
                                                                options->progressBarData()};
     for (int i = 0; i < kImageCount; ++i)
-        loadTableResource(resources[i], true, [&](const std::string& path, ui::Widget::TextureResType type) {
-            (slider->*kImages[i].load)(path, type);
-        });
+        loadTableResource(resources[i], true, loading(slider, kImages[i]));
     slider->setBright(options->displayState());
     slider->setEnabled(options->displayState());
     WidgetReader::getInstance()->setPropsWithFlatBuffers(

@@ -19,19 +19,6 @@ namespace studio {
 
 tessera::ObjectFactory::TInfo SpriteReader::__Type("SpriteReader", &SpriteReader::createInstance);
 
-namespace {
-SpriteReader* _instanceSpriteReader = nullptr;
-}
-
-SpriteReader* SpriteReader::getInstance()
-{
-    if (!_instanceSpriteReader)
-        _instanceSpriteReader = new (std::nothrow) SpriteReader();
-    return _instanceSpriteReader;
-}
-
-Ref* SpriteReader::createInstance() { return getInstance(); }
-
 int SpriteReader::getResourceType(std::string key) { return FlatBuffersSerialize::getInstance()->getResourceType(key); }
 
 flatbuffers::Offset<flatbuffers::Table>

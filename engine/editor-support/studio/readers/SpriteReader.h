@@ -3,25 +3,19 @@
 #include <string>
 
 #include "core/ObjectFactory.h"
-#include "core/Ref.h"
-#include "editor-support/studio/readers/NodeReaderProtocol.h"
+#include "editor-support/studio/readers/NodeClassReader.h"
 
 namespace studio {
 
 // Reader of "Sprite" nodes: the common node options, then the image (a file, or a frame of a sheet
 // the loader put in the sprite-frame cache), the blend function, and colour, opacity and flips once more.
-class SpriteReader : public tessera::Ref, public NodeReaderProtocol
+class SpriteReader : public NodeClassReader<SpriteReader>
 {
 public:
     static tessera::ObjectFactory::TInfo __Type;
 
-    SpriteReader() = default;
-    ~SpriteReader() override = default;
-
-    static SpriteReader* getInstance();
     // The resource type of a "Type" text, as the converter maps it.
     int getResourceType(std::string key);
-    static tessera::Ref* createInstance();
 
     flatbuffers::Offset<flatbuffers::Table>
     createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,

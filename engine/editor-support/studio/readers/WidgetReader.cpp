@@ -638,6 +638,30 @@ WidgetReader::XmlResource::write(flatbuffers::FlatBufferBuilder* builder) const
     return flatbuffers::CreateResourceData(*builder, pathOffset, plistOffset, type);
 }
 
+bool WidgetReader::XmlScale9::readAttribute(const tinyxml2::XMLAttribute* attribute)
+{
+    return readScale9Attribute(attribute, &enabled, &capInsets);
+}
+
+bool WidgetReader::XmlScale9::readElement(const tinyxml2::XMLElement* element)
+{
+    if (!enabled || std::strcmp(element->Name(), "Size") != 0)
+        return false;
+    size.width = xml::toFloat(element->Attribute("X"));
+    size.height = xml::toFloat(element->Attribute("Y"));
+    return true;
+}
+
+flatbuffers::CapInsets WidgetReader::XmlScale9::tableInsets() const
+{
+    return flatbuffers::CapInsets(capInsets.origin.x, capInsets.origin.y, capInsets.size.width, capInsets.size.height);
+}
+
+flatbuffers::FlatSize WidgetReader::XmlScale9::tableSize() const
+{
+    return flatbuffers::FlatSize(size.width, size.height);
+}
+
 flatbuffers::Offset<flatbuffers::ResourceData> WidgetReader::writeFileResource(const tinyxml2::XMLElement* objectData,
                                                                                const char* element,
                                                                                flatbuffers::FlatBufferBuilder* builder)

@@ -15,8 +15,10 @@
 #include "ui/Widget.h"
 
 namespace flatbuffers {
+struct CapInsets;
+struct FlatSize;
 struct ResourceData;
-}
+} // namespace flatbuffers
 
 namespace tinyxml2 {
 class XMLAttribute;
@@ -153,13 +155,27 @@ public:
                   flatbuffers::FlatBufferBuilder* builder, bool listSheet = true);
         flatbuffers::Offset<flatbuffers::ResourceData> write(flatbuffers::FlatBufferBuilder* builder) const;
     };
-    // The child elements of an XML widget named in `elements`, read in document order into the
-    // resource of the same index, then written in index order.
+    // The nine-slice part of an XML widget: the attributes of readScale9Attribute, and the "Size"
+    // element, which is the nine-slice size only while on.
+    struct XmlScale9
+    {
+        bool enabled = false;
+        tessera::Rect capInsets;
+        tessera::Size size;
+
+        bool readAttribute(const tinyxml2::XMLAttribute* attribute);
+        // False for any other element, and for "Size" while off.
+        bool readElement(const tinyxml2::XMLElement* element);
+        flatbuffers::CapInsets tableInsets() const;
+        flatbuffers::FlatSize tableSize() const;
+    };
     // The child element `element` of an XML text widget as a resource of type 0: its "Path" and
     // "Plist" only.
     static flatbuffers::Offset<flatbuffers::ResourceData> writeFileResource(const tinyxml2::XMLElement* objectData,
                                                                             const char* element,
                                                                             flatbuffers::FlatBufferBuilder* builder);
+    // The child elements of an XML widget named in `elements`, read in document order into the
+    // resource of the same index, then written in index order.
     static std::vector<flatbuffers::Offset<flatbuffers::ResourceData>>
     writeXmlResources(const tinyxml2::XMLElement* objectData, const std::vector<const char*>& elements,
                       const std::function<int(std::string)>& typeOf, flatbuffers::FlatBufferBuilder* builder);
