@@ -55,6 +55,7 @@ Node::Node() : _displayedColor(255, 255, 255), _realColor(255, 255, 255)
         _eventDispatcher->retain();
     ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
     _scriptType = engine ? engine->getScriptType() : kScriptTypeNone;
+    noteOwnVisitAndDraw();
 }
 
 Node::~Node()

@@ -360,6 +360,10 @@ protected:
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    // Lets the visit tell Node's own visit and draw from overrides.
+    void noteOwnVisitAndDraw();
+    // The visit of a node that changed, has children or is seen by a hierarchy pass.
+    void visitChangedOrParent(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
     // Whether the matrix maps the z = 0 plane flatly: a 2D affine map in x and y,
     // z only scaled and moved (no 3D rotation, no perspective).
     static bool isPlanar(const Mat4& matrix);

@@ -126,12 +126,79 @@ inline void prefetchNode(const Node* node)
     __builtin_prefetch(reinterpret_cast<const char*>(node) + 64);
 }
 
+using VisitMember = void (Node::*)(Renderer*, const Mat4&, uint32_t);
+using VisitFunction = void (*)(Node*, Renderer*, const Mat4&, uint32_t);
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+// GCC names the function a virtual call would reach (a bound member function
+// converted to a plain one). Most nodes of a tree keep Node's own visit and
+// draw: the visit then runs inline, and a plain node's empty draw not at all.
+inline VisitFunction visitOf(Node* node) { return (VisitFunction)(node->*static_cast<VisitMember>(&Node::visit)); }
+inline VisitFunction drawOf(Node* node) { return (VisitFunction)(node->*static_cast<VisitMember>(&Node::draw)); }
+// Node's own, as its constructor reaches them.
+VisitFunction s_nodeVisit = nullptr;
+VisitFunction s_nodeDraw = nullptr;
+inline bool hasNodeVisit(Node* node) { return visitOf(node) == s_nodeVisit; }
+inline bool drawsNothing(Node* node) { return drawOf(node) == s_nodeDraw; }
+#else
+inline bool hasNodeVisit(Node*) { return false; }
+inline bool drawsNothing(Node*) { return false; }
+#endif
+
 } // namespace
+
+void Node::noteOwnVisitAndDraw()
+{
+#if defined(__GNUC__) && !defined(__clang__)
+    // Called by Node's constructor, where virtual calls reach Node's own
+    // functions; once, and every later constructor waits for that.
+    static const bool noted = [this] {
+        s_nodeVisit = visitOf(this);
+        s_nodeDraw = drawOf(this);
+        return true;
+    }();
+    (void)noted;
+#endif
+}
 
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
 {
     if (!_visible)
         return;
+    // Most nodes of a frame are unchanged leaves under unchanged parents: they
+    // only draw, with their cached matrix lent as the model-view top. Kept
+    // free of calls but the draw, so that it needs no stack frame of its own.
+    if (!((parentFlags & VISIT_DIRTY_MASK) | _transformUpdated | _contentSizeDirty | _usingNormalizedPosition) &&
+        _children.empty() && !HierarchyDrawManager::isActive())
+    {
+        if (isVisitableByVisitingCamera() && !drawsNothing(this))
+        {
+            const Director::LentMatrix outer = _director->lendModelView(_modelViewTransform);
+            draw(renderer, _modelViewTransform, parentFlags);
+            _director->endModelView(outer);
+        }
+        return;
+    }
+    visitChangedOrParent(renderer, parentTransform, parentFlags);
+}
+
+namespace {
+
+// A child's visit; Node's own is taken inline.
+__attribute__((always_inline)) inline void visitChild(Node* child, Renderer* renderer, const Mat4& transform,
+                                                      uint32_t flags)
+{
+    if (hasNodeVisit(child))
+        child->Node::visit(renderer, transform, flags);
+    else
+        child->visit(renderer, transform, flags);
+}
+
+} // namespace
+
+void Node::visitChangedOrParent(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
     if (HierarchyDrawManager::isActive())
         HierarchyDrawManager::getInstance()->onVisit(this);
 
@@ -143,47 +210,35 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     const Director::LentMatrix outer = _director->lendModelView(_modelViewTransform);
 
     const bool drawSelf = isVisitableByVisitingCamera();
-    if (!_children.empty())
+    // Children must not be added or removed during the visit; the bound is
+    // still read afresh so that doing it cannot read past the list.
+    const std::vector<Node*>& children = _children.data();
+    size_t i = 0;
+    if (!children.empty())
     {
-        // Out of line: a leaf's visit then keeps few registers to save.
-        auto visitTree = [&]() __attribute__((noinline))
+        sortAllChildren();
+        for (; i < children.size(); ++i)
         {
-            sortAllChildren();
-            // Children must not be added or removed during the visit; the bound
-            // is still checked so that doing it cannot read past the list.
-            const ssize_t count = _children.size();
-            ssize_t i = 0;
-            for (; i < count && i < _children.size(); ++i)
-            {
-                Node* child = _children.at(i);
-                if (!child || child->_localZOrder >= 0)
-                    break;
-                if (i + 4 < _children.size())
-                    prefetchNode(_children.at(i + 4));
-                child->visit(renderer, _modelViewTransform, flags);
-            }
-            if (drawSelf)
-            {
-                if (HierarchyDrawManager::isActive())
-                    drawOrDefer(renderer, flags);
-                else
-                    draw(renderer, _modelViewTransform, flags);
-            }
-            for (; i < count && i < _children.size(); ++i)
-            {
-                if (i + 4 < _children.size())
-                    prefetchNode(_children.at(i + 4));
-                _children.at(i)->visit(renderer, _modelViewTransform, flags);
-            }
-        };
-        visitTree();
+            Node* child = children[i];
+            if (child->_localZOrder >= 0)
+                break;
+            if (i + 4 < children.size())
+                prefetchNode(children[i + 4]);
+            visitChild(child, renderer, _modelViewTransform, flags);
+        }
     }
-    else if (drawSelf)
+    if (drawSelf)
     {
         if (HierarchyDrawManager::isActive())
             drawOrDefer(renderer, flags);
         else
             draw(renderer, _modelViewTransform, flags);
+    }
+    for (; i < children.size(); ++i)
+    {
+        if (i + 4 < children.size())
+            prefetchNode(children[i + 4]);
+        visitChild(children[i], renderer, _modelViewTransform, flags);
     }
 
     _director->endModelView(outer);

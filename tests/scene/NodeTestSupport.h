@@ -97,7 +97,7 @@ public:
     int draws = 0;
     mutable int transformQueries = 0;
 
-private:
+protected:
     std::vector<std::string>* _journal = nullptr;
 };
 

@@ -45,6 +45,61 @@ TEST(NodeVisit, DrawOrderAroundTheParent)
     drainPool();
 }
 
+namespace {
+
+// A node with a visit of its own, which journals and then visits as a node does.
+class VisitingNode : public JournalNode
+{
+public:
+    static VisitingNode* create(const std::string& name, std::vector<std::string>* journal)
+    {
+        auto* node = new VisitingNode();
+        node->setName(name);
+        node->_journal = journal;
+        node->autorelease();
+        return node;
+    }
+    void visit(Renderer* renderer, const Mat4& transform, uint32_t flags) override
+    {
+        _journal->push_back("visit " + getName());
+        Node::visit(renderer, transform, flags);
+    }
+};
+
+} // namespace
+
+TEST(NodeVisit, OverriddenVisitsAndDrawsRunInEveryFrame)
+{
+    // Leaves and parents with and without their own visit and draw, in frames
+    // where everything, something or nothing changed.
+    std::vector<std::string> journal;
+    Node* root = Node::create();
+    root->addChild(Node::create());
+    root->addChild(JournalNode::create("drawing leaf", &journal));
+    root->addChild(VisitingNode::create("visiting leaf", &journal));
+    VisitingNode* visitingParent = VisitingNode::create("visiting parent", &journal);
+    visitingParent->addChild(JournalNode::create("its child", &journal));
+    root->addChild(visitingParent);
+    Node* plainParent = Node::create();
+    JournalNode* below = JournalNode::create("below a plain parent", &journal);
+    plainParent->addChild(below);
+    root->addChild(plainParent);
+
+    const std::vector<std::string> expected = {"drawing leaf",          "visit visiting leaf", "visiting leaf",
+                                               "visit visiting parent", "visiting parent",     "its child",
+                                               "below a plain parent"};
+    for (const char* frame : {"first", "unchanged", "a leaf moved", "unchanged again"})
+    {
+        if (std::string(frame) == "a leaf moved")
+            below->setPosition(3, 4);
+        journal.clear();
+        visitRoot(root);
+        EXPECT_EQ(journal, expected) << frame;
+    }
+    EXPECT_FLOAT_EQ(below->lastTransform.m[12], 3);
+    drainPool();
+}
+
 TEST(NodeVisit, UnchangedNodesDoNoMatrixWork)
 {
     JournalNode* root = JournalNode::create("root", nullptr);
