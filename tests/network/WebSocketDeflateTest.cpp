@@ -124,3 +124,15 @@ TEST_F(WebSocketDeflateTest, CompressedMessagesFromTheServerArriveWhole)
     EXPECT_EQ(md5(delegate.messages[1].bytes), md5(large));
     EXPECT_TRUE(delegate.messages[1].binary);
 }
+
+// A compressed frame's header tells nothing of its inflated size: the cap holds on what has been
+// inflated, and a message over it closes the connection after the ones before it have arrived.
+TEST_F(WebSocketDeflateTest, AnInflatedMessageOverTheCapClosesTheConnection)
+{
+    server->send("before", false);
+    server->send(std::string(static_cast<size_t>(WebSocket::MAX_MESSAGE_LENGTH) + 1, 'z'), true);
+    ASSERT_TRUE(pumpUntil([&] { return delegate.count("close") == 1; }, 60000));
+    ASSERT_EQ(delegate.messages.size(), 1u);
+    EXPECT_EQ(delegate.messages[0].bytes, "before");
+    EXPECT_NE(logText().find("bytes; closing"), std::string::npos) << logText();
+}

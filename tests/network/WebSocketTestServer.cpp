@@ -6,9 +6,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/Director.h"
 #include "core/Scheduler.h"
@@ -231,43 +233,54 @@ void TestServer::clearRecords()
     _closed = 0;
 }
 
+TestServer::Outgoing::Outgoing(const std::string& payload, int mode) : length(payload.size()), mode(mode)
+{
+    // One spare byte after the payload, as the library may look one past it.
+    bytes.reserve(LWS_PRE + payload.size() + 1);
+    bytes.assign(LWS_PRE, '\0');
+    bytes += payload;
+    bytes += '\0';
+}
+
 void TestServer::sendFragments(const std::vector<std::string>& fragments, bool binary)
 {
     Command command;
     for (size_t i = 0; i < fragments.size(); ++i)
     {
-        Outgoing out;
-        out.bytes = fragments[i];
-        out.mode = i == 0 ? (binary ? LWS_WRITE_BINARY : LWS_WRITE_TEXT) : LWS_WRITE_CONTINUATION;
+        int mode = i == 0 ? (binary ? LWS_WRITE_BINARY : LWS_WRITE_TEXT) : LWS_WRITE_CONTINUATION;
         if (i + 1 < fragments.size())
-            out.mode |= LWS_WRITE_NO_FIN;
-        command.frames.push_back(out);
+            mode |= LWS_WRITE_NO_FIN;
+        command.frames.emplace_back(fragments[i], mode);
     }
-    post(command);
+    post(std::move(command));
+}
+
+void TestServer::send(const std::string& bytes, bool binary)
+{
+    Command command;
+    command.frames.emplace_back(bytes, binary ? LWS_WRITE_BINARY : LWS_WRITE_TEXT);
+    post(std::move(command));
 }
 
 void TestServer::sendRaw(const std::string& bytes)
 {
     Command command;
-    Outgoing out;
-    out.bytes = bytes;
-    out.mode = LWS_WRITE_RAW;
-    command.frames.push_back(out);
-    post(command);
+    command.frames.emplace_back(bytes, LWS_WRITE_RAW);
+    post(std::move(command));
 }
 
 void TestServer::closeAll()
 {
     Command command;
     command.close = true;
-    post(command);
+    post(std::move(command));
 }
 
-void TestServer::post(const Command& command)
+void TestServer::post(Command command)
 {
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _commands.push_back(command);
+        _commands.push_back(std::move(command));
     }
     lws_cancel_service(_context);
 }
@@ -352,18 +365,8 @@ int TestServer::onCallback(struct lws* wsi, int reason, void* in, size_t len)
             message.compressed = connection.messageCompressed;
             if (_options.echo)
             {
-                Outgoing out;
-                if (message.binary)
-                {
-                    out.bytes = "got " + std::to_string(message.bytes.size());
-                    out.mode = LWS_WRITE_TEXT;
-                }
-                else
-                {
-                    out.bytes = message.bytes;
-                    out.mode = LWS_WRITE_TEXT;
-                }
-                connection.queue.push_back(out);
+                connection.queue.emplace_back(
+                    message.binary ? "got " + std::to_string(message.bytes.size()) : message.bytes, LWS_WRITE_TEXT);
                 lws_callback_on_writable(wsi);
             }
             else
@@ -389,9 +392,8 @@ int TestServer::onCallback(struct lws* wsi, int reason, void* in, size_t len)
         }
         Outgoing out = std::move(connection.queue.front());
         connection.queue.erase(connection.queue.begin());
-        connection.written.assign(LWS_PRE + out.bytes.size() + 1, 0);
-        std::memcpy(connection.written.data() + LWS_PRE, out.bytes.data(), out.bytes.size());
-        if (lws_write(wsi, connection.written.data() + LWS_PRE, out.bytes.size(),
+        connection.written = std::move(out.bytes);
+        if (lws_write(wsi, reinterpret_cast<unsigned char*>(&connection.written[LWS_PRE]), out.length,
                       static_cast<enum lws_write_protocol>(out.mode)) < 0)
             return -1;
         if (!connection.queue.empty() || connection.closeRequested)
@@ -412,12 +414,16 @@ int TestServer::onCallback(struct lws* wsi, int reason, void* in, size_t len)
             std::lock_guard<std::mutex> lock(_mutex);
             for (Command& command : _commands)
             {
-                for (auto& entry : _connections)
+                for (auto entry = _connections.begin(); entry != _connections.end(); ++entry)
                 {
-                    Connection& connection = entry.second;
-                    connection.queue.insert(connection.queue.end(), command.frames.begin(), command.frames.end());
+                    Connection& connection = entry->second;
+                    // The last connection takes the frames themselves.
+                    if (std::next(entry) == _connections.end())
+                        std::move(command.frames.begin(), command.frames.end(), std::back_inserter(connection.queue));
+                    else
+                        connection.queue.insert(connection.queue.end(), command.frames.begin(), command.frames.end());
                     connection.closeRequested = connection.closeRequested || command.close;
-                    ready.push_back(entry.first);
+                    ready.push_back(entry->first);
                 }
             }
             _commands.clear();

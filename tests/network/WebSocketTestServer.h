@@ -97,7 +97,7 @@ public:
     // Each string is sent as one frame: the first opens the message, the rest
     // continue it, the last carries FIN. Goes to every open connection.
     void sendFragments(const std::vector<std::string>& fragments, bool binary);
-    void send(const std::string& bytes, bool binary) { sendFragments({bytes}, binary); }
+    void send(const std::string& bytes, bool binary);
     // Bytes written as they are, frame headers included: frames the library would not write.
     void sendRaw(const std::string& bytes);
     // Closes every open connection from the server's side.
@@ -110,9 +110,13 @@ public:
     int onCallback(struct lws* wsi, int reason, void* in, size_t len);
 
 private:
+    // A frame's payload behind the room the library writes its header into, made once: large
+    // messages are moved, not copied, on their way out.
     struct Outgoing
     {
+        Outgoing(const std::string& payload, int mode);
         std::string bytes;
+        size_t length = 0;
         int mode = 0;
     };
     struct Connection
@@ -125,7 +129,7 @@ private:
         size_t frameLength = 0;
         bool closeRequested = false;
         // The library may read the last frame written until it next asks for data.
-        std::vector<unsigned char> written;
+        std::string written;
     };
     struct Command
     {
@@ -133,7 +137,7 @@ private:
         bool close = false;
     };
 
-    void post(const Command& command);
+    void post(Command command);
     void run();
 
     Options _options;
