@@ -158,8 +158,10 @@ void UIVideoViewWrapperIos::stop()
     AVPlayer* player = _playerController ? _playerController->player() : nullptr;
     if (!player || _state == PlayerState::STOPPED)
         return;
-    seekTo(0.0f);
+    // Paused first: a seek while playing lets the decoder restart the clock once it has the new
+    // first picture, before the pause could stop it.
     player->pause();
+    seekTo(0.0f);
     _state = PlayerState::STOPPED;
     if (_videoPlayer)
         _videoPlayer->onPlayEvent(int(VideoPlayer::EventType::STOPPED));
