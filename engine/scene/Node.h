@@ -362,11 +362,20 @@ protected:
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
     // Lets the visit tell Node's own visit and draw from overrides.
     void noteOwnVisitAndDraw();
-    // The visit of a node that changed, has children or is seen by a hierarchy pass.
+    // Node's own visit, which a parent takes inline for a child that keeps it;
+    // what a leaf does not need is in visitChangedOrParent.
+    void visitAsNode(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    static void visitChild(Node* child, Renderer* renderer, const Mat4& transform, uint32_t flags);
+    // The visit of a node that has children or is seen by a hierarchy pass.
     void visitChangedOrParent(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
     // Whether the matrix maps the z = 0 plane flatly: a 2D affine map in x and y,
     // z only scaled and moved (no 3D rotation, no perspective).
-    static bool isPlanar(const Mat4& matrix);
+    static bool isPlanar(const Mat4& matrix)
+    {
+        const float* m = matrix.m;
+        return m[2] == 0.0f && m[3] == 0.0f && m[6] == 0.0f && m[7] == 0.0f && m[8] == 0.0f && m[9] == 0.0f &&
+               m[11] == 0.0f && m[15] == 1.0f;
+    }
     // getNodeToParentTransform's build for a node without 3D rotation, and
     // its translation alone (for a move).
     void buildPlanarTransform() const;

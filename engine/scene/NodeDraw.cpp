@@ -43,13 +43,6 @@ void Node::setCameraMask(unsigned short mask, bool applyChildren)
     }
 }
 
-bool Node::isPlanar(const Mat4& matrix)
-{
-    const float* m = matrix.m;
-    return m[2] == 0.0f && m[3] == 0.0f && m[6] == 0.0f && m[7] == 0.0f && m[8] == 0.0f && m[9] == 0.0f &&
-           m[11] == 0.0f && m[15] == 1.0f;
-}
-
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
 {
     if (_usingNormalizedPosition && ((parentFlags & VISIT_CONTENT_SIZE_DIRTY) || _normalizedPositionDirty))
@@ -162,40 +155,45 @@ void Node::noteOwnVisitAndDraw()
 #endif
 }
 
-void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+// Most nodes of a frame are leaves, and most of those unchanged under
+// unchanged parents: they only draw, with their cached matrix lent as the
+// model-view top. Inline in the children's loop for every child that keeps
+// Node's own visit.
+__attribute__((always_inline)) inline void Node::visitAsNode(Renderer* renderer, const Mat4& parentTransform,
+                                                             uint32_t parentFlags)
 {
     if (!_visible)
         return;
-    // Most nodes of a frame are unchanged leaves under unchanged parents: they
-    // only draw, with their cached matrix lent as the model-view top. Kept
-    // free of calls but the draw, so that it needs no stack frame of its own.
-    if (!((parentFlags & VISIT_DIRTY_MASK) | _transformUpdated | _contentSizeDirty | _usingNormalizedPosition) &&
-        _children.empty() && !HierarchyDrawManager::isActive())
+    if (!_children.empty() || HierarchyDrawManager::isActive())
     {
-        if (isVisitableByVisitingCamera() && !drawsNothing(this))
-        {
-            const Director::LentMatrix outer = _director->lendModelView(_modelViewTransform);
-            draw(renderer, _modelViewTransform, parentFlags);
-            _director->endModelView(outer);
-        }
+        visitChangedOrParent(renderer, parentTransform, parentFlags);
         return;
     }
-    visitChangedOrParent(renderer, parentTransform, parentFlags);
+    uint32_t flags = parentFlags;
+    if ((parentFlags & VISIT_DIRTY_MASK) | _transformUpdated | _contentSizeDirty | _usingNormalizedPosition)
+        flags = processParentFlags(parentTransform, parentFlags);
+    if (isVisitableByVisitingCamera() && !drawsNothing(this))
+    {
+        const Director::LentMatrix outer = _director->lendModelView(_modelViewTransform);
+        draw(renderer, _modelViewTransform, flags);
+        _director->endModelView(outer);
+    }
 }
 
-namespace {
+void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    visitAsNode(renderer, parentTransform, parentFlags);
+}
 
 // A child's visit; Node's own is taken inline.
-__attribute__((always_inline)) inline void visitChild(Node* child, Renderer* renderer, const Mat4& transform,
-                                                      uint32_t flags)
+__attribute__((always_inline)) inline void Node::visitChild(Node* child, Renderer* renderer, const Mat4& transform,
+                                                            uint32_t flags)
 {
     if (hasNodeVisit(child))
-        child->Node::visit(renderer, transform, flags);
+        child->visitAsNode(renderer, transform, flags);
     else
         child->visit(renderer, transform, flags);
 }
-
-} // namespace
 
 void Node::visitChangedOrParent(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
 {
