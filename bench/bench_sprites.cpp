@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <time.h>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -41,6 +42,13 @@ constexpr int kWarmup = 10;
 constexpr int kFrames = 60;
 
 bool s_failed = false;
+
+double threadCpuMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
 
 Texture2D* makeTexture(const char* key, unsigned char r, unsigned char g, unsigned char b)
 {
@@ -82,6 +90,9 @@ void setScissor(bool tiny)
 struct Figures
 {
     double msPerFrame = 0;
+    // The main thread's own CPU time per frame (median): steadier than the
+    // wall clock on a shared machine, blind to the driver's threads.
+    double cpuMsPerFrame = 0;
     size_t drawCalls = 0;
     size_t vertices = 0;
 };
@@ -95,10 +106,11 @@ template <typename Build> Figures runEngine(int count, bool tinyScissor, Build&&
     director->replaceScene(scene);
     setScissor(tinyScissor);
     Figures figures;
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     for (int frame = 0; frame < kWarmup + kFrames; ++frame)
     {
         const auto start = Clock::now();
+        const double cpuStart = threadCpuMs();
         for (int i = 0; i < count; ++i)
         {
             float x, y;
@@ -109,7 +121,10 @@ template <typename Build> Figures runEngine(int count, bool tinyScissor, Build&&
         glFinish();
         const auto end = Clock::now();
         if (frame >= kWarmup)
+        {
             times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            cpuTimes.push_back(threadCpuMs() - cpuStart);
+        }
         Renderer* renderer = director->getRenderer();
         figures.drawCalls = renderer->getDrawnBatches();
         figures.vertices = renderer->getDrawnVertices();
@@ -122,6 +137,7 @@ template <typename Build> Figures runEngine(int count, bool tinyScissor, Build&&
     }
     setScissor(false);
     figures.msPerFrame = times.empty() ? 0 : median(times);
+    figures.cpuMsPerFrame = cpuTimes.empty() ? 0 : median(cpuTimes);
     return figures;
 }
 
@@ -184,11 +200,12 @@ struct BareLoop
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         const float ortho[16] = {2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
         setScissor(tinyScissor);
-        std::vector<double> times;
+        std::vector<double> times, cpuTimes;
         const Color4B white(255, 255, 255, 255);
         for (int frame = 0; frame < kWarmup + kFrames; ++frame)
         {
             const auto start = Clock::now();
+            const double cpuStart = threadCpuMs();
             V3F_C4B_T2F* v = verts.data();
             for (int i = 0; i < count; ++i, v += 4)
             {
@@ -223,13 +240,17 @@ struct BareLoop
             glFinish();
             const auto end = Clock::now();
             if (frame >= kWarmup)
+            {
                 times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+                cpuTimes.push_back(threadCpuMs() - cpuStart);
+            }
         }
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         setScissor(false);
         Figures figures;
         figures.msPerFrame = median(times);
+        figures.cpuMsPerFrame = median(cpuTimes);
         figures.drawCalls = 1;
         figures.vertices = indices.size();
         return figures;
@@ -250,6 +271,11 @@ int main(int argc, char** argv)
     // given), for a profiler.
     const bool profileOnly = argc > 1 && std::strcmp(argv[1], "profile") == 0;
     const int profileRounds = profileOnly && argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    // "quick [rounds] [count]": the bare loop and plain sprites only, CPU side, interleaved (5 rounds of 20,000
+    // unless given), for comparing builds.
+    const bool quickOnly = argc > 1 && std::strcmp(argv[1], "quick") == 0;
+    const int quickRounds = quickOnly && argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int quickCount = quickOnly && argc > 3 ? std::max(1, std::atoi(argv[3])) : 20000;
     GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
     GLView::setGLContextAttrs(attrs);
     GLViewImpl* view = GLViewImpl::createWithRect("bench_sprites", Rect(0, 0, kWidth, kHeight));
@@ -319,6 +345,21 @@ int main(int argc, char** argv)
     {
         for (int round = 0; round < profileRounds; ++round)
             print("sprites", 20000, runEngine(20000, true, plain), 1.0);
+        return s_failed ? 1 : 0;
+    }
+    if (quickOnly)
+    {
+        for (int round = 0; round < quickRounds; ++round)
+        {
+            const Figures bareFigures = bare.run(quickCount, true, textureA->getName());
+            const Figures plainFigures = runEngine(quickCount, true, plain);
+            PoolManager::getInstance()->getCurrentPool()->clear();
+            print("bare GLES2 loop", quickCount, bareFigures, bareFigures.msPerFrame);
+            print("sprites", quickCount, plainFigures, bareFigures.msPerFrame);
+            std::printf("  main thread CPU: bare %.1f ns/sprite, sprites %.1f ns/sprite, ratio %.2f\n",
+                        bareFigures.cpuMsPerFrame * 1e6 / quickCount, plainFigures.cpuMsPerFrame * 1e6 / quickCount,
+                        plainFigures.cpuMsPerFrame / bareFigures.cpuMsPerFrame);
+        }
         return s_failed ? 1 : 0;
     }
     double plainCpuRatioAt20k = 0;

@@ -35,6 +35,32 @@ struct V3F_C4B_T2F_Quad
     V3F_C4B_T2F br;
 };
 
+// A quad in the shape most sprites have, in a third of the bytes: corners on
+// an axis-aligned rectangle at z = 0, one colour, and texture coordinates
+// given by two opposite corners (the texture rectangle upright, or stored
+// turned). expand() gives the quad back, to the bit.
+struct RectQuad
+{
+    float left = 0.0f;
+    float bottom = 0.0f;
+    float right = 0.0f;
+    float top = 0.0f;
+    Tex2F topLeft;
+    Tex2F bottomRight;
+    Color4B color;
+    bool turned = false;
+
+    void expand(V3F_C4B_T2F_Quad* quad) const
+    {
+        quad->tl = {Vec3(left, top, 0.0f), color, topLeft};
+        quad->bl = {Vec3(left, bottom, 0.0f), color,
+                    turned ? Tex2F(bottomRight.u, topLeft.v) : Tex2F(topLeft.u, bottomRight.v)};
+        quad->tr = {Vec3(right, top, 0.0f), color,
+                    turned ? Tex2F(topLeft.u, bottomRight.v) : Tex2F(bottomRight.u, topLeft.v)};
+        quad->br = {Vec3(right, bottom, 0.0f), color, bottomRight};
+    }
+};
+
 // Vertex of the draw node's buffers.
 struct V2F_C4B_T2F
 {

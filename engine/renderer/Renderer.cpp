@@ -356,30 +356,35 @@ void Renderer::addCommand(RenderCommand* command, int renderQueueID)
     }
 }
 
-bool Renderer::appendQuadToRun(const V3F_C4B_T2F_Quad& quad, const Mat4& mv, GLuint textureID, GLuint alphaTextureID,
-                               GLProgramState* glProgramState, BlendFunc blend)
+V3F_C4B_T2F* Renderer::quadRunSlot(GLuint textureID, GLuint alphaTextureID, GLProgramState* glProgramState,
+                                   BlendFunc blend)
 {
     if (!_topQueue)
-        return false;
-    const TrianglesCommand* head = _topQueue->getRunHead(RenderQueue::GLOBALZ_ZERO);
+        return nullptr;
+    TrianglesCommand* head = _topQueue->getRunHead(RenderQueue::GLOBALZ_ZERO);
     // What addCommand would check before joining the run, in the same terms.
     if (!head || !head->isStagedQuadRun() || head->getTextureID() != textureID ||
         head->getAlphaTextureID() != alphaTextureID || head->getGLProgramState() != glProgramState ||
         head->getBlendType() != blend || head->getGlobalOrder() != 0.0f ||
         head->getStagedOffset() + head->getQueuedVertexCount() != _stagedCount ||
         head->getQueuedVertexCount() + 4 > runVertexLimit())
-        return false;
+        return nullptr;
     if (_stagedCount + 4 > _stagedCapacity && !growStaged(4))
-        return false;
-    // The four vertices side by side: the same sums as stageVertices, term by
-    // term, so the results are the same to the bit.
-    typedef float Float4 __attribute__((vector_size(16)));
-    V3F_C4B_T2F* __restrict dst = _staged + _stagedCount;
-    const V3F_C4B_T2F* src = &quad.tl;
-    const float* m = mv.m;
-    const Float4 x = {src[0].vertices.x, src[1].vertices.x, src[2].vertices.x, src[3].vertices.x};
-    const Float4 y = {src[0].vertices.y, src[1].vertices.y, src[2].vertices.y, src[3].vertices.y};
-    const Float4 z = {src[0].vertices.z, src[1].vertices.z, src[2].vertices.z, src[3].vertices.z};
+        return nullptr;
+    V3F_C4B_T2F* slot = _staged + _stagedCount;
+    _stagedCount += 4;
+    head->extendStagedRun(4, 6);
+    return slot;
+}
+
+namespace {
+
+typedef float Float4 __attribute__((vector_size(16)));
+
+// The four corners side by side: the same sums as stageVertices, term by
+// term, so the results are the same to the bit.
+inline void writeWorldQuad(V3F_C4B_T2F* __restrict dst, const float* m, Float4 x, Float4 y, Float4 z)
+{
     const Float4 wx = m[0] * x + m[4] * y + m[8] * z + m[12];
     const Float4 wy = m[1] * x + m[5] * y + m[9] * z + m[13];
     const Float4 wz = m[2] * x + m[6] * y + m[10] * z + m[14];
@@ -388,11 +393,49 @@ bool Renderer::appendQuadToRun(const V3F_C4B_T2F_Quad& quad, const Mat4& mv, GLu
         dst[i].vertices.x = wx[i];
         dst[i].vertices.y = wy[i];
         dst[i].vertices.z = wz[i];
+    }
+}
+
+} // namespace
+
+bool Renderer::appendQuadToRun(const V3F_C4B_T2F_Quad& quad, const Mat4& mv, GLuint textureID, GLuint alphaTextureID,
+                               GLProgramState* glProgramState, BlendFunc blend)
+{
+    V3F_C4B_T2F* __restrict dst = quadRunSlot(textureID, alphaTextureID, glProgramState, blend);
+    if (!dst)
+        return false;
+    const V3F_C4B_T2F* src = &quad.tl;
+    const Float4 x = {src[0].vertices.x, src[1].vertices.x, src[2].vertices.x, src[3].vertices.x};
+    const Float4 y = {src[0].vertices.y, src[1].vertices.y, src[2].vertices.y, src[3].vertices.y};
+    const Float4 z = {src[0].vertices.z, src[1].vertices.z, src[2].vertices.z, src[3].vertices.z};
+    writeWorldQuad(dst, mv.m, x, y, z);
+    for (int i = 0; i < 4; ++i)
+    {
         dst[i].colors = src[i].colors;
         dst[i].texCoords = src[i].texCoords;
     }
-    _stagedCount += 4;
-    const_cast<TrianglesCommand*>(head)->extendStagedRun(4, 6);
+    return true;
+}
+
+bool Renderer::appendQuadToRun(const RectQuad& quad, const Mat4& mv, GLuint textureID, GLuint alphaTextureID,
+                               GLProgramState* glProgramState, BlendFunc blend)
+{
+    V3F_C4B_T2F* __restrict dst = quadRunSlot(textureID, alphaTextureID, glProgramState, blend);
+    if (!dst)
+        return false;
+    // Corners top-left, bottom-left, top-right, bottom-right, as RectQuad::expand gives them.
+    const Float4 x = {quad.left, quad.left, quad.right, quad.right};
+    const Float4 y = {quad.top, quad.bottom, quad.top, quad.bottom};
+    const Float4 z = {0.0f, 0.0f, 0.0f, 0.0f};
+    writeWorldQuad(dst, mv.m, x, y, z);
+    const Tex2F& a = quad.topLeft;
+    const Tex2F& b = quad.bottomRight;
+    dst[0].texCoords = a;
+    dst[1].texCoords = quad.turned ? Tex2F(b.u, a.v) : Tex2F(a.u, b.v);
+    dst[2].texCoords = quad.turned ? Tex2F(a.u, b.v) : Tex2F(b.u, a.v);
+    dst[3].texCoords = b;
+    for (int i = 0; i < 4; ++i)
+        dst[i].colors = quad.color;
     return true;
 }
 

@@ -104,6 +104,9 @@ public:
     // such run; the caller then queues its command.
     bool appendQuadToRun(const V3F_C4B_T2F_Quad& quad, const Mat4& mv, GLuint textureID, GLuint alphaTextureID,
                          GLProgramState* glProgramState, BlendFunc blend);
+    // The same for the quad in its compact form: the same vertices, to the bit.
+    bool appendQuadToRun(const RectQuad& quad, const Mat4& mv, GLuint textureID, GLuint alphaTextureID,
+                         GLProgramState* glProgramState, BlendFunc blend);
     void addCommand(RenderCommand* command, int renderQueueID);
     void pushGroup(int renderQueueID);
     void popGroup();
@@ -210,6 +213,10 @@ protected:
     // so a frame never writes what the last one may still read), drawn over
     // a static buffer of quad indices, 32-bit where the GL has them.
     void setupQuadPath();
+    // Room for four more vertices at the end of the run a quad of this
+    // material may join (see appendQuadToRun), counted in the run; null when
+    // there is no such run.
+    V3F_C4B_T2F* quadRunSlot(GLuint textureID, GLuint alphaTextureID, GLProgramState* glProgramState, BlendFunc blend);
     bool ensureQuadIndices(int quads);
     // Uploads the queued quad runs' vertices, one after another, and points
     // the attributes at them; false when no room could be had.

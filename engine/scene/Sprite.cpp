@@ -126,6 +126,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
         _offsetPosition = Vec2::ZERO;
         std::memset(static_cast<void*>(&_quad), 0, sizeof(_quad));
         _quad.bl.colors = _quad.br.colors = _quad.tl.colors = _quad.tr.colors = Color4B::WHITE;
+        quadChanged();
         setTexture(texture);
         setTextureRect(rect, rotated, rect.size);
         setBatchNode(nullptr);
@@ -329,6 +330,7 @@ void Sprite::updatePoly()
         setTextureCoords(_rect, &_quad);
         setVertexCoords(placement, &_quad);
         _polyInfo.setQuad(&_quad);
+        quadChanged();
     }
     else if (_renderMode == RenderMode::SLICE9 && _trianglesVertex && _trianglesIndex)
     {
@@ -434,7 +436,11 @@ void Sprite::populateTriangle(int quadIndex, const V3F_C4B_T2F_Quad& quad)
     _trianglesVertex[k + 5] = quad.tr;
 }
 
-void Sprite::setTextureCoords(const Rect& rect) { setTextureCoords(rect, &_quad); }
+void Sprite::setTextureCoords(const Rect& rect)
+{
+    setTextureCoords(rect, &_quad);
+    quadChanged();
+}
 
 void Sprite::setTextureCoords(const Rect& rectInPoints, V3F_C4B_T2F_Quad* outQuad)
 {
@@ -756,6 +762,7 @@ void Sprite::updateColor()
     for (int i = 0; i < _polyInfo.triangles.vertCount; ++i)
         _polyInfo.triangles.verts[i].colors = color4;
     _quad.bl.colors = _quad.br.colors = _quad.tl.colors = _quad.tr.colors = color4;
+    quadChanged();
 
     if (_renderMode == RenderMode::QUAD_BATCHNODE)
     {
@@ -968,6 +975,7 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode)
         _quad.br.vertices = Vec3(x2, y1, 0);
         _quad.tl.vertices = Vec3(x1, y2, 0);
         _quad.tr.vertices = Vec3(x2, y2, 0);
+        quadChanged();
         if (_renderMode == RenderMode::QUAD)
             _polyInfo.setQuad(&_quad);
     }
@@ -1066,7 +1074,10 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
              !renderer->isDefaultCullCamera(camera))
     {
         // Under the default camera an unchanged sprite keeps its last result.
-        _insideBounds = renderer->checkVisibility(transform, getContentSize());
+        // Written only when it changes: the line stays clean.
+        const bool inside = renderer->checkVisibility(transform, getContentSize());
+        if (inside != _insideBounds)
+            _insideBounds = inside;
     }
     if (!_insideBounds)
         return;
@@ -1078,10 +1089,13 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
         if (!(flags & RenderCommand::FLAGS_RENDER_AS_3D) && _globalZOrder == 0.0f)
         {
             const Texture2D* alpha = _texture->getAlphaTexture();
-            if (renderer->appendQuadToRun(_quad, transform, _texture->getName(), alpha ? alpha->getName() : 0,
-                                          _drawProgramState, _blendFunc))
+            const GLuint alphaName = alpha ? alpha->getName() : 0;
+            if (_rectQuadValid ? renderer->appendQuadToRun(_rectQuad, transform, _texture->getName(), alphaName,
+                                                           _drawProgramState, _blendFunc)
+                               : renderer->appendQuadToRun(_quad, transform, _texture->getName(), alphaName,
+                                                           _drawProgramState, _blendFunc))
             {
-                if (_debugDrawNode || _director->isHierarchyDebugDraw())
+                if (_hasDebugOutline || _director->isHierarchyDebugDraw())
                     updateDebugOutline();
                 return;
             }
@@ -1107,8 +1121,32 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     }
     renderer->addCommand(&_trianglesCommand);
 
-    if (_debugDrawNode || _director->isHierarchyDebugDraw())
+    if (_hasDebugOutline || _director->isHierarchyDebugDraw())
         updateDebugOutline();
+}
+
+void Sprite::quadChanged()
+{
+    const RectQuad rect{_quad.tl.vertices.x, _quad.bl.vertices.y, _quad.br.vertices.x, _quad.tr.vertices.y,
+                        _quad.tl.texCoords,  _quad.br.texCoords,  _quad.tl.colors,     _rectRotated};
+    // Taken only when it gives this very quad back, bit for bit: corners off
+    // the pattern, two colours or a z other than +0 keep the full quad.
+    V3F_C4B_T2F_Quad expanded;
+    rect.expand(&expanded);
+    _rectQuadValid = std::memcmp(&expanded, &_quad, sizeof(_quad)) == 0;
+    if (!_rectQuadValid)
+    {
+        RectQuad turned = rect;
+        turned.turned = !rect.turned;
+        turned.expand(&expanded);
+        _rectQuadValid = std::memcmp(&expanded, &_quad, sizeof(_quad)) == 0;
+        if (_rectQuadValid)
+        {
+            _rectQuad = turned;
+            return;
+        }
+    }
+    _rectQuad = rect;
 }
 
 void Sprite::updateDebugOutline()
@@ -1125,6 +1163,7 @@ void Sprite::updateDebugOutline()
             _debugDrawNode->removeFromParent();
             _debugDrawNode->release();
             _debugDrawNode = nullptr;
+            _hasDebugOutline = false;
         }
         return;
     }
@@ -1135,6 +1174,7 @@ void Sprite::updateDebugOutline()
             return;
         // Held by the sprite too: a script removing the child must not leave it dangling.
         _debugDrawNode->retain();
+        _hasDebugOutline = true;
         addChild(_debugDrawNode);
     }
     _debugDrawNode->clear();

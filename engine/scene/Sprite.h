@@ -29,9 +29,10 @@ class TextureAtlas;
 // centre that stretches between borders that keep their size) and is tinted
 // by the node colour and opacity.
 //
-// Layout: what a frame reads of a plain sprite (mode, texture, quad and
-// command) follows Node's fields; batch, nine-slice and file data come after.
-class Sprite : public Node, public TextureProtocol
+// Layout: what a frame reads of a plain sprite (mode, texture and the quad in
+// a compact form) follows Node's fields on two cache lines of its own; the
+// full quad, the command, batch, nine-slice and file data come after.
+class alignas(64) Sprite : public Node, public TextureProtocol
 {
 public:
     enum class RenderMode : int32_t
@@ -186,8 +187,12 @@ protected:
     void markBatchDirty();
     // The outline of the triangles drawn during a hierarchy pass.
     void updateDebugOutline();
+    // After any write to _quad: its compact form is taken again when the quad
+    // has that shape.
+    void quadChanged();
 
-    // Hot: read by every draw of a plain sprite.
+    // Hot: what the draw of a plain sprite reads, two cache lines with the
+    // quad in its compact form (the sprite is allocated on a line boundary).
     RenderMode _renderMode = RenderMode::QUAD;
     bool _insideBounds = true;
     bool _opacityModifyRGB = false;
@@ -201,13 +206,19 @@ protected:
     bool _texCoordsDirty = true;
     // Batch mode: the quad was recomputed in the batch's current update pass.
     bool _batchQuadMoved = false;
+    // _rectQuad gives back _quad exactly (see quadChanged).
+    bool _rectQuadValid = false;
+    // _debugDrawNode is set.
+    bool _hasDebugOutline = false;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     Texture2D* _texture = nullptr;
     // Node's program state, mirrored here so that a draw reads one line less.
     GLProgramState* _drawProgramState = nullptr;
-    // Checked by every draw: here rather than with the rare fields.
-    DrawNode* _debugDrawNode = nullptr;
+    RectQuad _rectQuad;
+    // Read by a draw only when _rectQuad cannot stand for it. Whatever writes
+    // it calls quadChanged() afterwards.
     V3F_C4B_T2F_Quad _quad;
+    DrawNode* _debugDrawNode = nullptr;
     TrianglesCommand _trianglesCommand;
     PolygonInfo _polyInfo;
 

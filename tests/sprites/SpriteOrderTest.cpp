@@ -5,6 +5,7 @@
 // row: the middle node covers the first sprite and is covered by the second,
 // unless its global z order moves it.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "scene/NodeGrid.h"
 #include "scene/RenderTexture.h"
 #include "scene/Sprite.h"
+#include "scene/SpriteFrame.h"
 
 using namespace tessera;
 using namespace sprite_test;
@@ -205,4 +207,88 @@ TEST_F(SpriteOrderTest, SpritesOfOneTextureFollowingEachOtherAreOneDraw)
     EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 1u);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(readPixel(i * 8 + 4, kRow), i % 2 ? kWhite : kBlue) << "sprite " << i;
+}
+
+// A sprite that joins the run is written from a compact copy of its quad:
+// every change of colour, opacity, flip, rectangle or frame made after it has
+// been drawn must show in the next frame exactly as the command road draws it
+// (a twin with global z 1, which reads the full quad).
+TEST_F(SpriteOrderTest, ASpriteInTheRunShowsItsChangesAsTheCommandRoadDoes)
+{
+    Texture2D* quadrants = makeTexture(4, 4, [](int x, int y) { return quadrant(x, y, 4, 4); });
+    struct Change
+    {
+        const char* what;
+        std::function<void(Sprite*)> apply;
+    };
+    const Change changes[] = {
+        {"colour", [](Sprite* s) { s->setColor(Color3B(255, 128, 0)); }},
+        {"opacity", [](Sprite* s) { s->setOpacity(100); }},
+        {"opacity, rgb kept",
+         [](Sprite* s) {
+             s->setOpacityModifyRGB(false);
+             s->setOpacity(100);
+         }},
+        {"flip x", [](Sprite* s) { s->setFlippedX(true); }},
+        {"flip y", [](Sprite* s) { s->setFlippedY(true); }},
+        {"texture rect", [](Sprite* s) { s->setTextureRect(Rect(2, 0, 2, 4)); }},
+        {"stretched", [](Sprite* s) { s->setContentSize(Size(2, 4)); }},
+        {"turned frame, flipped x",
+         [quadrants](Sprite* s) {
+             s->setSpriteFrame(
+                 SpriteFrame::createWithTexture(quadrants, Rect(0, 0, 4, 4), true, Vec2::ZERO, Size(4, 4)));
+             s->setFlippedX(true);
+         }},
+        {"frame of a part",
+         [quadrants](Sprite* s) {
+             s->setSpriteFrame(
+                 SpriteFrame::createWithTexture(quadrants, Rect(0, 2, 4, 2), false, Vec2(1, 0), Size(4, 4)));
+         }},
+    };
+    auto place = [quadrants](float x) {
+        Sprite* sprite = Sprite::createWithTexture(quadrants);
+        sprite->setAnchorPoint(Vec2(0, 0));
+        sprite->setPosition(x, 8);
+        sprite->setScale(5);
+        return sprite;
+    };
+    for (const Change& change : changes)
+    {
+        StagedScene staged;
+        // Opens the run the changed sprite joins.
+        Sprite* lead = Sprite::createWithTexture(quadrants);
+        lead->setAnchorPoint(Vec2(0, 0));
+        staged.scene->addChild(lead);
+        Sprite* changed = place(4);
+        staged.scene->addChild(changed);
+        Sprite* twin = place(36);
+        change.apply(twin);
+        twin->setGlobalZOrder(1);
+        staged.scene->addChild(twin);
+        render(staged.scene);
+        change.apply(changed);
+        render(staged.scene);
+
+        std::vector<unsigned char> frame(64 * 48 * 4);
+        glReadPixels(0, 0, 64, 48, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+        int drawn = 0;
+        int differing = 0;
+        std::string first;
+        for (int y = 8; y < 28; ++y)
+        {
+            for (int x = 0; x < 26; ++x)
+            {
+                const unsigned char* seen = &frame[(static_cast<size_t>(y) * 64 + 4 + x) * 4];
+                const unsigned char* road = &frame[(static_cast<size_t>(y) * 64 + 36 + x) * 4];
+                if (!std::equal(seen, seen + 3, road) && differing++ == 0)
+                    first = std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(seen[0]) + " " +
+                            std::to_string(seen[1]) + " " + std::to_string(seen[2]) + " against " +
+                            std::to_string(road[0]) + " " + std::to_string(road[1]) + " " + std::to_string(road[2]);
+                drawn += seen[0] || seen[1] || seen[2] ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0) << change.what << ", first at " << first;
+        EXPECT_GE(drawn, 100) << change.what;
+    }
+    quadrants->release();
 }
