@@ -4,10 +4,7 @@
 -- finish callbacks and the references they hold, stale engine profiles, and the module opener.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 -- Runs the Director's scheduler until done() or about `rounds` × 2 ms (two seconds by default).
 local function pump(done, rounds)

@@ -1,10 +1,7 @@
 -- "cc.ComponentLua": script files as node components, made by new and create.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 host.write("comp/plain.lua", "return {name = 'plain', onEnter = function() end}")
 host.write("comp/none.lua", "local x = 1")

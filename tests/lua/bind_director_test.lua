@@ -2,10 +2,7 @@
 -- refuse nil, and the matrix stacks (whatever a script asks, never emptied).
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local director = cc.Director:getInstance()
 check.truthy(rawequal(cc.Director:getInstance(), director), "one director")

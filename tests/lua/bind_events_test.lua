@@ -2,10 +2,7 @@
 -- flags, the forms that cannot convert, and listeners added and removed from a script.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local event = cc.EventCustom:new("score")
 check.eq(tolua.type(event), "cc.EventCustom", "made as cc.EventCustom")

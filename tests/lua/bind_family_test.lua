@@ -4,13 +4,7 @@
 local check = require "check"
 
 -- The error text of a call (no position: the call is made by pcall itself).
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    if ok then
-        return "(no error)"
-    end
-    return tostring(err)
-end
+local failure = check.failure
 
 local node = cc.Node:create()
 local texture = cc.Texture2D:new()

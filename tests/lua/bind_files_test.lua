@@ -3,10 +3,7 @@
 -- cannot be nil, the mapping functions, slim search paths and a stale singleton.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 -- Runs the Director's scheduler until done() or about a second.
 local function pump(done)

@@ -3,10 +3,7 @@
 -- fail, and the two classes a script owns.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local rect = {x = 1, y = 2, width = 30, height = 40}
 

@@ -2,10 +2,7 @@
 -- create, as the updater script uses them.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 check.eq(cc.AssetsManagerEx:getInstance(), nil, "no manager made at start-up here")
 

@@ -3,10 +3,7 @@
 -- listeners of one kind that a script dresses as another (never cast across kinds).
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local registry = debug.getregistry()
 for _, name in ipairs({"EventAcceleration", "EventListenerController"}) do

@@ -1,10 +1,7 @@
 -- "cc.Node": the rows particular to the node binding.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local function tree(names)
     -- names: parent first, each next one the child of the previous

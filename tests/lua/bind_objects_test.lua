@@ -2,10 +2,7 @@
 -- "cc.Texture2D", "cc.Touch", the events and "cc.Component".
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 -- Reference counts; release to 0 destroys at once.
 local object = cc.Node:new()

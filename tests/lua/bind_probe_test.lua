@@ -4,10 +4,7 @@
 -- callables, expression rows, always-failing rows, plain classes owned by Lua.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local Probe = bindtest.Probe
 local probe = Probe:new()

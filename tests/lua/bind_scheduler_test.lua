@@ -3,10 +3,7 @@
 -- outside the four queues are refused, a task a script cannot pass never runs empty).
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 -- The process's thread count, from the kernel.
 local function threads()

@@ -3,10 +3,7 @@
 -- refuses nil, namespaces that keep their tree, and stale singletons.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 -- ---- Configuration ----
 

@@ -2,10 +2,7 @@
 -- them, the music forms, errors naming the engine's operations, a stale instance, the opener.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local SAE = cc.SimpleAudioEngine
 local beep = host.fixture("sounds/beep.wav")

@@ -5,10 +5,7 @@ local check = require "check"
 
 local registry = debug.getregistry()
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 -- Live function ids in the state (each handler id keeps one entry).
 local function liveFunctions()

@@ -4,10 +4,7 @@
 -- functions, and the function ids a replaced or dropped handler leaves behind.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local director = cc.Director:getInstance()
 local scene = cc.Scene:create()

@@ -4,10 +4,7 @@
 -- (also from inside a load), and what becomes of readers and their functions.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local director = cc.Director:getInstance()
 local scene = cc.Scene:create()

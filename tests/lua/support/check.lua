@@ -44,6 +44,12 @@ function check.truthy(value, label)
     check.eq(not not value, true, label)
 end
 
+-- What a call raises, as text, or "(no error)".
+function check.failure(fn, ...)
+    local ok, err = pcall(fn, ...)
+    return ok and "(no error)" or tostring(err)
+end
+
 -- Runs fn(case) for each case; fn returns the actual value, compared with case.want.
 function check.cases(name, cases, fn)
     for i, case in ipairs(cases) do

@@ -3,10 +3,7 @@
 -- node's storage.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local red = {r = 1, g = 0, b = 0, a = 1}
 local tiles = host.png("tiles.png", 64, 32, 255, 255, 255, 255)

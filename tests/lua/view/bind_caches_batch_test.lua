@@ -2,10 +2,7 @@
 -- "cc.ParallaxNode".
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local TILES = "view/data/tiles.png"
 local director = cc.Director:getInstance()

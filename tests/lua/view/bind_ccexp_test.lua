@@ -2,10 +2,7 @@
 -- description classes of "cc"; their layers are plain nodes, not sprite batches.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local MAP = "view/data/map.tmx"
 local RED, GREEN, BLUE, WHITE, BLACK = {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255},

@@ -2,10 +2,7 @@
 -- texture-loading rows of the frame classes.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local writable = cc.FileUtils:getInstance():getWritablePath()
 

@@ -3,10 +3,7 @@
 -- error texts.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local font = host.boxfont("boxes.ttf")
 host.png("page0.png", 64, 64)

@@ -2,10 +2,7 @@
 -- the multiplex and toggle index checks, and the error texts.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local director = cc.Director:getInstance()
 local scene = cc.Scene:create()

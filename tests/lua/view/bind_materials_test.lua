@@ -4,10 +4,7 @@
 -- notechnique.material (no technique at all).
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local material = cc.Material:createWithFilename("view/data/shaded.material")
 check.eq(tolua.type(material), "cc.Material", "a material from its file")

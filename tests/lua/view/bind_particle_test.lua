@@ -3,10 +3,7 @@
 -- and indices a script cannot push past the particle storage.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local director = cc.Director:getInstance()
 local scene = cc.Scene:create()

@@ -2,10 +2,7 @@
 -- headless view and the test's application object.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 -- Device: static services; each setter returns the class table.
 check.eq(rawget(cc.Device, "new"), nil, "no constructor for the device")

@@ -2,10 +2,7 @@
 -- without a begin does nothing), the saveToFile forms and the error texts.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local RGBA8888, RGB565, DEPTH24_STENCIL8 = 2, 4, 0x88F0
 local director = cc.Director:getInstance()

@@ -5,10 +5,7 @@
 -- script sets to objects that go away, and what an armature draws.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local function invalid(class, fname)
     return "invalid arguments in function 'lua_tessera_studio_" .. class .. "_" .. fname .. "'"

@@ -5,10 +5,7 @@
 -- numbers the engine must cut, and what a scene file's animation draws.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local function invalid(class, fname)
     return "invalid arguments in function 'lua_tessera_studio_" .. class .. "_" .. fname .. "'"

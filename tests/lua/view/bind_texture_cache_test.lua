@@ -1,10 +1,7 @@
 -- "cc.TextureCache": a cache of the script's own and the Director's.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local TILES = "view/data/tiles.png"
 local cache = cc.TextureCache:new()

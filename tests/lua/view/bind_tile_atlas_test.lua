@@ -4,10 +4,7 @@
 -- a pixel, which the map refuses.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local TILES, CELLS = "view/data/tiles.png", "view/data/cells.tga"
 local BLACK = {r = 0, g = 0, b = 0}

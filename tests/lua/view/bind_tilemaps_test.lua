@@ -4,10 +4,7 @@
 -- half and black on its right.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local MAP = "view/data/map.tmx"
 local RED, GREEN, BLUE, WHITE, BLACK = {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255},

@@ -3,10 +3,7 @@
 -- tile word); nil outside the layer.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 local function pack(...) return {n = select("#", ...), ...} end
 
 local H, V, D = 2147483648, 1073741824, 536870912

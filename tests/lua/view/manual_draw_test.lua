@@ -3,10 +3,7 @@
 -- setters and queries, vertex attribute pointers and texture parameters.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 local function count(...) return select("#", ...) end
 
 local director = cc.Director:getInstance()

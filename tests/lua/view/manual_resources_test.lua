@@ -3,10 +3,7 @@
 -- console and the application.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local director = cc.Director:getInstance()
 director:runWithScene(cc.Scene:create())

@@ -4,10 +4,7 @@
 -- descendants not kept alive by the call).
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 local director = cc.Director:getInstance()
 local scene = cc.Scene:create()

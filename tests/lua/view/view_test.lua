@@ -1,10 +1,7 @@
 -- "cc.GLView" and the Director functions that need a view.
 local check = require "check"
 
-local function failure(fn, ...)
-    local ok, err = pcall(fn, ...)
-    return ok and "(no error)" or tostring(err)
-end
+local failure = check.failure
 
 -- Points and rectangles to 1/1000, as the view's matrices compute them in single precision.
 local function rounded(t)
