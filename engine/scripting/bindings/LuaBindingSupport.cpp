@@ -184,20 +184,7 @@ void keepAlive(lua_State* L, int holder, int held)
         held = lua_gettop(L) + 1 + held;
     if (lua_type(L, holder) != LUA_TUSERDATA || lua_type(L, held) != LUA_TUSERDATA)
         return;
-    lua_pushlightuserdata(L, const_cast<char*>(&kKeepAliveKey));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1))
-    {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_createtable(L, 0, 1);
-        lua_pushliteral(L, "k");
-        lua_setfield(L, -2, "__mode");
-        lua_setmetatable(L, -2);
-        lua_pushlightuserdata(L, const_cast<char*>(&kKeepAliveKey));
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
+    tolua_push_weak_keyed_table(L, &kKeepAliveKey);
     lua_pushvalue(L, holder);
     lua_pushvalue(L, held);
     lua_rawset(L, -3);

@@ -85,9 +85,9 @@ void tolua_root_open(lua_State* L)
     lua_pop(L, 1);
 }
 
-void tolua_root_push_boxes(lua_State* L)
+void tolua_push_weak_keyed_table(lua_State* L, const void* key)
 {
-    lua_pushlightuserdata(L, &kBoxesKey);
+    lua_pushlightuserdata(L, const_cast<void*>(key));
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1))
         return;
@@ -97,10 +97,12 @@ void tolua_root_push_boxes(lua_State* L)
     lua_pushliteral(L, "k");
     lua_setfield(L, -2, "__mode");
     lua_setmetatable(L, -2);
-    lua_pushlightuserdata(L, &kBoxesKey);
+    lua_pushlightuserdata(L, const_cast<void*>(key));
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
+
+void tolua_root_push_boxes(lua_State* L) { tolua_push_weak_keyed_table(L, &kBoxesKey); }
 
 void tolua_pushusertype_and_addtoroot(lua_State* L, void* value, const char* type)
 {

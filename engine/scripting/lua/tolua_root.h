@@ -27,6 +27,10 @@ extern const char kRefBoxTag;
 // Creates the root table when missing.
 void tolua_root_open(lua_State* L);
 
+// Pushes the weak-keyed table kept in the registry under the light userdata
+// key, made when missing.
+void tolua_push_weak_keyed_table(lua_State* L, const void* key);
+
 // Pushes the table whose keys are the RefBox userdata alive in this state
 // (weak keys; created when missing). Lua code can tell by it that a value is a
 // RefBox before handing its block to native code: a light userdata, or a
