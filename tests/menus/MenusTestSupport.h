@@ -2,29 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "core/AutoreleasePool.h"
-#include "core/Director.h"
-#include "core/EventDispatcher.h"
-#include "core/EventTouch.h"
 #include "core/ScriptSupport.h"
-#include "core/Touch.h"
-#include "core/Vector.h"
 #include "effects/MenuItem.h"
-#include "platform/FileUtils.h"
-#include "platform/GLHeaders.h"
-#include "platform/GLView.h"
-#include "platform/Image.h"
-#include "platform/linux/AppPaths.h"
-#include "platform/linux/GLViewImpl.h"
-#include "renderer/Renderer.h"
-#include "scene/Scene.h"
-#include "support/HeadlessView.h"
-#include "support/TempDir.h"
+#include "support/TouchSceneTest.h"
 
 namespace menus_test {
 
@@ -175,127 +158,12 @@ private:
     std::vector<std::string>* _journal = nullptr;
 };
 
-using Pixel = std::array<uint8_t, 4>;
+using tessera_test::Pixel;
 
-// A headless 480 x 320 view on the Director for the whole binary, in the 2D
-// projection (one point per pixel, origin lower left), a fresh enabled event
-// dispatcher and a running scene per test, and fresh bundle and writable
-// folders.
-class MenusTest : public ::testing::Test
+class MenusTest : public tessera_test::TouchSceneTest
 {
 protected:
-    static constexpr float kWidth = 480;
-    static constexpr float kHeight = 320;
-
-    static void SetUpTestSuite() { tessera_test::openHeadlessView(s_view, "menus", kWidth, kHeight); }
-
-    void SetUp() override
-    {
-        ASSERT_NE(s_view, nullptr) << "no headless GL view";
-        FileUtils::destroyInstance();
-        platform::setBundlePath(bundle.path());
-        platform::setWritablePath(writable.path());
-        director = Director::getInstance();
-        director->setProjection(Director::Projection::_2D);
-        dispatcher = new EventDispatcher();
-        dispatcher->setEnabled(true);
-        director->setEventDispatcher(dispatcher);
-        dispatcher->release();
-        scene = Scene::create();
-        director->runWithScene(scene);
-        director->setNextScene();
-    }
-
-    void TearDown() override
-    {
-        ScriptEngineManager::getInstance()->removeScriptEngine();
-        director->popToSceneStackLevel(0);
-        clearPool();
-        touches.clear();
-        FileUtils::destroyInstance();
-    }
-
-    static void clearPool() { PoolManager::getInstance()->getCurrentPool()->clear(); }
-
-    // A touch at a point of the scene (GL coordinates), kept until the test ends.
-    Touch* touchAt(int id, const Vec2& point)
-    {
-        auto* touch = new Touch();
-        const Vec2 inView = director->convertToUI(point);
-        touch->setTouchInfo(id, inView.x, inView.y);
-        touches.pushBack(touch);
-        touch->release();
-        return touch;
-    }
-
-    static void moveTo(Touch* touch, const Vec2& point)
-    {
-        const Vec2 inView = Director::getInstance()->convertToUI(point);
-        touch->setTouchInfo(touch->getId(), inView.x, inView.y);
-    }
-
-    static void sortTree(Node* node)
-    {
-        node->sortAllChildren();
-        for (Node* child : node->getChildren())
-            sortTree(child);
-    }
-
-    void send(EventTouch::EventCode code, Touch* touch) { send(code, std::vector<Touch*>{touch}); }
-
-    void send(EventTouch::EventCode code, const std::vector<Touch*>& touches)
-    {
-        sortTree(scene);
-        EventTouch event;
-        event.setEventCode(code);
-        event.setTouches(touches);
-        dispatcher->dispatchEvent(&event);
-    }
-
-    // Visits the node as the root of a frame and draws what it queued.
-    static void frame(Node* root)
-    {
-        Renderer* renderer = Director::getInstance()->getRenderer();
-        root->visit(renderer, Mat4::IDENTITY, Node::VISIT_TRANSFORM_DIRTY);
-        renderer->render();
-    }
-
-    static void clearTarget()
-    {
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_STENCIL_TEST);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    }
-
-    static Pixel pixel(int x, int y)
-    {
-        Pixel p{};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
-        return p;
-    }
-
-    // A w x h PNG of one colour in the bundle; returns its name.
-    std::string writePng(const std::string& name, int w, int h, const Pixel& colour)
-    {
-        std::vector<unsigned char> bytes;
-        for (int i = 0; i < w * h; ++i)
-            bytes.insert(bytes.end(), colour.begin(), colour.end());
-        auto* image = new Image();
-        EXPECT_TRUE(image->initWithRawData(bytes.data(), static_cast<ssize_t>(bytes.size()), w, h, 8));
-        EXPECT_TRUE(image->saveToFile(bundle.file(name), false));
-        image->release();
-        return name;
-    }
-
-    Director* director = nullptr;
-    EventDispatcher* dispatcher = nullptr;
-    Vector<Touch*> touches;
-    Scene* scene = nullptr;
-    tessera_test::TempDir bundle;
-    tessera_test::TempDir writable;
-    inline static GLViewImpl* s_view = nullptr;
+    static void SetUpTestSuite() { openView("menus"); }
 };
 
 } // namespace menus_test
