@@ -280,6 +280,64 @@ TEST_F(LuaStackTest, HandlersChangedOrCalledAgainInsideTheirOwnCall)
     EXPECT_EQ(stack->executeFunctionByHandler(doubler, 1), 42);
 }
 
+// Handler calls read the function table through the registry's metatable and
+// the error handler through its registry slot. A script that rewrites either
+// never crashes a call; a handler working again after the restore.
+TEST_F(LuaStackTest, HandlerCallsOutliveScriptsRewritingWhatTheyRead)
+{
+    s_reentered = stack;
+    lua_register(L, "reenter", reenter);
+    run("registry = debug.getregistry() functions = registry.toluafix_refid_function_mapping "
+        "for k, v in pairs(registry) do if type(v) == 'function' then for i = 1, 8 do "
+        "if debug.getupvalue(v, i) == 'unhandled' then errorSlot, errorHandler = k, v end end end "
+        "if v == functions and type(k) == 'number' then functionSlot = k end end "
+        "function failing() error('boom', 0) end");
+    ASSERT_NE(global("errorSlot"), "");
+    ASSERT_NE(global("functionSlot"), "");
+    run("failing = " + std::to_string(handlerFor("failing")));
+    struct Case
+    {
+        const char* rewrite;
+        const char* function;
+        int result;
+        const char* log; // a part of it; "" for none
+    };
+    const Case cases[] = {
+        {"debug.setmetatable(registry, nil)", "function() return 1 end", 1, ""},
+        {"setmetatable(registry, {__index = function() error('read') end})", "function() return 2 end", 2, ""},
+        // A table of the script's own there is read first.
+        {"setmetatable(registry, {[self] = function() return 3 end})", "function() return 0 end", 3, ""},
+        {"setmetatable(registry, {[self] = 5})", "function() return 4 end", 4, ""},
+        {"registry[functionSlot] = 5", "function() return 5 end", 5, ""},
+        {"registry[functionSlot] = 5 debug.setmetatable(registry, nil)", "function() return 0 end", 0,
+         "does not reference a Lua function"},
+        {"registry[errorSlot] = 5", "function() return 6 end", 6, ""},
+        {"registry[errorSlot] = 5", "function() error('boom', 0) end", 0, "[LUA ERROR] error in error handling"},
+        {"registry[errorSlot] = nil __G__TRACKBACK__ = nil", "function() error('boom', 0) end", 0,
+         "[LUA ERROR] error in error handling"},
+        // An error inside a nested call ends there; the outer call goes on.
+        {"__G__TRACKBACK__ = nil", "function(x) return reenter(failing, x) + 7 end", 7, "[LUA ERROR] boom"},
+        {"function __G__TRACKBACK__(msg) reported = msg end", "function(x) return reenter(failing, x) + 8 end", 8, ""},
+    };
+    for (const Case& c : cases)
+    {
+        const int id = handlerFor(c.function);
+        run("self = " + std::to_string(id) + " reported = nil " + c.rewrite);
+        stack->pushInt(1);
+        const std::string log =
+            captureLog([&] { EXPECT_EQ(stack->executeFunctionByHandler(id, 1), c.result) << c.rewrite; });
+        if (*c.log)
+            EXPECT_NE(log.find(c.log), std::string::npos) << c.rewrite << ": " << log;
+        else
+            EXPECT_EQ(log, "") << c.rewrite;
+        EXPECT_EQ(lua_gettop(L), 0) << c.rewrite;
+        run("setmetatable(registry, functions) registry[errorSlot] = errorHandler "
+            "registry[functionSlot] = functions");
+        EXPECT_EQ(stack->executeFunctionByHandler(handlerFor("function() return 9 end"), 0), 9) << c.rewrite;
+    }
+    EXPECT_EQ(global("reported"), "boom");
+}
+
 TEST_F(LuaStackTest, ExecuteFunctionByHandlerWithTooFewArgumentsCallsNothing)
 {
     const int handler = handlerFor("function() calls = (calls or 0) + 1 return 1 end");

@@ -115,11 +115,10 @@ void rawSetField(lua_State* L, int index, const char* key)
 // the handler call, which reads one for every update and event.
 inline int resultToInt(lua_State* L, int index)
 {
-    // The usual result, a number, in one call; a string that is no number
-    // reads as 0 either way.
-    int isNumber = 0;
-    const lua_Number number = lua_tonumberx(L, index, &isNumber);
-    if (isNumber)
+    // A number other than 0 in one call; 0 is also what anything that is no
+    // number reads as, so only then is the type asked.
+    const lua_Number number = lua_tonumber(L, index);
+    if (number != 0)
         return resultToInt(number);
     return lua_type(L, index) == LUA_TBOOLEAN && lua_toboolean(L, index) ? 1 : 0;
 }
@@ -244,16 +243,19 @@ bool LuaStack::init()
     lua_createtable(_state, 1, 0);
     lua_pushvalue(_state, -1);
     _unhandledRef = luaL_ref(_state, LUA_REGISTRYINDEX);
-    // Its environment, which it never reads, is the function table: a handler
-    // call reaches both through one registry read.
     if (luaL_loadstring(_state, kErrorHandler) == 0)
     {
         lua_insert(_state, -2);
         lua_call(_state, 1, 1);
-        lua_rawgeti(_state, LUA_REGISTRYINDEX, _functionTableRef);
-        lua_setfenv(_state, -2);
         _errorHandlerRef = luaL_ref(_state, LUA_REGISTRYINDEX);
     }
+    // The function table is also the registry's metatable, where a handler
+    // call reaches it in one call with no type check (see pushHandlerCall).
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, _functionTableRef);
+    if (lua_istable(_state, -1))
+        lua_setmetatable(_state, LUA_REGISTRYINDEX);
+    else
+        lua_pop(_state, 1);
 
     static const luaL_Reg globalFunctions[] = {
         {"print", lua_print},
@@ -703,6 +705,31 @@ int LuaStack::executeFunction(int numArgs)
     return ret;
 }
 
+bool LuaStack::pushHandlerCall(int top, int nHandler)
+{
+    lua_State* L = _state;
+    // The function table is also the registry's metatable (see init):
+    // lua_getmetatable pushes a table or nothing, so no type check is needed
+    // before reading it. The error handler is not checked either: lua_pcall
+    // answers a message handler that is no function with LUA_ERRERR.
+    if (lua_getmetatable(L, LUA_REGISTRYINDEX))
+    {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, _errorHandlerRef);
+        lua_rawgeti(L, -2, nHandler);
+        if (lua_type(L, -1) == LUA_TFUNCTION)
+            return true;
+        lua_settop(L, top);
+    }
+    // No function there (a removed handler, or a script gave the registry a
+    // metatable of its own): the function table's own registry slot decides.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, _functionTableRef);
+    if (!lua_istable(L, -1))
+        return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, _errorHandlerRef);
+    lua_rawgeti(L, -2, nHandler);
+    return lua_type(L, -1) == LUA_TFUNCTION;
+}
+
 int LuaStack::executeFunctionByHandler(int nHandler, int numArgs)
 {
     const int top = lua_gettop(_state);
@@ -715,39 +742,30 @@ int LuaStack::executeFunctionByHandler(int nHandler, int numArgs)
     // A Lua stack never holds fewer than LUA_MINSTACK slots: small calls need no check.
     else if (top + numArgs + 3 > LUA_MINSTACK && !lua_checkstack(_state, numArgs + 3))
         log("[LUA ERROR] %s", "too many arguments for a script function");
+    else if (pushHandlerCall(top, nHandler))
+    {
+        // args functions handler f args: the arguments are copied above the
+        // function (moving values with lua_insert costs more); nothing is
+        // taken off, the stack is emptied below anyway. Relative indices are
+        // the cheapest for LuaJIT to resolve.
+        lua_State* L = _state;
+        for (int i = 0; i < numArgs; ++i)
+            lua_pushvalue(L, -(numArgs + 3));
+        ++_callFromLua;
+        const int status = lua_pcall(L, numArgs, 1, -(numArgs + 2));
+        --_callFromLua;
+        if (status == 0)
+            ret = resultToInt(L, -1);
+        else if (status == LUA_ERRERR && lua_type(L, -2) != LUA_TFUNCTION)
+            luaLogErrorAndPop(L); // the error handler's registry slot was overwritten
+        else
+            reportUnhandled(status);
+    }
     else
     {
-        // args handler functions f: the function is read straight into its
-        // call slot above the error handler, and the arguments are copied
-        // above it (moving values with lua_insert costs more), nothing is
-        // taken off: the stack is emptied below anyway. The function table is
-        // the handler's environment (a table whenever the handler is a function).
-        lua_rawgeti(_state, LUA_REGISTRYINDEX, _errorHandlerRef);
-        lua_getfenv(_state, top + 1);
-        if (lua_type(_state, top + 2) == LUA_TTABLE)
-            lua_rawgeti(_state, top + 2, nHandler);
-        else
-            lua_pushnil(_state);
-        if (lua_type(_state, top + 3) == LUA_TFUNCTION)
-        {
-            for (int i = top - numArgs + 1; i <= top; ++i)
-                lua_pushvalue(_state, i);
-            ++_callFromLua;
-            const int status = lua_pcall(_state, numArgs, 1, top + 1);
-            --_callFromLua;
-            if (status == 0)
-            {
-                ret = resultToInt(_state, -1);
-            }
-            else
-                reportUnhandled(status);
-        }
-        else
-        {
-            log("[LUA ERROR] function refid '%d' does not reference a Lua function", nHandler);
-            if (numArgs != 0)
-                log("after lua executed, top %d - numArgs %d != %d", top, numArgs, top);
-        }
+        log("[LUA ERROR] function refid '%d' does not reference a Lua function", nHandler);
+        if (numArgs != 0)
+            log("after lua executed, top %d - numArgs %d != %d", top, numArgs, top);
     }
     lua_settop(_state, 0);
     return ret;

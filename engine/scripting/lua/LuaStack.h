@@ -111,6 +111,9 @@ private:
     // Puts "__G__TRACKBACK__" under the function at funcIndex (absolute) when it
     // is a function; returns the handler's index or 0.
     int insertTraceback(int funcIndex);
+    // Pushes the function table, the error handler and the handler's function
+    // above top; false when there is no function (the stack may hold more).
+    bool pushHandlerCall(int top, int nHandler);
     // lua_pcall of the function at funcIndex with the handler; logs the error
     // when there is no handler. True on success.
     bool protectedCall(int numArgs, int numResults, int traceback);
