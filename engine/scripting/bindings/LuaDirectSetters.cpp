@@ -1,5 +1,8 @@
 #include "scripting/bindings/LuaDirectSetters.h"
 
+#include <cstdint>
+#include <typeinfo>
+
 #include <lua.hpp>
 
 #include "scene/Node.h"
@@ -20,10 +23,29 @@ Node* boxedNode(void* block)
     return static_cast<Node*>(ref);
 }
 
+// A Node the type check has accepted before, in a live RefBox block; null
+// otherwise (the block is checked in full then). Its cache holds only classes
+// it accepted, so a hit answers (the slot as it picks it: a miss costs only
+// the full check).
+inline Node* seenNode(void* block)
+{
+    auto* box = static_cast<RefBox*>(block);
+    auto* ref = static_cast<Ref*>(box->object);
+    if (box->tag != &kRefBoxTag || !ref)
+        return nullptr;
+    using Check = bind::RefClass<Node>;
+    const std::type_info* type = &typeid(*ref);
+    if (Check::seen[(reinterpret_cast<uintptr_t>(type) >> 4) & (Check::kSlots - 1)] != type)
+        return nullptr;
+    return static_cast<Node*>(ref);
+}
+
 // Called from compiled Lua through the FFI, where nothing may unwind: a
 // throw (the type check's first look at a class, a setter) answers 0, and the
-// generated function does the work again.
-template <void (Node::*Set)(float)> int setOne(void* block, double a) noexcept
+// generated function does the work again. The usual call, a class seen
+// before, takes the first function, which calls nothing before the setter
+// and so saves no registers; the rest is out of line.
+template <void (Node::*Set)(float)> [[gnu::noinline]] int setOneChecked(void* block, double a) noexcept
 {
     try
     {
@@ -39,13 +61,45 @@ template <void (Node::*Set)(float)> int setOne(void* block, double a) noexcept
     return 1;
 }
 
-template <void (Node::*Set)(float, float)> int setTwo(void* block, double a, double b) noexcept
+template <void (Node::*Set)(float)> int setOne(void* block, double a) noexcept
+{
+    Node* node = seenNode(block);
+    if (!node)
+        return setOneChecked<Set>(block, a);
+    try
+    {
+        (node->*Set)(static_cast<float>(a));
+    }
+    catch (...)
+    {
+        return 0;
+    }
+    return 1;
+}
+
+template <void (Node::*Set)(float, float)> [[gnu::noinline]] int setTwoChecked(void* block, double a, double b) noexcept
 {
     try
     {
         Node* node = boxedNode(block);
         if (!node)
             return 0;
+        (node->*Set)(static_cast<float>(a), static_cast<float>(b));
+    }
+    catch (...)
+    {
+        return 0;
+    }
+    return 1;
+}
+
+template <void (Node::*Set)(float, float)> int setTwo(void* block, double a, double b) noexcept
+{
+    Node* node = seenNode(block);
+    if (!node)
+        return setTwoChecked<Set>(block, a, b);
+    try
+    {
         (node->*Set)(static_cast<float>(a), static_cast<float>(b));
     }
     catch (...)
