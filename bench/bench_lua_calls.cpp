@@ -12,7 +12,9 @@
 //    table) and LuaStack::pushObject (the same under a protected call) against
 //    tolua_pushusertype alone; target ratio <= 2 for the first.
 // 4. A generated member binding called from a Lua loop: node:setPosition(x, y)
-//    10^7 times, less an empty loop of the same length, with the JIT on and off.
+//    10^7 times, less an empty loop of the same length, with the JIT on and off;
+//    then the same over 1,000 nodes in turn (JIT on), where the method look-up
+//    and the receiver check stay in the loop as in a frame of moved sprites.
 //    Reference: a peer Lua engine's Transform:translate costs 23 ns on this
 //    machine; target <= 23 ns. For a comparison at the same moment (the machine
 //    is shared), the loop also calls a C function shaped like that peer's: a
@@ -38,7 +40,7 @@
 //    root with a script function called for every node (each pushed under its own
 //    class), against the same call without a function; the tree is dropped after
 //    each load. Target ratio <= 1.5. `bench_lua_calls --csloader` runs only this case
-//    (and `--handlers` only case 1).
+//    (`--handlers` only case 1, `--setters` only case 4).
 // 9. The same as 7 for the studio module's opener (register_studio_module: the "ccs"
 //    classes and their hand-written patches); target ratio <= 1.2.
 
@@ -311,9 +313,34 @@ void boundCalls(LuaStack* stack)
     stack->executeString("jit.on()");
     if (node->getPositionX() != static_cast<float>(kCalls) || transform.m[12] == 0.0f)
         std::printf("bench_lua_calls: the loops did not run\n");
-    for (int ref : {bound, peer, empty, nodeRef, proxyRef})
+
+    // The same call over 1,000 nodes in turn, as a frame moves its sprites: with one receiver
+    // LuaJIT takes the method look-up and the receiver's box check out of the loop.
+    constexpr int kNodes = 1000;
+    std::vector<Node*> nodes;
+    lua_createtable(L, kNodes, 0);
+    for (int i = 0; i < kNodes; ++i)
+    {
+        nodes.push_back(Node::create());
+        nodes.back()->retain();
+        object_to_luaval(L, "cc.Node", nodes.back());
+        lua_rawseti(L, -2, i + 1);
+    }
+    const int nodesRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    const int many = chunk("local nodes, n = ... for r = 1, n / #nodes do for i = 1, #nodes do "
+                           "nodes[i]:setPosition(i, r) end end");
+    const int emptyMany = chunk("local _, n = ... local x = 0 for r = 1, n / 1000 do for i = 1, 1000 do "
+                                "x = x + i end end return x");
+    std::printf("  node:setPosition(x, y) over 1,000 nodes in turn, JIT on %8.1f ns\n",
+                loopCost(L, many, emptyMany, nodesRef, kCalls) * 1e9);
+    if (nodes.back()->getPositionY() != static_cast<float>(kCalls / kNodes))
+        std::printf("bench_lua_calls: the loop over the nodes did not run\n");
+
+    for (int ref : {bound, peer, empty, nodeRef, proxyRef, many, emptyMany, nodesRef})
         luaL_unref(L, LUA_REGISTRYINDEX, ref);
     node->release();
+    for (Node* each : nodes)
+        each->release();
 }
 
 void actionFrames(LuaStack* stack)
@@ -639,6 +666,7 @@ int main(int argc, char** argv)
     const int actionRuns = argc == 3 && std::string(argv[1]) == "--actions" ? std::atoi(argv[2]) : 0;
     const bool csloaderOnly = argc == 2 && std::string(argv[1]) == "--csloader";
     const bool handlersOnly = argc == 2 && std::string(argv[1]) == "--handlers";
+    const bool settersOnly = argc == 2 && std::string(argv[1]) == "--setters";
     const std::string root = makeTempFolder("tessera-bench");
     if (root.empty())
         return 1;
@@ -667,6 +695,8 @@ int main(int argc, char** argv)
     }
     else if (csloaderOnly)
         csloaderCallbacks(root);
+    else if (settersOnly)
+        boundCalls(stack);
     else if (handlersOnly)
     {
         handlerCalls(stack, true);
