@@ -36,6 +36,9 @@ constexpr int INITIAL_BATCH_CAPACITY = 500;
 constexpr int MAX_STAGED_COMMAND_VERTICES = 1024;
 constexpr int MAX_STAGED_VERTICES = 1 << 20;
 constexpr int MAX_STAGED_INDICES = 1 << 21;
+// The stream buffer holds at least this many vertices, at most the second.
+constexpr size_t MIN_STREAM_VERTICES = 16384;
+constexpr size_t MAX_STREAM_VERTICES = 1 << 20;
 
 RenderState::StateBlock* defaultState() { return RenderState::StateBlock::_defaultState; }
 
@@ -184,6 +187,7 @@ Renderer::Renderer()
 Renderer::~Renderer()
 {
     _renderGroups.clear();
+    closeStream();
     _groupCommandManager->release();
     if (_buffersVBO[0] || _buffersVBO[1])
         glDeleteBuffers(2, _buffersVBO);
@@ -194,6 +198,8 @@ Renderer::~Renderer()
         glDeleteBuffers(1, &_quadIndexBuffer);
     if (_streamBuffers[0])
         glDeleteBuffers(STREAM_BUFFERS, _streamBuffers);
+    if (_spillBuffer)
+        glDeleteBuffers(1, &_spillBuffer);
     if (_quadVAO && glDeleteVertexArraysOES)
         glDeleteVertexArraysOES(1, &_quadVAO);
     if (_buffersVAO && glDeleteVertexArraysOES)
@@ -217,6 +223,7 @@ void Renderer::setupQuadPath()
     _quadIndices32 = Configuration::getInstance()->checkForGLExtension("GL_OES_element_index_uint");
     glGenBuffers(1, &_quadIndexBuffer);
     glGenBuffers(STREAM_BUFFERS, _streamBuffers);
+    glGenBuffers(1, &_spillBuffer);
     if (_buffersVAO)
     {
         glGenVertexArraysOES(1, &_quadVAO);
@@ -321,10 +328,24 @@ void Renderer::addCommand(RenderCommand* command, int renderQueueID)
     if (joinable)
     {
         TrianglesCommand* head = queue.getRunHead(group);
-        if (head && head->getMaterialID() == cmd->getMaterialID() && head->getGlobalOrder() == cmd->getGlobalOrder() &&
-            head->getStagedOffset() + head->getQueuedVertexCount() == cmd->getStagedOffset())
+        if (head && head->getMaterialID() == cmd->getMaterialID() && head->getGlobalOrder() == cmd->getGlobalOrder())
         {
-            if (head->isStagedQuadRun())
+            const int runEnd = head->getStagedOffset() + head->getQueuedVertexCount();
+            if (head->isStreamedRun())
+            {
+                if (quad && runEnd == static_cast<int>(_streamUsed) &&
+                    head->getQueuedVertexCount() + 4 <= runVertexLimit() && streamHasRoom(4))
+                {
+                    moveToStream(cmd);
+                    head->extendStagedRun(4, 6);
+                    return;
+                }
+            }
+            else if (runEnd != cmd->getStagedOffset())
+            {
+                // The staged vertices do not follow the run's.
+            }
+            else if (head->isStagedQuadRun())
             {
                 if (quad && head->getQueuedVertexCount() + 4 <= runVertexLimit())
                 {
@@ -340,6 +361,11 @@ void Renderer::addCommand(RenderCommand* command, int renderQueueID)
             }
         }
     }
+    // A new run of the zero-order group goes to the stream buffer when it has room.
+    const bool streamed =
+        quad && joinable && group == RenderQueue::GLOBALZ_ZERO && (_streamMap || openStream()) && streamHasRoom(4);
+    if (streamed)
+        moveToStream(cmd);
     const int indexOffset = _stagedIndexCount;
     if (staged && !quad && !stageIndices(cmd, cmd))
     {
@@ -350,10 +376,20 @@ void Renderer::addCommand(RenderCommand* command, int renderQueueID)
     queue.push_back(command);
     if (cmd->getStagedOffset() >= 0)
     {
-        cmd->setStagedRun(indexOffset, cmd->getVertexCount(), cmd->getIndexCount(), quad);
+        cmd->setStagedRun(indexOffset, cmd->getVertexCount(), cmd->getIndexCount(), quad, streamed);
         if (joinable)
             queue.setRunHead(group, cmd);
     }
+}
+
+void Renderer::moveToStream(TrianglesCommand* cmd)
+{
+    // The quad was staged last: it leaves the staging array again.
+    const int from = cmd->getStagedOffset();
+    std::memcpy(_streamMap + _streamUsed, _staged + from, sizeof(V3F_C4B_T2F) * 4);
+    _stagedCount = from;
+    cmd->setStagedOffset(static_cast<int>(_streamUsed));
+    _streamUsed += 4;
 }
 
 V3F_C4B_T2F* Renderer::quadRunSlot(GLuint textureID, GLuint alphaTextureID, GLProgramState* glProgramState,
@@ -366,13 +402,24 @@ V3F_C4B_T2F* Renderer::quadRunSlot(GLuint textureID, GLuint alphaTextureID, GLPr
     if (!head || !head->isStagedQuadRun() || head->getTextureID() != textureID ||
         head->getAlphaTextureID() != alphaTextureID || head->getGLProgramState() != glProgramState ||
         head->getBlendType() != blend || head->getGlobalOrder() != 0.0f ||
-        head->getStagedOffset() + head->getQueuedVertexCount() != _stagedCount ||
         head->getQueuedVertexCount() + 4 > runVertexLimit())
         return nullptr;
-    if (_stagedCount + 4 > _stagedCapacity && !growStaged(4))
-        return nullptr;
-    V3F_C4B_T2F* slot = _staged + _stagedCount;
-    _stagedCount += 4;
+    const int runEnd = head->getStagedOffset() + head->getQueuedVertexCount();
+    V3F_C4B_T2F* slot;
+    if (head->isStreamedRun())
+    {
+        if (runEnd != static_cast<int>(_streamUsed) || !streamHasRoom(4))
+            return nullptr;
+        slot = _streamMap + _streamUsed;
+        _streamUsed += 4;
+    }
+    else
+    {
+        if (runEnd != _stagedCount || (_stagedCount + 4 > _stagedCapacity && !growStaged(4)))
+            return nullptr;
+        slot = _staged + _stagedCount;
+        _stagedCount += 4;
+    }
     head->extendStagedRun(4, 6);
     return slot;
 }
@@ -551,9 +598,8 @@ void Renderer::render()
         dispatcher->dispatchEvent(_beforeRenderEvent);
 
     _isRendering = true;
-    // Another stream buffer than the last frame's.
-    _streamIndex = (_streamIndex + 1) % STREAM_BUFFERS;
-    _streamUsed = 0;
+    // Nothing is drawn from a mapped buffer.
+    closeStream();
     if (_glViewAssigned)
     {
         for (auto& queue : _renderGroups)
@@ -561,6 +607,16 @@ void Renderer::render()
         visitRenderQueue(_renderGroups[0]);
     }
     clean();
+    // The next frame takes another stream buffer than this one, sized for the
+    // last render that drew quads (a frame may render more than once).
+    if (_streamUsed + _spillUsed > 0)
+        _streamDemand = _streamUsed + _spillUsed;
+    _streamIndex = (_streamIndex + 1) % STREAM_BUFFERS;
+    _streamUsed = 0;
+    _spillUsed = 0;
+    _streamOpened = false;
+    _streamClosed = false;
+    _streamLost = false;
     _isRendering = false;
     ++_renderCount;
 }
@@ -684,6 +740,11 @@ void Renderer::processRenderCommand(RenderCommand* command)
             drawLargeTriangles(cmd);
             break;
         }
+        // Streamed runs are drawn where they are, apart from the rest.
+        const bool streamed = cmd->isStreamedRun();
+        if (!_queuedTriangleCommands.empty() && streamed != _queuedStreamed)
+            drawBatchedTriangles();
+        _queuedStreamed = streamed;
         // Quad runs alone are drawn from their own buffer: only a mixed
         // queue shares the arrays' room.
         const bool allQuads = quadRun && (_queuedTriangleCommands.empty() || _queuedAllQuads);
@@ -839,6 +900,16 @@ void Renderer::drawBatchedTriangles()
     {
         log("tessera: Renderer: not enough memory to draw triangles");
         _queuedTriangleCommands.clear();
+        _filledVertex = 0;
+        _filledIndex = 0;
+        return;
+    }
+    if (_queuedStreamed)
+    {
+        if (!_streamLost)
+            drawStreamedRuns();
+        _queuedTriangleCommands.clear();
+        _queuedAllQuads = false;
         _filledVertex = 0;
         _filledIndex = 0;
         return;
@@ -1029,11 +1100,7 @@ void Renderer::uploadBuffers(const V3F_C4B_T2F* vertices)
         glBufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_STATIC_DRAW);
         if (!copyThroughMapping(GL_ARRAY_BUFFER, vertices, static_cast<size_t>(vertexBytes)))
         {
-            if (!_mapFailureLogged)
-            {
-                _mapFailureLogged = true;
-                log("tessera: Renderer: cannot map the vertex buffer, uploading instead");
-            }
+            mapFailed();
             glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices, GL_STATIC_DRAW);
         }
         glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -1061,17 +1128,19 @@ bool Renderer::uploadQuadRuns()
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndexBuffer);
     if (!ensureQuadIndices(_filledVertex / 4))
         return false;
-    glBindBuffer(GL_ARRAY_BUFFER, _streamBuffers[_streamIndex]);
-    size_t& capacity = _streamCapacity[_streamIndex];
-    if ((_streamUsed + count) * stride > capacity)
+    // Not the stream buffer when it holds streamed runs: growing it would lose those not drawn yet.
+    glBindBuffer(GL_ARRAY_BUFFER, _streamOpened ? _spillBuffer : _streamBuffers[_streamIndex]);
+    size_t& capacity = _streamOpened ? _spillCapacity : _streamCapacity[_streamIndex];
+    size_t& used = _streamOpened ? _spillUsed : _streamUsed;
+    if ((used + count) * stride > capacity)
     {
         // Re-specified only to grow; what this frame drew from it stays with those draws.
         const size_t grown = std::max({count * stride, capacity * 2, size_t(VBO_SIZE / 4) * stride});
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grown), nullptr, GL_DYNAMIC_DRAW);
         capacity = grown;
-        _streamUsed = 0;
+        used = 0;
     }
-    const size_t base = _streamUsed * stride;
+    const size_t base = used * stride;
 
     // The queued runs, joined where their staged vertices follow each other.
     auto eachRange = [this](auto&& copy) {
@@ -1097,16 +1166,11 @@ bool Renderer::uploadQuadRuns()
             eachRange([dst](size_t at, const V3F_C4B_T2F* from, size_t bytes) { std::memcpy(dst + at, from, bytes); });
             copied = glUnmapBufferOES(GL_ARRAY_BUFFER) == GL_TRUE;
         }
+        // Quads are written into a mapped buffer during the visit only once a
+        // mapping has held here, and never after one failed.
+        _streamProven = copied && !_streamUnavailable;
         if (!copied)
-        {
-            while (glGetError() != GL_NO_ERROR)
-            {}
-            if (!_mapFailureLogged)
-            {
-                _mapFailureLogged = true;
-                log("tessera: Renderer: cannot map the vertex buffer, uploading instead");
-            }
-        }
+            mapFailed();
     }
     if (!copied)
         eachRange([base](size_t at, const V3F_C4B_T2F* from, size_t bytes) {
@@ -1115,15 +1179,132 @@ bool Renderer::uploadQuadRuns()
 
     if (!_quadVAO)
         GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-    const auto at = [base](size_t offset) { return reinterpret_cast<GLvoid*>(base + offset); };
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(V3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(V3F_C4B_T2F, colors)));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(V3F_C4B_T2F, texCoords)));
+    setV3F_C4B_T2FAttribPointers(base);
     // The vertex array keeps the buffer; the binding itself is not left behind.
     if (_quadVAO)
         glBindBuffer(GL_ARRAY_BUFFER, 0);
-    _streamUsed += count;
+    used += count;
     return true;
+}
+
+void Renderer::mapFailed()
+{
+    while (glGetError() != GL_NO_ERROR)
+    {}
+    _streamUnavailable = true;
+    if (!_mapFailureLogged)
+    {
+        _mapFailureLogged = true;
+        log("tessera: Renderer: cannot map the vertex buffer, uploading instead");
+    }
+}
+
+bool Renderer::openStream()
+{
+    if (_streamMap)
+        return true;
+    // One try a frame, and none while the frame is drawn.
+    if (_streamClosed || !_streamProven || _streamUnavailable || !_quadVAO || !_spillBuffer)
+        return false;
+    _streamClosed = true;
+    const size_t stride = sizeof(V3F_C4B_T2F);
+    GLint previous = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previous);
+    glBindBuffer(GL_ARRAY_BUFFER, _streamBuffers[_streamIndex]);
+    size_t& capacity = _streamCapacity[_streamIndex];
+    // Room for the last frame's quads and a quarter more; grown only, never re-specified otherwise.
+    const size_t wanted =
+        std::min(MAX_STREAM_VERTICES, std::max(MIN_STREAM_VERTICES, _streamDemand + _streamDemand / 4)) * stride;
+    if (capacity < wanted)
+    {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(wanted), nullptr, GL_DYNAMIC_DRAW);
+        capacity = wanted;
+    }
+    void* mapped = glMapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previous));
+    if (!mapped)
+    {
+        mapFailed();
+        return false;
+    }
+    _streamMap = static_cast<V3F_C4B_T2F*>(mapped);
+    _streamMapCapacity = capacity / stride;
+    _streamUsed = 0;
+    _streamOpened = true;
+    _streamClosed = false;
+    return true;
+}
+
+void Renderer::closeStream()
+{
+    _streamClosed = true;
+    if (!_streamMap)
+        return;
+    _streamMap = nullptr;
+    GLint previous = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previous);
+    glBindBuffer(GL_ARRAY_BUFFER, _streamBuffers[_streamIndex]);
+    if (glUnmapBufferOES(GL_ARRAY_BUFFER) != GL_TRUE)
+    {
+        // The GL lost the contents (it may, on a display change): this
+        // frame's streamed runs are not drawn, and later frames upload.
+        _streamLost = true;
+        mapFailed();
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previous));
+}
+
+void Renderer::drawStreamedRuns()
+{
+    const size_t stride = sizeof(V3F_C4B_T2F);
+    const GLenum indexType = _quadIndices32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    const int limit = runVertexLimit();
+    GL::bindVAO(_quadVAO);
+    const size_t queued = _queuedTriangleCommands.size();
+    for (size_t q = 0; q < queued;)
+    {
+        // Runs that follow each other in the buffer, drawn over one attribute base.
+        const int base = _queuedTriangleCommands[q]->getStagedOffset();
+        int end = base;
+        int batches = 0;
+        int64_t prevMaterialID = -1;
+        for (; q < queued; ++q)
+        {
+            TrianglesCommand* cmd = _queuedTriangleCommands[q];
+            const int count = cmd->getQueuedVertexCount();
+            if (cmd->getStagedOffset() != end || end - base + count > limit)
+                break;
+            const bool batchable = !cmd->isSkipBatching();
+            if (batches > 0 && batchable && prevMaterialID == static_cast<int64_t>(cmd->getMaterialID()))
+            {
+                _triBatchesToDraw[batches - 1].indicesToDraw += cmd->getQueuedIndexCount();
+                _triBatchesToDraw[batches - 1].cmd = cmd;
+            }
+            else
+            {
+                if (batches >= _triBatchesToDrawCapacity && !growBatches())
+                    break;
+                _triBatchesToDraw[batches++] = TriBatchToDraw{cmd, cmd->getQueuedIndexCount(), (end - base) / 4 * 6};
+            }
+            prevMaterialID = batchable ? static_cast<int64_t>(cmd->getMaterialID()) : -1;
+            end += count;
+        }
+        if (batches == 0)
+        {
+            log("tessera: Renderer: not enough memory for batches, dropping the rest");
+            break;
+        }
+        if (!ensureQuadIndices((end - base) / 4))
+        {
+            log("tessera: Renderer: no quad indices for %d vertices", end - base);
+            continue;
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, _streamBuffers[_streamIndex]);
+        setV3F_C4B_T2FAttribPointers(static_cast<size_t>(base) * stride);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        drawBatches(batches, indexType);
+    }
+    GL::bindVAO(0);
 }
 
 void Renderer::drawBatches(int batchCount, GLenum indexType)

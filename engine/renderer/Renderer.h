@@ -224,6 +224,25 @@ protected:
     static constexpr int STREAM_BUFFERS = 3;
     static constexpr int MAX_QUAD_RUN_VERTICES = 1 << 20;
 
+    // Quad runs of the zero-order groups are written straight into the
+    // current stream buffer, mapped from the first such quad of a frame until
+    // render() starts, so drawing them copies nothing. Maps the buffer (sized
+    // for the last frame's quads) when it is not yet; false when it cannot be
+    // had this frame, and quads then go to the staging array as before.
+    bool openStream();
+    // After a mapping failed: clears its GL errors, writes no more quads into
+    // a mapped buffer, and says so once.
+    void mapFailed();
+    // Unmaps the stream buffer; nothing more is written to it until the
+    // frame's render has ended.
+    void closeStream();
+    // Room for this many more vertices at the end of the stream buffer.
+    bool streamHasRoom(int count) const { return _streamMap && _streamUsed + size_t(count) <= _streamMapCapacity; }
+    // Moves the quad just staged for the command to the end of the stream buffer.
+    void moveToStream(TrianglesCommand* cmd);
+    // Draws the queued streamed runs where they are in the stream buffer.
+    void drawStreamedRuns();
+
     Color4F _clearColor = Color4F::BLACK;
     // On a vector: every queued command reads its top.
     std::stack<int, std::vector<int>> _commandGroupStack;
@@ -272,6 +291,29 @@ protected:
     size_t _streamUsed = 0;
     // Every queued triangles command is a staged quad run.
     bool _queuedAllQuads = false;
+    // Every queued triangles command is a streamed run.
+    bool _queuedStreamed = false;
+
+    // The stream buffer while it is mapped, and how many vertices it holds.
+    V3F_C4B_T2F* _streamMap = nullptr;
+    size_t _streamMapCapacity = 0;
+    // No mapping again until the frame's render has ended.
+    bool _streamClosed = false;
+    // The stream buffer of this frame holds streamed runs: staged quad runs
+    // are uploaded to the spill buffer instead, which may be re-specified
+    // without losing runs not yet drawn.
+    bool _streamOpened = false;
+    // A staged upload went through a mapping: the GL's mapping works.
+    bool _streamProven = false;
+    // Mapping failed once: quads are staged from then on.
+    bool _streamUnavailable = false;
+    // The mapped stream buffer lost this frame's runs.
+    bool _streamLost = false;
+    // Quad vertices of the last frame, streamed or uploaded.
+    size_t _streamDemand = 0;
+    GLuint _spillBuffer = 0;
+    size_t _spillCapacity = 0;
+    size_t _spillUsed = 0;
 
     TriBatchToDraw* _triBatchesToDraw = nullptr;
     int _triBatchesToDrawCapacity = 0;

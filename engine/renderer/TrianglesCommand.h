@@ -63,22 +63,30 @@ public:
     // Where the renderer keeps this command's vertices, already in world
     // space, for the current frame; -1 when it copies them at render time.
     int getStagedOffset() const { return _stagedOffset; }
-    void setStagedOffset(int offset) { _stagedOffset = offset; }
+    void setStagedOffset(int offset)
+    {
+        _stagedOffset = offset;
+        _streamed = false;
+    }
     // A staged command heads the run of the commands queued right after it
     // with the same material: their staged vertices and indices (relative to
     // this command's first vertex) follow its own, and only it is queued.
     int getStagedIndexOffset() const { return _stagedIndexOffset; }
-    void setStagedRun(int indexOffset, int vertexCount, int indexCount, bool quads = false)
+    void setStagedRun(int indexOffset, int vertexCount, int indexCount, bool quads = false, bool streamed = false)
     {
         _stagedIndexOffset = indexOffset;
         _runVertexCount = vertexCount;
         _runIndexCount = indexCount;
         _stagedQuads = quads;
+        _streamed = streamed;
     }
     // A staged run of whole quads in the shared quad pattern (4i, 4i+1, 4i+2,
     // 4i+3, 4i+2, 4i+1): its indices are not staged but drawn from the
     // renderer's static quad indices.
     bool isStagedQuadRun() const { return _stagedOffset >= 0 && _stagedQuads; }
+    // A quad run written straight into the renderer's mapped stream buffer:
+    // its offset counts vertices there, not in the staging array.
+    bool isStreamedRun() const { return _stagedOffset >= 0 && _streamed; }
     void extendStagedRun(int vertexCount, int indexCount)
     {
         _runVertexCount += vertexCount;
@@ -98,6 +106,7 @@ protected:
     int _runVertexCount = 0;
     int _runIndexCount = 0;
     bool _stagedQuads = false;
+    bool _streamed = false;
     Triangles _triangles;
     GLuint _textureID = 0;
     GLuint _alphaTextureID = 0;

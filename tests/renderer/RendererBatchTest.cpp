@@ -316,6 +316,59 @@ TEST_P(RendererTest, AFailedBufferMappingFallsBackToAPlainUpload)
     }
 }
 
+// Once a mapping has worked, quads of the zero order are written into the
+// mapped buffer while they are queued. A mapping that fails later must leave
+// the frames after it drawn by plain uploads: at once when the map is refused,
+// from the next frame on when the GL reports the written contents lost (those
+// runs cannot be drawn, and nothing of them may show).
+TEST_P(RendererTest, AMappingThatFailsAfterItWorkedFallsBackToAPlainUpload)
+{
+    if (!useVAO())
+        GTEST_SKIP() << "only the vertex-array path maps the buffer";
+    Texture2D* red = texture(kRed);
+    const auto realMap = tessera::glMapBufferOES;
+    const auto realUnmap = tessera::glUnmapBufferOES;
+    struct Case
+    {
+        const char* what;
+        PFNGLMAPBUFFEROESPROC map;
+        PFNGLUNMAPBUFFEROESPROC unmap;
+        // What the first frame under the failing mapping shows.
+        Pixel failing;
+    };
+    for (const Case& c :
+         {Case{"no mapping", failingMap, realUnmap, kRed}, Case{"contents lost", detachedMap, lostUnmap, kClear}})
+    {
+        auto fresh = std::make_unique<Renderer>();
+        fresh->initGLView();
+        std::string log;
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            // Two frames with a working mapping, then two with the failing one.
+            if (frame == 2)
+            {
+                tessera::glMapBufferOES = c.map;
+                tessera::glUnmapBufferOES = c.unmap;
+            }
+            glClear(GL_COLOR_BUFFER_BIT);
+            QuadDraw first(cellQuad(frame, 1), red, state);
+            QuadDraw second(cellQuad(frame, 2), red, state);
+            log += captureLog([&] {
+                fresh->addCommand(&first.command);
+                fresh->addCommand(&second.command);
+                fresh->render();
+            });
+            const Pixel expected = frame == 2 ? c.failing : kRed;
+            EXPECT_EQ(cell(frame, 1), expected) << c.what << ", frame " << frame;
+            EXPECT_EQ(cell(frame, 2), expected) << c.what << ", frame " << frame;
+        }
+        tessera::glMapBufferOES = realMap;
+        tessera::glUnmapBufferOES = realUnmap;
+        EXPECT_EQ(countOf(log, "tessera: Renderer: "), 1) << c.what << ": " << log;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
 TEST_P(RendererTest, GroupsAreDrawnInTheirOrderWithTheirGLState)
 {
     std::vector<std::string> order;

@@ -83,6 +83,14 @@ struct Case
     int order;
 };
 
+// Where two read-back frames first differ, for the failure message.
+std::string difference(int x, int y, const unsigned char* seen, const unsigned char* road)
+{
+    return std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(seen[0]) + " " +
+           std::to_string(seen[1]) + " " + std::to_string(seen[2]) + " against " + std::to_string(road[0]) + " " +
+           std::to_string(road[1]) + " " + std::to_string(road[2]);
+}
+
 } // namespace
 
 TEST_F(SpriteOrderTest, WhatComesBetweenTwoSpritesOfATextureIsDrawnBetweenThem)
@@ -281,9 +289,7 @@ TEST_F(SpriteOrderTest, ASpriteInTheRunShowsItsChangesAsTheCommandRoadDoes)
                 const unsigned char* seen = &frame[(static_cast<size_t>(y) * 64 + 4 + x) * 4];
                 const unsigned char* road = &frame[(static_cast<size_t>(y) * 64 + 36 + x) * 4];
                 if (!std::equal(seen, seen + 3, road) && differing++ == 0)
-                    first = std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(seen[0]) + " " +
-                            std::to_string(seen[1]) + " " + std::to_string(seen[2]) + " against " +
-                            std::to_string(road[0]) + " " + std::to_string(road[1]) + " " + std::to_string(road[2]);
+                    first = difference(x, y, seen, road);
                 drawn += seen[0] || seen[1] || seen[2] ? 1 : 0;
             }
         }
@@ -291,4 +297,148 @@ TEST_F(SpriteOrderTest, ASpriteInTheRunShowsItsChangesAsTheCommandRoadDoes)
         EXPECT_GE(drawn, 100) << change.what;
     }
     quadrants->release();
+}
+
+// Sprites of the zero order are written straight into the GL's vertex buffer
+// during the visit; sprites with a global z take the command road and are
+// uploaded at render time. With every node of order 0 given global z 1, the
+// order is the same, so each frame must show the same pixels both ways: no
+// vertex may be lost, moved or drawn out of turn when the buffer runs out,
+// when commands split the runs, when a render texture draws sprites of its
+// own in the middle, or when the count of sprites changes between frames.
+TEST_F(SpriteOrderTest, RunsWrittenDuringTheVisitDrawAsTheCommandRoadDoes)
+{
+    // Every node of order 0 under the scene, a render texture's own sprite too.
+    std::function<void(Node*)> toRoad = [&toRoad](Node* node) {
+        if (node->getGlobalZOrder() == 0)
+            node->setGlobalZOrder(1);
+        if (auto* target = dynamic_cast<RenderTexture*>(node))
+            target->getSprite()->setGlobalZOrder(1);
+        for (Node* child : node->getChildren())
+            toRoad(child);
+    };
+    // Opaque 4 x 4 squares of a colour cycle, overlapping so that order shows.
+    auto squares = [this](Node* parent, int first, int count, Texture2D* texture = nullptr, float z = 0) {
+        static const Color3B colours[] = {Color3B(255, 0, 0), Color3B(0, 255, 0), Color3B(0, 0, 255),
+                                          Color3B(255, 255, 255), Color3B(255, 0, 255)};
+        for (int i = first; i < first + count; ++i)
+        {
+            Sprite* sprite = Sprite::createWithTexture(texture ? texture : white);
+            sprite->setAnchorPoint(Vec2(0, 0));
+            sprite->setPosition(static_cast<float>(i * 7 % 60), static_cast<float>(i * 5 % 44));
+            sprite->setColor(colours[i % 5]);
+            sprite->setGlobalZOrder(z);
+            parent->addChild(sprite);
+        }
+    };
+    struct Frames
+    {
+        const char* what;
+        int frames;
+        // Builds frame f on the scene (which stays from frame to frame).
+        std::function<void(Scene*, int)> build;
+        // The first frame of a case must overflow a buffer sized for fewer quads.
+        int overflowingFrame;
+    };
+    const Frames cases[] = {
+        // Sprites behind (global z -1) are uploaded before the streamed runs are drawn.
+        {"more quads than the last frame's buffer holds", 3,
+         [&](Scene* scene, int f) {
+             scene->removeAllChildren();
+             squares(scene, 0, f == 0 ? 8 : 5000);
+             squares(scene, 1, f == 0 ? 0 : 300, nullptr, -1);
+         },
+         1},
+        {"runs split by draw nodes", 2,
+         [&](Scene* scene, int f) {
+             scene->removeAllChildren();
+             squares(scene, 0, 300 + f * 50);
+             DrawNode* node = DrawNode::create();
+             node->drawSolidRect(Vec2(10, 10), Vec2(40, 30), Color4F(0, 1, 1, 1));
+             scene->addChild(node);
+             squares(scene, 300, 120);
+             DrawNode* dot = DrawNode::create();
+             dot->drawSolidRect(Vec2(30, 0), Vec2(34, 48), Color4F(1, 1, 0, 1));
+             scene->addChild(dot);
+             squares(scene, 600, 7);
+         },
+         -1},
+        {"a render texture drawing sprites of the same texture mid-frame", 3,
+         [&](Scene* scene, int f) {
+             scene->removeAllChildren();
+             squares(scene, 0, 200);
+             RenderTexture* target = RenderTexture::create(24, 20);
+             target->setAutoDraw(true);
+             target->setClearFlags(GL_COLOR_BUFFER_BIT);
+             target->setClearColor(Color4F(0, 0, 0.5f, 1));
+             squares(target, 40, 30 + f);
+             target->setPosition(32, 24);
+             scene->addChild(target);
+             squares(scene, 200, 150);
+         },
+         -1},
+        // The grid's children run in its own queue, written between two sprites of the scene's run.
+        {"a node of global z 2 drawing its children in the middle of a run", 2,
+         [&](Scene* scene, int f) {
+             scene->removeAllChildren();
+             squares(scene, 0, 100 + f);
+             NodeGrid* grid = NodeGrid::create();
+             grid->setGlobalZOrder(2);
+             squares(grid, 100, 40);
+             scene->addChild(grid);
+             squares(scene, 140, 100);
+         },
+         -1},
+        {"counts changing from frame to frame, two textures", 5,
+         [&](Scene* scene, int f) {
+             static const int counts[] = {400, 40, 900, 3, 600};
+             scene->removeAllChildren();
+             for (int i = 0; i < counts[f]; i += 20)
+                 squares(scene, i, std::min(20, counts[f] - i), (i / 20) % 3 == 1 ? green : white);
+         },
+         -1},
+    };
+    auto pixels = []() {
+        std::vector<unsigned char> frame(64 * 48 * 4);
+        glReadPixels(0, 0, 64, 48, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+        return frame;
+    };
+    for (const Frames& c : cases)
+    {
+        std::vector<std::vector<unsigned char>> seen;
+        {
+            StagedScene staged;
+            for (int f = 0; f < c.frames; ++f)
+            {
+                c.build(staged.scene, f);
+                render(staged.scene);
+                if (f == c.overflowingFrame)
+                {
+                    EXPECT_GE(director->getRenderer()->getDrawnBatches(), 3u)
+                        << c.what << ": the frame was meant to overflow the buffer";
+                }
+                seen.push_back(pixels());
+            }
+        }
+        StagedScene road;
+        for (int f = 0; f < c.frames; ++f)
+        {
+            c.build(road.scene, f);
+            toRoad(road.scene);
+            render(road.scene);
+            const std::vector<unsigned char> expected = pixels();
+            int differing = 0;
+            int drawn = 0;
+            std::string first;
+            for (size_t p = 0; p < expected.size(); p += 4)
+            {
+                const unsigned char* a = &seen[static_cast<size_t>(f)][p];
+                if (!std::equal(a, a + 3, &expected[p]) && differing++ == 0)
+                    first = difference(static_cast<int>(p / 4 % 64), static_cast<int>(p / 4 / 64), a, &expected[p]);
+                drawn += a[0] || a[1] || a[2] ? 1 : 0;
+            }
+            EXPECT_EQ(differing, 0) << c.what << ", frame " << f << ", first at " << first;
+            EXPECT_GE(drawn, 40) << c.what << ", frame " << f;
+        }
+    }
 }
