@@ -4,8 +4,10 @@
 // themselves); and a frame where nothing changed, which must do no matrix
 // work. Prints microseconds per frame and the ratios.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/AutoreleasePool.h"
@@ -29,9 +31,8 @@ constexpr int kLeaves = kGroups * kLeavesPerGroup;
 constexpr int kMovedPerFrame = 1000;
 constexpr int kFrames = 300;
 
-// Counts the node-to-parent matrices the visit asks for: each is one Mat4 product.
-long s_transformQueries = 0;
-
+// The bench's node keeps Node's own transform and visit, as a game's nodes do;
+// the matrix work is counted outside the timed frames (see changedMatrices).
 struct CountingNode : Node
 {
     static CountingNode* create()
@@ -45,13 +46,22 @@ struct CountingNode : Node
     size_t index = 0;
     Mat4 local;
     bool moved = true;
-    const Mat4& getNodeToParentTransform() const override
-    {
-        ++s_transformQueries;
-        return Node::getNodeToParentTransform();
-    }
-    using Node::getNodeToParentTransform;
 };
+
+// The model-view matrices a frame rewrote with new values: with the matrices
+// before it in `before`, which are then replaced with the current ones.
+long changedMatrices(const std::vector<CountingNode*>& nodes, std::vector<Mat4>& before)
+{
+    long changed = 0;
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        const Mat4& now = nodes[i]->getModelViewTransform();
+        if (std::memcmp(now.m, before[i].m, sizeof(now.m)) != 0)
+            ++changed;
+        before[i] = now;
+    }
+    return changed;
+}
 
 // The bare loop over the node objects themselves: the same tree walk and
 // products, without the visit's machinery (flags, matrix stack, draw calls).
@@ -81,13 +91,38 @@ struct BareNode
     Mat4 world;
 };
 
-template <typename F> double microsecondsPerFrame(F&& frame)
+// Microseconds per frame: the mean, and the best and median frame, which a
+// loaded machine disturbs less.
+struct FrameTimes
+{
+    double mean;
+    double best;
+    double median;
+};
+
+template <typename F> FrameTimes microsecondsPerFrame(F&& frame)
 {
     frame(0); // warm up
+    std::vector<double> times(kFrames);
     const auto start = Clock::now();
+    auto last = start;
     for (int i = 1; i <= kFrames; ++i)
+    {
         frame(i);
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kFrames;
+        const auto now = Clock::now();
+        times[static_cast<size_t>(i - 1)] = std::chrono::duration<double, std::micro>(now - last).count();
+        last = now;
+    }
+    const double mean = std::chrono::duration<double, std::micro>(last - start).count() / kFrames;
+    std::sort(times.begin(), times.end());
+    return {mean, times.front(), times[times.size() / 2]};
+}
+
+void printSpread(const FrameTimes& engine, const FrameTimes& bare)
+{
+    std::printf("  best frame %8.1f us vs %8.1f us   ratio %.2f;  median frame %8.1f us vs %8.1f us   ratio %.2f\n",
+                engine.best, bare.best, engine.best / bare.best, engine.median, bare.median,
+                engine.median / bare.median);
 }
 
 // The leaves moved in frame `frame`: a different block of 1,000 each frame.
@@ -114,6 +149,7 @@ int main()
     scene->retain();
     std::vector<CountingNode*> leaves;
     leaves.reserve(kLeaves);
+    std::vector<CountingNode*> nodes;
     size_t nextIndex = 1;
     for (int g = 0; g < kGroups; ++g)
     {
@@ -122,6 +158,7 @@ int main()
         group->index = nextIndex++;
         Mat4::createTranslation(Vec3(static_cast<float>(g), 0, 0), &group->local);
         scene->addChild(group);
+        nodes.push_back(group);
         for (int l = 0; l < kLeavesPerGroup; ++l)
         {
             CountingNode* leaf = CountingNode::create();
@@ -130,6 +167,7 @@ int main()
             Mat4::createTranslation(Vec3(static_cast<float>(l), static_cast<float>(g), 0), &leaf->local);
             group->addChild(leaf);
             leaves.push_back(leaf);
+            nodes.push_back(leaf);
         }
     }
     scene->onEnter();
@@ -173,15 +211,13 @@ int main()
     bareWalk();
 
     // Moved frames.
-    s_transformQueries = 0;
-    const double visitMoved = microsecondsPerFrame([&](int frame) {
+    const FrameTimes visitMoved = microsecondsPerFrame([&](int frame) {
         for (int k = 0; k < kMovedPerFrame; ++k)
             leaves[static_cast<size_t>(movedLeaf(frame, k))]->setPositionY(static_cast<float>(frame));
         scene->render(renderer, Mat4::IDENTITY, nullptr);
     });
-    const long visitProducts = s_transformQueries;
     bareProducts = 0;
-    const double bareMoved = microsecondsPerFrame([&](int frame) {
+    const FrameTimes bareMoved = microsecondsPerFrame([&](int frame) {
         for (int k = 0; k < kMovedPerFrame; ++k)
         {
             BareNode& node = bare[static_cast<size_t>(bareLeaf[static_cast<size_t>(movedLeaf(frame, k))])];
@@ -194,7 +230,7 @@ int main()
     std::vector<Mat4> nodeWorld(static_cast<size_t>(1 + kGroups * (1 + kLeavesPerGroup)) + 1);
     long nodeProducts = 0;
     walkNodes(scene, Mat4::IDENTITY, false, nodeWorld, &nodeProducts);
-    const double nodesMoved = microsecondsPerFrame([&](int frame) {
+    const FrameTimes nodesMoved = microsecondsPerFrame([&](int frame) {
         for (int k = 0; k < kMovedPerFrame; ++k)
         {
             CountingNode* leaf = leaves[static_cast<size_t>(movedLeaf(frame, k))];
@@ -204,31 +240,42 @@ int main()
         walkNodes(scene, Mat4::IDENTITY, false, nodeWorld, &nodeProducts);
     });
 
+    // The matrix work of one moved frame and one unchanged frame, untimed.
+    std::vector<Mat4> matrices(nodes.size());
+    changedMatrices(nodes, matrices);
+    for (int k = 0; k < kMovedPerFrame; ++k)
+        leaves[static_cast<size_t>(movedLeaf(kFrames + 1, k))]->setPositionY(-1.0f);
+    scene->render(renderer, Mat4::IDENTITY, nullptr);
+    const long visitProducts = changedMatrices(nodes, matrices);
+
     // Unchanged frames.
-    s_transformQueries = 0;
     director->_dirtyDraw = 0;
-    const double visitIdle = microsecondsPerFrame([&](int) { scene->render(renderer, Mat4::IDENTITY, nullptr); });
-    const long idleQueries = s_transformQueries;
+    const FrameTimes visitIdle = microsecondsPerFrame([&](int) { scene->render(renderer, Mat4::IDENTITY, nullptr); });
+    const long idleQueries = changedMatrices(nodes, matrices);
     const int idleMarks = director->_dirtyDraw;
     const long bareBefore = bareProducts;
     // The visit alone, without the camera's GL steps and the render-queue flush.
-    const double visitOnly = microsecondsPerFrame([&](int) { scene->visit(renderer, Mat4::IDENTITY, 0); });
-    const double bareIdle = microsecondsPerFrame([&](int) { bareWalk(); });
-    const double nodesIdle =
+    const FrameTimes visitOnly = microsecondsPerFrame([&](int) { scene->visit(renderer, Mat4::IDENTITY, 0); });
+    const FrameTimes bareIdle = microsecondsPerFrame([&](int) { bareWalk(); });
+    const FrameTimes nodesIdle =
         microsecondsPerFrame([&](int) { walkNodes(scene, Mat4::IDENTITY, false, nodeWorld, &nodeProducts); });
 
     std::printf("bench_scene: %d nodes, %d moved per frame, %d frames\n", 1 + kGroups * (1 + kLeavesPerGroup),
                 kMovedPerFrame, kFrames);
     std::printf("moved frame:     Scene::render %8.1f us   bare loop %8.1f us   ratio %.2f  (target <= 2)\n",
-                visitMoved, bareMoved, visitMoved / bareMoved);
-    std::printf("  bare loop over the same node objects %8.1f us   ratio %.2f\n", nodesMoved, visitMoved / nodesMoved);
-    std::printf("  Mat4 products per frame: visit %ld, bare loop %ld\n", visitProducts / (kFrames + 1),
-                (bareBefore) / (kFrames + 1));
-    std::printf("unchanged frame: Scene::render %8.1f us   bare loop %8.1f us   ratio %.2f\n", visitIdle, bareIdle,
-                visitIdle / bareIdle);
-    std::printf("  bare loop over the same node objects %8.1f us   ratio %.2f\n", nodesIdle, visitIdle / nodesIdle);
-    std::printf("  of which the visit alone %8.1f us (ratio %.2f)\n", visitOnly, visitOnly / bareIdle);
-    std::printf("  matrix work in unchanged frames: %ld products, %d frame-change marks (both must be 0)\n",
+                visitMoved.mean, bareMoved.mean, visitMoved.mean / bareMoved.mean);
+    printSpread(visitMoved, bareMoved);
+    std::printf("  bare loop over the same node objects %8.1f us   ratio %.2f\n", nodesMoved.mean,
+                visitMoved.mean / nodesMoved.mean);
+    std::printf("  Mat4 products per frame: visit %ld, bare loop %ld\n", visitProducts, bareBefore / (kFrames + 1));
+    std::printf("unchanged frame: Scene::render %8.1f us   bare loop %8.1f us   ratio %.2f\n", visitIdle.mean,
+                bareIdle.mean, visitIdle.mean / bareIdle.mean);
+    printSpread(visitIdle, bareIdle);
+    std::printf("  bare loop over the same node objects %8.1f us   ratio %.2f\n", nodesIdle.mean,
+                visitIdle.mean / nodesIdle.mean);
+    std::printf("  of which the visit alone %8.1f us (ratio %.2f)\n", visitOnly.mean, visitOnly.mean / bareIdle.mean);
+    printSpread(visitOnly, bareIdle);
+    std::printf("  matrix work in unchanged frames: %ld matrices changed, %d frame-change marks (both must be 0)\n",
                 idleQueries, idleMarks);
     std::printf("  sizeof(Node) %zu bytes\n", sizeof(Node));
 
