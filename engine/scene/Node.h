@@ -360,12 +360,29 @@ protected:
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    // Non-zero when the node's transform, content size or normalised position
+    // changed since its last visit: the four flags above in one load.
+    uint32_t placementWord() const;
+    // The terms of a planar matrix a planar product reads.
+    struct PlanarTerms
+    {
+        float m0, m1, m4, m5, m10, m12, m13, m14;
+    };
+    // The model-view matrix as the planar parent's matrix times that of the node.
+    void setPlanarModelView(const Mat4& parentTransform, const PlanarTerms& local);
     // Lets the visit tell Node's own visit and draw from overrides.
     void noteOwnVisitAndDraw();
     // Node's own visit, which a parent takes inline for a child that keeps it;
-    // what a leaf does not need is in visitChangedOrParent.
-    void visitAsNode(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
-    static void visitChild(Node* child, Renderer* renderer, const Mat4& transform, uint32_t flags);
+    // what a leaf does not need is in visitChangedOrParent. `parentPlanar`:
+    // isPlanar(parentTransform).
+    void visitAsNode(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags, bool parentPlanar);
+    static void visitChild(Node* child, Renderer* renderer, const Mat4& transform, uint32_t flags, bool planar);
+    // processParentFlags for a visible leaf filmed by the visiting camera when
+    // the node's matrix is the flat build of _flat and the position and the
+    // parent's is planar too (isFlatLeafPlaceable): the same flags and matrix,
+    // from the lines the visit reads anyway.
+    bool isFlatLeafPlaceable(bool parentPlanar) const;
+    uint32_t placeFlatLeaf(const Mat4& parentTransform, uint32_t parentFlags);
     // The visit of a node that has children or is seen by a hierarchy pass.
     void visitChangedOrParent(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
     // Whether the matrix maps the z = 0 plane flatly: a 2D affine map in x and y,
@@ -403,45 +420,66 @@ protected:
                               const std::function<bool(Node*)>& callback) const;
     void sendScriptNodeEvent(int action);
 
-    // What every visit reads comes first: the flags, the services, the
-    // children and the cached model-view matrix (about two cache lines).
+    // What a visit and a move touch fills the first three cache lines of a
+    // line-aligned node (a sprite is one): the flags, the children, the
+    // director, what a sprite's draw reads, the cached model-view matrix, then
+    // the position and what a flat matrix needs besides it, so that a move and
+    // the visit that follows reach no other line of the node.
     int _localZOrder = 0;
     unsigned short _cameraMask = 1;
     bool _visible = true;
+    bool _reorderChildDirty = false;
+    // The visit reads these four as one word (see placementWord): all false,
+    // the node's matrices stand as they are.
     bool _transformUpdated = true;
     bool _contentSizeDirty = true;
     bool _usingNormalizedPosition = false;
-    bool _normalizedPositionDirty = false;
-    bool _reorderChildDirty = false;
     mutable bool _transformDirty = true;
+    bool _normalizedPositionDirty = false;
     mutable bool _inverseDirty = true;
     mutable bool _additionalTransformDirty = false;
     bool _ignoreAnchorPointForPosition = false;
     // _transform and _modelViewTransform are planar (see isPlanar): their
     // products need only the 2D affine terms.
     mutable bool _transformPlanar = false;
-    // Only the position changed since the matrix was built.
+    // Only the position changed since _transform was built; its translation
+    // is placed when the matrix is asked for.
     mutable bool _positionMoved = false;
     bool _modelViewPlanar = true;
-    float _globalZOrder = 0.0f;
-    Director* _director = nullptr;
+    // _transform is the planar build of _flat and the position (no additional
+    // transform, anchor not ignored); the visit then needs no other field.
+    mutable bool _flatLocal = false;
+    // An unchanged leaf that draws nothing reads no further than here.
     Vector<Node*> _children;
+    Director* _director = nullptr;
+    float _globalZOrder = 0.0f;
+    Size _contentSize;
     Mat4 _modelViewTransform;
-
-    // Then what a moved node's visit reads: the placement and the matrix
-    // built from it, right behind, so that moving costs few more lines.
     Vec2 _position;
     float _positionZ = 0.0f;
+    float _scaleZ = 1.0f;
+    // The linear terms of a planar _transform (m[0], m[1], m[4], m[5]) and what
+    // the anchor point adds to the position to make its translation.
+    struct FlatTerms
+    {
+        float a = 1.0f;
+        float b = 0.0f;
+        float c = 0.0f;
+        float d = 1.0f;
+        float shiftX = -0.0f;
+        float shiftY = -0.0f;
+    };
+    mutable FlatTerms _flat;
+
+    // Then what building the matrix reads.
     float _scaleX = 1.0f;
     float _scaleY = 1.0f;
-    float _scaleZ = 1.0f;
     float _rotationSkewX = 0.0f;
     float _rotationSkewY = 0.0f;
     Quaternion _rotationQuat;
     float _skewX = 0.0f;
     float _skewY = 0.0f;
     Vec2 _anchorPointInPoints;
-    Size _contentSize;
     // Element 0: the additional transform; element 1: the node's own matrix without it.
     mutable Mat4* _additionalTransform = nullptr;
     mutable Mat4 _transform;

@@ -1,5 +1,8 @@
 // Node: the visit, the camera mask, and the colour and opacity cascade.
 
+#include <cstddef>
+#include <cstring>
+
 #include "core/Director.h"
 #include "core/EventDispatcher.h"
 #include "scene/Camera.h"
@@ -43,6 +46,31 @@ void Node::setCameraMask(unsigned short mask, bool applyChildren)
     }
 }
 
+inline void Node::setPlanarModelView(const Mat4& parentTransform, const PlanarTerms& b)
+{
+    const float* a = parentTransform.m;
+    float* r = _modelViewTransform.m;
+    if (!_modelViewPlanar)
+        _modelViewTransform = Mat4::IDENTITY;
+    const float r0 = a[0] * b.m0 + a[4] * b.m1;
+    const float r1 = a[1] * b.m0 + a[5] * b.m1;
+    const float r4 = a[0] * b.m4 + a[4] * b.m5;
+    const float r5 = a[1] * b.m4 + a[5] * b.m5;
+    const float r12 = a[0] * b.m12 + a[4] * b.m13 + a[12];
+    const float r13 = a[1] * b.m12 + a[5] * b.m13 + a[13];
+    const float r10 = a[10] * b.m10;
+    const float r14 = a[10] * b.m14 + a[14];
+    r[0] = r0;
+    r[1] = r1;
+    r[4] = r4;
+    r[5] = r5;
+    r[10] = r10;
+    r[12] = r12;
+    r[13] = r13;
+    r[14] = r14;
+    _modelViewPlanar = true;
+}
+
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
 {
     if (_usingNormalizedPosition && ((parentFlags & VISIT_CONTENT_SIZE_DIRTY) || _normalizedPositionDirty))
@@ -74,28 +102,8 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
         // The parent's matrix is read anyway, and is in cache for all its children.
         if (&local == &_transform && _transformPlanar && isPlanar(parentTransform))
         {
-            const float* a = parentTransform.m;
             const float* b = local.m;
-            float* r = _modelViewTransform.m;
-            if (!_modelViewPlanar)
-                _modelViewTransform = Mat4::IDENTITY;
-            const float r0 = a[0] * b[0] + a[4] * b[1];
-            const float r1 = a[1] * b[0] + a[5] * b[1];
-            const float r4 = a[0] * b[4] + a[4] * b[5];
-            const float r5 = a[1] * b[4] + a[5] * b[5];
-            const float r12 = a[0] * b[12] + a[4] * b[13] + a[12];
-            const float r13 = a[1] * b[12] + a[5] * b[13] + a[13];
-            const float r10 = a[10] * b[10];
-            const float r14 = a[10] * b[14] + a[14];
-            r[0] = r0;
-            r[1] = r1;
-            r[4] = r4;
-            r[5] = r5;
-            r[10] = r10;
-            r[12] = r12;
-            r[13] = r13;
-            r[14] = r14;
-            _modelViewPlanar = true;
+            setPlanarModelView(parentTransform, {b[0], b[1], b[4], b[5], b[10], b[12], b[13], b[14]});
         }
         else
         {
@@ -121,38 +129,84 @@ inline void prefetchNode(const Node* node)
 
 using VisitMember = void (Node::*)(Renderer*, const Mat4&, uint32_t);
 using VisitFunction = void (*)(Node*, Renderer*, const Mat4&, uint32_t);
+using TransformMember = const Mat4& (Node::*)() const;
+using TransformFunction = const Mat4& (*)(const Node*);
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
 // GCC names the function a virtual call would reach (a bound member function
-// converted to a plain one). Most nodes of a tree keep Node's own visit and
-// draw: the visit then runs inline, and a plain node's empty draw not at all.
+// converted to a plain one). Most nodes of a tree keep Node's own visit, draw
+// and matrix: the visit then runs inline, a plain node's empty draw not at
+// all, and a moved leaf's matrix is placed without asking for it.
 inline VisitFunction visitOf(Node* node) { return (VisitFunction)(node->*static_cast<VisitMember>(&Node::visit)); }
 inline VisitFunction drawOf(Node* node) { return (VisitFunction)(node->*static_cast<VisitMember>(&Node::draw)); }
+inline TransformFunction transformOf(const Node* node)
+{
+    return (TransformFunction)(node->*static_cast<TransformMember>(&Node::getNodeToParentTransform));
+}
 // Node's own, as its constructor reaches them.
 VisitFunction s_nodeVisit = nullptr;
 VisitFunction s_nodeDraw = nullptr;
+TransformFunction s_nodeTransform = nullptr;
 inline bool hasNodeVisit(Node* node) { return visitOf(node) == s_nodeVisit; }
 inline bool drawsNothing(Node* node) { return drawOf(node) == s_nodeDraw; }
+inline bool hasNodeTransform(const Node* node) { return transformOf(node) == s_nodeTransform; }
 #else
 inline bool hasNodeVisit(Node*) { return false; }
 inline bool drawsNothing(Node*) { return false; }
+inline bool hasNodeTransform(const Node*) { return false; }
 #endif
 
 } // namespace
 
 void Node::noteOwnVisitAndDraw()
 {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(Node, _contentSizeDirty) == offsetof(Node, _transformUpdated) + 1 &&
+                      offsetof(Node, _usingNormalizedPosition) == offsetof(Node, _transformUpdated) + 2 &&
+                      offsetof(Node, _transformDirty) == offsetof(Node, _transformUpdated) + 3,
+                  "placementWord reads the four flags as one word");
+#pragma GCC diagnostic pop
 #if defined(__GNUC__) && !defined(__clang__)
     // Called by Node's constructor, where virtual calls reach Node's own
     // functions; once, and every later constructor waits for that.
     static const bool noted = [this] {
         s_nodeVisit = visitOf(this);
         s_nodeDraw = drawOf(this);
+        s_nodeTransform = transformOf(this);
         return true;
     }();
     (void)noted;
 #endif
+}
+
+__attribute__((always_inline)) inline uint32_t Node::placementWord() const
+{
+    uint32_t word;
+    std::memcpy(&word, &_transformUpdated, sizeof(word));
+    return word;
+}
+
+__attribute__((always_inline)) inline bool Node::isFlatLeafPlaceable(bool parentPlanar) const
+{
+    // Overrides of getNodeToParentTransform are asked, as the full road asks them.
+    return _flatLocal && parentPlanar && !_transformDirty && !_usingNormalizedPosition && hasNodeTransform(this);
+}
+
+__attribute__((always_inline)) inline uint32_t Node::placeFlatLeaf(const Mat4& parentTransform, uint32_t parentFlags)
+{
+    const uint32_t flags = parentFlags | (_transformUpdated ? VISIT_TRANSFORM_DIRTY : 0u) |
+                           (_contentSizeDirty ? VISIT_CONTENT_SIZE_DIRTY : 0u);
+    // The terms of _transform as getNodeToParentTransform would place them; a
+    // moved node's own translation is placed when someone asks for it.
+    setPlanarModelView(parentTransform, {_flat.a, _flat.b, _flat.c, _flat.d, _scaleZ, _position.x + _flat.shiftX,
+                                         _position.y + _flat.shiftY, _positionZ});
+    if (_transformUpdated || _contentSizeDirty)
+        _director->setDirtyDraw();
+    _transformUpdated = false;
+    _contentSizeDirty = false;
+    return flags;
 }
 
 // Most nodes of a frame are leaves, and most of those unchanged under
@@ -160,7 +214,7 @@ void Node::noteOwnVisitAndDraw()
 // model-view top. Inline in the children's loop for every child that keeps
 // Node's own visit.
 __attribute__((always_inline)) inline void Node::visitAsNode(Renderer* renderer, const Mat4& parentTransform,
-                                                             uint32_t parentFlags)
+                                                             uint32_t parentFlags, bool parentPlanar)
 {
     if (!_visible)
         return;
@@ -170,9 +224,21 @@ __attribute__((always_inline)) inline void Node::visitAsNode(Renderer* renderer,
         return;
     }
     uint32_t flags = parentFlags;
-    if ((parentFlags & VISIT_DIRTY_MASK) | _transformUpdated | _contentSizeDirty | _usingNormalizedPosition)
-        flags = processParentFlags(parentTransform, parentFlags);
-    if (isVisitableByVisitingCamera() && !drawsNothing(this))
+    if ((parentFlags & VISIT_DIRTY_MASK) | placementWord())
+    {
+        if (isVisitableByVisitingCamera() && isFlatLeafPlaceable(parentPlanar))
+            flags = placeFlatLeaf(parentTransform, parentFlags);
+        else
+        {
+            flags = processParentFlags(parentTransform, parentFlags);
+            if (!isVisitableByVisitingCamera())
+                return;
+        }
+    }
+    // An unchanged node that draws nothing needs no camera.
+    else if (drawsNothing(this) || !isVisitableByVisitingCamera())
+        return;
+    if (!drawsNothing(this))
     {
         const Director::LentMatrix outer = _director->lendModelView(_modelViewTransform);
         draw(renderer, _modelViewTransform, flags);
@@ -182,15 +248,15 @@ __attribute__((always_inline)) inline void Node::visitAsNode(Renderer* renderer,
 
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
 {
-    visitAsNode(renderer, parentTransform, parentFlags);
+    visitAsNode(renderer, parentTransform, parentFlags, isPlanar(parentTransform));
 }
 
 // A child's visit; Node's own is taken inline.
 __attribute__((always_inline)) inline void Node::visitChild(Node* child, Renderer* renderer, const Mat4& transform,
-                                                            uint32_t flags)
+                                                            uint32_t flags, bool planar)
 {
     if (hasNodeVisit(child))
-        child->visitAsNode(renderer, transform, flags);
+        child->visitAsNode(renderer, transform, flags, planar);
     else
         child->visit(renderer, transform, flags);
 }
@@ -202,12 +268,13 @@ void Node::visitChangedOrParent(Renderer* renderer, const Mat4& parentTransform,
 
     // Nothing changed here or above: the cached model-view matrix stands.
     uint32_t flags = parentFlags;
-    if ((parentFlags & VISIT_DIRTY_MASK) || _transformUpdated || _contentSizeDirty || _usingNormalizedPosition)
+    if ((parentFlags & VISIT_DIRTY_MASK) | placementWord())
         flags = processParentFlags(parentTransform, parentFlags);
     // The top of the model-view stack while the subtree is visited, lent rather than copied.
     const Director::LentMatrix outer = _director->lendModelView(_modelViewTransform);
 
     const bool drawSelf = isVisitableByVisitingCamera();
+    const bool planar = isPlanar(_modelViewTransform);
     // Children must not be added or removed during the visit; the bound is
     // still read afresh so that doing it cannot read past the list.
     const std::vector<Node*>& children = _children.data();
@@ -222,7 +289,7 @@ void Node::visitChangedOrParent(Renderer* renderer, const Mat4& parentTransform,
                 break;
             if (i + 4 < children.size())
                 prefetchNode(children[i + 4]);
-            visitChild(child, renderer, _modelViewTransform, flags);
+            visitChild(child, renderer, _modelViewTransform, flags, planar);
         }
     }
     if (drawSelf)
@@ -236,7 +303,7 @@ void Node::visitChangedOrParent(Renderer* renderer, const Mat4& parentTransform,
     {
         if (i + 4 < children.size())
             prefetchNode(children[i + 4]);
-        visitChild(children[i], renderer, _modelViewTransform, flags);
+        visitChild(children[i], renderer, _modelViewTransform, flags, planar);
     }
 
     _director->endModelView(outer);

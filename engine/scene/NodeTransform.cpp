@@ -237,7 +237,8 @@ void Node::updateRotation3D()
 
 const Mat4& Node::getNodeToParentTransform() const
 {
-    const bool wasDirty = _transformDirty || _positionMoved || _additionalTransformDirty;
+    // A move marked the frame changed when it was made.
+    const bool wasDirty = _transformDirty || _additionalTransformDirty;
     const bool rebuilt = _transformDirty || _positionMoved;
     if (_positionMoved && !_transformDirty && _transformPlanar && !_additionalTransform)
         placePlanarTransform();
@@ -246,6 +247,7 @@ const Mat4& Node::getNodeToParentTransform() const
     else if (rebuilt)
     {
         _transformPlanar = false;
+        _flatLocal = false;
         float x = _position.x;
         float y = _position.y;
         if (_ignoreAnchorPointForPosition)
@@ -332,6 +334,7 @@ const Mat4& Node::getNodeToParentTransform() const
             _transform = _additionalTransform[1] * _additionalTransform[0];
             _transformPlanar = isPlanar(_transform);
         }
+        _flatLocal = false;
     }
 
     if (wasDirty)
@@ -404,6 +407,22 @@ void Node::buildPlanarTransform() const
         }
     }
     placePlanarTransform();
+    // What placePlanarTransform adds to the position, for the visit of a moved
+    // node (x + -0 is x, bit for bit, as when nothing is added).
+    _flat.a = m[0];
+    _flat.b = m[1];
+    _flat.c = m[4];
+    _flat.d = m[5];
+    const float ax = _anchorPointInPoints.x;
+    const float ay = _anchorPointInPoints.y;
+    _flat.shiftX = -0.0f;
+    _flat.shiftY = -0.0f;
+    if (ax != 0.0f || ay != 0.0f)
+    {
+        _flat.shiftX = -ax * m[0] - ay * m[4];
+        _flat.shiftY = -ax * m[1] - ay * m[5];
+    }
+    _flatLocal = !_additionalTransform && !_ignoreAnchorPointForPosition;
 }
 
 void Node::placePlanarTransform() const
@@ -429,6 +448,7 @@ void Node::placePlanarTransform() const
 void Node::setNodeToParentTransform(const Mat4& transform)
 {
     _transformPlanar = isPlanar(transform);
+    _flatLocal = false;
     _transform = transform;
     _transformDirty = false;
     _transformUpdated = true;
@@ -459,6 +479,7 @@ void Node::setAdditionalTransform(const Mat4* additionalTransform)
     _inverseDirty = true;
     _additionalTransformDirty = true;
     _transformUpdated = true;
+    _flatLocal = false;
 }
 
 void Node::setAdditionalTransform(const AffineTransform& additionalTransform)

@@ -588,3 +588,224 @@ TEST(NodeTransform, AMovedNodeHasTheMatrixOfANodeBuiltWhereItNowIs)
         }
     }
 }
+
+namespace {
+
+// A leaf that keeps what its draw was handed.
+class DrawRecorder : public Node
+{
+public:
+    static DrawRecorder* create()
+    {
+        return createWith(new DrawRecorder(), [](DrawRecorder* n) { return n->init(); });
+    }
+    void draw(Renderer*, const Mat4& transform, uint32_t flags) override
+    {
+        lastFlags = flags;
+        lastTransform = transform;
+        ++draws;
+    }
+    // As a class that keeps its own content does: the flag alone, no transform change.
+    void markContentChanged() { _contentSizeDirty = true; }
+    uint32_t lastFlags = 0;
+    Mat4 lastTransform;
+    int draws = 0;
+};
+
+// The same leaf with its own getNodeToParentTransform: the visit asks it for
+// the matrix and takes the full road.
+class AskedRecorder : public DrawRecorder
+{
+public:
+    static AskedRecorder* create()
+    {
+        return createWith(new AskedRecorder(), [](AskedRecorder* n) { return n->init(); });
+    }
+    const Mat4& getNodeToParentTransform() const override
+    {
+        ++queries;
+        return Node::getNodeToParentTransform();
+    }
+    using Node::getNodeToParentTransform;
+    mutable int queries = 0;
+};
+
+} // namespace
+
+TEST(NodeVisit, APlainLeafIsPlacedAsTheFullRoadPlacesIt)
+{
+    // Each case runs on two twin trees, a parent over a leaf that keeps Node's
+    // matrix (placed inline by its parent's visit) and over one that overrides
+    // it (placed by the full road); everything the draw sees and the node
+    // reports must agree, bit for bit, frame by frame.
+    Camera* camera = Camera::createOrthographic(10, 10, -1, 1);
+    camera->setCameraFlag(static_cast<CameraFlag>(3));
+    struct Case
+    {
+        const char* what;
+        std::function<void(Node* parent, Node* leaf, int frame)> step; // before each frame's visit
+        bool underCamera = false;                                      // visited by a camera that films masks 1 and 2
+    };
+    const auto moved = [](Node* leaf, int frame) { leaf->setPosition(3.5f * frame - 7, 11.25f - 2 * frame); };
+    const Case cases[] = {
+        {"moved", [&](Node*, Node* leaf, int frame) { moved(leaf, frame); }},
+        {"rotated, scaled and anchored, moved",
+         [&](Node*, Node* leaf, int frame) {
+             if (frame == 0)
+             {
+                 leaf->setContentSize(Size(30, 20));
+                 leaf->setAnchorPoint(Vec2(0.25f, 0.75f));
+                 leaf->setRotation(33);
+                 leaf->setScale(1.5f, -2);
+             }
+             moved(leaf, frame);
+         }},
+        {"skewed and rotation-skewed, moved",
+         [&](Node*, Node* leaf, int frame) {
+             if (frame == 0)
+             {
+                 leaf->setContentSize(Size(8, 8));
+                 leaf->setAnchorPoint(Vec2(0.5f, 0.5f));
+                 leaf->setSkewX(12);
+                 leaf->setSkewY(-7);
+                 leaf->setRotationSkewX(10);
+                 leaf->setRotationSkewY(25);
+             }
+             moved(leaf, frame);
+         }},
+        {"anchor ignored, moved",
+         [&](Node*, Node* leaf, int frame) {
+             if (frame == 0)
+             {
+                 leaf->setContentSize(Size(10, 4));
+                 leaf->setAnchorPoint(Vec2(0.3f, 1));
+                 leaf->setRotation(-20);
+                 leaf->setIgnoreAnchorPointForPosition(true);
+             }
+             moved(leaf, frame);
+         }},
+        {"z placed and scaled, moved",
+         [&](Node*, Node* leaf, int frame) {
+             leaf->setPositionZ(0.5f * frame);
+             leaf->setScaleZ(2);
+             moved(leaf, frame);
+         }},
+        {"turned in 3D, moved",
+         [&](Node*, Node* leaf, int frame) {
+             leaf->setRotation3D(Vec3(20, -35, 10));
+             moved(leaf, frame);
+         }},
+        {"additional transform from the third frame, moved",
+         [&](Node*, Node* leaf, int frame) {
+             if (frame == 2)
+                 leaf->setAdditionalTransform(translation(4, -6));
+             moved(leaf, frame);
+         }},
+        {"matrix set directly, then moved",
+         [&](Node*, Node* leaf, int frame) {
+             if (frame == 1)
+                 leaf->setNodeToParentTransform(translation(9, 9));
+             if (frame >= 2)
+                 moved(leaf, frame);
+         }},
+        {"rotated between moves",
+         [&](Node*, Node* leaf, int frame) {
+             moved(leaf, frame);
+             if (frame == 2)
+                 leaf->setRotation(45);
+         }},
+        {"parent moved, leaf still",
+         [&](Node* parent, Node* leaf, int frame) {
+             if (frame == 0)
+             {
+                 leaf->setAnchorPoint(Vec2(0.5f, 0.5f));
+                 leaf->setContentSize(Size(6, 6));
+                 leaf->setPosition(1, 2);
+             }
+             parent->setPosition(10.0f * frame, 5);
+         }},
+        {"under a parent turned in 3D, moved",
+         [&](Node* parent, Node* leaf, int frame) {
+             parent->setRotation3D(Vec3(30, 0, 0));
+             moved(leaf, frame);
+         }},
+        {"parent scaled and rotated, both moved",
+         [&](Node* parent, Node* leaf, int frame) {
+             parent->setScale(0.5f, 3);
+             parent->setRotation(17);
+             parent->setPosition(frame * 0.1f, 2);
+             moved(leaf, frame);
+         }},
+        {"normalised position, the parent resized",
+         [&](Node* parent, Node* leaf, int frame) {
+             parent->setContentSize(Size(200.0f + 10 * frame, 100));
+             if (frame == 0)
+                 leaf->setPositionNormalized(Vec2(0.5f, 0.25f));
+             if (frame == 4)
+                 moved(leaf, frame);
+         }},
+        {"content size changed",
+         [&](Node*, Node* leaf, int frame) {
+             leaf->setAnchorPoint(Vec2(1, 0.5f));
+             leaf->setContentSize(Size(4.0f + frame, 2));
+         }},
+        {"content marked changed alone",
+         [&](Node*, Node* leaf, int frame) {
+             if (frame == 2)
+                 static_cast<DrawRecorder*>(leaf)->markContentChanged();
+             if (frame != 3)
+                 moved(leaf, frame);
+         }},
+        {"hidden while moved",
+         [&](Node*, Node* leaf, int frame) {
+             leaf->setVisible(frame != 2);
+             moved(leaf, frame);
+         }},
+        {"filmed by the camera only in some frames",
+         [&](Node*, Node* leaf, int frame) {
+             leaf->setCameraMask(frame == 1 || frame == 3 ? 4 : 2);
+             moved(leaf, frame);
+         },
+         true},
+    };
+    Director* director = Director::getInstance();
+    for (const Case& c : cases)
+    {
+        Node* parents[2] = {Node::create(), Node::create()};
+        DrawRecorder* plain = DrawRecorder::create();
+        AskedRecorder* asked = AskedRecorder::create();
+        DrawRecorder* leaves[2] = {plain, asked};
+        for (int t = 0; t < 2; ++t)
+        {
+            parents[t]->setPosition(50, 40);
+            parents[t]->addChild(leaves[t]);
+        }
+        for (int frame = 0; frame < 5; ++frame)
+        {
+            const std::string label = std::string(c.what) + ", frame " + std::to_string(frame);
+            bool marked[2];
+            const int queries = asked->queries;
+            const int draws = asked->draws;
+            for (int t = 0; t < 2; ++t)
+            {
+                c.step(parents[t], leaves[t], frame);
+                director->_dirtyDraw = 0;
+                Camera::_visitingCamera = c.underCamera ? camera : nullptr;
+                visitRoot(parents[t]);
+                Camera::_visitingCamera = nullptr;
+                marked[t] = director->_dirtyDraw > 0;
+            }
+            if (asked->draws > draws && (asked->lastFlags & Node::VISIT_TRANSFORM_DIRTY))
+                EXPECT_GT(asked->queries, queries) << label << ": the override is asked for a changed matrix";
+            EXPECT_EQ(plain->draws, asked->draws) << label;
+            EXPECT_EQ(plain->lastFlags, asked->lastFlags) << label;
+            EXPECT_EQ(marked[0], marked[1]) << label;
+            EXPECT_TRUE(sameMatrix(plain->lastTransform, asked->lastTransform)) << label;
+            EXPECT_TRUE(sameMatrix(plain->getModelViewTransform(), asked->getModelViewTransform())) << label;
+            EXPECT_TRUE(sameMatrix(plain->getNodeToParentTransform(), asked->getNodeToParentTransform())) << label;
+            EXPECT_TRUE(sameMatrix(plain->getNodeToWorldTransform(), asked->getNodeToWorldTransform())) << label;
+        }
+        EXPECT_GT(plain->draws, 0) << c.what;
+        drainPool();
+    }
+}
