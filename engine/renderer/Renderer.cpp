@@ -334,7 +334,7 @@ void Renderer::addCommand(RenderCommand* command, int renderQueueID)
             if (head->isStreamedRun())
             {
                 if (quad && runEnd == static_cast<int>(_streamUsed) &&
-                    head->getQueuedVertexCount() + 4 <= runVertexLimit() && streamHasRoom(4))
+                    head->getQueuedVertexCount() + 4 <= runVertexLimit() && streamHasRoom(4) && isFlatStaged(cmd))
                 {
                     moveToStream(cmd);
                     head->extendStagedRun(4, 6);
@@ -362,8 +362,8 @@ void Renderer::addCommand(RenderCommand* command, int renderQueueID)
         }
     }
     // A new run of the zero-order group goes to the stream buffer when it has room.
-    const bool streamed =
-        quad && joinable && group == RenderQueue::GLOBALZ_ZERO && (_streamMap || openStream()) && streamHasRoom(4);
+    const bool streamed = quad && joinable && group == RenderQueue::GLOBALZ_ZERO && isFlatStaged(cmd) &&
+                          (_streamMap || openStream()) && streamHasRoom(4);
     if (streamed)
         moveToStream(cmd);
     const int indexOffset = _stagedIndexCount;
@@ -386,95 +386,76 @@ void Renderer::moveToStream(TrianglesCommand* cmd)
 {
     // The quad was staged last: it leaves the staging array again.
     const int from = cmd->getStagedOffset();
-    std::memcpy(_streamMap + _streamUsed, _staged + from, sizeof(V3F_C4B_T2F) * 4);
+    const V3F_C4B_T2F* src = _staged + from;
+    V2F_C4B_T2F* dst = _streamMap + _streamUsed;
+    for (int i = 0; i < 4; ++i)
+    {
+        dst[i].vertices = Vec2(src[i].vertices.x, src[i].vertices.y);
+        dst[i].colors = src[i].colors;
+        dst[i].texCoords = src[i].texCoords;
+    }
     _stagedCount = from;
     cmd->setStagedOffset(static_cast<int>(_streamUsed));
     _streamUsed += 4;
 }
 
-V3F_C4B_T2F* Renderer::quadRunSlot(GLuint textureID, GLuint alphaTextureID, GLProgramState* glProgramState,
-                                   BlendFunc blend)
-{
-    if (!_topQueue)
-        return nullptr;
-    TrianglesCommand* head = _topQueue->getRunHead(RenderQueue::GLOBALZ_ZERO);
-    // What addCommand would check before joining the run, in the same terms.
-    if (!head || !head->isStagedQuadRun() || head->getTextureID() != textureID ||
-        head->getAlphaTextureID() != alphaTextureID || head->getGLProgramState() != glProgramState ||
-        head->getBlendType() != blend || head->getGlobalOrder() != 0.0f ||
-        head->getQueuedVertexCount() + 4 > runVertexLimit())
-        return nullptr;
-    const int runEnd = head->getStagedOffset() + head->getQueuedVertexCount();
-    V3F_C4B_T2F* slot;
-    if (head->isStreamedRun())
-    {
-        if (runEnd != static_cast<int>(_streamUsed) || !streamHasRoom(4))
-            return nullptr;
-        slot = _streamMap + _streamUsed;
-        _streamUsed += 4;
-    }
-    else
-    {
-        if (runEnd != _stagedCount || (_stagedCount + 4 > _stagedCapacity && !growStaged(4)))
-            return nullptr;
-        slot = _staged + _stagedCount;
-        _stagedCount += 4;
-    }
-    head->extendStagedRun(4, 6);
-    return slot;
-}
-
 namespace {
 
 typedef float Float4 __attribute__((vector_size(16)));
+typedef int Int4 __attribute__((vector_size(16)));
 
-// The four corners side by side: the same sums as stageVertices, term by
-// term, so the results are the same to the bit.
-inline void writeWorldQuad(V3F_C4B_T2F* __restrict dst, const float* m, Float4 x, Float4 y, Float4 z)
+// The four corners of a quad in world space, side by side.
+struct WorldQuad
 {
-    const Float4 wx = m[0] * x + m[4] * y + m[8] * z + m[12];
-    const Float4 wy = m[1] * x + m[5] * y + m[9] * z + m[13];
-    const Float4 wz = m[2] * x + m[6] * y + m[10] * z + m[14];
+    Float4 x, y, z;
+};
+
+// The same sums as stageVertices, term by term, so the results are the same to the bit.
+inline WorldQuad toWorld(const float* m, Float4 x, Float4 y, Float4 z)
+{
+    return WorldQuad{m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
+                     m[2] * x + m[6] * y + m[10] * z + m[14]};
+}
+
+// Every corner at z = 0 exactly (NaN is not): two coordinates say all.
+inline bool isFlat(Float4 z)
+{
+    const Int4 zero = z == Float4{0.0f, 0.0f, 0.0f, 0.0f};
+    return (zero[0] & zero[1] & zero[2] & zero[3]) != 0;
+}
+
+inline void writePositions(V3F_C4B_T2F* __restrict dst, const WorldQuad& w)
+{
     for (int i = 0; i < 4; ++i)
     {
-        dst[i].vertices.x = wx[i];
-        dst[i].vertices.y = wy[i];
-        dst[i].vertices.z = wz[i];
+        dst[i].vertices.x = w.x[i];
+        dst[i].vertices.y = w.y[i];
+        dst[i].vertices.z = w.z[i];
     }
 }
 
-} // namespace
-
-bool Renderer::appendQuadToRun(const V3F_C4B_T2F_Quad& quad, const Mat4& mv, GLuint textureID, GLuint alphaTextureID,
-                               GLProgramState* glProgramState, BlendFunc blend)
+inline void writePositions(V2F_C4B_T2F* __restrict dst, const WorldQuad& w)
 {
-    V3F_C4B_T2F* __restrict dst = quadRunSlot(textureID, alphaTextureID, glProgramState, blend);
-    if (!dst)
-        return false;
-    const V3F_C4B_T2F* src = &quad.tl;
-    const Float4 x = {src[0].vertices.x, src[1].vertices.x, src[2].vertices.x, src[3].vertices.x};
-    const Float4 y = {src[0].vertices.y, src[1].vertices.y, src[2].vertices.y, src[3].vertices.y};
-    const Float4 z = {src[0].vertices.z, src[1].vertices.z, src[2].vertices.z, src[3].vertices.z};
-    writeWorldQuad(dst, mv.m, x, y, z);
+    for (int i = 0; i < 4; ++i)
+    {
+        dst[i].vertices.x = w.x[i];
+        dst[i].vertices.y = w.y[i];
+    }
+}
+
+// Colours and texture coordinates of the quad's corners.
+template <typename Vertex> inline void writeAttributes(Vertex* __restrict dst, const V3F_C4B_T2F* src)
+{
     for (int i = 0; i < 4; ++i)
     {
         dst[i].colors = src[i].colors;
         dst[i].texCoords = src[i].texCoords;
     }
-    return true;
 }
 
-bool Renderer::appendQuadToRun(const RectQuad& quad, const Mat4& mv, GLuint textureID, GLuint alphaTextureID,
-                               GLProgramState* glProgramState, BlendFunc blend)
+// Corners top-left, bottom-left, top-right, bottom-right, as RectQuad::expand gives them.
+template <typename Vertex> inline void writeAttributes(Vertex* __restrict dst, const RectQuad& quad)
 {
-    V3F_C4B_T2F* __restrict dst = quadRunSlot(textureID, alphaTextureID, glProgramState, blend);
-    if (!dst)
-        return false;
-    // Corners top-left, bottom-left, top-right, bottom-right, as RectQuad::expand gives them.
-    const Float4 x = {quad.left, quad.left, quad.right, quad.right};
-    const Float4 y = {quad.top, quad.bottom, quad.top, quad.bottom};
-    const Float4 z = {0.0f, 0.0f, 0.0f, 0.0f};
-    writeWorldQuad(dst, mv.m, x, y, z);
     const Tex2F& a = quad.topLeft;
     const Tex2F& b = quad.bottomRight;
     dst[0].texCoords = a;
@@ -483,7 +464,88 @@ bool Renderer::appendQuadToRun(const RectQuad& quad, const Mat4& mv, GLuint text
     dst[3].texCoords = b;
     for (int i = 0; i < 4; ++i)
         dst[i].colors = quad.color;
-    return true;
+}
+
+template <typename Source> inline bool writeQuad(const Renderer::QuadSlot& slot, const WorldQuad& w, const Source& src)
+{
+    if (slot.flat)
+    {
+        writePositions(slot.flat, w);
+        writeAttributes(slot.flat, src);
+        return true;
+    }
+    if (slot.staged)
+    {
+        writePositions(slot.staged, w);
+        writeAttributes(slot.staged, src);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Renderer::QuadSlot Renderer::quadRunSlot(GLuint textureID, GLuint alphaTextureID, GLProgramState* glProgramState,
+                                         BlendFunc blend, bool flat)
+{
+    if (!_topQueue)
+        return {};
+    TrianglesCommand* head = _topQueue->getRunHead(RenderQueue::GLOBALZ_ZERO);
+    // What addCommand would check before joining the run, in the same terms.
+    if (!head || !head->isStagedQuadRun() || head->getTextureID() != textureID ||
+        head->getAlphaTextureID() != alphaTextureID || head->getGLProgramState() != glProgramState ||
+        head->getBlendType() != blend || head->getGlobalOrder() != 0.0f ||
+        head->getQueuedVertexCount() + 4 > runVertexLimit())
+        return {};
+    const int runEnd = head->getStagedOffset() + head->getQueuedVertexCount();
+    QuadSlot slot;
+    if (head->isStreamedRun())
+    {
+        if (!flat || runEnd != static_cast<int>(_streamUsed) || !streamHasRoom(4))
+            return {};
+        slot.flat = _streamMap + _streamUsed;
+        _streamUsed += 4;
+        // The buffer is written ahead of the caches: ask for the lines a few quads on.
+        const char* ahead = reinterpret_cast<const char*>(slot.flat) + 512;
+        __builtin_prefetch(ahead, 1);
+        __builtin_prefetch(ahead + 64, 1);
+    }
+    else
+    {
+        if (runEnd != _stagedCount || (_stagedCount + 4 > _stagedCapacity && !growStaged(4)))
+            return {};
+        slot.staged = _staged + _stagedCount;
+        _stagedCount += 4;
+    }
+    head->extendStagedRun(4, 6);
+    return slot;
+}
+
+bool Renderer::appendQuadToRun(const V3F_C4B_T2F_Quad& quad, const Mat4& mv, GLuint textureID, GLuint alphaTextureID,
+                               GLProgramState* glProgramState, BlendFunc blend)
+{
+    const V3F_C4B_T2F* src = &quad.tl;
+    const Float4 x = {src[0].vertices.x, src[1].vertices.x, src[2].vertices.x, src[3].vertices.x};
+    const Float4 y = {src[0].vertices.y, src[1].vertices.y, src[2].vertices.y, src[3].vertices.y};
+    const Float4 z = {src[0].vertices.z, src[1].vertices.z, src[2].vertices.z, src[3].vertices.z};
+    const WorldQuad w = toWorld(mv.m, x, y, z);
+    return writeQuad(quadRunSlot(textureID, alphaTextureID, glProgramState, blend, isFlat(w.z)), w, src);
+}
+
+bool Renderer::appendQuadToRun(const RectQuad& quad, const Mat4& mv, GLuint textureID, GLuint alphaTextureID,
+                               GLProgramState* glProgramState, BlendFunc blend)
+{
+    const Float4 x = {quad.left, quad.left, quad.right, quad.right};
+    const Float4 y = {quad.top, quad.bottom, quad.top, quad.bottom};
+    const Float4 z = {0.0f, 0.0f, 0.0f, 0.0f};
+    const WorldQuad w = toWorld(mv.m, x, y, z);
+    return writeQuad(quadRunSlot(textureID, alphaTextureID, glProgramState, blend, isFlat(w.z)), w, quad);
+}
+
+bool Renderer::isFlatStaged(const TrianglesCommand* cmd) const
+{
+    const V3F_C4B_T2F* v = _staged + cmd->getStagedOffset();
+    return isFlat(Float4{v[0].vertices.z, v[1].vertices.z, v[2].vertices.z, v[3].vertices.z});
 }
 
 bool Renderer::growStaged(int count)
@@ -1207,7 +1269,7 @@ bool Renderer::openStream()
     if (_streamClosed || !_streamProven || _streamUnavailable || !_quadVAO || !_spillBuffer)
         return false;
     _streamClosed = true;
-    const size_t stride = sizeof(V3F_C4B_T2F);
+    const size_t stride = sizeof(V2F_C4B_T2F);
     GLint previous = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previous);
     glBindBuffer(GL_ARRAY_BUFFER, _streamBuffers[_streamIndex]);
@@ -1227,7 +1289,7 @@ bool Renderer::openStream()
         mapFailed();
         return false;
     }
-    _streamMap = static_cast<V3F_C4B_T2F*>(mapped);
+    _streamMap = static_cast<V2F_C4B_T2F*>(mapped);
     _streamMapCapacity = capacity / stride;
     _streamUsed = 0;
     _streamOpened = true;
@@ -1256,7 +1318,7 @@ void Renderer::closeStream()
 
 void Renderer::drawStreamedRuns()
 {
-    const size_t stride = sizeof(V3F_C4B_T2F);
+    const size_t stride = sizeof(V2F_C4B_T2F);
     const GLenum indexType = _quadIndices32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     const int limit = runVertexLimit();
     GL::bindVAO(_quadVAO);
@@ -1300,7 +1362,13 @@ void Renderer::drawStreamedRuns()
             continue;
         }
         glBindBuffer(GL_ARRAY_BUFFER, _streamBuffers[_streamIndex]);
-        setV3F_C4B_T2FAttribPointers(static_cast<size_t>(base) * stride);
+        // Two coordinates: the GL gives the position z = 0 and w = 1, as the staged vertices have.
+        const auto at = [base, stride](size_t offset) {
+            return reinterpret_cast<GLvoid*>(static_cast<size_t>(base) * stride + offset);
+        };
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(V2F_C4B_T2F, vertices)));
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(V2F_C4B_T2F, colors)));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(V2F_C4B_T2F, texCoords)));
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         drawBatches(batches, indexType);
     }

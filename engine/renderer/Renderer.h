@@ -154,6 +154,13 @@ public:
         return _cull.isDefault;
     }
 
+    // Where appendQuadToRun writes a quad: one of the two, or neither.
+    struct QuadSlot
+    {
+        V2F_C4B_T2F* flat = nullptr;
+        V3F_C4B_T2F* staged = nullptr;
+    };
+
 protected:
     struct TriBatchToDraw
     {
@@ -214,9 +221,11 @@ protected:
     // a static buffer of quad indices, 32-bit where the GL has them.
     void setupQuadPath();
     // Room for four more vertices at the end of the run a quad of this
-    // material may join (see appendQuadToRun), counted in the run; null when
-    // there is no such run.
-    V3F_C4B_T2F* quadRunSlot(GLuint textureID, GLuint alphaTextureID, GLProgramState* glProgramState, BlendFunc blend);
+    // material may join (see appendQuadToRun), counted in the run; neither
+    // when there is no such run. Flat quads (z = 0 at every corner) of a
+    // streamed run go to the stream buffer with two coordinates.
+    QuadSlot quadRunSlot(GLuint textureID, GLuint alphaTextureID, GLProgramState* glProgramState, BlendFunc blend,
+                         bool flat);
     bool ensureQuadIndices(int quads);
     // Uploads the queued quad runs' vertices, one after another, and points
     // the attributes at them; false when no room could be had.
@@ -224,8 +233,8 @@ protected:
     static constexpr int STREAM_BUFFERS = 3;
     static constexpr int MAX_QUAD_RUN_VERTICES = 1 << 20;
 
-    // Quad runs of the zero-order groups are written straight into the
-    // current stream buffer, mapped from the first such quad of a frame until
+    // Flat quad runs of the zero-order groups are written straight into the
+    // current stream buffer (two coordinates a vertex), mapped from the first such quad of a frame until
     // render() starts, so drawing them copies nothing. Maps the buffer (sized
     // for the last frame's quads) when it is not yet; false when it cannot be
     // had this frame, and quads then go to the staging array as before.
@@ -238,6 +247,8 @@ protected:
     void closeStream();
     // Room for this many more vertices at the end of the stream buffer.
     bool streamHasRoom(int count) const { return _streamMap && _streamUsed + size_t(count) <= _streamMapCapacity; }
+    // The quad just staged for the command lies at z = 0.
+    bool isFlatStaged(const TrianglesCommand* cmd) const;
     // Moves the quad just staged for the command to the end of the stream buffer.
     void moveToStream(TrianglesCommand* cmd);
     // Draws the queued streamed runs where they are in the stream buffer.
@@ -295,7 +306,7 @@ protected:
     bool _queuedStreamed = false;
 
     // The stream buffer while it is mapped, and how many vertices it holds.
-    V3F_C4B_T2F* _streamMap = nullptr;
+    V2F_C4B_T2F* _streamMap = nullptr;
     size_t _streamMapCapacity = 0;
     // No mapping again until the frame's render has ended.
     bool _streamClosed = false;

@@ -389,6 +389,18 @@ TEST_F(SpriteOrderTest, RunsWrittenDuringTheVisitDrawAsTheCommandRoadDoes)
              squares(scene, 140, 100);
          },
          -1},
+        // Off the plane a quad keeps its z: with the depth test on, a sprite
+        // lifted towards the viewer hides the flat ones drawn after it.
+        {"sprites lifted off the plane among flat ones, depth tested", 2,
+         [&](Scene* scene, int f) {
+             director->getRenderer()->setDepthTest(true);
+             scene->removeAllChildren();
+             squares(scene, 0, 400 + f);
+             int n = 0;
+             for (Node* child : scene->getChildren())
+                 child->setPositionZ(n++ % 7 == 3 ? 0.5f : 0.0f);
+         },
+         -1},
         {"counts changing from frame to frame, two textures", 5,
          [&](Scene* scene, int f) {
              static const int counts[] = {400, 40, 900, 3, 600};
@@ -440,5 +452,6 @@ TEST_F(SpriteOrderTest, RunsWrittenDuringTheVisitDrawAsTheCommandRoadDoes)
             EXPECT_EQ(differing, 0) << c.what << ", frame " << f << ", first at " << first;
             EXPECT_GE(drawn, 40) << c.what << ", frame " << f;
         }
+        director->getRenderer()->setDepthTest(false);
     }
 }
