@@ -421,10 +421,10 @@ protected:
     void sendScriptNodeEvent(int action);
 
     // What a visit and a move touch fills the first three cache lines of a
-    // line-aligned node (a sprite is one): the flags, the children, the
-    // director, what a sprite's draw reads, the cached model-view matrix, then
-    // the position and what a flat matrix needs besides it, so that a move and
-    // the visit that follows reach no other line of the node.
+    // line-aligned node (a sprite is one): the flags and the children, the
+    // cached model-view matrix, then the position, what a flat matrix needs
+    // besides it, the director and what a sprite's draw reads. A move touches
+    // the first and the third, the visit that follows no other line of the node.
     int _localZOrder = 0;
     unsigned short _cameraMask = 1;
     bool _visible = true;
@@ -451,9 +451,6 @@ protected:
     mutable bool _flatLocal = false;
     // An unchanged leaf that draws nothing reads no further than here.
     Vector<Node*> _children;
-    Director* _director = nullptr;
-    float _globalZOrder = 0.0f;
-    Size _contentSize;
     Mat4 _modelViewTransform;
     Vec2 _position;
     float _positionZ = 0.0f;
@@ -470,6 +467,11 @@ protected:
         float shiftY = -0.0f;
     };
     mutable FlatTerms _flat;
+    // A move marks the frame changed through the director; a sprite's draw
+    // reads the other two.
+    Director* _director = nullptr;
+    float _globalZOrder = 0.0f;
+    Size _contentSize;
 
     // Then what building the matrix reads.
     float _scaleX = 1.0f;
