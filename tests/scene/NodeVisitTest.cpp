@@ -638,7 +638,9 @@ TEST(NodeVisit, APlainLeafIsPlacedAsTheFullRoadPlacesIt)
     // matrix (placed inline by its parent's visit) and over one that overrides
     // it (placed by the full road); everything the draw sees and the node
     // reports must agree, bit for bit, frame by frame.
+    // Kept past each case's pool drain: every case may visit under it.
     Camera* camera = Camera::createOrthographic(10, 10, -1, 1);
+    camera->retain();
     camera->setCameraFlag(static_cast<CameraFlag>(3));
     struct Case
     {
@@ -808,4 +810,5 @@ TEST(NodeVisit, APlainLeafIsPlacedAsTheFullRoadPlacesIt)
         EXPECT_GT(plain->draws, 0) << c.what;
         drainPool();
     }
+    camera->release();
 }
