@@ -451,6 +451,8 @@ void Node::setNodeToParentTransform(const Mat4& transform)
     _flatLocal = false;
     _transform = transform;
     _transformDirty = false;
+    // The matrix stands as given: a move made before it is not placed into it.
+    _positionMoved = false;
     _transformUpdated = true;
     if (_additionalTransform)
         _additionalTransform[1] = transform;

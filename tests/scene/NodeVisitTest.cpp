@@ -710,6 +710,13 @@ TEST(NodeVisit, APlainLeafIsPlacedAsTheFullRoadPlacesIt)
              if (frame >= 2)
                  moved(leaf, frame);
          }},
+        {"moved, then its matrix set directly",
+         [&](Node*, Node* leaf, int frame) {
+             if (frame < 3)
+                 moved(leaf, frame);
+             if (frame == 3)
+                 leaf->setNodeToParentTransform(translation(9, 9));
+         }},
         {"rotated between moves",
          [&](Node*, Node* leaf, int frame) {
              moved(leaf, frame);
@@ -804,9 +811,11 @@ TEST(NodeVisit, APlainLeafIsPlacedAsTheFullRoadPlacesIt)
             EXPECT_EQ(marked[0], marked[1]) << label;
             EXPECT_TRUE(sameMatrix(plain->lastTransform, asked->lastTransform)) << label;
             EXPECT_TRUE(sameMatrix(plain->getModelViewTransform(), asked->getModelViewTransform())) << label;
-            EXPECT_TRUE(sameMatrix(plain->getNodeToParentTransform(), asked->getNodeToParentTransform())) << label;
-            EXPECT_TRUE(sameMatrix(plain->getNodeToWorldTransform(), asked->getNodeToWorldTransform())) << label;
         }
+        // Asked only now: asking places a moved node's matrix, which the frames
+        // above must not depend on.
+        EXPECT_TRUE(sameMatrix(plain->getNodeToParentTransform(), asked->getNodeToParentTransform())) << c.what;
+        EXPECT_TRUE(sameMatrix(plain->getNodeToWorldTransform(), asked->getNodeToWorldTransform())) << c.what;
         EXPECT_GT(plain->draws, 0) << c.what;
         drainPool();
     }
