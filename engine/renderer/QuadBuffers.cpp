@@ -30,6 +30,15 @@ void setV3F_C4B_T2FAttribPointers(size_t base)
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(V3F_C4B_T2F, texCoords)));
 }
 
+void setV2F_C4B_T2FAttribPointers(size_t base)
+{
+    const auto stride = static_cast<GLsizei>(sizeof(V2F_C4B_T2F));
+    const auto at = [base](size_t offset) { return reinterpret_cast<GLvoid*>(base + offset); };
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(V2F_C4B_T2F, vertices)));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(V2F_C4B_T2F, colors)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(V2F_C4B_T2F, texCoords)));
+}
+
 bool copyThroughMapping(GLenum target, const void* data, size_t bytes)
 {
     if (bytes == 0)

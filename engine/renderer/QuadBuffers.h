@@ -16,6 +16,8 @@ void fillQuadIndices(GLushort* indices, ssize_t quadCount);
 // Position, colour and texture coordinates of the bound interleaved
 // V3F_C4B_T2F buffer, from the byte offset on, at attribute locations 0, 1 and 2.
 void setV3F_C4B_T2FAttribPointers(size_t base = 0);
+// The same for V2F_C4B_T2F vertices: the GL gives the position z = 0 and w = 1.
+void setV2F_C4B_T2FAttribPointers(size_t base = 0);
 
 // Copies the bytes into the buffer bound to `target` through a write-only
 // mapping. False, with the GL errors of the attempt cleared, when the buffer

@@ -382,23 +382,6 @@ void Renderer::addCommand(RenderCommand* command, int renderQueueID)
     }
 }
 
-void Renderer::moveToStream(TrianglesCommand* cmd)
-{
-    // The quad was staged last: it leaves the staging array again.
-    const int from = cmd->getStagedOffset();
-    const V3F_C4B_T2F* src = _staged + from;
-    V2F_C4B_T2F* dst = _streamMap + _streamUsed;
-    for (int i = 0; i < 4; ++i)
-    {
-        dst[i].vertices = Vec2(src[i].vertices.x, src[i].vertices.y);
-        dst[i].colors = src[i].colors;
-        dst[i].texCoords = src[i].texCoords;
-    }
-    _stagedCount = from;
-    cmd->setStagedOffset(static_cast<int>(_streamUsed));
-    _streamUsed += 4;
-}
-
 namespace {
 
 typedef float Float4 __attribute__((vector_size(16)));
@@ -484,6 +467,20 @@ template <typename Source> inline bool writeQuad(const Renderer::QuadSlot& slot,
 }
 
 } // namespace
+
+void Renderer::moveToStream(TrianglesCommand* cmd)
+{
+    // The quad was staged last: it leaves the staging array again.
+    const int from = cmd->getStagedOffset();
+    const V3F_C4B_T2F* src = _staged + from;
+    V2F_C4B_T2F* dst = _streamMap + _streamUsed;
+    for (int i = 0; i < 4; ++i)
+        dst[i].vertices = Vec2(src[i].vertices.x, src[i].vertices.y);
+    writeAttributes(dst, src);
+    _stagedCount = from;
+    cmd->setStagedOffset(static_cast<int>(_streamUsed));
+    _streamUsed += 4;
+}
 
 Renderer::QuadSlot Renderer::quadRunSlot(GLuint textureID, GLuint alphaTextureID, GLProgramState* glProgramState,
                                          BlendFunc blend, bool flat)
@@ -1363,12 +1360,7 @@ void Renderer::drawStreamedRuns()
         }
         glBindBuffer(GL_ARRAY_BUFFER, _streamBuffers[_streamIndex]);
         // Two coordinates: the GL gives the position z = 0 and w = 1, as the staged vertices have.
-        const auto at = [base, stride](size_t offset) {
-            return reinterpret_cast<GLvoid*>(static_cast<size_t>(base) * stride + offset);
-        };
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(V2F_C4B_T2F, vertices)));
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(V2F_C4B_T2F, colors)));
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(V2F_C4B_T2F, texCoords)));
+        setV2F_C4B_T2FAttribPointers(static_cast<size_t>(base) * stride);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         drawBatches(batches, indexType);
     }

@@ -14,6 +14,7 @@
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/QuadBuffers.h"
 #include "renderer/Renderer.h"
 #include "scene/DrawCurves.h"
 
@@ -28,12 +29,7 @@ constexpr GLsizei kStride = sizeof(V2F_C4B_T2F);
 // location and, when the linker chose another, to that one too.
 void setVertexLayout(GLint extraTexCoordLocation)
 {
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, kStride,
-                          reinterpret_cast<GLvoid*>(offsetof(V2F_C4B_T2F, vertices)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
-                          reinterpret_cast<GLvoid*>(offsetof(V2F_C4B_T2F, colors)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, kStride,
-                          reinterpret_cast<GLvoid*>(offsetof(V2F_C4B_T2F, texCoords)));
+    setV2F_C4B_T2FAttribPointers();
     if (extraTexCoordLocation >= 0)
         glVertexAttribPointer(GLuint(extraTexCoordLocation), 2, GL_FLOAT, GL_FALSE, kStride,
                               reinterpret_cast<GLvoid*>(offsetof(V2F_C4B_T2F, texCoords)));

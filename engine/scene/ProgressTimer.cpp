@@ -14,6 +14,7 @@
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/QuadBuffers.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "scene/Sprite.h"
@@ -380,14 +381,7 @@ void ProgressTimer::onDraw(const Mat4& transform, uint32_t /*flags*/)
 
     // Client-side arrays: nothing else bound to the array buffer.
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    constexpr GLsizei kStride = sizeof(V2F_C4B_T2F);
-    const auto* base = reinterpret_cast<const char*>(_vertexData);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, kStride,
-                          base + offsetof(V2F_C4B_T2F, vertices));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
-                          base + offsetof(V2F_C4B_T2F, colors));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, kStride,
-                          base + offsetof(V2F_C4B_T2F, texCoords));
+    setV2F_C4B_T2FAttribPointers(reinterpret_cast<size_t>(_vertexData));
 
     Renderer* renderer = _director->getRenderer();
     switch (_type)
