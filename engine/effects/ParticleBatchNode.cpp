@@ -142,6 +142,7 @@ void ParticleBatchNode::addChildByTagOrName(Node* child, int zOrder, int tag, co
     const int pos = searchNewPositionInChildrenForZ(zOrder);
     _children.reserve(_children.size() + 4);
     _children.insert(pos, system);
+    childrenEdited();
     if (setTag)
         system->setTag(tag);
     else

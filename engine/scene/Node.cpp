@@ -195,6 +195,7 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     _transformUpdated = true;
     _reorderChildDirty = true;
     _children.pushBack(child);
+    _hasChildren = true;
     child->_setLocalZOrder(localZOrder);
     if (setTag)
         child->setTag(tag);
@@ -290,6 +291,7 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup)
         index = _children.getIndex(child);
     if (index >= 0)
         _children.erase(index);
+    childrenEdited();
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup)
@@ -308,6 +310,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
         child->setParent(nullptr);
     }
     _children.clear();
+    _hasChildren = false;
 }
 
 Scene* Node::getScene() const

@@ -419,13 +419,16 @@ protected:
     bool doEnumerateRecursive(const Node* node, const std::string& path,
                               const std::function<bool(Node*)>& callback) const;
     void sendScriptNodeEvent(int action);
+    // After any edit of _children that bypasses addChild and removeChild.
+    void childrenEdited() { _hasChildren = !_children.empty(); }
 
     // What a visit and a move touch fills the first three cache lines of a
-    // line-aligned node (a sprite is one): the flags and the children, the
-    // cached model-view matrix, then the position, what a flat matrix needs
-    // besides it, the director and what a sprite's draw reads. A move touches
-    // the first and the third, the visit that follows no other line of the node.
-    int _localZOrder = 0;
+    // line-aligned node (a sprite is one). The first holds the flags, the
+    // position, the director a move marks the frame changed through and the
+    // global order a sprite's draw reads: a move touches that line alone,
+    // and an unchanged leaf that draws nothing reads no other. The second is
+    // the cached model-view matrix; the third what a flat matrix needs
+    // besides the position, the children and what a sprite's draw reads.
     unsigned short _cameraMask = 1;
     bool _visible = true;
     bool _reorderChildDirty = false;
@@ -449,11 +452,16 @@ protected:
     // _transform is the planar build of _flat and the position (no additional
     // transform, anchor not ignored); the visit then needs no other field.
     mutable bool _flatLocal = false;
-    // An unchanged leaf that draws nothing reads no further than here.
-    Vector<Node*> _children;
-    Mat4 _modelViewTransform;
+    // False only while _children is empty: the visit tells a leaf from a
+    // parent without reading the list's line. Whatever edits _children keeps
+    // it (see childrenEdited); a stale false would leave children unvisited.
+    bool _hasChildren = false;
     Vec2 _position;
     float _positionZ = 0.0f;
+    float _globalZOrder = 0.0f;
+    Director* _director = nullptr;
+    Mat4 _modelViewTransform;
+    int _localZOrder = 0;
     float _scaleZ = 1.0f;
     // The linear terms of a planar _transform (m[0], m[1], m[4], m[5]) and what
     // the anchor point adds to the position to make its translation.
@@ -467,10 +475,7 @@ protected:
         float shiftY = -0.0f;
     };
     mutable FlatTerms _flat;
-    // A move marks the frame changed through the director; a sprite's draw
-    // reads the other two.
-    Director* _director = nullptr;
-    float _globalZOrder = 0.0f;
+    Vector<Node*> _children;
     Size _contentSize;
 
     // Then what building the matrix reads.

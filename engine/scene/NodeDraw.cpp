@@ -167,6 +167,31 @@ void Node::noteOwnVisitAndDraw()
                       offsetof(Node, _usingNormalizedPosition) == offsetof(Node, _transformUpdated) + 2 &&
                       offsetof(Node, _transformDirty) == offsetof(Node, _transformUpdated) + 3,
                   "placementWord reads the four flags as one word");
+#define TS_NODE_FIELD_ON_LINE(field, line)                                                                             \
+    static_assert(offsetof(Node, field) / 64 == (line) &&                                                              \
+                      (offsetof(Node, field) + sizeof(Node::field) - 1) / 64 == (line),                                \
+                  #field " belongs on line " #line " of the node")
+    // A move: the flags, the position and the director; an unchanged leaf: the flags alone.
+    TS_NODE_FIELD_ON_LINE(_cameraMask, 0);
+    TS_NODE_FIELD_ON_LINE(_visible, 0);
+    TS_NODE_FIELD_ON_LINE(_transformUpdated, 0);
+    TS_NODE_FIELD_ON_LINE(_transformDirty, 0);
+    TS_NODE_FIELD_ON_LINE(_inverseDirty, 0);
+    TS_NODE_FIELD_ON_LINE(_positionMoved, 0);
+    TS_NODE_FIELD_ON_LINE(_modelViewPlanar, 0);
+    TS_NODE_FIELD_ON_LINE(_flatLocal, 0);
+    TS_NODE_FIELD_ON_LINE(_hasChildren, 0);
+    TS_NODE_FIELD_ON_LINE(_position, 0);
+    TS_NODE_FIELD_ON_LINE(_positionZ, 0);
+    TS_NODE_FIELD_ON_LINE(_globalZOrder, 0);
+    TS_NODE_FIELD_ON_LINE(_director, 0);
+    static_assert(offsetof(Node, _modelViewTransform) == 64, "the model-view matrix fills line 1");
+    // What the visit of a moved leaf and a sprite's draw read besides.
+    TS_NODE_FIELD_ON_LINE(_scaleZ, 2);
+    TS_NODE_FIELD_ON_LINE(_flat, 2);
+    TS_NODE_FIELD_ON_LINE(_children, 2);
+    TS_NODE_FIELD_ON_LINE(_contentSize, 2);
+#undef TS_NODE_FIELD_ON_LINE
 #pragma GCC diagnostic pop
 #if defined(__GNUC__) && !defined(__clang__)
     // Called by Node's constructor, where virtual calls reach Node's own
@@ -218,7 +243,7 @@ __attribute__((always_inline)) inline void Node::visitAsNode(Renderer* renderer,
 {
     if (!_visible)
         return;
-    if (!_children.empty() || HierarchyDrawManager::isActive())
+    if (_hasChildren || HierarchyDrawManager::isActive())
     {
         visitChangedOrParent(renderer, parentTransform, parentFlags);
         return;

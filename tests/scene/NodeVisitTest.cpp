@@ -821,3 +821,89 @@ TEST(NodeVisit, APlainLeafIsPlacedAsTheFullRoadPlacesIt)
     }
     camera->release();
 }
+
+TEST(NodeVisit, ChildrenAreVisitedHoweverTheyCameAndWent)
+{
+    // A leaf's visit does not look at its list: whatever adds or removes a
+    // child must tell the node, or the next visit skips (or keeps) children.
+    struct Way
+    {
+        const char* what;
+        std::function<void(Node* parent, Node* child)> act;
+    };
+    const Way adds[] = {
+        {"addChild(child)", [](Node* parent, Node* child) { parent->addChild(child); }},
+        {"addChild(child, z)", [](Node* parent, Node* child) { parent->addChild(child, 0); }},
+        {"addChild(child, z, tag)", [](Node* parent, Node* child) { parent->addChild(child, 0, 7); }},
+        {"addChild(child, z, name)", [](Node* parent, Node* child) { parent->addChild(child, 0, child->getName()); }},
+    };
+    struct Removal
+    {
+        const char* what;
+        std::function<void(Node* parent, Node* child, Node* other)> act;
+        std::vector<std::string> left;
+    };
+    const Removal removals[] = {
+        {"removeChild", [](Node* parent, Node* child, Node*) { parent->removeChild(child); }, {}},
+        {"removeChildByTag", [](Node* parent, Node*, Node*) { parent->removeChildByTag(7); }, {}},
+        {"removeChildByName", [](Node* parent, Node*, Node*) { parent->removeChildByName("child"); }, {}},
+        {"removeFromParent", [](Node*, Node* child, Node*) { child->removeFromParent(); }, {}},
+        {"removeFromParentAndCleanup(false)",
+         [](Node*, Node* child, Node*) { child->removeFromParentAndCleanup(false); },
+         {}},
+        {"removeAllChildren", [](Node* parent, Node*, Node*) { parent->removeAllChildren(); }, {}},
+        {"removeAllChildrenWithCleanup(false)",
+         [](Node* parent, Node*, Node*) { parent->removeAllChildrenWithCleanup(false); },
+         {}},
+        {"one of two removed",
+         [](Node* parent, Node* child, Node* other) {
+             parent->addChild(other);
+             parent->removeChild(child);
+         },
+         {"other"}},
+        {"removed while its exit hook adds another",
+         [](Node* parent, Node* child, Node* other) {
+             child->setOnExitCallback([parent, other] { parent->addChild(other); });
+             parent->removeChild(child);
+         },
+         {"other"}},
+    };
+
+    std::vector<std::string> journal;
+    auto framed = [&](Node* root) {
+        journal.clear();
+        visitRoot(root);
+        return journal;
+    };
+    for (const Way& add : adds)
+    {
+        for (const Removal& removal : removals)
+        {
+            const std::string label = std::string(add.what) + ", then " + removal.what;
+            Node* root = Node::create();
+            JournalNode* parent = JournalNode::create("parent", &journal);
+            JournalNode* child = JournalNode::create("child", &journal);
+            JournalNode* other = JournalNode::create("other", &journal);
+            child->setTag(7);
+            root->addChild(parent);
+            root->onEnter();
+            EXPECT_EQ(framed(root), std::vector<std::string>{"parent"}) << label;
+
+            add.act(parent, child);
+            EXPECT_EQ(framed(root), (std::vector<std::string>{"parent", "child"})) << label;
+
+            removal.act(parent, child, other);
+            std::vector<std::string> expected = {"parent"};
+            expected.insert(expected.end(), removal.left.begin(), removal.left.end());
+            EXPECT_EQ(framed(root), expected) << label;
+            EXPECT_EQ(parent->getChildrenCount(), static_cast<ssize_t>(removal.left.size())) << label;
+
+            // Back to having children after the list was emptied or not.
+            add.act(parent, JournalNode::create("again", &journal));
+            expected.push_back("again");
+            EXPECT_EQ(framed(root), expected) << label;
+            root->onExit();
+            drainPool();
+        }
+    }
+}

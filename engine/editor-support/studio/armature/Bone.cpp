@@ -266,6 +266,7 @@ void Bone::addChildBone(Bone* child)
     if (_children.empty())
         _children.reserve(4);
     _children.pushBack(child);
+    childrenEdited();
     child->setParentBone(this);
 }
 
@@ -284,6 +285,7 @@ void Bone::removeChildBone(Bone* bone, bool recursion)
     if (bone->getDisplayManager())
         bone->getDisplayManager()->setCurrentDecorativeDisplay(nullptr);
     _children.eraseObject(bone);
+    childrenEdited();
 }
 
 void Bone::removeFromParent(bool recursion)
