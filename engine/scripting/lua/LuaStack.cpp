@@ -705,23 +705,32 @@ int LuaStack::executeFunction(int numArgs)
     return ret;
 }
 
-bool LuaStack::pushHandlerCall(int top, int nHandler)
+// This and callPushedHandler are inlined into both roads of a handler call:
+// the common one pays no call of its own.
+__attribute__((always_inline)) inline bool LuaStack::pushHandlerFromMetatable(int top, int nHandler)
 {
     lua_State* L = _state;
     // The function table is also the registry's metatable (see init):
     // lua_getmetatable pushes a table or nothing, so no type check is needed
     // before reading it. The error handler is not checked either: lua_pcall
     // answers a message handler that is no function with LUA_ERRERR.
-    if (lua_getmetatable(L, LUA_REGISTRYINDEX))
-    {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, _errorHandlerRef);
-        lua_rawgeti(L, -2, nHandler);
-        if (lua_type(L, -1) == LUA_TFUNCTION)
-            return true;
-        lua_settop(L, top);
-    }
+    if (!lua_getmetatable(L, LUA_REGISTRYINDEX))
+        return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, _errorHandlerRef);
+    lua_rawgeti(L, -2, nHandler);
+    if (lua_type(L, -1) == LUA_TFUNCTION)
+        return true;
+    lua_settop(L, top);
+    return false;
+}
+
+bool LuaStack::pushHandlerCall(int top, int nHandler)
+{
+    if (pushHandlerFromMetatable(top, nHandler))
+        return true;
     // No function there (a removed handler, or a script gave the registry a
     // metatable of its own): the function table's own registry slot decides.
+    lua_State* L = _state;
     lua_rawgeti(L, LUA_REGISTRYINDEX, _functionTableRef);
     if (!lua_istable(L, -1))
         return false;
@@ -730,10 +739,37 @@ bool LuaStack::pushHandlerCall(int top, int nHandler)
     return lua_type(L, -1) == LUA_TFUNCTION;
 }
 
-int LuaStack::executeFunctionByHandler(int nHandler, int numArgs)
+__attribute__((always_inline)) inline int LuaStack::callPushedHandler(int numArgs)
 {
-    const int top = lua_gettop(_state);
-    int ret = 0;
+    // args functions handler f args: the arguments are copied above the
+    // function (moving values with lua_insert costs more); nothing is taken
+    // off, the stack is emptied below anyway. Relative indices are the
+    // cheapest for LuaJIT to resolve.
+    lua_State* L = _state;
+    for (int i = 0; i < numArgs; ++i)
+        lua_pushvalue(L, -(numArgs + 3));
+    ++_callFromLua;
+    const int status = lua_pcall(L, numArgs, 1, -(numArgs + 2));
+    --_callFromLua;
+    if (status != 0)
+        return handlerCallFailed(status);
+    const int ret = resultToInt(L, -1);
+    lua_settop(L, 0);
+    return ret;
+}
+
+int LuaStack::handlerCallFailed(int status)
+{
+    if (status == LUA_ERRERR && lua_type(_state, -2) != LUA_TFUNCTION)
+        luaLogErrorAndPop(_state); // the error handler's registry slot was overwritten
+    else
+        reportUnhandled(status);
+    lua_settop(_state, 0);
+    return 0;
+}
+
+int LuaStack::executeHandlerCarefully(int top, int nHandler, int numArgs)
+{
     if (numArgs < 0 || top < numArgs)
     {
         // The call would take its function slot from below the stack bottom.
@@ -743,24 +779,7 @@ int LuaStack::executeFunctionByHandler(int nHandler, int numArgs)
     else if (top + numArgs + 3 > LUA_MINSTACK && !lua_checkstack(_state, numArgs + 3))
         log("[LUA ERROR] %s", "too many arguments for a script function");
     else if (pushHandlerCall(top, nHandler))
-    {
-        // args functions handler f args: the arguments are copied above the
-        // function (moving values with lua_insert costs more); nothing is
-        // taken off, the stack is emptied below anyway. Relative indices are
-        // the cheapest for LuaJIT to resolve.
-        lua_State* L = _state;
-        for (int i = 0; i < numArgs; ++i)
-            lua_pushvalue(L, -(numArgs + 3));
-        ++_callFromLua;
-        const int status = lua_pcall(L, numArgs, 1, -(numArgs + 2));
-        --_callFromLua;
-        if (status == 0)
-            ret = resultToInt(L, -1);
-        else if (status == LUA_ERRERR && lua_type(L, -2) != LUA_TFUNCTION)
-            luaLogErrorAndPop(L); // the error handler's registry slot was overwritten
-        else
-            reportUnhandled(status);
-    }
+        return callPushedHandler(numArgs);
     else
     {
         log("[LUA ERROR] function refid '%d' does not reference a Lua function", nHandler);
@@ -768,7 +787,21 @@ int LuaStack::executeFunctionByHandler(int nHandler, int numArgs)
             log("after lua executed, top %d - numArgs %d != %d", top, numArgs, top);
     }
     lua_settop(_state, 0);
-    return ret;
+    return 0;
+}
+
+int LuaStack::executeFunctionByHandler(int nHandler, int numArgs)
+{
+    lua_State* L = _state;
+    const int top = lua_gettop(L);
+    // The common call, in as few API calls as it takes: arguments the stack
+    // holds (a negative count fails the unsigned test), room without a check
+    // and a function in the function table. Anything else takes the careful
+    // road from the stack as the caller left it.
+    if (static_cast<unsigned>(numArgs) <= static_cast<unsigned>(top) && top + numArgs + 3 <= LUA_MINSTACK &&
+        pushHandlerFromMetatable(top, nHandler))
+        return callPushedHandler(numArgs);
+    return executeHandlerCarefully(top, nHandler, numArgs);
 }
 
 bool LuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResults, __Array& resultArray)

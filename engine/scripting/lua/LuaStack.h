@@ -114,6 +114,16 @@ private:
     // Pushes the function table, the error handler and the handler's function
     // above top; false when there is no function (the stack may hold more).
     bool pushHandlerCall(int top, int nHandler);
+    // The same from the registry's metatable alone; on false the stack is
+    // back at top.
+    bool pushHandlerFromMetatable(int top, int nHandler);
+    // Calls the handler pushHandlerCall pushed with the numArgs arguments
+    // below, reports a failure and empties the stack; the result.
+    int callPushedHandler(int numArgs);
+    // Reports the failure of that call (status) and empties the stack; 0.
+    int handlerCallFailed(int status);
+    // executeFunctionByHandler for any call, top the stack height it found.
+    int executeHandlerCarefully(int top, int nHandler, int numArgs);
     // lua_pcall of the function at funcIndex with the handler; logs the error
     // when there is no handler. True on success.
     bool protectedCall(int numArgs, int numResults, int traceback);
