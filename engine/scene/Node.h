@@ -155,7 +155,13 @@ public:
     virtual bool enumerateChildren(const std::string& name, const std::function<bool(Node*)>& callback) const;
     // Each child before its descendants when recursive.
     virtual bool enumerateChildren(bool recursive, const std::function<bool(Node*)>& callback) const;
-    virtual Vector<Node*>& getChildren() { return _children; }
+    // A caller may edit the list through this reference: the node counts as a
+    // parent until its next visit reads the list again.
+    virtual Vector<Node*>& getChildren()
+    {
+        _hasChildren = true;
+        return _children;
+    }
     virtual const Vector<Node*>& getChildren() const { return _children; }
     virtual ssize_t getChildrenCount() const { return _children.size(); }
     // Also marks the transform dirty: the world transform changes with the parent.
@@ -454,7 +460,8 @@ protected:
     mutable bool _flatLocal = false;
     // False only while _children is empty: the visit tells a leaf from a
     // parent without reading the list's line. Whatever edits _children keeps
-    // it (see childrenEdited); a stale false would leave children unvisited.
+    // it (see childrenEdited), handing the list out sets it, and a parent's
+    // visit settles it; a stale false would leave children unvisited.
     bool _hasChildren = false;
     Vec2 _position;
     float _positionZ = 0.0f;

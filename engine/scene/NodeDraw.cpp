@@ -303,6 +303,7 @@ void Node::visitChangedOrParent(Renderer* renderer, const Mat4& parentTransform,
     // Children must not be added or removed during the visit; the bound is
     // still read afresh so that doing it cannot read past the list.
     const std::vector<Node*>& children = _children.data();
+    _hasChildren = !children.empty();
     size_t i = 0;
     if (!children.empty())
     {

@@ -836,6 +836,14 @@ TEST(NodeVisit, ChildrenAreVisitedHoweverTheyCameAndWent)
         {"addChild(child, z)", [](Node* parent, Node* child) { parent->addChild(child, 0); }},
         {"addChild(child, z, tag)", [](Node* parent, Node* child) { parent->addChild(child, 0, 7); }},
         {"addChild(child, z, name)", [](Node* parent, Node* child) { parent->addChild(child, 0, child->getName()); }},
+        // As a game's own container might: straight into the list it is handed.
+        {"getChildren().pushBack(child)",
+         [](Node* parent, Node* child) {
+             parent->getChildren().pushBack(child);
+             child->setParent(parent);
+             if (parent->isRunning())
+                 child->onEnter();
+         }},
     };
     struct Removal
     {
