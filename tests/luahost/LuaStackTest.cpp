@@ -315,6 +315,9 @@ TEST_F(LuaStackTest, HandlerCallsOutliveScriptsRewritingWhatTheyRead)
         {"registry[errorSlot] = 5", "function() error('boom', 0) end", 0, "[LUA ERROR] error in error handling"},
         {"registry[errorSlot] = nil __G__TRACKBACK__ = nil", "function() error('boom', 0) end", 0,
          "[LUA ERROR] error in error handling"},
+        // No error handler to tell a slot holding no function: the slot is asked after the call.
+        {"registry[errorSlot] = 5 functions[self] = nil", "function() return 0 end", 0,
+         "does not reference a Lua function"},
         // An error inside a nested call ends there; the outer call goes on.
         {"__G__TRACKBACK__ = nil", "function(x) return reenter(failing, x) + 7 end", 7, "[LUA ERROR] boom"},
         {"function __G__TRACKBACK__(msg) reported = msg end", "function(x) return reenter(failing, x) + 8 end", 8, ""},
@@ -357,6 +360,78 @@ TEST_F(LuaStackTest, ExecuteFunctionByHandlerWithoutAFunction)
     const std::string out = captureLog([&] { EXPECT_EQ(stack->executeFunctionByHandler(424242, 1), 0); });
     EXPECT_EQ(out, "[LUA ERROR] function refid '424242' does not reference a Lua function\n"
                    "after lua executed, top 1 - numArgs 1 != 1\n");
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// callNil(): calls nil from C, which fails with the same message as a handler
+// call whose slot holds no function.
+int callNil(lua_State* L)
+{
+    lua_pushnil(L);
+    lua_call(L, 0, 0);
+    return 0;
+}
+
+// A handler call does not ask first whether the slot holds a function: one
+// that holds none still calls nothing, not even the traceback function, while
+// a function failing the same way inside is a script error as any other.
+TEST_F(LuaStackTest, HandlerSlotsWithoutAFunctionAreToldFromFailuresInside)
+{
+    s_reentered = stack;
+    lua_register(L, "reenter", reenter);
+    lua_register(L, "callNil", callNil);
+    run("functions = debug.getregistry().toluafix_refid_function_mapping "
+        "function __G__TRACKBACK__(msg) reported = msg end "
+        "missing = -12345");
+    struct Case
+    {
+        const char* slot;     // the handler's entry of the function table
+        const char* reported; // what the traceback function got; "" for no call
+        bool noFunction;      // whether "does not reference" is logged
+        int result;
+    };
+    const Case cases[] = {
+        {"nil", "", true, 0},
+        {"5", "", true, 0},
+        {"'f'", "", true, 0},
+        {"{}", "", true, 0},
+        {"setmetatable({}, {__call = 5})", "", true, 0},
+        {"function() local f; f() end", "attempt to call local 'f' (a nil value)", false, 0},
+        {"function() callNil() end", "attempt to call a nil value", false, 0},
+        {"function() error('attempt to call a nil value', 0) end", "attempt to call a nil value", false, 0},
+        // A call inside that found no function does not make this one's failure look like it.
+        {"function(x) reenter(missing, x) callNil() end", "attempt to call a nil value", false, 0},
+        {"function(x) return reenter(missing, x) + 2 end", "", false, 2},
+        // Not refused: only a script reaching into the function table puts one there.
+        {"setmetatable({}, {__call = function(_, x) return 40 + x end})", "", false, 41},
+    };
+    for (const Case& c : cases)
+    {
+        const int id = handlerFor("function() end");
+        run("reported = nil functions[" + std::to_string(id) + "] = " + c.slot);
+        stack->pushInt(1);
+        const std::string log =
+            captureLog([&] { EXPECT_EQ(stack->executeFunctionByHandler(id, 1), c.result) << c.slot; });
+        EXPECT_EQ(lua_gettop(L), 0) << c.slot;
+        const std::string reported = global("reported");
+        if (*c.reported)
+            EXPECT_NE(reported.find(c.reported), std::string::npos) << c.slot << ": " << reported;
+        else
+            EXPECT_EQ(reported, "") << c.slot;
+        const std::string refused = "[LUA ERROR] function refid '" + std::to_string(id) +
+                                    "' does not reference a Lua function\n"
+                                    "after lua executed, top 1 - numArgs 1 != 1\n";
+        if (c.noFunction)
+            EXPECT_EQ(log, refused) << c.slot;
+        else
+            EXPECT_EQ(log.find("refid '" + std::to_string(id) + "'"), std::string::npos) << c.slot << ": " << log;
+    }
+
+    // With no traceback function the failure inside is logged.
+    run("__G__TRACKBACK__ = nil");
+    EXPECT_EQ(
+        captureLog([&] { EXPECT_EQ(stack->executeFunctionByHandler(handlerFor("function() callNil() end"), 0), 0); }),
+        "[LUA ERROR] attempt to call a nil value\n");
     EXPECT_EQ(lua_gettop(L), 0);
 }
 

@@ -202,8 +202,12 @@ LuaStack::~LuaStack()
 namespace {
 
 const char kErrorHandler[] = R"lua(
-local getfenv, rawget, type, unhandled = getfenv, rawget, type, ...
+local getfenv, rawget, type, unhandled, calledNoFunction = getfenv, rawget, type, ...
 return function(message)
+    local none = calledNoFunction(message)
+    if none then
+        return none
+    end
     local traceback = rawget(getfenv(0), "__G__TRACKBACK__")
     if type(traceback) == "function" then
         return traceback(message)
@@ -212,6 +216,31 @@ return function(message)
     return unhandled
 end
 )lua";
+
+// What the error handler answers when a handler call failed only because its
+// function slot held no function (see calledNoFunction).
+char kNoFunction;
+
+const unsigned long long kUncheckedCall = 1ull << 32;
+
+// The message LuaJIT raises when a call made from C finds no function in its
+// slot: "attempt to call a <type> value", with no position in front.
+bool isCallOfNoFunction(const char* message, size_t len)
+{
+    static const char prefix[] = "attempt to call a ";
+    static const char suffix[] = " value";
+    const size_t prefixLen = sizeof(prefix) - 1;
+    const size_t suffixLen = sizeof(suffix) - 1;
+    if (len <= prefixLen + suffixLen || std::memcmp(message, prefix, prefixLen) != 0 ||
+        std::memcmp(message + len - suffixLen, suffix, suffixLen) != 0)
+        return false;
+    for (size_t i = prefixLen; i < len - suffixLen; ++i)
+    {
+        if (message[i] < 'a' || message[i] > 'z')
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -239,14 +268,17 @@ bool LuaStack::init()
     // Handler calls look "__G__TRACKBACK__" up only when their function fails:
     // their error handler fetches it then and tail-calls it (so a traceback
     // shows no frame of its own), or, when it is no function, answers with the
-    // kept table holding the message, which the call then logs.
+    // kept table holding the message, which the call then logs. First it asks
+    // whether the call failed before any function ran, for want of one.
     lua_createtable(_state, 1, 0);
     lua_pushvalue(_state, -1);
     _unhandledRef = luaL_ref(_state, LUA_REGISTRYINDEX);
     if (luaL_loadstring(_state, kErrorHandler) == 0)
     {
         lua_insert(_state, -2);
-        lua_call(_state, 1, 1);
+        lua_pushlightuserdata(_state, this);
+        lua_pushcclosure(_state, calledNoFunction, 1);
+        lua_call(_state, 2, 1);
         _errorHandlerRef = luaL_ref(_state, LUA_REGISTRYINDEX);
     }
     // The function table is also the registry's metatable, where a handler
@@ -705,9 +737,7 @@ int LuaStack::executeFunction(int numArgs)
     return ret;
 }
 
-// This and callPushedHandler are inlined into both roads of a handler call:
-// the common one pays no call of its own.
-__attribute__((always_inline)) inline bool LuaStack::pushHandlerFromMetatable(int top, int nHandler)
+bool LuaStack::pushHandlerFromMetatable(int top, int nHandler)
 {
     lua_State* L = _state;
     // The function table is also the registry's metatable (see init):
@@ -739,7 +769,7 @@ bool LuaStack::pushHandlerCall(int top, int nHandler)
     return lua_type(L, -1) == LUA_TFUNCTION;
 }
 
-__attribute__((always_inline)) inline int LuaStack::callPushedHandler(int numArgs)
+template <bool Checked> __attribute__((always_inline)) inline int LuaStack::callPushedHandler(int nHandler, int numArgs)
 {
     // args functions handler f args: the arguments are copied above the
     // function (moving values with lua_insert costs more); nothing is taken
@@ -748,11 +778,16 @@ __attribute__((always_inline)) inline int LuaStack::callPushedHandler(int numArg
     lua_State* L = _state;
     for (int i = 0; i < numArgs; ++i)
         lua_pushvalue(L, -(numArgs + 3));
+    // For the error handler, which alone sees a failure while it happens. The
+    // base call fails before anything runs, so a call made inside it, which
+    // leaves 0 behind, cannot hide this call's own: no value need be restored.
+    _uncheckedCall = Checked ? 0 : kUncheckedCall | static_cast<unsigned>(nHandler);
     ++_callFromLua;
     const int status = lua_pcall(L, numArgs, 1, -(numArgs + 2));
     --_callFromLua;
+    _uncheckedCall = 0;
     if (status != 0)
-        return handlerCallFailed(status);
+        return Checked ? handlerCallFailed(status) : uncheckedCallFailed(status, nHandler, numArgs);
     const int ret = resultToInt(L, -1);
     lua_settop(L, 0);
     return ret;
@@ -768,6 +803,56 @@ int LuaStack::handlerCallFailed(int status)
     return 0;
 }
 
+bool LuaStack::handlerSlotHoldsNoFunction(int nHandler)
+{
+    lua_State* L = _state;
+    if (!lua_getmetatable(L, LUA_REGISTRYINDEX))
+        return false;
+    lua_rawgeti(L, -1, nHandler);
+    const bool none = lua_type(L, -1) != LUA_TFUNCTION;
+    lua_pop(L, 2);
+    return none;
+}
+
+int LuaStack::uncheckedCallFailed(int status, int nHandler, int numArgs)
+{
+    // Left: args functions handler answer. The error handler recognised the
+    // slot holding no function (and called no traceback); when it did not
+    // finish (it is no function itself, or memory ran out) the slot is asked here.
+    const int top = lua_gettop(_state) - 3;
+    const bool noFunction = status == LUA_ERRRUN
+                                ? lua_touserdata(_state, -1) == &kNoFunction && handlerSlotHoldsNoFunction(nHandler)
+                                : handlerSlotHoldsNoFunction(nHandler);
+    if (!noFunction)
+        return handlerCallFailed(status);
+    // The arguments below were copied, not moved: the careful road finds them
+    // as the caller left them and logs or falls back as it does for any call.
+    lua_settop(_state, top);
+    return executeHandlerCarefully(top, nHandler, numArgs);
+}
+
+int LuaStack::calledNoFunction(lua_State* L)
+{
+    // Scripts can reach this through the error handler's upvalues: it reads,
+    // never writes, and allocates nothing.
+    const auto* stack = static_cast<const LuaStack*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const unsigned long long call = stack ? stack->_uncheckedCall : 0;
+    if (!(call & kUncheckedCall) || lua_type(L, 1) != LUA_TSTRING)
+        return 0;
+    size_t len = 0;
+    const char* message = lua_tolstring(L, 1, &len);
+    // A function that ran and failed the same way is not confused with a slot
+    // holding none: its slot holds a function, unless the function itself put
+    // something else there.
+    if (!isCallOfNoFunction(message, len) || !lua_getmetatable(L, LUA_REGISTRYINDEX))
+        return 0;
+    lua_rawgeti(L, -1, static_cast<int>(static_cast<unsigned>(call)));
+    if (lua_type(L, -1) == LUA_TFUNCTION)
+        return 0;
+    lua_pushlightuserdata(L, &kNoFunction);
+    return 1;
+}
+
 int LuaStack::executeHandlerCarefully(int top, int nHandler, int numArgs)
 {
     if (numArgs < 0 || top < numArgs)
@@ -779,7 +864,7 @@ int LuaStack::executeHandlerCarefully(int top, int nHandler, int numArgs)
     else if (top + numArgs + 3 > LUA_MINSTACK && !lua_checkstack(_state, numArgs + 3))
         log("[LUA ERROR] %s", "too many arguments for a script function");
     else if (pushHandlerCall(top, nHandler))
-        return callPushedHandler(numArgs);
+        return callPushedHandler<true>(nHandler, numArgs);
     else
     {
         log("[LUA ERROR] function refid '%d' does not reference a Lua function", nHandler);
@@ -796,11 +881,17 @@ int LuaStack::executeFunctionByHandler(int nHandler, int numArgs)
     const int top = lua_gettop(L);
     // The common call, in as few API calls as it takes: arguments the stack
     // holds (a negative count fails the unsigned test), room without a check
-    // and a function in the function table. Anything else takes the careful
-    // road from the stack as the caller left it.
+    // and the function table. Whether the handler's slot holds a function is
+    // not asked: lua_pcall fails at once when it holds none, and the error
+    // handler tells that apart (see uncheckedCallFailed). Anything else takes
+    // the careful road from the stack as the caller left it.
     if (static_cast<unsigned>(numArgs) <= static_cast<unsigned>(top) && top + numArgs + 3 <= LUA_MINSTACK &&
-        pushHandlerFromMetatable(top, nHandler))
-        return callPushedHandler(numArgs);
+        lua_getmetatable(L, LUA_REGISTRYINDEX))
+    {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, _errorHandlerRef);
+        lua_rawgeti(L, -2, nHandler);
+        return callPushedHandler<false>(nHandler, numArgs);
+    }
     return executeHandlerCarefully(top, nHandler, numArgs);
 }
 

@@ -103,6 +103,10 @@ protected:
     // answers with when "__G__TRACKBACK__" is no function (see init).
     int _errorHandlerRef = 0;
     int _unhandledRef = 0;
+    // The handler call running now when the common road made it without
+    // asking whether its function slot holds a function: kUncheckedCall and
+    // the handler id; 0 when the slot was checked or no handler call runs.
+    unsigned long long _uncheckedCall = 0;
 
 private:
     // Pushes the one value push(L) pushes, under a protected call (nil when it
@@ -117,11 +121,21 @@ private:
     // The same from the registry's metatable alone; on false the stack is
     // back at top.
     bool pushHandlerFromMetatable(int top, int nHandler);
-    // Calls the handler pushHandlerCall pushed with the numArgs arguments
-    // below, reports a failure and empties the stack; the result.
-    int callPushedHandler(int numArgs);
+    // Calls the handler pushed above the numArgs arguments (by pushHandlerCall,
+    // checked, or by the common road, unchecked), reports a failure and empties
+    // the stack; the result.
+    template <bool Checked> int callPushedHandler(int nHandler, int numArgs);
     // Reports the failure of that call (status) and empties the stack; 0.
     int handlerCallFailed(int status);
+    // The same for an unchecked call: when its slot held no function, the
+    // careful road takes the call over from the stack as the caller left it.
+    int uncheckedCallFailed(int status, int nHandler, int numArgs);
+    // Whether the common road's function slot of the handler holds no function.
+    bool handlerSlotHoldsNoFunction(int nHandler);
+    // Run by the error handler of handler calls with the error message: a
+    // marker when the failure is an unchecked call's own function slot holding
+    // no function, nothing otherwise.
+    static int calledNoFunction(lua_State* L);
     // executeFunctionByHandler for any call, top the stack height it found.
     int executeHandlerCarefully(int top, int nHandler, int numArgs);
     // lua_pcall of the function at funcIndex with the handler; logs the error
