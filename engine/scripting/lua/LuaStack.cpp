@@ -223,6 +223,12 @@ char kNoFunction;
 
 const unsigned long long kUncheckedCall = 1ull << 32;
 
+// The handler call running on this thread when the common road made it
+// without asking whether its function slot holds a function: kUncheckedCall
+// and the handler id; 0 otherwise. Outside any object, so the error handler,
+// which scripts can reach, reads no pointer they could replace.
+__attribute__((tls_model("initial-exec"))) thread_local unsigned long long t_uncheckedCall = 0;
+
 // The message LuaJIT raises when a call made from C finds no function in its
 // slot: "attempt to call a <type> value", with no position in front.
 bool isCallOfNoFunction(const char* message, size_t len)
@@ -276,8 +282,7 @@ bool LuaStack::init()
     if (luaL_loadstring(_state, kErrorHandler) == 0)
     {
         lua_insert(_state, -2);
-        lua_pushlightuserdata(_state, this);
-        lua_pushcclosure(_state, calledNoFunction, 1);
+        lua_pushcfunction(_state, calledNoFunction);
         lua_call(_state, 2, 1);
         _errorHandlerRef = luaL_ref(_state, LUA_REGISTRYINDEX);
     }
@@ -781,11 +786,11 @@ template <bool Checked> __attribute__((always_inline)) inline int LuaStack::call
     // For the error handler, which alone sees a failure while it happens. The
     // base call fails before anything runs, so a call made inside it, which
     // leaves 0 behind, cannot hide this call's own: no value need be restored.
-    _uncheckedCall = Checked ? 0 : kUncheckedCall | static_cast<unsigned>(nHandler);
+    t_uncheckedCall = Checked ? 0 : kUncheckedCall | static_cast<unsigned>(nHandler);
     ++_callFromLua;
     const int status = lua_pcall(L, numArgs, 1, -(numArgs + 2));
     --_callFromLua;
-    _uncheckedCall = 0;
+    t_uncheckedCall = 0;
     if (status != 0)
         return Checked ? handlerCallFailed(status) : uncheckedCallFailed(status, nHandler, numArgs);
     const int ret = resultToInt(L, -1);
@@ -835,8 +840,7 @@ int LuaStack::calledNoFunction(lua_State* L)
 {
     // Scripts can reach this through the error handler's upvalues: it reads,
     // never writes, and allocates nothing.
-    const auto* stack = static_cast<const LuaStack*>(lua_touserdata(L, lua_upvalueindex(1)));
-    const unsigned long long call = stack ? stack->_uncheckedCall : 0;
+    const unsigned long long call = t_uncheckedCall;
     if (!(call & kUncheckedCall) || lua_type(L, 1) != LUA_TSTRING)
         return 0;
     size_t len = 0;

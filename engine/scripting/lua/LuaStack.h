@@ -103,10 +103,6 @@ protected:
     // answers with when "__G__TRACKBACK__" is no function (see init).
     int _errorHandlerRef = 0;
     int _unhandledRef = 0;
-    // The handler call running now when the common road made it without
-    // asking whether its function slot holds a function: kUncheckedCall and
-    // the handler id; 0 when the slot was checked or no handler call runs.
-    unsigned long long _uncheckedCall = 0;
 
 private:
     // Pushes the one value push(L) pushes, under a protected call (nil when it
