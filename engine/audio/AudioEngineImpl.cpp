@@ -144,6 +144,10 @@ AudioCache* AudioEngineImpl::preload(const std::string& filePath, std::function<
             &_audioCaches.emplace(std::piecewise_construct, std::forward_as_tuple(filePath), std::forward_as_tuple())
                  .first->second;
         audioCache->_fileFullPath = FileUtils::getInstance()->fullPathForFilename(filePath);
+        // Listed before the task is queued: a decoding thread that wins the race must not turn the
+        // callback into a call from inside preload, ahead of any uncache the caller makes next.
+        if (callback)
+            audioCache->addLoadCallback(callback);
         const unsigned int cacheId = audioCache->_id;
         std::shared_ptr<std::atomic<bool>> isDestroyed = audioCache->_isDestroyed;
         AudioEngine::addTask(
@@ -160,10 +164,9 @@ AudioCache* AudioEngineImpl::preload(const std::string& filePath, std::function<
     else
     {
         audioCache = &it->second;
+        if (callback)
+            audioCache->addLoadCallback(callback);
     }
-
-    if (audioCache && callback)
-        audioCache->addLoadCallback(callback);
     return audioCache;
 }
 

@@ -308,6 +308,30 @@ TEST_F(AudioCacheTest, LoadCallbacksReportTheResultOnTheMainThread)
     EXPECT_EQ(results, (std::vector<std::string>{"again true", "again false"}));
 }
 
+// A decoding thread may finish a short file before preload returns; the callback still waits for
+// an update, so an uncache before it always silences it.
+TEST_F(AudioCacheTest, AFreshCacheNeverCallsItsLoadCallbackFromInsidePreload)
+{
+    const std::string path = writeSound("tiny.wav", audiowriter::ramp(64));
+    int calls = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        AudioEngine::preload(path, [&](bool) { ++calls; });
+        ASSERT_EQ(calls, 0) << "round " << round;
+        // Decoded first, so the callback is queued when the cache goes (and uncache does not wait).
+        const AudioCache* cache = cacheOf(path);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!cache->_isLoadingFinished && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        ASSERT_TRUE(cache->_isLoadingFinished) << "round " << round;
+        testing::internal::CaptureStdout();
+        AudioEngine::uncache(path);
+        testing::internal::GetCapturedStdout();
+    }
+    pumpOnce();
+    EXPECT_EQ(calls, 0);
+}
+
 TEST_F(AudioCacheTest, UncachingWhileDecodingStopsTheDecodingAndCallsNothing)
 {
     const std::string path = writeSound("whole.wav", audiowriter::ramp(262144));
