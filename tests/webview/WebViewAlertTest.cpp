@@ -79,17 +79,14 @@ TEST_F(AlertTest, TextGoesToThePageTappedLast)
     // The page takes its keys on its own time: ask again after each answer until it has them all.
     size_t asked = 0;
     const std::string want = "probe://h%C3%A9";
-    EXPECT_TRUE(waitFor(
-        [&] {
-            if (journal.js.size() == asked)
-            {
-                view->evaluateJS("location.href = 'probe://' + encodeURIComponent(document.getElementById('i').value)");
-                ++asked;
-            }
-            return !journal.js.empty() && journal.js.back() == want;
-        },
-        4000))
-        << (journal.js.empty() ? "" : journal.js.back());
+    EXPECT_TRUE(waitFor([&] {
+        if (journal.js.size() == asked)
+        {
+            view->evaluateJS("location.href = 'probe://' + encodeURIComponent(document.getElementById('i').value)");
+            ++asked;
+        }
+        return !journal.js.empty() && journal.js.back() == want;
+    })) << (journal.js.empty() ? "" : journal.js.back());
 }
 
 TEST_F(AlertTest, AnAlertOpenWhenTheWidgetDiesIsClosedOnce)

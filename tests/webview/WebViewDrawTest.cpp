@@ -142,8 +142,19 @@ TEST_F(DrawTest, UnchangedPagesAreNotCopiedAgain)
     WebView* view = addWebView(journal);
     view->loadURL(server->url("/green"));
     ASSERT_TRUE(waitForPixel(100, 200, kGreen));
-    settle(300);
-    const unsigned copies = native(view)->getPageCopyCount();
+    // The page may still paint after it shows (later on a busy machine): wait for 300 ms without a
+    // copy first. A view copied every frame never gets there.
+    unsigned copies = native(view)->getPageCopyCount();
+    auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor([&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (native(view)->getPageCopyCount() != copies)
+        {
+            copies = native(view)->getPageCopyCount();
+            since = now;
+        }
+        return now - since >= std::chrono::milliseconds(300);
+    }));
     EXPECT_GT(copies, 0u);
     settle(300);
     EXPECT_EQ(native(view)->getPageCopyCount(), copies);

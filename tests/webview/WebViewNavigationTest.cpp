@@ -106,24 +106,32 @@ TEST_F(NavigationTest, FailuresBeforeThePageStartsReportTheFailingURL)
 
 TEST_F(NavigationTest, LoadIgnoringCacheSendsNoCacheAndTimesOut)
 {
-    // Long enough for a new page's processes to start and send the request; the server holds the answer.
-    UIWebViewWrapper::cleanLoadTimeout = 2.0;
     Journal journal;
     WebView* view = addWebView(journal);
+    // A page first: starting the view's processes can take longer than the time limit on a busy
+    // machine, and the request must reach the server before the limit ends the load.
+    view->loadURL(server->url("/green"));
+    ASSERT_TRUE(waitFor([&] { return !journal.finished.empty(); }));
+    journal.finished.clear();
+
+    // The server holds the answer.
+    UIWebViewWrapper::cleanLoadTimeout = 2.0;
     const int before = server->slowRequests();
     const auto start = std::chrono::steady_clock::now();
     view->loadURL(server->url("/slow"), true);
-    const bool failed = waitFor([&] { return !journal.failed.empty(); }, 5000);
+    const bool failed = waitFor([&] { return !journal.failed.empty(); });
     const auto waited = std::chrono::steady_clock::now() - start;
     UIWebViewWrapper::cleanLoadTimeout = 60.0;
     ASSERT_TRUE(failed);
     EXPECT_EQ(journal.failed, std::vector<std::string>{server->url("/slow")});
     EXPECT_GE(waited, std::chrono::milliseconds(1950));
+    EXPECT_LT(waited, std::chrono::seconds(15)) << "the load's own limit, not the default one";
     EXPECT_EQ(server->slowRequests(), before + 1);
     EXPECT_EQ(server->slowCacheControl(), "no-cache");
     settle(100);
     EXPECT_EQ(journal.failed.size(), 1u);
     EXPECT_TRUE(journal.finished.empty());
+    server->releaseSlow();
 
     // Without it, the default request: no header, no time limit of its own.
     journal.failed.clear();

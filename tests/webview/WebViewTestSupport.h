@@ -63,14 +63,16 @@ public:
             res.set_content(solidPage("#0000ff"), "text/html");
         });
         _server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/green"); });
-        // Answers only after the test let it go (or a few seconds), noting how it was asked.
+        // Answers only after the test let it go (or longer than any wait of the tests), noting how it
+        // was asked.
         _server.Get("/slow", [this](const httplib::Request& req, httplib::Response& res) {
+            int ticket = 0;
             {
                 std::lock_guard<std::mutex> lock(_mutex);
                 _slowCacheControl = req.get_header_value("Cache-Control");
-                _slowRequests++;
+                ticket = ++_slowRequests;
             }
-            for (int i = 0; i < 400 && !_release; ++i)
+            for (int i = 0; i < 6000 && !_release && _slowReleased < ticket; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             res.set_content(solidPage("#ffffff"), "text/html");
         });
@@ -99,12 +101,19 @@ public:
         std::lock_guard<std::mutex> lock(_mutex);
         return _slowRequests;
     }
+    // Lets the held answers go, so no server thread stays asleep after its test.
+    void releaseSlow()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _slowReleased = _slowRequests;
+    }
 
 private:
     httplib::Server _server;
     int _port = 0;
     std::thread _thread;
     std::atomic<bool> _release{false};
+    std::atomic<int> _slowReleased{0};
     std::mutex _mutex;
     std::string _slowCacheControl;
     int _slowRequests = 0;
@@ -165,8 +174,9 @@ protected:
         eagl()->drawSubviews();
     }
 
-    // Frames until `done` holds (true) or `ms` pass (false).
-    bool waitFor(const std::function<bool()>& done, int ms = 8000)
+    // Frames until `done` holds (true) or `ms` pass (false). WebKit starts its processes on first
+    // use, which on a busy machine takes seconds: the default is a deadline, not an expectation.
+    bool waitFor(const std::function<bool()>& done, int ms = 30000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end)
