@@ -1,6 +1,7 @@
 #include "core/EventDispatcher.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/Director.h"
 #include "core/Log.h"
@@ -516,7 +517,8 @@ void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive
 
     if (recursive)
     {
-        const auto& children = target->getChildren();
+        // Read through the const list: the other marks the node as a parent until its next visit.
+        const auto& children = std::as_const(*target).getChildren();
         for (ssize_t i = 0; i < children.size(); ++i)
             removeEventListenersForTarget(children[i], true);
     }
@@ -562,7 +564,7 @@ void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive)
     }
     if (recursive)
     {
-        const auto& children = target->getChildren();
+        const auto& children = std::as_const(*target).getChildren();
         for (ssize_t i = 0; i < children.size(); ++i)
             pauseEventListenersForTarget(children[i], true);
     }
@@ -584,7 +586,7 @@ void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive
     setDirtyForNode(target);
     if (recursive)
     {
-        const auto& children = target->getChildren();
+        const auto& children = std::as_const(*target).getChildren();
         for (ssize_t i = 0; i < children.size(); ++i)
             resumeEventListenersForTarget(children[i], true);
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "core/Director.h"
 #include "core/EventDispatcher.h"
@@ -44,7 +45,8 @@ void EventDispatcher::setDirtyForNode(Node* node)
     if (_nodeListenersMap.find(node) != _nodeListenersMap.end())
         _dirtyNodes.insert(node);
 
-    const auto& children = node->getChildren();
+    // Read through the const list: the other marks the node as a parent until its next visit.
+    const auto& children = std::as_const(*node).getChildren();
     for (ssize_t i = 0; i < children.size(); ++i)
     {
         if (Node* child = children[i])
@@ -213,7 +215,7 @@ void EventDispatcher::qwVisitTree(Node* node)
     const intptr_t mark = wordOf(node);
     node->setUserData(nullptr);
 
-    const auto& children = node->getChildren();
+    const auto& children = std::as_const(*node).getChildren();
     ssize_t i = 0;
     for (; i < children.size(); ++i)
     {
