@@ -21,23 +21,24 @@ void fillQuadIndices(GLushort* indices, ssize_t quadCount)
     }
 }
 
-void setV3F_C4B_T2FAttribPointers(size_t base)
+namespace {
+
+// Position (of `coordinates` floats), colour and texture coordinates of
+// interleaved Vertex records at attribute locations 0, 1 and 2.
+template <typename Vertex> void setAttribPointers(size_t base, GLint coordinates)
 {
-    const auto stride = static_cast<GLsizei>(sizeof(V3F_C4B_T2F));
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
     const auto at = [base](size_t offset) { return reinterpret_cast<GLvoid*>(base + offset); };
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(V3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(V3F_C4B_T2F, colors)));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(V3F_C4B_T2F, texCoords)));
+    glVertexAttribPointer(0, coordinates, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, vertices)));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(Vertex, colors)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, texCoords)));
 }
 
-void setV2F_C4B_T2FAttribPointers(size_t base)
-{
-    const auto stride = static_cast<GLsizei>(sizeof(V2F_C4B_T2F));
-    const auto at = [base](size_t offset) { return reinterpret_cast<GLvoid*>(base + offset); };
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(V2F_C4B_T2F, vertices)));
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(V2F_C4B_T2F, colors)));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(V2F_C4B_T2F, texCoords)));
-}
+} // namespace
+
+void setV3F_C4B_T2FAttribPointers(size_t base) { setAttribPointers<V3F_C4B_T2F>(base, 3); }
+
+void setV2F_C4B_T2FAttribPointers(size_t base) { setAttribPointers<V2F_C4B_T2F>(base, 2); }
 
 bool copyThroughMapping(GLenum target, const void* data, size_t bytes)
 {

@@ -248,6 +248,18 @@ bool isCallOfNoFunction(const char* message, size_t len)
     return true;
 }
 
+// Whether the handler's slot of the function table (the registry's
+// metatable, see init) holds no function; leaves the stack as it was.
+bool slotHoldsNoFunction(lua_State* L, int nHandler)
+{
+    if (!lua_getmetatable(L, LUA_REGISTRYINDEX))
+        return false;
+    lua_rawgeti(L, -1, nHandler);
+    const bool none = lua_type(L, -1) != LUA_TFUNCTION;
+    lua_pop(L, 2);
+    return none;
+}
+
 } // namespace
 
 bool LuaStack::init()
@@ -742,7 +754,7 @@ int LuaStack::executeFunction(int numArgs)
     return ret;
 }
 
-bool LuaStack::pushHandlerFromMetatable(int top, int nHandler)
+__attribute__((always_inline)) inline bool LuaStack::pushHandlerSlot(int nHandler)
 {
     lua_State* L = _state;
     // The function table is also the registry's metatable (see init):
@@ -753,19 +765,20 @@ bool LuaStack::pushHandlerFromMetatable(int top, int nHandler)
         return false;
     lua_rawgeti(L, LUA_REGISTRYINDEX, _errorHandlerRef);
     lua_rawgeti(L, -2, nHandler);
-    if (lua_type(L, -1) == LUA_TFUNCTION)
-        return true;
-    lua_settop(L, top);
-    return false;
+    return true;
 }
 
 bool LuaStack::pushHandlerCall(int top, int nHandler)
 {
-    if (pushHandlerFromMetatable(top, nHandler))
-        return true;
+    lua_State* L = _state;
+    if (pushHandlerSlot(nHandler))
+    {
+        if (lua_type(L, -1) == LUA_TFUNCTION)
+            return true;
+        lua_settop(L, top);
+    }
     // No function there (a removed handler, or a script gave the registry a
     // metatable of its own): the function table's own registry slot decides.
-    lua_State* L = _state;
     lua_rawgeti(L, LUA_REGISTRYINDEX, _functionTableRef);
     if (!lua_istable(L, -1))
         return false;
@@ -808,27 +821,13 @@ int LuaStack::handlerCallFailed(int status)
     return 0;
 }
 
-bool LuaStack::handlerSlotHoldsNoFunction(int nHandler)
-{
-    lua_State* L = _state;
-    if (!lua_getmetatable(L, LUA_REGISTRYINDEX))
-        return false;
-    lua_rawgeti(L, -1, nHandler);
-    const bool none = lua_type(L, -1) != LUA_TFUNCTION;
-    lua_pop(L, 2);
-    return none;
-}
-
 int LuaStack::uncheckedCallFailed(int status, int nHandler, int numArgs)
 {
     // Left: args functions handler answer. The error handler recognised the
     // slot holding no function (and called no traceback); when it did not
     // finish (it is no function itself, or memory ran out) the slot is asked here.
     const int top = lua_gettop(_state) - 3;
-    const bool noFunction = status == LUA_ERRRUN
-                                ? lua_touserdata(_state, -1) == &kNoFunction && handlerSlotHoldsNoFunction(nHandler)
-                                : handlerSlotHoldsNoFunction(nHandler);
-    if (!noFunction)
+    if ((status == LUA_ERRRUN && lua_touserdata(_state, -1) != &kNoFunction) || !slotHoldsNoFunction(_state, nHandler))
         return handlerCallFailed(status);
     // The arguments below were copied, not moved: the careful road finds them
     // as the caller left them and logs or falls back as it does for any call.
@@ -848,10 +847,7 @@ int LuaStack::calledNoFunction(lua_State* L)
     // A function that ran and failed the same way is not confused with a slot
     // holding none: its slot holds a function, unless the function itself put
     // something else there.
-    if (!isCallOfNoFunction(message, len) || !lua_getmetatable(L, LUA_REGISTRYINDEX))
-        return 0;
-    lua_rawgeti(L, -1, static_cast<int>(static_cast<unsigned>(call)));
-    if (lua_type(L, -1) == LUA_TFUNCTION)
+    if (!isCallOfNoFunction(message, len) || !slotHoldsNoFunction(L, static_cast<int>(static_cast<unsigned>(call))))
         return 0;
     lua_pushlightuserdata(L, &kNoFunction);
     return 1;
@@ -890,12 +886,8 @@ int LuaStack::executeFunctionByHandler(int nHandler, int numArgs)
     // handler tells that apart (see uncheckedCallFailed). Anything else takes
     // the careful road from the stack as the caller left it.
     if (static_cast<unsigned>(numArgs) <= static_cast<unsigned>(top) && top + numArgs + 3 <= LUA_MINSTACK &&
-        lua_getmetatable(L, LUA_REGISTRYINDEX))
-    {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, _errorHandlerRef);
-        lua_rawgeti(L, -2, nHandler);
+        pushHandlerSlot(nHandler))
         return callPushedHandler<false>(nHandler, numArgs);
-    }
     return executeHandlerCarefully(top, nHandler, numArgs);
 }
 

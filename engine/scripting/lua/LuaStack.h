@@ -114,9 +114,10 @@ private:
     // Pushes the function table, the error handler and the handler's function
     // above top; false when there is no function (the stack may hold more).
     bool pushHandlerCall(int top, int nHandler);
-    // The same from the registry's metatable alone; on false the stack is
-    // back at top.
-    bool pushHandlerFromMetatable(int top, int nHandler);
+    // The same from the registry's metatable alone, without asking whether
+    // the handler's slot holds a function; false with nothing pushed when the
+    // registry has no metatable.
+    bool pushHandlerSlot(int nHandler);
     // Calls the handler pushed above the numArgs arguments (by pushHandlerCall,
     // checked, or by the common road, unchecked), reports a failure and empties
     // the stack; the result.
@@ -126,8 +127,6 @@ private:
     // The same for an unchecked call: when its slot held no function, the
     // careful road takes the call over from the stack as the caller left it.
     int uncheckedCallFailed(int status, int nHandler, int numArgs);
-    // Whether the common road's function slot of the handler holds no function.
-    bool handlerSlotHoldsNoFunction(int nHandler);
     // Run by the error handler of handler calls with the error message: a
     // marker when the failure is an unchecked call's own function slot holding
     // no function, nothing otherwise.
