@@ -23,6 +23,20 @@ for _, name in ipairs(setters) do
         {"Lua", "C"}, name .. " chooses between the direct call and the generated function")
 end
 
+-- The setters know a RefBox by its metatable only where the state tells
+-- block lengths, which these receivers then go through.
+local boxed
+for i = 1, 8 do
+    local name, value = debug.getupvalue(cc.Node.setPosition, i)
+    if name == "boxed" then boxed = value end
+end
+local checked
+for i = 1, 8 do
+    local name, value = debug.getupvalue(boxed, i)
+    if name == "checked" then checked = value end
+end
+check.eq(checked, true, "the state tells block lengths")
+
 local registry = debug.getregistry()
 local lightKey
 for key in pairs(registry) do
@@ -44,6 +58,13 @@ local kinds = {
     classed = function() return setmetatable({}, getmetatable(cc.Node:create())) end,
     file = function() return io.stdout end,
     proxy = function() return newproxy(true) end,
+    -- A block smaller than an engine object's, under a class metatable that
+    -- engine objects have shown the setters before.
+    small = function()
+        local p = newproxy()
+        debug.setmetatable(p, getmetatable(cc.Sprite:create()))
+        return p
+    end,
     light = function() return lightKey end,
     cdata = function() return ffi.new("void *[2]") end,
 }

@@ -1,6 +1,7 @@
 #include "scripting/bindings/LuaDirectSetters.h"
 
 #include <cstdint>
+#include <cstring>
 #include <typeinfo>
 
 #include <lua.hpp>
@@ -13,9 +14,27 @@ namespace tessera {
 
 namespace {
 
+// How far before a full userdata's block LuaJIT keeps the block's length,
+// found once by findLengthOffset; 0 when it was not found (the setters then
+// ask the boxes table alone and read no header).
+int s_lengthOffset = 0;
+
+// Whether the block is as long as a RefBox: a block the script layer let
+// through may still be a smaller userdata given a class metatable.
+inline bool longEnough(const void* block)
+{
+    if (s_lengthOffset == 0)
+        return true;
+    uint32_t length;
+    std::memcpy(&length, static_cast<const char*>(block) - s_lengthOffset, sizeof(length));
+    return length == sizeof(RefBox);
+}
+
 // The Node in a RefBox block when it lives and is a Node; null otherwise.
 Node* boxedNode(void* block)
 {
+    if (!longEnough(block))
+        return nullptr;
     auto* box = static_cast<RefBox*>(block);
     auto* ref = static_cast<Ref*>(box->object);
     if (box->tag != &kRefBoxTag || !ref || !bind::RefClass<Node>::accepts(ref, "cc.Node"))
@@ -29,6 +48,8 @@ Node* boxedNode(void* block)
 // the full check).
 inline Node* seenNode(void* block)
 {
+    if (!longEnough(block))
+        return nullptr;
     auto* box = static_cast<RefBox*>(block);
     auto* ref = static_cast<Ref*>(box->object);
     if (box->tag != &kRefBoxTag || !ref)
@@ -119,15 +140,35 @@ struct Setter
 // Each maker takes the generated function and the native one and returns the
 // Lua function that chooses between them. select("#", ...) keeps the count the
 // generated function sees, trailing nils included.
+//
+// A block goes to native code only from a userdata that is a key of boxes (a
+// RefBox) or whose metatable a RefBox was seen with, when the state tells
+// block lengths (checked): the metatable is read beside the block, where the
+// boxes look-up is a cache miss per object in a large scene. A light userdata
+// is kept out by its metatable, which all of them share (compared on every
+// call, so one given to them later keeps them out too), and a smaller full
+// userdata by the length check on the native side.
 const char kMakers[] = R"lua(
-local boxes = ...
+local boxes, classes, light, checked = ...
 local ffi = require("ffi")
-local select, type = select, type
+local select, type, getmetatable = select, type, getmetatable
 local one, two = ffi.typeof("int (*)(void *, double)"), ffi.typeof("int (*)(void *, double, double)")
+local function boxed(self, mt)
+    if classes[mt] and mt ~= getmetatable(light) then
+        return true
+    end
+    if boxes[self] then
+        if checked and mt ~= nil and mt ~= getmetatable(light) then
+            classes[mt] = true
+        end
+        return true
+    end
+    return false
+end
 return function(generated, native)
     native = ffi.cast(one, native)
     return function(self, ...)
-        if boxes[self] and select("#", ...) == 1 then
+        if type(self) == "userdata" and select("#", ...) == 1 and boxed(self, getmetatable(self)) then
             local a = ...
             if type(a) == "number" and native(self, a) ~= 0 then
                 return self
@@ -138,7 +179,7 @@ return function(generated, native)
 end, function(generated, native)
     native = ffi.cast(two, native)
     return function(self, ...)
-        if boxes[self] and select("#", ...) == 2 then
+        if type(self) == "userdata" and select("#", ...) == 2 and boxed(self, getmetatable(self)) then
             local a, b = ...
             if type(a) == "number" and type(b) == "number" and native(self, a, b) ~= 0 then
                 return self
@@ -148,6 +189,35 @@ end, function(generated, native)
     end
 end
 )lua";
+
+// Where LuaJIT keeps a full userdata's length, as a distance before its
+// block: the one place in the header that gives each of a few new userdata
+// its own length. 0 when no place does. Only the smallest header (24 bytes)
+// is searched, so the reads stay inside the userdata.
+int findLengthOffset(lua_State* L)
+{
+    static const uint32_t lengths[] = {sizeof(RefBox), 8, 24, 40, 0};
+    const void* blocks[sizeof lengths / sizeof lengths[0]];
+    for (size_t i = 0; i < sizeof lengths / sizeof lengths[0]; ++i)
+        blocks[i] = lua_newuserdata(L, lengths[i]);
+    int found = 0;
+    for (int offset = 4; offset <= 24; offset += 4)
+    {
+        bool all = true;
+        for (size_t i = 0; i < sizeof lengths / sizeof lengths[0] && all; ++i)
+        {
+            uint32_t length;
+            std::memcpy(&length, static_cast<const char*>(blocks[i]) - offset, sizeof(length));
+            all = length == lengths[i];
+        }
+        if (all)
+            found = found ? -1 : offset; // two places: neither is trusted
+    }
+    lua_pop(L, static_cast<int>(sizeof lengths / sizeof lengths[0]));
+    return found > 0 ? found : 0;
+}
+
+const char kLightKey = 0;
 
 int install(lua_State* L)
 {
@@ -163,10 +233,21 @@ int install(lua_State* L)
     luaL_getmetatable(L, "cc.Node"); // 1 class
     if (!lua_istable(L, 1))
         return 0;
+    // Once: the library is the same for every state, and a state that has
+    // learnt metatables relies on the check.
+    static const int lengthOffset = findLengthOffset(L);
+    s_lengthOffset = lengthOffset;
     if (luaL_loadbuffer(L, kMakers, sizeof(kMakers) - 1, "=directsetters") != 0)
         return 0;
     tolua_root_push_boxes(L);
-    lua_call(L, 1, 2); // class one two
+    lua_newtable(L); // the metatables seen with a RefBox, held weakly
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushlightuserdata(L, const_cast<char*>(&kLightKey));
+    lua_pushboolean(L, s_lengthOffset != 0);
+    lua_call(L, 4, 2); // class one two
     for (const Setter& setter : setters)
     {
         lua_pushstring(L, setter.name);
