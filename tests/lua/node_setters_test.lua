@@ -127,6 +127,19 @@ if generated.setPosition then
     end
 end
 
+-- Light userdata share one metatable: given a class metatable the setters
+-- have learnt, they still take the generated road.
+if generated.setPosition then
+    local classMt = getmetatable(cc.Sprite:create())
+    debug.setmetatable(lightKey, classMt)
+    for _, name in ipairs(setters) do
+        for i, args in ipairs(argumentLists) do
+            compare(name, "light", args, name .. " on a light userdata with a class metatable, arguments " .. i)
+        end
+    end
+    debug.setmetatable(lightKey, nil)
+end
+
 -- A compiled loop: its receivers move, then one of them is destroyed or is
 -- no node, and the loop raises what the generated function raises (with the
 -- loop's line in front, as for any function it calls).
