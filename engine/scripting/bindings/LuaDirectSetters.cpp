@@ -19,25 +19,27 @@ namespace {
 // ask the boxes table alone and read no header).
 int s_lengthOffset = 0;
 
-// Whether the block is as long as a RefBox: a block the script layer let
+// The object of a RefBox block while it lives; null for a dead box or any
+// other block. The length is checked first: a block the script layer let
 // through may still be a smaller userdata given a class metatable.
-inline bool longEnough(const void* block)
+inline Ref* boxedRef(const void* block)
 {
-    if (s_lengthOffset == 0)
-        return true;
-    uint32_t length;
-    std::memcpy(&length, static_cast<const char*>(block) - s_lengthOffset, sizeof(length));
-    return length == sizeof(RefBox);
+    if (s_lengthOffset != 0)
+    {
+        uint32_t length;
+        std::memcpy(&length, static_cast<const char*>(block) - s_lengthOffset, sizeof(length));
+        if (length != sizeof(RefBox))
+            return nullptr;
+    }
+    const auto* box = static_cast<const RefBox*>(block);
+    return box->tag == &kRefBoxTag ? static_cast<Ref*>(box->object) : nullptr;
 }
 
 // The Node in a RefBox block when it lives and is a Node; null otherwise.
 Node* boxedNode(void* block)
 {
-    if (!longEnough(block))
-        return nullptr;
-    auto* box = static_cast<RefBox*>(block);
-    auto* ref = static_cast<Ref*>(box->object);
-    if (box->tag != &kRefBoxTag || !ref || !bind::RefClass<Node>::accepts(ref, "cc.Node"))
+    Ref* ref = boxedRef(block);
+    if (!ref || !bind::RefClass<Node>::accepts(ref, "cc.Node"))
         return nullptr;
     return static_cast<Node*>(ref);
 }
@@ -48,11 +50,8 @@ Node* boxedNode(void* block)
 // the full check).
 inline Node* seenNode(void* block)
 {
-    if (!longEnough(block))
-        return nullptr;
-    auto* box = static_cast<RefBox*>(block);
-    auto* ref = static_cast<Ref*>(box->object);
-    if (box->tag != &kRefBoxTag || !ref)
+    Ref* ref = boxedRef(block);
+    if (!ref)
         return nullptr;
     using Check = bind::RefClass<Node>;
     const std::type_info* type = &typeid(*ref);
@@ -154,11 +153,12 @@ local ffi = require("ffi")
 local select, type, getmetatable = select, type, getmetatable
 local one, two = ffi.typeof("int (*)(void *, double)"), ffi.typeof("int (*)(void *, double, double)")
 local function boxed(self, mt)
-    if classes[mt] and mt ~= getmetatable(light) then
+    local learnable = mt ~= nil and mt ~= getmetatable(light)
+    if learnable and classes[mt] then
         return true
     end
     if boxes[self] then
-        if checked and mt ~= nil and mt ~= getmetatable(light) then
+        if checked and learnable then
             classes[mt] = true
         end
         return true
