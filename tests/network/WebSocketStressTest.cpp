@@ -117,7 +117,8 @@ TEST_F(WebSocketTest, SocketsDestroyedWhileBusyLeaveNothingBehind)
     keeper.reset();
     pump(20);
 
-    EXPECT_EQ(threadsNamed("ws-service"), 0);
+    // A joined thread can stay listed for a moment after the join returns.
+    EXPECT_TRUE(server.waitFor([] { return threadsNamed("ws-service") == 0; }));
     EXPECT_TRUE(server.waitFor([&] { return server.openConnections() == 0; }));
     EXPECT_LT(std::chrono::steady_clock::now() - testStart, std::chrono::seconds(120));
 

@@ -459,7 +459,9 @@ TEST_F(WebSocketTest, TheLastSocketEndsTheServiceThread)
 {
     TestServer server;
     ASSERT_TRUE(server.ok());
-    EXPECT_EQ(threadsNamed("ws-service"), 0);
+    // A joined thread can stay listed for a moment after the join returns.
+    const auto serviceThreadGone = [] { return threadsNamed("ws-service") == 0; };
+    EXPECT_TRUE(server.waitFor(serviceThreadGone));
     {
         RecordingDelegate first, second;
         auto a = std::make_unique<WebSocket>();
@@ -474,7 +476,7 @@ TEST_F(WebSocketTest, TheLastSocketEndsTheServiceThread)
         b->send("still served");
         ASSERT_TRUE(server.waitFor([&] { return server.messages().size() == 1; }));
         b.reset();
-        EXPECT_EQ(threadsNamed("ws-service"), 0);
+        EXPECT_TRUE(server.waitFor(serviceThreadGone));
         EXPECT_TRUE(server.waitFor([&] { return server.openConnections() == 0; }))
             << "ending the context ends its connections";
     }
@@ -486,7 +488,7 @@ TEST_F(WebSocketTest, TheLastSocketEndsTheServiceThread)
     c->send("again");
     ASSERT_TRUE(server.waitFor([&] { return server.messages().size() == 2; }));
     sockets.clear();
-    EXPECT_EQ(threadsNamed("ws-service"), 0);
+    EXPECT_TRUE(server.waitFor(serviceThreadGone));
 }
 
 // An incoming message longer than the client keeps is refused as soon as a frame's header

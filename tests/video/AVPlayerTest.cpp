@@ -1,7 +1,6 @@
 // The media player stand-in over the decoder module: decoding, frame-accurate
 // seeks, the end of the item, its own sound context, sources and teardown.
 #include <AL/alc.h>
-#include <dirent.h>
 
 #include <atomic>
 #include <memory>
@@ -39,18 +38,6 @@ bool nextPicture(AVPlayer& player, Rgba* centre)
         return false;
     *centre = pixelAt(pixels, width, width / 2, height / 2);
     return true;
-}
-
-int threadCount()
-{
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task"))
-    {
-        while (dirent* entry = readdir(dir))
-            count += entry->d_name[0] != '.';
-        closedir(dir);
-    }
-    return count;
 }
 
 // Counts end notifications for one player and whether any came on the main thread.
@@ -237,6 +224,9 @@ TEST(AVPlayer, SoundPlaysOnItsOwnContextAndTimeStopsWhilePaused)
 TEST(AVPlayer, DestroyingThePlayerJoinsItsThreads)
 {
     VIDEO_FIXTURES_OR_SKIP();
+    // The director's worker pool starts with the director, which pumping the
+    // scheduler may be first to make; it outlives every player.
+    Director::getInstance();
     const int before = threadCount();
     for (const char* file : {"tone.mp4", "colours.mkv"})
     {
@@ -245,7 +235,8 @@ TEST(AVPlayer, DestroyingThePlayerJoinsItsThreads)
         player->play();
         EXPECT_GT(threadCount(), before);
         player.reset();
-        EXPECT_EQ(threadCount(), before) << file;
+        EXPECT_TRUE(threadCountSettlesTo(before))
+            << file << ": " << threadCount() << " threads, " << before << " before";
     }
 }
 

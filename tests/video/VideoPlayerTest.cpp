@@ -1,6 +1,5 @@
 // The video player widget and its native wrapper: playback commands and their
 // events, the end of the item on the main thread, sources, clones, teardown.
-#include <dirent.h>
 
 #include <atomic>
 #include <fstream>
@@ -40,18 +39,6 @@ const char* eventName(Event event)
         return "COMPLETED";
     }
     return "?";
-}
-
-int threadCount()
-{
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task"))
-    {
-        while (dirent* entry = readdir(dir))
-            count += entry->d_name[0] != '.';
-        closedir(dir);
-    }
-    return count;
 }
 
 class VideoPlayerTest : public ui_test::UITest
@@ -318,18 +305,19 @@ TEST_F(VideoPlayerTest, AClonePlaysItsOwnCopyOfTheSourceFromTheStart)
 
 TEST_F(VideoPlayerTest, TheWidgetGoesWithItsPlayersThreads)
 {
-    const int before = threadCount();
+    const int before = video_test::threadCount();
     {
         VideoPlayer* player = makePlayer();
         player->setFileName(fixtures() + "tone.mp4");
         ASSERT_TRUE(ready(player));
         player->play();
         pumpUntil([&] { return avplayer(player)->currentSeconds() > 0.1; });
-        EXPECT_GT(threadCount(), before);
+        EXPECT_GT(video_test::threadCount(), before);
         player->removeFromParent();
         clearPool();
     }
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_TRUE(video_test::threadCountSettlesTo(before))
+        << video_test::threadCount() << " threads, " << before << " before";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -35,6 +36,34 @@ inline const std::string& fixtures()
         if (video_test::fixtures().empty())                                                                            \
             FAIL() << "tools/make-video-fixtures.sh did not write the fixtures";                                       \
     } while (0)
+
+// Threads of this process.
+inline int threadCount()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/task"))
+    {
+        while (dirent* entry = readdir(dir))
+            count += entry->d_name[0] != '.';
+        closedir(dir);
+    }
+    return count;
+}
+
+// Whether the thread count comes back to `expected`. A joined thread can stay
+// listed for a moment after the join returns (the kernel wakes the joiner
+// before it reaps the task), longer on a loaded machine.
+inline bool threadCountSettlesTo(int expected, std::chrono::milliseconds limit = std::chrono::seconds(3))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (threadCount() != expected)
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 using Rgba = std::array<int, 4>;
 
