@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <shared_mutex>
 #include <sys/stat.h>
 
 #include "core/AsyncTaskPool.h"
@@ -14,6 +15,18 @@ namespace tessera {
 std::atomic<bool> s_popupNotify{true};
 
 FileUtils* FileUtils::s_sharedFileUtils = nullptr;
+
+namespace {
+
+// Shared by the workers using the instance, taken whole to make or destroy it.
+std::shared_mutex s_instanceUse;
+
+} // namespace
+
+FileUtils::WorkerUse::WorkerUse() { s_instanceUse.lock_shared(); }
+FileUtils::WorkerUse::~WorkerUse() { s_instanceUse.unlock_shared(); }
+FileUtils::InstanceChange::InstanceChange() { s_instanceUse.lock(); }
+FileUtils::InstanceChange::~InstanceChange() { s_instanceUse.unlock(); }
 
 std::string convertPathFormatToNormal(const std::string& path)
 {
@@ -93,8 +106,14 @@ void FileUtils::destroyInstance()
         if (AsyncTaskPool* pool = AsyncTaskPool::existingInstance())
             pool->waitForTasks(AsyncTaskPool::TaskType::TASK_IO);
     }
-    delete s_sharedFileUtils;
-    s_sharedFileUtils = nullptr;
+    // Other workers (the texture loaders) may be reading a file through it.
+    FileUtils* instance;
+    {
+        InstanceChange change;
+        instance = s_sharedFileUtils;
+        s_sharedFileUtils = nullptr;
+    }
+    delete instance;
 }
 
 FileUtils* FileUtils::existingInstance() { return s_sharedFileUtils; }

@@ -78,6 +78,18 @@ public:
     // The instance getInstance made, or null; never creates one.
     static FileUtils* existingInstance();
 
+    // Held by a worker thread for as long as it uses the instance: the
+    // instance is neither destroyed nor made meanwhile. Inside, a worker asks
+    // existingInstance (getInstance may have to make one, which waits).
+    class WorkerUse
+    {
+    public:
+        WorkerUse();
+        ~WorkerUse();
+        WorkerUse(const WorkerUse&) = delete;
+        WorkerUse& operator=(const WorkerUse&) = delete;
+    };
+
     virtual ~FileUtils();
 
     FileUtils(const FileUtils&) = delete;
@@ -267,6 +279,16 @@ protected:
                                                               const std::string& filename) const;
 
     static FileUtils* s_sharedFileUtils;
+    // Held by getInstance's back end while it makes the instance: it waits for
+    // the workers' uses (WorkerUse).
+    class InstanceChange
+    {
+    public:
+        InstanceChange();
+        ~InstanceChange();
+        InstanceChange(const InstanceChange&) = delete;
+        InstanceChange& operator=(const InstanceChange&) = delete;
+    };
 
     mutable std::recursive_mutex _mutex;
     std::unordered_map<std::string, std::string> _filenameLookup;

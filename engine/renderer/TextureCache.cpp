@@ -297,13 +297,18 @@ void TextureCache::loadImage()
         // An unbound request is answered without decoding; its callback is never read here.
         if (request->bound.load(std::memory_order_acquire))
         {
-            request->image = new (std::nothrow) Image();
+            // The file service may be destroyed or remade on the main thread
+            // meanwhile (a restart): it waits for this read, and without one
+            // (between the two) the load fails.
+            FileUtils::WorkerUse use;
+            FileUtils* files = FileUtils::existingInstance();
+            request->image = files ? new (std::nothrow) Image() : nullptr;
             request->loadSuccess = request->image && request->image->initWithImageFileThreadSafe(request->filename);
             const std::string suffix = getETC1AlphaFileSuffix();
             if (request->loadSuccess && request->image->getFileType() == Image::Format::ETC && !suffix.empty())
             {
                 const std::string alphaPath = request->filename + suffix;
-                if (FileUtils::getInstance()->isFileExist(alphaPath))
+                if (files->isFileExist(alphaPath))
                 {
                     request->imageAlpha = new (std::nothrow) Image();
                     if (request->imageAlpha)

@@ -416,6 +416,33 @@ TEST_F(TextureCacheTest, QueuedRequestsAreDroppedAtShutdown)
     delete counter;
 }
 
+// A restart destroys the file service while a loader may be reading through
+// it: the destruction waits for that read, which ends with the instance it
+// began with.
+TEST_F(TextureCacheTest, TheFileServiceOutlivesTheReadInProgress)
+{
+    png("gate0.png");
+    bool answered = false;
+    Texture2D* answer = nullptr;
+    cache->addImageAsync("gate0.png", [&](Texture2D* texture) {
+        answered = true;
+        answer = texture;
+    });
+    ASSERT_TRUE(files->waitForWaiting(1));
+    GatedFileUtils* gated = files;
+    std::thread opener([gated] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gated->open();
+    });
+    FileUtils::destroyInstance();
+    opener.join();
+    files = nullptr;
+    EXPECT_EQ(FileUtils::existingInstance(), nullptr);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(answered);
+    EXPECT_NE(answer, nullptr) << "the read in progress finished";
+}
+
 TEST_F(TextureCacheTest, SynchronousLoadRunsDecodedAnswersFirst)
 {
     png("a.png");

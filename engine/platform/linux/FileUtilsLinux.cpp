@@ -33,13 +33,21 @@ FileUtils* FileUtils::getInstance()
 {
     if (!s_sharedFileUtils)
     {
-        s_sharedFileUtils = new (std::nothrow) FileUtilsLinux();
-        if (!s_sharedFileUtils || !s_sharedFileUtils->init())
+        bool failed = false;
         {
-            delete s_sharedFileUtils;
-            s_sharedFileUtils = nullptr;
-            log("ERROR: Could not init CCFileUtilsApple");
+            // Made while no worker looks (FileUtils::WorkerUse); init finds it
+            // through getInstance already.
+            InstanceChange change;
+            s_sharedFileUtils = new (std::nothrow) FileUtilsLinux();
+            if (!s_sharedFileUtils || !s_sharedFileUtils->init())
+            {
+                delete s_sharedFileUtils;
+                s_sharedFileUtils = nullptr;
+                failed = true;
+            }
         }
+        if (failed)
+            log("ERROR: Could not init CCFileUtilsApple");
     }
     return s_sharedFileUtils;
 }
