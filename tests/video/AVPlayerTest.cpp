@@ -235,7 +235,7 @@ TEST(AVPlayer, DestroyingThePlayerJoinsItsThreads)
         player->play();
         EXPECT_GT(threadCount(), before);
         player.reset();
-        EXPECT_TRUE(threadCountSettlesTo(before))
+        EXPECT_TRUE(pumpUntil([&] { return threadCount() == before; }))
             << file << ": " << threadCount() << " threads, " << before << " before";
     }
 }

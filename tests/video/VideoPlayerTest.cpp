@@ -316,7 +316,7 @@ TEST_F(VideoPlayerTest, TheWidgetGoesWithItsPlayersThreads)
         player->removeFromParent();
         clearPool();
     }
-    EXPECT_TRUE(video_test::threadCountSettlesTo(before))
+    EXPECT_TRUE(pumpUntil([&] { return video_test::threadCount() == before; }))
         << video_test::threadCount() << " threads, " << before << " before";
 }
 

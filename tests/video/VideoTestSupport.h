@@ -37,7 +37,9 @@ inline const std::string& fixtures()
             FAIL() << "tools/make-video-fixtures.sh did not write the fixtures";                                       \
     } while (0)
 
-// Threads of this process.
+// Threads of this process. A joined thread can stay listed for a moment after
+// the join returns (the kernel wakes the joiner before it reaps the task), so
+// a check that the count came back waits for it (pumpUntil).
 inline int threadCount()
 {
     int count = 0;
@@ -48,21 +50,6 @@ inline int threadCount()
         closedir(dir);
     }
     return count;
-}
-
-// Whether the thread count comes back to `expected`. A joined thread can stay
-// listed for a moment after the join returns (the kernel wakes the joiner
-// before it reaps the task), longer on a loaded machine.
-inline bool threadCountSettlesTo(int expected, std::chrono::milliseconds limit = std::chrono::seconds(3))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (threadCount() != expected)
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 using Rgba = std::array<int, 4>;
