@@ -22,7 +22,7 @@ extern const std::string NOT_BYTECODE_FILE_EXT;
 // "__G__TRACKBACK__". No call, however wrong, raises into engine code: errors
 // are reported (by the handler or as "[LUA ERROR] %s") and the call returns 0.
 // Main thread only.
-class LuaStack : public Ref
+class LuaStack final : public Ref
 {
 public:
     // Autoreleased, with init already run.
