@@ -271,7 +271,7 @@ int main(int argc, char** argv)
     // given), for a profiler.
     const bool profileOnly = argc > 1 && std::strcmp(argv[1], "profile") == 0;
     const int profileRounds = profileOnly && argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
-    // "quick [rounds] [count]": the bare loop and plain sprites only, CPU side, interleaved (5 rounds of 20,000
+    // "quick [rounds] [count]": the bare loop, plain sprites and batch node children only, CPU side, interleaved (5 rounds of 20,000
     // unless given), for comparing builds.
     const bool quickOnly = argc > 1 && std::strcmp(argv[1], "quick") == 0;
     const int quickRounds = quickOnly && argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
@@ -353,9 +353,11 @@ int main(int argc, char** argv)
         {
             const Figures bareFigures = bare.run(quickCount, true, textureA->getName());
             const Figures plainFigures = runEngine(quickCount, true, plain);
+            const Figures batchFigures = runEngine(quickCount, true, batched);
             PoolManager::getInstance()->getCurrentPool()->clear();
             print("bare GLES2 loop", quickCount, bareFigures, bareFigures.msPerFrame);
             print("sprites", quickCount, plainFigures, bareFigures.msPerFrame);
+            print("SpriteBatchNode children", quickCount, batchFigures, bareFigures.msPerFrame);
             std::printf("  main thread CPU: bare %.1f ns/sprite, sprites %.1f ns/sprite, ratio %.2f\n",
                         bareFigures.cpuMsPerFrame * 1e6 / quickCount, plainFigures.cpuMsPerFrame * 1e6 / quickCount,
                         plainFigures.cpuMsPerFrame / bareFigures.cpuMsPerFrame);

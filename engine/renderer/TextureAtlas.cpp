@@ -359,7 +359,6 @@ void TextureAtlas::uploadDirtyQuads(bool orphanAndMap)
     const auto usedBytes = static_cast<GLsizeiptr>(quadBytes(_totalQuads));
     if (orphanAndMap)
     {
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadBytes(_capacity)), nullptr, GL_DYNAMIC_DRAW);
         if (copyThroughMapping(GL_ARRAY_BUFFER, _quads, static_cast<size_t>(usedBytes)))
             return;
     }
