@@ -215,25 +215,27 @@ protected:
     // Node's program state, mirrored here so that a draw reads one line less.
     GLProgramState* _drawProgramState = nullptr;
     RectQuad _rectQuad;
+    // Batch mode: with the quad and the geometry after it, what a moved
+    // sprite of a batch reads and writes, on the two lines after the draw's.
+    TextureAtlas* _textureAtlas = nullptr;
+    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
     // Read by a draw only when _rectQuad cannot stand for it. Whatever writes
     // it calls quadChanged() afterwards.
     V3F_C4B_T2F_Quad _quad;
+    // Geometry, read when the quad is rebuilt.
+    Vec2 _offsetPosition;
+    Rect _rect;
+    bool _rectRotated = false;
     DrawNode* _debugDrawNode = nullptr;
     TrianglesCommand _trianglesCommand;
     PolygonInfo _polyInfo;
 
-    // Geometry, read when the quad is rebuilt.
-    Rect _rect;
-    bool _rectRotated = false;
     Rect _centerRectNormalized{0, 0, 1, 1};
     Vec2 _stretchFactor{1.0f, 1.0f};
     Size _originalContentSize;
-    Vec2 _offsetPosition;
     Vec2 _unflippedOffsetPositionFromCenter;
 
     // Batch mode.
-    TextureAtlas* _textureAtlas = nullptr;
-    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
     SpriteBatchNode* _batchNode = nullptr;
     Mat4 _transformToBatch;
 
