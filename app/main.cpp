@@ -31,6 +31,7 @@
 #include "core/Version.h"
 #include "platform/linux/AppPaths.h"
 #include "platform/linux/CCEAGLView.h"
+#include "platform/linux/CrashReportController.h"
 #include "platform/linux/DisplayLink.h"
 #include "platform/linux/GLFWWindow.h"
 #include "platform/linux/GLViewImpl.h"
@@ -266,6 +267,10 @@ int main(int argc, char** argv)
 
     director->getEventDispatcher()->removeEventListener(afterDraw);
     director->getEventDispatcher()->removeEventListener(beforeUpdate);
+    // Stored crash reports go out on a thread started at launch: a short run
+    // must not cut one off (it would only go again at the next launch).
+    if (!platform::CrashReportController::sharedInstance()->waitUntilIdle(10000))
+        log("tessera: crash reports still sending at exit; they go again at the next launch");
     // Ending the Director ends the process (with its exit status) at the next pass.
     director->end();
     director->mainLoop();

@@ -4,6 +4,7 @@
 // key), restarts the script engine and shows the title scene of patch 1; the next launch finds the
 // game up to date and sends the crash report it finds stored.
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -154,6 +155,8 @@ TEST_F(RoadTest, FirstLaunchInstallsThePatchAndTheNextFindsItUpToDate)
         config += r[0] + "\n" + std::to_string(r[1].size()) + "\n" + r[1];
     caches.write("Breakpad/Config-" + id, config);
     reports.answer("server-id-7\n");
+    // Answered after the game's half second: the report still completes before the process ends.
+    reports.setDelay(std::chrono::milliseconds(1500));
 
     server->resetCounters();
     const ProgramRun second = launch();
