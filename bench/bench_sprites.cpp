@@ -271,8 +271,8 @@ int main(int argc, char** argv)
     // given), for a profiler.
     const bool profileOnly = argc > 1 && std::strcmp(argv[1], "profile") == 0;
     const int profileRounds = profileOnly && argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
-    // "quick [rounds] [count]": the bare loop, plain sprites and batch node children only, CPU side, interleaved (5 rounds of 20,000
-    // unless given), for comparing builds.
+    // "quick [rounds] [count]": the bare loop, plain sprites and batch node children only, CPU side, interleaved (5
+    // rounds of 20,000 unless given), for comparing builds.
     const bool quickOnly = argc > 1 && std::strcmp(argv[1], "quick") == 0;
     const int quickRounds = quickOnly && argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const int quickCount = quickOnly && argc > 3 ? std::max(1, std::atoi(argv[3])) : 20000;

@@ -354,10 +354,12 @@ bool TextureAtlas::resizeCapacity(ssize_t newCapacity)
 
 void TextureAtlas::drawQuads() { drawNumberOfQuads(_totalQuads, 0); }
 
-void TextureAtlas::uploadDirtyQuads(bool orphanAndMap)
+void TextureAtlas::uploadDirtyQuads(bool throughMapping)
 {
     const auto usedBytes = static_cast<GLsizeiptr>(quadBytes(_totalQuads));
-    if (orphanAndMap)
+    // The buffer always holds the capacity: re-specifying it first would have
+    // the driver allocate and clear a new one every frame.
+    if (throughMapping)
     {
         if (copyThroughMapping(GL_ARRAY_BUFFER, _quads, static_cast<size_t>(usedBytes)))
             return;

@@ -68,7 +68,7 @@ protected:
     void setupIndices();
     void setupVBOandVAO();
     void setupVBO();
-    void uploadDirtyQuads(bool orphanAndMap);
+    void uploadDirtyQuads(bool throughMapping);
 
     GLushort* _indices = nullptr;
     GLuint _VAOname = 0;

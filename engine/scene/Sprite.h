@@ -215,8 +215,9 @@ protected:
     // Node's program state, mirrored here so that a draw reads one line less.
     GLProgramState* _drawProgramState = nullptr;
     RectQuad _rectQuad;
-    // Batch mode: with the quad and the geometry after it, what a moved
-    // sprite of a batch reads and writes, on the two lines after the draw's.
+    // Batch mode: the atlas and the index end the draw's second line; the quad
+    // and the geometry it is rebuilt from, when a sprite of a batch moves,
+    // fill the two lines after it.
     TextureAtlas* _textureAtlas = nullptr;
     ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
     // Read by a draw only when _rectQuad cannot stand for it. Whatever writes

@@ -286,6 +286,25 @@ TEST_P(TextureAtlasTest, DrawsTheQuadsFromTheStartGivenAndCountsTheBatch)
     EXPECT_EQ(cell(1, 0), kClear);
 }
 
+TEST_P(TextureAtlasTest, AnEditBetweenTwoDrawsOfAFrameLeavesTheFirstAsItWas)
+{
+    // The buffer is rewritten in place, not replaced: the first draw must
+    // still show the quad it was given when the second one moves it.
+    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
+    ASSERT_NE(program, nullptr);
+    program->use();
+    program->setUniformsForBuiltins(Mat4::IDENTITY);
+    GL::blendFunc(GL_ONE, GL_ZERO);
+    updateQuad(cellQuad(0, 0), 0);
+    atlas->drawQuads();
+    updateQuad(cellQuad(2, 0), 0);
+    atlas->drawQuads();
+    EXPECT_EQ(cell(0, 0), kRed);
+    EXPECT_EQ(cell(1, 0), kClear);
+    EXPECT_EQ(cell(2, 0), kRed);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_P(TextureAtlasTest, ABatchCommandDrawsTheWholeAtlasThroughTheRenderer)
 {
     Renderer renderer;
