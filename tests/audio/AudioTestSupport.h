@@ -60,6 +60,8 @@ public:
                 ++_held;
                 _heldChanged.notify_all();
                 _released.wait(lock, [this]() { return _open; });
+                --_held;
+                _heldChanged.notify_all();
             });
         }
         std::unique_lock<std::mutex> lock(_mutex);
@@ -71,7 +73,14 @@ public:
         _open = true;
         _released.notify_all();
     }
-    ~DecoderGate() { open(); }
+    // Waits for the released tasks to leave: woken, they still lock the
+    // mutex and read the flag, which must outlive them.
+    ~DecoderGate()
+    {
+        open();
+        std::unique_lock<std::mutex> lock(_mutex);
+        _heldChanged.wait(lock, [this]() { return _held == 0; });
+    }
 
 private:
     std::mutex _mutex;
