@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -16,6 +14,7 @@
 #include "core/EventDispatcher.h"
 #include "core/Log.h"
 #include "network/WebSocket.h"
+#include "support/ProcessThreads.h"
 #include "support/TempDir.h"
 
 namespace ws_test {
@@ -68,25 +67,7 @@ public:
     std::function<void(WebSocket*)> onCloseHook;
 };
 
-// Threads of this process with the given name.
-inline int threadsNamed(const std::string& name)
-{
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task"))
-    {
-        while (dirent* entry = readdir(dir))
-        {
-            if (entry->d_name[0] == '.')
-                continue;
-            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-            std::string line;
-            std::getline(comm, line);
-            count += line == name ? 1 : 0;
-        }
-        closedir(dir);
-    }
-    return count;
-}
+using tessera_test::threadsNamed;
 
 class WebSocketTest : public ::testing::Test
 {

@@ -107,6 +107,15 @@ protected:
 
     void updateQuad(const V3F_C4B_T2F_Quad& quad, ssize_t index) { atlas->updateQuad(&quad, index); }
 
+    // The program sprites draw with, in use for a draw of the atlas itself.
+    void useQuadProgram()
+    {
+        GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
+        ASSERT_NE(program, nullptr);
+        program->use();
+        program->setUniformsForBuiltins(Mat4::IDENTITY);
+    }
+
     AtlasProbe* atlas = nullptr;
 };
 
@@ -236,11 +245,7 @@ TEST_P(TextureAtlasTest, ResizingKeepsWhatFitsAndRewritesTheIndices)
 
 TEST_P(TextureAtlasTest, QuadsAreUploadedOnlyAtTheDrawAfterAChange)
 {
-    tessera::GLProgram* program =
-        GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
-    ASSERT_NE(program, nullptr);
-    program->use();
-    program->setUniformsForBuiltins(Mat4::IDENTITY);
+    ASSERT_NO_FATAL_FAILURE(useQuadProgram());
 
     fill(3);
     EXPECT_TRUE(atlas->isDirty());
@@ -264,10 +269,7 @@ TEST_P(TextureAtlasTest, QuadsAreUploadedOnlyAtTheDrawAfterAChange)
 
 TEST_P(TextureAtlasTest, DrawsTheQuadsFromTheStartGivenAndCountsTheBatch)
 {
-    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
-    ASSERT_NE(program, nullptr);
-    program->use();
-    program->setUniformsForBuiltins(Mat4::IDENTITY);
+    ASSERT_NO_FATAL_FAILURE(useQuadProgram());
     GL::blendFunc(GL_ONE, GL_ZERO);
     for (int i = 0; i < 3; ++i)
         updateQuad(cellQuad(i, 0), i);
@@ -290,10 +292,7 @@ TEST_P(TextureAtlasTest, AnEditBetweenTwoDrawsOfAFrameLeavesTheFirstAsItWas)
 {
     // The buffer is rewritten in place, not replaced: the first draw must
     // still show the quad it was given when the second one moves it.
-    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
-    ASSERT_NE(program, nullptr);
-    program->use();
-    program->setUniformsForBuiltins(Mat4::IDENTITY);
+    ASSERT_NO_FATAL_FAILURE(useQuadProgram());
     GL::blendFunc(GL_ONE, GL_ZERO);
     updateQuad(cellQuad(0, 0), 0);
     atlas->drawQuads();
@@ -341,10 +340,7 @@ TEST_P(TextureAtlasTest, AFailedBufferMappingFallsBackToAPlainUpload)
 {
     if (!useVAO())
         GTEST_SKIP() << "only the vertex-array path maps the buffer";
-    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
-    ASSERT_NE(program, nullptr);
-    program->use();
-    program->setUniformsForBuiltins(Mat4::IDENTITY);
+    ASSERT_NO_FATAL_FAILURE(useQuadProgram());
     GL::blendFunc(GL_ONE, GL_ZERO);
 
     const auto realMap = tessera::glMapBufferOES;

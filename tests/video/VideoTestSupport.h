@@ -1,6 +1,5 @@
 #pragma once
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +12,7 @@
 
 #include "core/Director.h"
 #include "core/Scheduler.h"
+#include "support/ProcessThreads.h"
 #include "support/TempDir.h"
 
 namespace video_test {
@@ -37,20 +37,7 @@ inline const std::string& fixtures()
             FAIL() << "tools/make-video-fixtures.sh did not write the fixtures";                                       \
     } while (0)
 
-// Threads of this process. A joined thread can stay listed for a moment after
-// the join returns (the kernel wakes the joiner before it reaps the task), so
-// a check that the count came back waits for it (pumpUntil).
-inline int threadCount()
-{
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task"))
-    {
-        while (dirent* entry = readdir(dir))
-            count += entry->d_name[0] != '.';
-        closedir(dir);
-    }
-    return count;
-}
+using tessera_test::threadCount;
 
 using Rgba = std::array<int, 4>;
 
