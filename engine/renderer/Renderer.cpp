@@ -308,6 +308,7 @@ void Renderer::addCommand(RenderCommand* command, int renderQueueID)
 {
     if (!command)
         return;
+    _quadTail.head = nullptr;
     TS_RETURN_VOID_IF(renderQueueID < 0 || renderQueueID >= static_cast<int>(_renderGroups.size()),
                       "tessera: Renderer: no render queue %d", renderQueueID);
     RenderQueue& queue = _renderGroups[static_cast<size_t>(renderQueueID)];
@@ -400,6 +401,14 @@ inline WorldQuad toWorld(const float* m, Float4 x, Float4 y, Float4 z)
                      m[2] * x + m[6] * y + m[10] * z + m[14]};
 }
 
+// The stream buffer is written ahead of the caches: ask for the lines a few quads on.
+inline void prefetchStreamAhead(const V2F_C4B_T2F* slot)
+{
+    const char* ahead = reinterpret_cast<const char*>(slot) + 512;
+    __builtin_prefetch(ahead, 1);
+    __builtin_prefetch(ahead + 64, 1);
+}
+
 // Every corner at z = 0 exactly (NaN is not): two coordinates say all.
 inline bool isFlat(Float4 z)
 {
@@ -482,6 +491,23 @@ void Renderer::moveToStream(TrianglesCommand* cmd)
     _streamUsed += 4;
 }
 
+__attribute__((always_inline)) inline V2F_C4B_T2F* Renderer::tailSlot(GLuint textureID, GLuint alphaTextureID,
+                                                                      GLProgramState* glProgramState, BlendFunc blend)
+{
+    QuadTail& tail = _quadTail;
+    // The same checks as quadRunSlot's: the tail holds what they found then, and
+    // anything that could change it (a command, a group, the stream) drops it.
+    if (!tail.head || tail.end != _streamUsed || tail.end + 4 > tail.limit || tail.textureID != textureID ||
+        tail.alphaTextureID != alphaTextureID || tail.glProgramState != glProgramState || tail.blend != blend)
+        return nullptr;
+    V2F_C4B_T2F* slot = _streamMap + _streamUsed;
+    _streamUsed += 4;
+    tail.end = _streamUsed;
+    tail.head->extendStagedRun(4, 6);
+    prefetchStreamAhead(slot);
+    return slot;
+}
+
 Renderer::QuadSlot Renderer::quadRunSlot(GLuint textureID, GLuint alphaTextureID, GLProgramState* glProgramState,
                                          BlendFunc blend, bool flat)
 {
@@ -502,10 +528,15 @@ Renderer::QuadSlot Renderer::quadRunSlot(GLuint textureID, GLuint alphaTextureID
             return {};
         slot.flat = _streamMap + _streamUsed;
         _streamUsed += 4;
-        // The buffer is written ahead of the caches: ask for the lines a few quads on.
-        const char* ahead = reinterpret_cast<const char*>(slot.flat) + 512;
-        __builtin_prefetch(ahead, 1);
-        __builtin_prefetch(ahead + 64, 1);
+        prefetchStreamAhead(slot.flat);
+        const size_t runLimit = static_cast<size_t>(head->getStagedOffset()) + static_cast<size_t>(runVertexLimit());
+        _quadTail = {head,
+                     textureID,
+                     alphaTextureID,
+                     glProgramState,
+                     blend,
+                     _streamUsed,
+                     std::min(_streamMapCapacity, runLimit)};
     }
     else
     {
@@ -526,7 +557,10 @@ bool Renderer::appendQuadToRun(const V3F_C4B_T2F_Quad& quad, const Mat4& mv, GLu
     const Float4 y = {src[0].vertices.y, src[1].vertices.y, src[2].vertices.y, src[3].vertices.y};
     const Float4 z = {src[0].vertices.z, src[1].vertices.z, src[2].vertices.z, src[3].vertices.z};
     const WorldQuad w = toWorld(mv.m, x, y, z);
-    return writeQuad(quadRunSlot(textureID, alphaTextureID, glProgramState, blend, isFlat(w.z)), w, src);
+    const bool flat = isFlat(w.z);
+    if (V2F_C4B_T2F* dst = flat ? tailSlot(textureID, alphaTextureID, glProgramState, blend) : nullptr)
+        return writeQuad(Renderer::QuadSlot{dst, nullptr}, w, src);
+    return writeQuad(quadRunSlot(textureID, alphaTextureID, glProgramState, blend, flat), w, src);
 }
 
 bool Renderer::appendQuadToRun(const RectQuad& quad, const Mat4& mv, GLuint textureID, GLuint alphaTextureID,
@@ -536,7 +570,10 @@ bool Renderer::appendQuadToRun(const RectQuad& quad, const Mat4& mv, GLuint text
     const Float4 y = {quad.top, quad.bottom, quad.top, quad.bottom};
     const Float4 z = {0.0f, 0.0f, 0.0f, 0.0f};
     const WorldQuad w = toWorld(mv.m, x, y, z);
-    return writeQuad(quadRunSlot(textureID, alphaTextureID, glProgramState, blend, isFlat(w.z)), w, quad);
+    const bool flat = isFlat(w.z);
+    if (V2F_C4B_T2F* dst = flat ? tailSlot(textureID, alphaTextureID, glProgramState, blend) : nullptr)
+        return writeQuad(Renderer::QuadSlot{dst, nullptr}, w, quad);
+    return writeQuad(quadRunSlot(textureID, alphaTextureID, glProgramState, blend, flat), w, quad);
 }
 
 bool Renderer::isFlatStaged(const TrianglesCommand* cmd) const
@@ -636,6 +673,7 @@ void Renderer::popGroup()
 
 void Renderer::updateTopQueue()
 {
+    _quadTail.head = nullptr;
     const int queueID = _commandGroupStack.top();
     _topQueue = queueID >= 0 && queueID < static_cast<int>(_renderGroups.size())
                     ? &_renderGroups[static_cast<size_t>(queueID)]
@@ -697,6 +735,7 @@ void Renderer::clean()
     _cull.valid = false;
     _stagedCount = 0;
     _stagedIndexCount = 0;
+    _quadTail.head = nullptr;
 }
 
 void Renderer::clear()
@@ -1289,6 +1328,7 @@ bool Renderer::openStream()
     _streamMap = static_cast<V2F_C4B_T2F*>(mapped);
     _streamMapCapacity = capacity / stride;
     _streamUsed = 0;
+    _quadTail.head = nullptr;
     _streamOpened = true;
     _streamClosed = false;
     return true;
@@ -1297,6 +1337,7 @@ bool Renderer::openStream()
 void Renderer::closeStream()
 {
     _streamClosed = true;
+    _quadTail.head = nullptr;
     if (!_streamMap)
         return;
     _streamMap = nullptr;
@@ -1436,33 +1477,28 @@ void Renderer::prepareCulling(const Camera* camera)
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 {
+    return checkVisibility(Camera::getVisitingCamera(), transform.m, size.width, size.height);
+}
+
+bool Renderer::checkVisibilityCall(const float* m, float width, float height)
+{
     const Camera* camera = Camera::getVisitingCamera();
     if (!_cull.valid || _cull.camera != camera)
         prepareCulling(camera);
     if (!_cull.isDefault)
         return true;
+    bool inside = true;
+    if (planarVisibility(m, width, height, &inside))
+        return inside;
 
-    const float* m = transform.m;
-    const float hSizeX = size.width / 2;
-    const float hSizeY = size.height / 2;
-    // The box's centre in the world.
+    const float hSizeX = width / 2;
+    const float hSizeY = height / 2;
     const float cx = hSizeX * m[0] + hSizeY * m[4] + m[12];
     const float cy = hSizeX * m[1] + hSizeY * m[5] + m[13];
     const float cz = hSizeX * m[2] + hSizeY * m[6] + m[14];
-    const float wshw = std::max(std::fabs(hSizeX * m[0] + hSizeY * m[4]), std::fabs(hSizeX * m[0] - hSizeY * m[4]));
-    const float wshh = std::max(std::fabs(hSizeX * m[1] + hSizeY * m[5]), std::fabs(hSizeX * m[1] - hSizeY * m[5]));
-
-    Vec2 p;
-    if (_cull.planar && cz == 0.0f)
-    {
-        // A 2D node under a flat view: an affine map, no projection.
-        p.x = _cull.a[0] * cx + _cull.a[1] * cy + _cull.a[2];
-        p.y = _cull.a[3] * cx + _cull.a[4] * cy + _cull.a[5];
-    }
-    else
-    {
-        p = camera->projectGL(Vec3(cx, cy, cz));
-    }
+    const float wshw = maxOf(std::fabs(hSizeX * m[0] + hSizeY * m[4]), std::fabs(hSizeX * m[0] - hSizeY * m[4]));
+    const float wshh = maxOf(std::fabs(hSizeX * m[1] + hSizeY * m[5]), std::fabs(hSizeX * m[1] - hSizeY * m[5]));
+    const Vec2 p = camera->projectGL(Vec3(cx, cy, cz));
     return p.x >= _cull.left - wshw && p.x <= _cull.right + wshw && p.y >= _cull.bottom - wshh &&
            p.y <= _cull.top + wshh;
 }

@@ -145,6 +145,16 @@ public:
     // False only when the default camera visits and the box of the given size
     // under the transform lies outside the visible rectangle.
     bool checkVisibility(const Mat4& transform, const Size& size);
+    // The same under the camera the caller found visiting, for the transform's
+    // matrix and the box's width and height: the usual case, a 2D node under
+    // the default camera's flat view, is answered here without a call.
+    bool checkVisibility(const Camera* visiting, const float* m, float width, float height)
+    {
+        bool inside = true;
+        if (_cull.valid && _cull.camera == visiting && _cull.isDefault && planarVisibility(m, width, height, &inside))
+            return inside;
+        return checkVisibilityCall(m, width, height);
+    }
     // Whether the camera is the running scene's default camera, the only one
     // whose visits are culled.
     bool isDefaultCullCamera(const Camera* camera)
@@ -183,6 +193,34 @@ protected:
         float left = 0, bottom = 0, right = 0, top = 0;
     };
     void prepareCulling(const Camera* camera);
+    bool checkVisibilityCall(const float* m, float width, float height);
+    // The test of the default camera's flat view for a box at z = 0: false
+    // when it does not apply (no flat view, or the box leaves the plane),
+    // else the answer in *inside. Written once for both entries so that
+    // they agree to the bit.
+    bool planarVisibility(const float* m, float width, float height, bool* inside) const
+    {
+        const float hSizeX = width / 2;
+        const float hSizeY = height / 2;
+        const float cz = hSizeX * m[2] + hSizeY * m[6] + m[14];
+        if (!_cull.planar || cz != 0.0f)
+            return false;
+        // The box's centre in the world, and its half extent there.
+        const float cx = hSizeX * m[0] + hSizeY * m[4] + m[12];
+        const float cy = hSizeX * m[1] + hSizeY * m[5] + m[13];
+        const float wshw =
+            maxOf(__builtin_fabsf(hSizeX * m[0] + hSizeY * m[4]), __builtin_fabsf(hSizeX * m[0] - hSizeY * m[4]));
+        const float wshh =
+            maxOf(__builtin_fabsf(hSizeX * m[1] + hSizeY * m[5]), __builtin_fabsf(hSizeX * m[1] - hSizeY * m[5]));
+        // An affine map to the window, no projection.
+        const float px = _cull.a[0] * cx + _cull.a[1] * cy + _cull.a[2];
+        const float py = _cull.a[3] * cx + _cull.a[4] * cy + _cull.a[5];
+        *inside =
+            px >= _cull.left - wshw && px <= _cull.right + wshw && py >= _cull.bottom - wshh && py <= _cull.top + wshh;
+        return true;
+    }
+    // std::max's answer, NaN included, without its header.
+    static float maxOf(float a, float b) { return a < b ? b : a; }
 
     void setupBuffer();
     void setupVBOAndVAO();
@@ -226,6 +264,22 @@ protected:
     // streamed run go to the stream buffer with two coordinates.
     QuadSlot quadRunSlot(GLuint textureID, GLuint alphaTextureID, GLProgramState* glProgramState, BlendFunc blend,
                          bool flat);
+    // The streamed run quadRunSlot last gave room in, while nothing else has
+    // touched the queues or the stream buffer since: the next flat quad of
+    // the same material joins it without asking the run again (head null: none).
+    struct QuadTail
+    {
+        TrianglesCommand* head = nullptr;
+        GLuint textureID = 0;
+        GLuint alphaTextureID = 0;
+        GLProgramState* glProgramState = nullptr;
+        BlendFunc blend;
+        // The stream position after its last quad, and how far the run may reach.
+        size_t end = 0;
+        size_t limit = 0;
+    };
+    // Room for a flat quad of this material at the end of the tail; null when it has none.
+    V2F_C4B_T2F* tailSlot(GLuint textureID, GLuint alphaTextureID, GLProgramState* glProgramState, BlendFunc blend);
     bool ensureQuadIndices(int quads);
     // Uploads the queued quad runs' vertices, one after another, and points
     // the attributes at them; false when no room could be had.
@@ -305,6 +359,7 @@ protected:
     // Every queued triangles command is a streamed run.
     bool _queuedStreamed = false;
 
+    QuadTail _quadTail;
     // The stream buffer while it is mapped, and how many vertices it holds.
     V2F_C4B_T2F* _streamMap = nullptr;
     size_t _streamMapCapacity = 0;

@@ -443,7 +443,7 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
         _insideBounds = true;
     else if ((flags & VISIT_TRANSFORM_DIRTY) || camera->isViewProjectionUpdated() ||
              !renderer->isDefaultCullCamera(camera))
-        _insideBounds = renderer->checkVisibility(transform, _contentSize);
+        _insideBounds = renderer->checkVisibility(camera, transform.m, _contentSize.width, _contentSize.height);
     if (!_insideBounds)
         return;
 

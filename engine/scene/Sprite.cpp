@@ -1075,7 +1075,8 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     {
         // Under the default camera an unchanged sprite keeps its last result.
         // Written only when it changes: the line stays clean.
-        const bool inside = renderer->checkVisibility(transform, getContentSize());
+        const Size& size = getContentSize();
+        const bool inside = renderer->checkVisibility(camera, transform.m, size.width, size.height);
         if (inside != _insideBounds)
             _insideBounds = inside;
     }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "SpriteTestSupport.h"
+#include "renderer/GroupCommand.h"
+#include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "scene/ClippingNode.h"
 #include "scene/DrawNode.h"
@@ -193,6 +195,65 @@ TEST_F(SpriteOrderTest, WhatComesBetweenTwoSpritesOfATextureIsDrawnBetweenThem)
             checked += covered && (underFirst || underSecond) ? 1 : 0;
         }
         EXPECT_GE(checked, 4) << c.what << ": the middle node must overlap both sprites";
+    }
+}
+
+namespace {
+
+// Draws its children into a group of its own with a global z and adds
+// nothing after them: its last child and its next sibling meet with no
+// command between, only the group's end.
+class GroupOfChildren : public Node
+{
+public:
+    static GroupOfChildren* create(float globalZ)
+    {
+        auto* node = new GroupOfChildren();
+        node->init();
+        node->_groupZ = globalZ;
+        node->autorelease();
+        return node;
+    }
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override
+    {
+        _group.init(_groupZ);
+        renderer->addCommand(&_group);
+        renderer->pushGroup(_group.getRenderQueueID());
+        Node::visit(renderer, parentTransform, parentFlags);
+        renderer->popGroup();
+    }
+
+private:
+    GroupCommand _group;
+    float _groupZ = 0;
+};
+
+} // namespace
+
+// The group's children join a run of their own queue; the sprite after the
+// group, of the same material, must join none of theirs but start again in
+// the scene's queue, where it is drawn before the group (global z 1) and
+// under the green sprite that follows it.
+TEST_F(SpriteOrderTest, ASpriteAfterAGroupDoesNotJoinTheGroupsRun)
+{
+    StagedScene staged;
+    staged.scene->addChild(band(white, 0, 16));
+    GroupOfChildren* group = GroupOfChildren::create(1);
+    group->addChild(band(white, 16, 24));
+    group->addChild(band(white, 24, 32));
+    staged.scene->addChild(group);
+    staged.scene->addChild(blueBand(32, 64));
+    staged.scene->addChild(band(green, 40, 56));
+    // Later frames write the runs straight into the mapped vertex buffer.
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        render(staged.scene);
+        EXPECT_EQ(readPixel(8, kRow), kWhite) << "frame " << frame;
+        EXPECT_EQ(readPixel(20, kRow), kWhite) << "frame " << frame;
+        EXPECT_EQ(readPixel(28, kRow), kWhite) << "frame " << frame;
+        EXPECT_EQ(readPixel(36, kRow), kBlue) << "frame " << frame;
+        EXPECT_EQ(readPixel(48, kRow), kGreen) << "frame " << frame;
+        EXPECT_EQ(readPixel(60, kRow), kBlue) << "frame " << frame;
     }
 }
 
