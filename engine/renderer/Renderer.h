@@ -273,7 +273,7 @@ protected:
         GLuint textureID = 0;
         GLuint alphaTextureID = 0;
         GLProgramState* glProgramState = nullptr;
-        BlendFunc blend;
+        BlendFunc blend = {0, 0};
         // The stream position after its last quad, and how far the run may reach.
         size_t end = 0;
         size_t limit = 0;
