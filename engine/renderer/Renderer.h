@@ -193,6 +193,8 @@ protected:
         float left = 0, bottom = 0, right = 0, top = 0;
     };
     void prepareCulling(const Camera* camera);
+    // The rest of checkVisibility, out of line: culling prepared for the
+    // visiting camera, and the projection of what the planar test leaves.
     bool checkVisibilityCall(const float* m, float width, float height);
     // The test of the default camera's flat view for a box at z = 0: false
     // when it does not apply (no flat view, or the box leaves the plane),
