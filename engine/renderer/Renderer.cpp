@@ -491,25 +491,28 @@ void Renderer::moveToStream(TrianglesCommand* cmd)
     _streamUsed += 4;
 }
 
-__attribute__((always_inline)) inline V2F_C4B_T2F* Renderer::tailSlot(GLuint textureID, GLuint alphaTextureID,
-                                                                      GLProgramState* glProgramState, BlendFunc blend)
+__attribute__((always_inline)) inline Renderer::QuadSlot Renderer::quadRunSlot(GLuint textureID, GLuint alphaTextureID,
+                                                                               GLProgramState* glProgramState,
+                                                                               BlendFunc blend, bool flat)
 {
+    // The tail holds what askRunSlot found for the last quad, and anything
+    // that could change that (a command, a group, the stream) drops it.
     QuadTail& tail = _quadTail;
-    // The same checks as quadRunSlot's: the tail holds what they found then, and
-    // anything that could change it (a command, a group, the stream) drops it.
-    if (!tail.head || tail.end != _streamUsed || tail.end + 4 > tail.limit || tail.textureID != textureID ||
-        tail.alphaTextureID != alphaTextureID || tail.glProgramState != glProgramState || tail.blend != blend)
-        return nullptr;
-    V2F_C4B_T2F* slot = _streamMap + _streamUsed;
-    _streamUsed += 4;
-    tail.end = _streamUsed;
-    tail.head->extendStagedRun(4, 6);
-    prefetchStreamAhead(slot);
-    return slot;
+    if (flat && tail.head && tail.end == _streamUsed && tail.end + 4 <= tail.limit && tail.textureID == textureID &&
+        tail.alphaTextureID == alphaTextureID && tail.glProgramState == glProgramState && tail.blend == blend)
+    {
+        V2F_C4B_T2F* slot = _streamMap + _streamUsed;
+        _streamUsed += 4;
+        tail.end = _streamUsed;
+        tail.head->extendStagedRun(4, 6);
+        prefetchStreamAhead(slot);
+        return {slot, nullptr};
+    }
+    return askRunSlot(textureID, alphaTextureID, glProgramState, blend, flat);
 }
 
-Renderer::QuadSlot Renderer::quadRunSlot(GLuint textureID, GLuint alphaTextureID, GLProgramState* glProgramState,
-                                         BlendFunc blend, bool flat)
+Renderer::QuadSlot Renderer::askRunSlot(GLuint textureID, GLuint alphaTextureID, GLProgramState* glProgramState,
+                                        BlendFunc blend, bool flat)
 {
     if (!_topQueue)
         return {};
@@ -557,10 +560,7 @@ bool Renderer::appendQuadToRun(const V3F_C4B_T2F_Quad& quad, const Mat4& mv, GLu
     const Float4 y = {src[0].vertices.y, src[1].vertices.y, src[2].vertices.y, src[3].vertices.y};
     const Float4 z = {src[0].vertices.z, src[1].vertices.z, src[2].vertices.z, src[3].vertices.z};
     const WorldQuad w = toWorld(mv.m, x, y, z);
-    const bool flat = isFlat(w.z);
-    if (V2F_C4B_T2F* dst = flat ? tailSlot(textureID, alphaTextureID, glProgramState, blend) : nullptr)
-        return writeQuad(Renderer::QuadSlot{dst, nullptr}, w, src);
-    return writeQuad(quadRunSlot(textureID, alphaTextureID, glProgramState, blend, flat), w, src);
+    return writeQuad(quadRunSlot(textureID, alphaTextureID, glProgramState, blend, isFlat(w.z)), w, src);
 }
 
 bool Renderer::appendQuadToRun(const RectQuad& quad, const Mat4& mv, GLuint textureID, GLuint alphaTextureID,
@@ -570,10 +570,7 @@ bool Renderer::appendQuadToRun(const RectQuad& quad, const Mat4& mv, GLuint text
     const Float4 y = {quad.top, quad.bottom, quad.top, quad.bottom};
     const Float4 z = {0.0f, 0.0f, 0.0f, 0.0f};
     const WorldQuad w = toWorld(mv.m, x, y, z);
-    const bool flat = isFlat(w.z);
-    if (V2F_C4B_T2F* dst = flat ? tailSlot(textureID, alphaTextureID, glProgramState, blend) : nullptr)
-        return writeQuad(Renderer::QuadSlot{dst, nullptr}, w, quad);
-    return writeQuad(quadRunSlot(textureID, alphaTextureID, glProgramState, blend, flat), w, quad);
+    return writeQuad(quadRunSlot(textureID, alphaTextureID, glProgramState, blend, isFlat(w.z)), w, quad);
 }
 
 bool Renderer::isFlatStaged(const TrianglesCommand* cmd) const
@@ -1487,20 +1484,11 @@ bool Renderer::checkVisibilityCall(const float* m, float width, float height)
         prepareCulling(camera);
     if (!_cull.isDefault)
         return true;
-    bool inside = true;
-    if (planarVisibility(m, width, height, &inside))
-        return inside;
-
-    const float hSizeX = width / 2;
-    const float hSizeY = height / 2;
-    const float cx = hSizeX * m[0] + hSizeY * m[4] + m[12];
-    const float cy = hSizeX * m[1] + hSizeY * m[5] + m[13];
-    const float cz = hSizeX * m[2] + hSizeY * m[6] + m[14];
-    const float wshw = maxOf(std::fabs(hSizeX * m[0] + hSizeY * m[4]), std::fabs(hSizeX * m[0] - hSizeY * m[4]));
-    const float wshh = maxOf(std::fabs(hSizeX * m[1] + hSizeY * m[5]), std::fabs(hSizeX * m[1] - hSizeY * m[5]));
-    const Vec2 p = camera->projectGL(Vec3(cx, cy, cz));
-    return p.x >= _cull.left - wshw && p.x <= _cull.right + wshw && p.y >= _cull.bottom - wshh &&
-           p.y <= _cull.top + wshh;
+    const CullBox box = cullBox(m, width, height);
+    if (_cull.planar && box.cz == 0.0f)
+        return planarInside(box);
+    const Vec2 p = camera->projectGL(Vec3(box.cx, box.cy, box.cz));
+    return insideAt(p.x, p.y, box);
 }
 
 } // namespace tessera

@@ -150,9 +150,12 @@ public:
     // the default camera's flat view, is answered here without a call.
     bool checkVisibility(const Camera* visiting, const float* m, float width, float height)
     {
-        bool inside = true;
-        if (_cull.valid && _cull.camera == visiting && _cull.isDefault && planarVisibility(m, width, height, &inside))
-            return inside;
+        if (_cull.valid && _cull.camera == visiting && _cull.isDefault && _cull.planar)
+        {
+            const CullBox box = cullBox(m, width, height);
+            if (box.cz == 0.0f)
+                return planarInside(box);
+        }
         return checkVisibilityCall(m, width, height);
     }
     // Whether the camera is the running scene's default camera, the only one
@@ -196,30 +199,33 @@ protected:
     // The rest of checkVisibility, out of line: culling prepared for the
     // visiting camera, and the projection of what the planar test leaves.
     bool checkVisibilityCall(const float* m, float width, float height);
-    // The test of the default camera's flat view for a box at z = 0: false
-    // when it does not apply (no flat view, or the box leaves the plane),
-    // else the answer in *inside. Written once for both entries so that
-    // they agree to the bit.
-    bool planarVisibility(const float* m, float width, float height, bool* inside) const
+    // The box of the given size under the transform, in the world: its
+    // centre and its half extent. Both entries of checkVisibility test it,
+    // so that they agree to the bit.
+    struct CullBox
+    {
+        float cx, cy, cz, halfWidth, halfHeight;
+    };
+    static CullBox cullBox(const float* m, float width, float height)
     {
         const float hSizeX = width / 2;
         const float hSizeY = height / 2;
-        const float cz = hSizeX * m[2] + hSizeY * m[6] + m[14];
-        if (!_cull.planar || cz != 0.0f)
-            return false;
-        // The box's centre in the world, and its half extent there.
-        const float cx = hSizeX * m[0] + hSizeY * m[4] + m[12];
-        const float cy = hSizeX * m[1] + hSizeY * m[5] + m[13];
-        const float wshw =
-            maxOf(__builtin_fabsf(hSizeX * m[0] + hSizeY * m[4]), __builtin_fabsf(hSizeX * m[0] - hSizeY * m[4]));
-        const float wshh =
-            maxOf(__builtin_fabsf(hSizeX * m[1] + hSizeY * m[5]), __builtin_fabsf(hSizeX * m[1] - hSizeY * m[5]));
-        // An affine map to the window, no projection.
-        const float px = _cull.a[0] * cx + _cull.a[1] * cy + _cull.a[2];
-        const float py = _cull.a[3] * cx + _cull.a[4] * cy + _cull.a[5];
-        *inside =
-            px >= _cull.left - wshw && px <= _cull.right + wshw && py >= _cull.bottom - wshh && py <= _cull.top + wshh;
-        return true;
+        return {hSizeX * m[0] + hSizeY * m[4] + m[12], hSizeX * m[1] + hSizeY * m[5] + m[13],
+                hSizeX * m[2] + hSizeY * m[6] + m[14],
+                maxOf(__builtin_fabsf(hSizeX * m[0] + hSizeY * m[4]), __builtin_fabsf(hSizeX * m[0] - hSizeY * m[4])),
+                maxOf(__builtin_fabsf(hSizeX * m[1] + hSizeY * m[5]), __builtin_fabsf(hSizeX * m[1] - hSizeY * m[5]))};
+    }
+    // Whether the box's centre, at (x, y) in the window, lies in the visible rectangle grown by its half extent.
+    bool insideAt(float x, float y, const CullBox& box) const
+    {
+        return x >= _cull.left - box.halfWidth && x <= _cull.right + box.halfWidth &&
+               y >= _cull.bottom - box.halfHeight && y <= _cull.top + box.halfHeight;
+    }
+    // A box at z = 0 under a flat view: an affine map to the window, no projection.
+    bool planarInside(const CullBox& box) const
+    {
+        return insideAt(_cull.a[0] * box.cx + _cull.a[1] * box.cy + _cull.a[2],
+                        _cull.a[3] * box.cx + _cull.a[4] * box.cy + _cull.a[5], box);
     }
     // std::max's answer, NaN included, without its header.
     static float maxOf(float a, float b) { return a < b ? b : a; }
@@ -263,10 +269,13 @@ protected:
     // Room for four more vertices at the end of the run a quad of this
     // material may join (see appendQuadToRun), counted in the run; neither
     // when there is no such run. Flat quads (z = 0 at every corner) of a
-    // streamed run go to the stream buffer with two coordinates.
+    // streamed run go to the stream buffer with two coordinates. Inline for
+    // the tail (below); the rest asks the run (askRunSlot).
     QuadSlot quadRunSlot(GLuint textureID, GLuint alphaTextureID, GLProgramState* glProgramState, BlendFunc blend,
                          bool flat);
-    // The streamed run quadRunSlot last gave room in, while nothing else has
+    QuadSlot askRunSlot(GLuint textureID, GLuint alphaTextureID, GLProgramState* glProgramState, BlendFunc blend,
+                        bool flat);
+    // The streamed run askRunSlot last gave room in, while nothing else has
     // touched the queues or the stream buffer since: the next flat quad of
     // the same material joins it without asking the run again (head null: none).
     struct QuadTail
@@ -280,8 +289,6 @@ protected:
         size_t end = 0;
         size_t limit = 0;
     };
-    // Room for a flat quad of this material at the end of the tail; null when it has none.
-    V2F_C4B_T2F* tailSlot(GLuint textureID, GLuint alphaTextureID, GLProgramState* glProgramState, BlendFunc blend);
     bool ensureQuadIndices(int quads);
     // Uploads the queued quad runs' vertices, one after another, and points
     // the attributes at them; false when no room could be had.

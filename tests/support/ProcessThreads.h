@@ -7,35 +7,34 @@
 
 namespace tessera_test {
 
-// Threads of this process, or those of them with the given name. A joined
+// Threads of this process that keep(task directory name) accepts. A joined
 // thread can stay listed for a moment after the join returns (the kernel wakes
 // the joiner before it reaps the task): a check that a count came back waits.
-inline int threadsNamed(const std::string* name)
+template <typename Keep> int countThreads(Keep keep)
 {
     int count = 0;
     if (DIR* dir = opendir("/proc/self/task"))
     {
         while (dirent* entry = readdir(dir))
-        {
-            if (entry->d_name[0] == '.')
-                continue;
-            if (name)
-            {
-                std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-                std::string line;
-                std::getline(comm, line);
-                if (line != *name)
-                    continue;
-            }
-            ++count;
-        }
+            count += entry->d_name[0] != '.' && keep(entry->d_name) ? 1 : 0;
         closedir(dir);
     }
     return count;
 }
 
-inline int threadsNamed(const std::string& name) { return threadsNamed(&name); }
+inline int threadCount()
+{
+    return countThreads([](const char*) { return true; });
+}
 
-inline int threadCount() { return threadsNamed(nullptr); }
+inline int threadsNamed(const std::string& name)
+{
+    return countThreads([&name](const char* task) {
+        std::ifstream comm(std::string("/proc/self/task/") + task + "/comm");
+        std::string line;
+        std::getline(comm, line);
+        return line == name;
+    });
+}
 
 } // namespace tessera_test
