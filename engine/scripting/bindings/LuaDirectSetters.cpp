@@ -146,16 +146,26 @@ struct Setter
 // boxes look-up is a cache miss per object in a large scene. A light userdata
 // is kept out by its metatable, which all of them share (compared on every
 // call, so one given to them later keeps them out too), and a smaller full
-// userdata by the length check on the native side.
+// userdata by the length check on the native side. The metatable is the real
+// one (a "__metatable" field changes nothing), and the last one found learnt
+// is compared before the table is asked: a compiled loop over one class then
+// makes no hash look-up for it.
 const char kMakers[] = R"lua(
-local boxes, classes, light, checked = ...
+local boxes, classes, light, checked, getmetatable = ...
 local ffi = require("ffi")
-local select, type, getmetatable = select, type, getmetatable
+local select, type = select, type
 local one, two = ffi.typeof("int (*)(void *, double)"), ffi.typeof("int (*)(void *, double, double)")
+local last = false
 local function boxed(self, mt)
     local learnable = mt ~= nil and mt ~= getmetatable(light)
-    if learnable and classes[mt] then
-        return true
+    if learnable then
+        if mt == last then
+            return true
+        end
+        if classes[mt] then
+            last = mt
+            return true
+        end
     end
     if boxes[self] then
         if checked and learnable then
@@ -247,7 +257,19 @@ int install(lua_State* L)
     lua_setmetatable(L, -2);
     lua_pushlightuserdata(L, const_cast<char*>(&kLightKey));
     lua_pushboolean(L, s_lengthOffset != 0);
-    lua_call(L, 4, 2); // class one two
+    // The metatable itself, whatever "__metatable" field a script gave it.
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1))
+        lua_getfield(L, -1, "getmetatable");
+    else
+        lua_pushnil(L);
+    lua_remove(L, -2);
+    if (!lua_isfunction(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_getglobal(L, "getmetatable");
+    }
+    lua_call(L, 5, 2); // class one two
     for (const Setter& setter : setters)
     {
         lua_pushstring(L, setter.name);
