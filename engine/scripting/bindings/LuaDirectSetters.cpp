@@ -257,17 +257,26 @@ int install(lua_State* L)
     lua_setmetatable(L, -2);
     lua_pushlightuserdata(L, const_cast<char*>(&kLightKey));
     lua_pushboolean(L, s_lengthOffset != 0);
-    // The metatable itself, whatever "__metatable" field a script gave it.
-    lua_getglobal(L, "debug");
+    // The metatable itself, whatever "__metatable" field a script gave it;
+    // without the debug library, the usual one; without either, nothing is
+    // installed and the generated functions stay.
+    lua_pushliteral(L, "debug");
+    lua_rawget(L, LUA_GLOBALSINDEX);
     if (lua_istable(L, -1))
-        lua_getfield(L, -1, "getmetatable");
+    {
+        lua_pushliteral(L, "getmetatable");
+        lua_rawget(L, -2);
+    }
     else
         lua_pushnil(L);
     lua_remove(L, -2);
     if (!lua_isfunction(L, -1))
     {
         lua_pop(L, 1);
-        lua_getglobal(L, "getmetatable");
+        lua_pushliteral(L, "getmetatable");
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (!lua_isfunction(L, -1))
+            return 0;
     }
     lua_call(L, 5, 2); // class one two
     for (const Setter& setter : setters)
