@@ -15,6 +15,10 @@
 //   buffer per flush), then presents. Its frame is the baseline of the ratio;
 //   target <= 0.9 at every N, CPU side.
 // Prints ms per frame, ns per sprite, the Lua loop alone and the ratios.
+// Under llvmpipe each frame also pays the hand-off to the driver's rasteriser
+// threads, the same on every path and longer the longer they slept; with
+// LP_NUM_THREADS=0 in the environment it rasterises on this thread, and the
+// scissored figures are the CPU work alone.
 
 #include <algorithm>
 #include <chrono>
