@@ -1477,9 +1477,8 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
     return checkVisibility(Camera::getVisitingCamera(), transform.m, size.width, size.height);
 }
 
-bool Renderer::checkVisibilityCall(const float* m, float width, float height)
+bool Renderer::checkVisibilityCall(const Camera* camera, const float* m, float width, float height)
 {
-    const Camera* camera = Camera::getVisitingCamera();
     if (!_cull.valid || _cull.camera != camera)
         prepareCulling(camera);
     if (!_cull.isDefault)

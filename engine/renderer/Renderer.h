@@ -156,7 +156,7 @@ public:
             if (box.cz == 0.0f)
                 return planarInside(box);
         }
-        return checkVisibilityCall(m, width, height);
+        return checkVisibilityCall(visiting, m, width, height);
     }
     // Whether the camera is the running scene's default camera, the only one
     // whose visits are culled.
@@ -198,7 +198,7 @@ protected:
     void prepareCulling(const Camera* camera);
     // The rest of checkVisibility, out of line: culling prepared for the
     // visiting camera, and the projection of what the planar test leaves.
-    bool checkVisibilityCall(const float* m, float width, float height);
+    bool checkVisibilityCall(const Camera* camera, const float* m, float width, float height);
     // The box of the given size under the transform, in the world: its
     // centre and its half extent. Both entries of checkVisibility test it,
     // so that they agree to the bit.

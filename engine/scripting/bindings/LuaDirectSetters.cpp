@@ -151,7 +151,17 @@ struct Setter
 // is compared before the table is asked: a compiled loop over one class then
 // makes no hash look-up for it.
 const char kMakers[] = R"lua(
-local boxes, classes, light, checked, getmetatable = ...
+local boxes, classes, light, checked = ...
+-- The metatable itself, whatever "__metatable" field a script gave it;
+-- without the debug library the usual one; without either, nothing.
+local debuglib = rawget(_G, "debug")
+local getmetatable = type(debuglib) == "table" and rawget(debuglib, "getmetatable")
+if type(getmetatable) ~= "function" then
+    getmetatable = rawget(_G, "getmetatable")
+    if type(getmetatable) ~= "function" then
+        return
+    end
+end
 local ffi = require("ffi")
 local select, type = select, type
 local one, two = ffi.typeof("int (*)(void *, double)"), ffi.typeof("int (*)(void *, double, double)")
@@ -257,28 +267,9 @@ int install(lua_State* L)
     lua_setmetatable(L, -2);
     lua_pushlightuserdata(L, const_cast<char*>(&kLightKey));
     lua_pushboolean(L, s_lengthOffset != 0);
-    // The metatable itself, whatever "__metatable" field a script gave it;
-    // without the debug library, the usual one; without either, nothing is
-    // installed and the generated functions stay.
-    lua_pushliteral(L, "debug");
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    if (lua_istable(L, -1))
-    {
-        lua_pushliteral(L, "getmetatable");
-        lua_rawget(L, -2);
-    }
-    else
-        lua_pushnil(L);
-    lua_remove(L, -2);
-    if (!lua_isfunction(L, -1))
-    {
-        lua_pop(L, 1);
-        lua_pushliteral(L, "getmetatable");
-        lua_rawget(L, LUA_GLOBALSINDEX);
-        if (!lua_isfunction(L, -1))
-            return 0;
-    }
-    lua_call(L, 5, 2); // class one two
+    lua_call(L, 4, 2); // class one two
+    if (!lua_isfunction(L, 2))
+        return 0; // no metatable reader: the generated functions stay
     for (const Setter& setter : setters)
     {
         lua_pushstring(L, setter.name);
