@@ -267,10 +267,11 @@ void print(const char* label, int count, const Figures& figures, double bareMs)
 
 int main(int argc, char** argv)
 {
-    // "profile [rounds]": only plain sprites at 20,000 under a 1 x 1 scissor, many frames (20 rounds unless
-    // given), for a profiler.
+    // "profile [rounds] [batch]": only plain sprites (or batch node children) at 20,000 under a 1 x 1 scissor,
+    // many frames (20 rounds unless given), for a profiler.
     const bool profileOnly = argc > 1 && std::strcmp(argv[1], "profile") == 0;
     const int profileRounds = profileOnly && argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    const bool profileBatch = profileOnly && argc > 3 && std::strcmp(argv[3], "batch") == 0;
     // "quick [rounds] [count]": the bare loop, plain sprites and batch node children only, CPU side, interleaved (5
     // rounds of 20,000 unless given), for comparing builds.
     const bool quickOnly = argc > 1 && std::strcmp(argv[1], "quick") == 0;
@@ -344,7 +345,10 @@ int main(int argc, char** argv)
     if (profileOnly)
     {
         for (int round = 0; round < profileRounds; ++round)
-            print("sprites", 20000, runEngine(20000, true, plain), 1.0);
+            if (profileBatch)
+                print("SpriteBatchNode children", 20000, runEngine(20000, true, batched), 1.0);
+            else
+                print("sprites", 20000, runEngine(20000, true, plain), 1.0);
         return s_failed ? 1 : 0;
     }
     if (quickOnly)

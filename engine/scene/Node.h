@@ -399,6 +399,10 @@ protected:
         return m[2] == 0.0f && m[3] == 0.0f && m[6] == 0.0f && m[7] == 0.0f && m[8] == 0.0f && m[9] == 0.0f &&
                m[11] == 0.0f && m[15] == 1.0f;
     }
+    // The terms getNodeToParentTransform would give, from the flags, the
+    // position and _flat alone, when the matrix is their flat build (see
+    // isFlatLeafPlaceable); false when only the matrix will do.
+    bool flatNodeToParent(PlanarTerms& terms) const;
     // getNodeToParentTransform's build for a node without 3D rotation, and
     // its translation alone (for a move).
     void buildPlanarTransform() const;

@@ -219,6 +219,15 @@ __attribute__((always_inline)) inline bool Node::isFlatLeafPlaceable(bool parent
     return _flatLocal && parentPlanar && !_transformDirty && !_usingNormalizedPosition && hasNodeTransform(this);
 }
 
+bool Node::flatNodeToParent(PlanarTerms& terms) const
+{
+    if (!isFlatLeafPlaceable(true))
+        return false;
+    terms = {_flat.a,   _flat.b, _flat.c, _flat.d, _scaleZ, _position.x + _flat.shiftX, _position.y + _flat.shiftY,
+             _positionZ};
+    return true;
+}
+
 __attribute__((always_inline)) inline uint32_t Node::placeFlatLeaf(const Mat4& parentTransform, uint32_t parentFlags)
 {
     const uint32_t flags = parentFlags | (_transformUpdated ? VISIT_TRANSFORM_DIRTY : 0u) |

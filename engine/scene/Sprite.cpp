@@ -1015,32 +1015,40 @@ void Sprite::updateTransform()
         else
         {
             _shouldBeHidden = false;
-            // Kept for children only: a childless sprite of the batch reads its
-            // own matrix (two cache lines fewer per moved sprite).
-            const float* m = nullptr;
-            if (parentSprite)
+            // _transformToBatch is kept for children only. A moved childless
+            // sprite with a flat matrix reads its terms from the lines the move
+            // wrote, as the visit of a plain sprite does (its matrix's
+            // translation is placed when someone asks for it); other childless
+            // ones read their own matrix.
+            PlanarTerms t;
+            if (parentSprite || !_children.empty() || !flatNodeToParent(t))
             {
-                _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
-                m = _transformToBatch.m;
-            }
-            else if (!_children.empty())
-            {
-                _transformToBatch = getNodeToParentTransform();
-                m = _transformToBatch.m;
-            }
-            else
-            {
-                m = getNodeToParentTransform().m;
+                const float* m = nullptr;
+                if (parentSprite)
+                {
+                    _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
+                    m = _transformToBatch.m;
+                }
+                else if (!_children.empty())
+                {
+                    _transformToBatch = getNodeToParentTransform();
+                    m = _transformToBatch.m;
+                }
+                else
+                {
+                    m = getNodeToParentTransform().m;
+                }
+                t = {m[0], m[1], m[4], m[5], m[10], m[12], m[13], m[14]};
             }
             const float x1 = _offsetPosition.x;
             const float y1 = _offsetPosition.y;
             const float x2 = x1 + _rect.size.width;
             const float y2 = y1 + _rect.size.height;
             const float z = _positionZ;
-            _quad.bl.vertices = Vec3(x1 * m[0] + y1 * m[4] + m[12], x1 * m[1] + y1 * m[5] + m[13], z);
-            _quad.br.vertices = Vec3(x2 * m[0] + y1 * m[4] + m[12], x2 * m[1] + y1 * m[5] + m[13], z);
-            _quad.tl.vertices = Vec3(x1 * m[0] + y2 * m[4] + m[12], x1 * m[1] + y2 * m[5] + m[13], z);
-            _quad.tr.vertices = Vec3(x2 * m[0] + y2 * m[4] + m[12], x2 * m[1] + y2 * m[5] + m[13], z);
+            _quad.bl.vertices = Vec3(x1 * t.m0 + y1 * t.m4 + t.m12, x1 * t.m1 + y1 * t.m5 + t.m13, z);
+            _quad.br.vertices = Vec3(x2 * t.m0 + y1 * t.m4 + t.m12, x2 * t.m1 + y1 * t.m5 + t.m13, z);
+            _quad.tl.vertices = Vec3(x1 * t.m0 + y2 * t.m4 + t.m12, x1 * t.m1 + y2 * t.m5 + t.m13, z);
+            _quad.tr.vertices = Vec3(x2 * t.m0 + y2 * t.m4 + t.m12, x2 * t.m1 + y2 * t.m5 + t.m13, z);
             // Texture coordinates change only with the rectangle, the flips or
             // the atlas, not with every move.
             if (_texCoordsDirty)

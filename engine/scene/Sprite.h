@@ -125,6 +125,18 @@ public:
     void sortAllChildren() override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     void updateTransform() override;
+    // Starts loading the lines updateTransform reads and writes for a sprite
+    // of a batch: a batch node's loop asks it a few sprites ahead.
+    void prefetchBatchUpdate() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&_children);
+        __builtin_prefetch(&_parent);
+        __builtin_prefetch(&_renderMode);
+        __builtin_prefetch(&_textureAtlas);
+        __builtin_prefetch(&_quad, 1);
+        __builtin_prefetch(&_offsetPosition, 1);
+    }
     void setOpacityModifyRGB(bool modify) override;
     void setGLProgramState(GLProgramState* glProgramState) override;
     bool isOpacityModifyRGB() const override { return _opacityModifyRGB; }
@@ -223,9 +235,11 @@ protected:
     // Read by a draw only when _rectQuad cannot stand for it. Whatever writes
     // it calls quadChanged() afterwards.
     V3F_C4B_T2F_Quad _quad;
-    // Geometry, read when the quad is rebuilt.
+    // Geometry, read when the quad is rebuilt, and the batch node, which a
+    // sprite of a batch asks whether it is its parent.
     Vec2 _offsetPosition;
     Rect _rect;
+    SpriteBatchNode* _batchNode = nullptr;
     bool _rectRotated = false;
     DrawNode* _debugDrawNode = nullptr;
     TrianglesCommand _trianglesCommand;
@@ -237,7 +251,6 @@ protected:
     Vec2 _unflippedOffsetPositionFromCenter;
 
     // Batch mode.
-    SpriteBatchNode* _batchNode = nullptr;
     Mat4 _transformToBatch;
 
     // Rare.

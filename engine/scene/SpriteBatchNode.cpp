@@ -488,8 +488,14 @@ void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t f
 {
     if (!_textureAtlas || _textureAtlas->getTotalQuads() == 0 || !renderer)
         return;
-    for (Node* child : _children)
-        child->updateTransform();
+    // A batch's children are sprites (addChild takes no other). The size is
+    // read again each turn: an override of updateTransform may edit the list.
+    for (ssize_t i = 0; i < _children.size(); ++i)
+    {
+        if (i + 4 < _children.size())
+            static_cast<const Sprite*>(_children.at(i + 4))->prefetchBatchUpdate();
+        _children.at(i)->updateTransform();
+    }
     _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas, transform, flags);
     renderer->addCommand(&_batchCommand);
 }

@@ -1,6 +1,10 @@
 // Batch nodes: atlas order under z changes and reordering, atlas growth and
 // its limit, removal, refused children, and a batch with nothing to draw.
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "SpriteTestSupport.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
@@ -357,4 +361,62 @@ TEST_F(BatchTest, ASpriteAddedTwiceKeepsOneQuad)
     parent->removeFromParent();
     EXPECT_EQ(atlasOrder(batch), std::vector<int>{});
     render(staged.scene);
+}
+
+TEST_F(BatchTest, AMovedSpriteOfTheBatchIsPlacedWhereItsMatrixPutsIt)
+{
+    // The quad of a moved sprite is worked out without building its matrix
+    // when the matrix is flat; the matrix asked afterwards must agree with it.
+    struct Case
+    {
+        const char* name;
+        std::function<void(Sprite*)> setUp;
+    };
+    const Mat4 turned = [] {
+        Mat4 m;
+        Mat4::createRotationZ(0.3f, &m);
+        return m;
+    }();
+    const std::vector<Case> cases = {
+        {"plain", [](Sprite*) {}},
+        {"rotated and scaled",
+         [](Sprite* s) {
+             s->setRotation(30);
+             s->setScale(2.0f, 0.5f);
+         }},
+        {"anchored at a corner", [](Sprite* s) { s->setAnchorPoint(Vec2(0, 0)); }},
+        {"skewed", [](Sprite* s) { s->setSkewX(20); }},
+        {"anchor ignored", [](Sprite* s) { s->setIgnoreAnchorPointForPosition(true); }},
+        {"additional transform", [&](Sprite* s) { s->setAdditionalTransform(turned); }},
+        {"3D rotation", [](Sprite* s) { s->setRotation3D(Vec3(20, 0, 10)); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StagedScene staged;
+        SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+        staged.scene->addChild(batch);
+        Sprite* sprite = Sprite::createWithTexture(texture);
+        c.setUp(sprite);
+        batch->addChild(sprite);
+        for (const Vec2& at : {Vec2(10, 10), Vec2(25, 12), Vec2(-3.5f, 40.25f)})
+        {
+            sprite->setPosition(at);
+            render(staged.scene);
+            const V3F_C4B_T2F_Quad& quad = batch->getTextureAtlas()->getQuads()[sprite->getAtlasIndex()];
+            const Mat4& m = sprite->getNodeToParentTransform();
+            const auto place = [&](float x, float y) {
+                return Vec2(x * m.m[0] + y * m.m[4] + m.m[12], x * m.m[1] + y * m.m[5] + m.m[13]);
+            };
+            const std::pair<Vec3, Vec2> corners[] = {{quad.bl.vertices, place(0, 0)},
+                                                     {quad.br.vertices, place(4, 0)},
+                                                     {quad.tl.vertices, place(0, 4)},
+                                                     {quad.tr.vertices, place(4, 4)}};
+            for (const auto& [vertex, expected] : corners)
+            {
+                EXPECT_NEAR(vertex.x, expected.x, 1e-4f);
+                EXPECT_NEAR(vertex.y, expected.y, 1e-4f);
+            }
+        }
+    }
 }
