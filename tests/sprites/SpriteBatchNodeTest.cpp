@@ -1,5 +1,6 @@
 // Batch nodes: atlas order under z changes and reordering, atlas growth and
-// its limit, removal, refused children, and a batch with nothing to draw.
+// its limit, removal, refused children, a batch with nothing to draw, and
+// moved sprites placed where their matrices put them.
 
 #include <functional>
 #include <utility>
