@@ -373,6 +373,11 @@ protected:
     struct PlanarTerms
     {
         float m0, m1, m4, m5, m10, m12, m13, m14;
+        static PlanarTerms of(const Mat4& matrix)
+        {
+            const float* m = matrix.m;
+            return {m[0], m[1], m[4], m[5], m[10], m[12], m[13], m[14]};
+        }
     };
     // The model-view matrix as the planar parent's matrix times that of the node.
     void setPlanarModelView(const Mat4& parentTransform, const PlanarTerms& local);
@@ -388,6 +393,9 @@ protected:
     // parent's is planar too (isFlatLeafPlaceable): the same flags and matrix,
     // from the lines the visit reads anyway.
     bool isFlatLeafPlaceable(bool parentPlanar) const;
+    // The terms of _transform as getNodeToParentTransform would place them
+    // when isFlatLeafPlaceable holds.
+    PlanarTerms flatTerms() const;
     uint32_t placeFlatLeaf(const Mat4& parentTransform, uint32_t parentFlags);
     // The visit of a node that has children or is seen by a hierarchy pass.
     void visitChangedOrParent(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);

@@ -102,8 +102,7 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
         // The parent's matrix is read anyway, and is in cache for all its children.
         if (&local == &_transform && _transformPlanar && isPlanar(parentTransform))
         {
-            const float* b = local.m;
-            setPlanarModelView(parentTransform, {b[0], b[1], b[4], b[5], b[10], b[12], b[13], b[14]});
+            setPlanarModelView(parentTransform, PlanarTerms::of(local));
         }
         else
         {
@@ -219,12 +218,17 @@ __attribute__((always_inline)) inline bool Node::isFlatLeafPlaceable(bool parent
     return _flatLocal && parentPlanar && !_transformDirty && !_usingNormalizedPosition && hasNodeTransform(this);
 }
 
+__attribute__((always_inline)) inline Node::PlanarTerms Node::flatTerms() const
+{
+    return {_flat.a,   _flat.b, _flat.c, _flat.d, _scaleZ, _position.x + _flat.shiftX, _position.y + _flat.shiftY,
+            _positionZ};
+}
+
 bool Node::flatNodeToParent(PlanarTerms& terms) const
 {
     if (!isFlatLeafPlaceable(true))
         return false;
-    terms = {_flat.a,   _flat.b, _flat.c, _flat.d, _scaleZ, _position.x + _flat.shiftX, _position.y + _flat.shiftY,
-             _positionZ};
+    terms = flatTerms();
     return true;
 }
 
@@ -232,10 +236,8 @@ __attribute__((always_inline)) inline uint32_t Node::placeFlatLeaf(const Mat4& p
 {
     const uint32_t flags = parentFlags | (_transformUpdated ? VISIT_TRANSFORM_DIRTY : 0u) |
                            (_contentSizeDirty ? VISIT_CONTENT_SIZE_DIRTY : 0u);
-    // The terms of _transform as getNodeToParentTransform would place them; a
-    // moved node's own translation is placed when someone asks for it.
-    setPlanarModelView(parentTransform, {_flat.a, _flat.b, _flat.c, _flat.d, _scaleZ, _position.x + _flat.shiftX,
-                                         _position.y + _flat.shiftY, _positionZ});
+    // A moved node's own translation is placed when someone asks for it.
+    setPlanarModelView(parentTransform, flatTerms());
     if (_transformUpdated || _contentSizeDirty)
         _director->setDirtyDraw();
     _transformUpdated = false;

@@ -1021,24 +1021,19 @@ void Sprite::updateTransform()
             // translation is placed when someone asks for it); other childless
             // ones read their own matrix.
             PlanarTerms t;
-            if (parentSprite || !_children.empty() || !flatNodeToParent(t))
+            if (parentSprite)
             {
-                const float* m = nullptr;
-                if (parentSprite)
-                {
-                    _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
-                    m = _transformToBatch.m;
-                }
-                else if (!_children.empty())
-                {
-                    _transformToBatch = getNodeToParentTransform();
-                    m = _transformToBatch.m;
-                }
-                else
-                {
-                    m = getNodeToParentTransform().m;
-                }
-                t = {m[0], m[1], m[4], m[5], m[10], m[12], m[13], m[14]};
+                _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
+                t = PlanarTerms::of(_transformToBatch);
+            }
+            else if (!_children.empty())
+            {
+                _transformToBatch = getNodeToParentTransform();
+                t = PlanarTerms::of(_transformToBatch);
+            }
+            else if (!flatNodeToParent(t))
+            {
+                t = PlanarTerms::of(getNodeToParentTransform());
             }
             const float x1 = _offsetPosition.x;
             const float y1 = _offsetPosition.y;
