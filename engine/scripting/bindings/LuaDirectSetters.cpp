@@ -147,9 +147,9 @@ struct Setter
 // is kept out by its metatable, which all of them share (compared on every
 // call, so one given to them later keeps them out too), and a smaller full
 // userdata by the length check on the native side. The metatable is the real
-// one (a "__metatable" field changes nothing), and the last one found learnt
-// is compared before the table is asked: a compiled loop over one class then
-// makes no hash look-up for it.
+// one (a "__metatable" field changes nothing), and the last class metatable
+// found is compared before the classes table is asked: a compiled loop over
+// one class then makes no hash look-up for it.
 const char kMakers[] = R"lua(
 local boxes, classes, light, checked = ...
 -- The metatable itself, whatever "__metatable" field a script gave it;
