@@ -243,6 +243,33 @@ TEST_F(AtlasTest, MissingImageKeepsThePageWithoutTexture)
     spAtlas_dispose(atlas);
 }
 
+TEST_F(AtlasTest, FarEdgesNearTheIntLimitDoNotWrap)
+{
+    // A corner at the largest int a line reads, plus a size: the far edge lies beyond it, not below zero.
+    testing::internal::CaptureStdout();
+    const std::string corner =
+        "  xy: 2147483647, 2147483647\n  size: 96, 64\n  orig: 96, 64\n  offset: 0, 0\n  index: -1\n";
+    spAtlas* atlas = read("absent.png\nsize: 128,64\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\nflat\n"
+                          "  rotate: false\n" +
+                          corner + "turned\n  rotate: true\n" + corner);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(atlas, nullptr);
+    const double edge = 2147483647.0;
+    const struct
+    {
+        const char* name;
+        double across, down; // what the far edges add to the corner
+    } cases[] = {{"flat", 96, 64}, {"turned", 64, 96}};
+    for (const auto& c : cases)
+    {
+        const spAtlasRegion* r = spAtlas_findRegion(atlas, c.name);
+        ASSERT_NE(r, nullptr) << c.name;
+        EXPECT_FLOAT_EQ(r->u2, static_cast<float>((edge + c.across) / 128)) << c.name;
+        EXPECT_FLOAT_EQ(r->v2, static_cast<float>((edge + c.down) / 64)) << c.name;
+    }
+    spAtlas_dispose(atlas);
+}
+
 TEST_F(AtlasTest, MalformedTextFailsAndReleasesItsTextures)
 {
     writePng("page.png", 64, 64);

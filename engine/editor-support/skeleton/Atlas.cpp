@@ -367,18 +367,22 @@ spAtlas* spAtlas_create(const char* data, int length, const char* directory, voi
 
         // A page of no size (its image failed and it had no size line) gives no texture rectangle.
         const float pageWidth = static_cast<float>(page->width), pageHeight = static_cast<float>(page->height);
-        const auto across = [](int pixels, float size) { return size > 0 ? static_cast<float>(pixels) / size : 0.0f; };
-        region->u = across(region->x, pageWidth);
-        region->v = across(region->y, pageHeight);
+        // Edges summed wide: a corner and a size near the int limits would overflow.
+        const auto across = [](long long pixels, float size) {
+            return size > 0 ? static_cast<float>(pixels) / size : 0.0f;
+        };
+        const long long x = region->x, y = region->y;
+        region->u = across(x, pageWidth);
+        region->v = across(y, pageHeight);
         if (region->rotate)
         {
-            region->u2 = across(region->x + region->height, pageWidth);
-            region->v2 = across(region->y + region->width, pageHeight);
+            region->u2 = across(x + region->height, pageWidth);
+            region->v2 = across(y + region->width, pageHeight);
         }
         else
         {
-            region->u2 = across(region->x + region->width, pageWidth);
-            region->v2 = across(region->y + region->height, pageHeight);
+            region->u2 = across(x + region->width, pageWidth);
+            region->v2 = across(y + region->height, pageHeight);
         }
 
         int count = reader.readTuple(tuple);
