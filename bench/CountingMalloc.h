@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cstddef>
 
+#include "core/Sanitizers.h"
+
 inline std::atomic<long> s_allocations{0};
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(TS_ADDRESS_SANITIZER)
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);

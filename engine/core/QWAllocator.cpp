@@ -21,8 +21,9 @@
 
 #include "core/Log.h"
 #include "core/QWAllocatorArenas.h"
+#include "core/Sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TS_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -42,7 +43,7 @@ namespace {
 // lets it report use after ccFree inside the arenas too.
 inline void poison(void* ptr, size_t size)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TS_ADDRESS_SANITIZER)
     ASAN_POISON_MEMORY_REGION(ptr, size);
 #else
     (void)ptr;
@@ -52,7 +53,7 @@ inline void poison(void* ptr, size_t size)
 
 inline void unpoison(void* ptr, size_t size)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TS_ADDRESS_SANITIZER)
     ASAN_UNPOISON_MEMORY_REGION(ptr, size);
 #else
     (void)ptr;
@@ -70,7 +71,7 @@ char* carve(size_t bytes, const char* arena)
         log("QWAllocator: cannot reserve %zu bytes for the %s arena", bytes, arena);
         return nullptr;
     }
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TS_ADDRESS_SANITIZER)
     // Blocks in the arenas hold pointers to system-heap blocks; the leak checker
     // must look there as it looks at the heap.
     __lsan_register_root_region(block, bytes);
@@ -82,7 +83,7 @@ void uncarve(char* base, size_t bytes)
 {
     if (!base)
         return;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TS_ADDRESS_SANITIZER)
     __lsan_unregister_root_region(base, bytes);
 #endif
     munmap(base, bytes);
@@ -162,7 +163,7 @@ bool SmallAllocator::init(bool threadCache)
         sc.shift = uint32_t(c);
         sc.region = region;
         // Every class starts as one chain in address order; the zero pages hold it.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TS_ADDRESS_SANITIZER)
         for (uint32_t i = 0; i < sc.count; ++i)
             poison(region + (size_t(i) << c) + sizeof(uint64_t), (size_t(1) << c) - sizeof(uint64_t));
 #endif

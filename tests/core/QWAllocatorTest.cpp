@@ -12,6 +12,7 @@
 
 #include "core/QWAllocator.h"
 #include "core/QWAllocatorArenas.h"
+#include "core/Sanitizers.h"
 
 using namespace tessera::allocator;
 
@@ -831,7 +832,7 @@ TEST(QWAllocator, BuddyThreadCacheServesItsOrderAndGoesBackWhenTheArenaRunsOut)
     EXPECT_EQ(after.fixedBytes, before.fixedBytes);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TS_ADDRESS_SANITIZER)
 TEST(QWAllocatorDeathTest, UseAfterFreeInsideTheArenasIsReported)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
