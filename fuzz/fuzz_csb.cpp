@@ -5,14 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "FuzzSupport.h"
+#include "FuzzView.h"
 #include "core/AutoreleasePool.h"
 #include "core/Data.h"
 #include "core/Director.h"
 #include "editor-support/studio/CSLoader.h"
-#include "platform/GLView.h"
-#include "platform/linux/AppPaths.h"
-#include "platform/linux/GLViewImpl.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
 #include "scene/SpriteFrameCache.h"
@@ -25,17 +22,7 @@ bool s_haveView = false;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    platform::setBundlePath(fuzz_support::scratchFolder());
-    platform::setWritablePath(fuzz_support::scratchFolder());
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-    GLView::setGLContextAttrs(attrs);
-    if (GLViewImpl* view = GLViewImpl::createWithRect("fuzz_csb", Rect(0, 0, 64, 64)))
-    {
-        view->retain();
-        Director::getInstance()->setOpenGLView(view);
-        s_haveView = true;
-    }
+    s_haveView = fuzz_support::openView("fuzz_csb");
     return 0;
 }
 

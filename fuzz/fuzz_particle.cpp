@@ -5,15 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzSupport.h"
+#include "FuzzView.h"
 #include "core/AutoreleasePool.h"
 #include "core/Director.h"
 #include "effects/ParticleBatchNode.h"
 #include "effects/ParticleSystemQuad.h"
 #include "platform/FileUtils.h"
-#include "platform/GLView.h"
-#include "platform/linux/AppPaths.h"
-#include "platform/linux/GLViewImpl.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
 
@@ -35,17 +32,7 @@ int steer(const uint8_t* data, size_t size, size_t back, int range)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    platform::setBundlePath(fuzz_support::scratchFolder());
-    platform::setWritablePath(fuzz_support::scratchFolder());
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-    GLView::setGLContextAttrs(attrs);
-    if (GLViewImpl* view = GLViewImpl::createWithRect("fuzz_particle", Rect(0, 0, 64, 64)))
-    {
-        view->retain();
-        Director::getInstance()->setOpenGLView(view);
-        s_haveView = true;
-    }
+    s_haveView = fuzz_support::openView("fuzz_particle");
     return 0;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "FuzzSupport.h"
+#include "FuzzView.h"
 #include "core/AutoreleasePool.h"
 #include "core/Director.h"
 #include "effects/FastTMXLayer.h"
@@ -15,10 +15,7 @@
 #include "effects/TMXLayer.h"
 #include "effects/TMXTiledMap.h"
 #include "effects/TMXXMLParser.h"
-#include "platform/GLView.h"
 #include "platform/Image.h"
-#include "platform/linux/AppPaths.h"
-#include "platform/linux/GLViewImpl.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
 
@@ -72,17 +69,7 @@ template <typename Layer> void exercise(Layer* layer, const uint8_t* data, size_
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     s_folder = fuzz_support::scratchFolder();
-    platform::setBundlePath(s_folder);
-    platform::setWritablePath(s_folder);
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-    GLView::setGLContextAttrs(attrs);
-    if (GLViewImpl* view = GLViewImpl::createWithRect("fuzz_tmx", Rect(0, 0, 64, 64)))
-    {
-        view->retain();
-        Director::getInstance()->setOpenGLView(view);
-        s_haveView = true;
-    }
+    s_haveView = fuzz_support::openView("fuzz_tmx");
     // The tileset image the seeds name: 16 x 16, four tiles.
     std::vector<unsigned char> pixels(16 * 16 * 4, 255);
     auto* image = new Image();

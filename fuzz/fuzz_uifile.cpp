@@ -5,28 +5,22 @@
 #include <cstdint>
 #include <string>
 
-#include <sanitizer/lsan_interface.h>
-
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "FuzzSupport.h"
+#include "FuzzView.h"
 #include "core/AutoreleasePool.h"
 #include "core/Director.h"
 #include "core/Scheduler.h"
 #include "editor-support/studio/GUIReader.h"
 #include "editor-support/studio/scene/ActionManagerEx.h"
-#include "platform/GLView.h"
-#include "platform/linux/AppPaths.h"
-#include "platform/linux/GLViewImpl.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
 #include "scene/FontAtlasCache.h"
 #include "scene/FontFNT.h"
 #include "scene/SpriteFrameCache.h"
 #include "ui/Layout.h"
-#include "ui/Text.h"
 
 using namespace tessera;
 
@@ -67,22 +61,7 @@ void draw(ui::Widget* root)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // What the view, the director and the font libraries keep for the whole run is no finding.
-    __lsan::ScopedDisabler keptForTheRun;
-    platform::setBundlePath(fuzz_support::scratchFolder());
-    platform::setWritablePath(fuzz_support::scratchFolder());
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    GLContextAttrs attrs = {8, 8, 8, 8, 24, 8, 0};
-    GLView::setGLContextAttrs(attrs);
-    if (GLViewImpl* view = GLViewImpl::createWithRect("fuzz_uifile", Rect(0, 0, 64, 64)))
-    {
-        view->retain();
-        Director::getInstance()->setOpenGLView(view);
-        s_haveView = true;
-        // A system-font text once: the font library keeps its first lookups for good.
-        draw(ui::Text::create("Aa", "Arial", 12));
-        PoolManager::getInstance()->getCurrentPool()->clear();
-    }
+    s_haveView = fuzz_support::openView("fuzz_uifile");
     studio::GUIReader::getInstance()->registerTypeAndCallBack(
         "ProbeWidget", &FuzzWidget::createInstance, &s_customReader, parseselector(FuzzCustomReader::setCustomProps));
     return 0;
