@@ -24,7 +24,7 @@ local bareNames = {["cc.EventListenerAssetsManagerEx.create"] = "create"}
 
 -- Hand-written functions patched into the classes have wordings of their own
 -- (checked by the manual_*_test.lua scripts): here they only take the odd
--- arguments of part 3.
+-- arguments of step 3 below.
 local manual = host.manual()
 -- The extension patch's functions (control events, view delegates, the table's
 -- create), checked by callbacks/extension_views_test.lua.
