@@ -306,6 +306,13 @@ TEST(SkeletonJsonReader, EveryFailureHasItsMessage)
         {{{"skins", R"({"default": {"s1": {"m": {"type": "mesh", "uvs": [0, 0, 1, 1], "triangles": [],
                                                  "vertices": [1, 0, 0, 0, 1]}}}})"}},
          "Invalid mesh: m"},
+        // A bone count or bone index beyond any float: refused, not converted.
+        {{{"skins", R"({"default": {"s1": {"m": {"type": "mesh", "uvs": [0, 0], "triangles": [],
+                                                 "vertices": [1e39, 0, 0, 0, 1]}}}})"}},
+         "Invalid mesh: m"},
+        {{{"skins", R"({"default": {"s1": {"m": {"type": "mesh", "uvs": [0, 0], "triangles": [],
+                                                 "vertices": [1, -1e39, 0, 0, 1]}}}})"}},
+         "Invalid mesh: m"},
         {{{"skins", R"({"default": {"s1": {"p": {"type": "path", "vertexCount": 6,
                                                  "vertices": [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}}})"}},
          "Missing skeleton member: lengths"},
