@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "SkeletonBuilder.h"
 
 namespace {
@@ -244,6 +246,66 @@ TEST(SkeletonTimelines, TargetsOutsideTheSkeletonOrNoFramesDoNothing)
         EXPECT_EQ(firedCount, 0) << c.what;
         spTimeline_dispose(c.timeline);
     }
+}
+
+TEST(SkeletonTimelines, ANanTimeTakesTheLastFrame)
+{
+    // A time or frame time that is NaN (a malformed file's) compares false both ways: with one frame,
+    // the frame search had no interval to end in and never returned. alarm() fails a hang fast.
+    SkeletonBuilder builder;
+    spBoneData* root = builder.bone("root");
+    spBoneData* arm = builder.bone("arm", root, 0, 0, 10, 10);
+    builder.ik("ik", 0, {arm}, root);
+    builder.slot("slot", arm);
+    builder.event("e");
+    BuiltSkeleton skeleton(builder);
+    const float nan = std::nanf("");
+
+    spRotateTimeline* rotate = spRotateTimeline_create(1);
+    rotate->boneIndex = 1;
+    spTranslateTimeline* translate = spTranslateTimeline_create(1);
+    translate->boneIndex = 1;
+    spColorTimeline* color = spColorTimeline_create(1);
+    spIkConstraintTimeline* ik = spIkConstraintTimeline_create(1);
+    spRotateTimeline* nanFrame = spRotateTimeline_create(1);
+    nanFrame->boneIndex = 1;
+    spEventTimeline* events = spEventTimeline_create(1);
+    spEventTimeline_setFrame(events, 0, spEvent_create(builder.events.back(), 0.5f));
+    struct Case
+    {
+        const char* what;
+        spTimeline* timeline;
+        float lastTime, time;
+    };
+    const Case cases[] = {
+        {"rotate", &rotate->super.super, -1, nan},
+        {"translate", &translate->super.super, -1, nan},
+        {"color", &color->super.super, -1, nan},
+        {"ik", &ik->super.super, -1, nan},
+        {"NaN frame time", &nanFrame->super.super, -1, 0.5f},
+        {"events", &events->super, nan, 1},
+    };
+    spRotateTimeline_setFrame(rotate, 0, 0, 30);
+    spTranslateTimeline_setFrame(translate, 0, 0, 3, 4);
+    spColorTimeline_setFrame(color, 0, 0, 0.5f, 0.25f, 1, 1);
+    spIkConstraintTimeline_setFrame(ik, 0, 0, 0.5f, -1);
+    spRotateTimeline_setFrame(nanFrame, 0, nan, 60);
+    spEvent* fired[4];
+    int firedCount = 0;
+    for (const Case& c : cases)
+    {
+        alarm(10);
+        spTimeline_apply(c.timeline, skeleton.skeleton, c.lastTime, c.time, fired, &firedCount, 1, SP_MIX_POSE_SETUP,
+                         SP_MIX_DIRECTION_IN);
+        alarm(0);
+    }
+    EXPECT_FLOAT_EQ(skeleton->bones[1]->rotation, 70); // the NaN-timed frame's, the last applied
+    EXPECT_FLOAT_EQ(skeleton->bones[1]->x, 3);
+    EXPECT_FLOAT_EQ(skeleton->slots[0]->color.g, 0.25f);
+    EXPECT_FLOAT_EQ(skeleton->ikConstraints[0]->mix, 0.5f);
+    EXPECT_EQ(firedCount, 0); // no window to fire in
+    for (const Case& c : cases)
+        spTimeline_dispose(c.timeline);
 }
 
 TEST(SkeletonTimelines, PropertyIdsPerKind)

@@ -229,7 +229,7 @@ void keyValues(const spBaseTimeline* self, int entries, float time, float* key)
 {
     const float* frames = self->frames;
     const int count = self->framesCount;
-    if (time >= frames[count - entries])
+    if (!(time < frames[count - entries]))
     {
         for (int i = 1; i < entries; ++i)
             key[i - 1] = frames[count - entries + i];
@@ -276,7 +276,7 @@ void applyRotate(const spTimeline* timeline, spSkeleton* skeleton, float, float 
     }
     float key;
     const int count = self->framesCount;
-    if (time >= frames[count - SP_ROTATE_ENTRIES])
+    if (!(time < frames[count - SP_ROTATE_ENTRIES]))
     {
         key = frames[count - 1];
     }
@@ -515,7 +515,7 @@ void applyIk(const spTimeline* timeline, spSkeleton* skeleton, float, float time
     float mix;
     int bendDirection;
     const int count = self->framesCount;
-    if (time >= frames[count - SP_IKCONSTRAINT_ENTRIES])
+    if (!(time < frames[count - SP_IKCONSTRAINT_ENTRIES]))
     {
         mix = frames[count - 2];
         bendDirection = static_cast<int>(frames[count - 1]);

@@ -15,7 +15,7 @@ namespace {
 // Index of the frame in force at time (at or after the first frame's time).
 int frameBefore(const float* frames, int framesCount, float time)
 {
-    if (time >= frames[framesCount - 1])
+    if (!(time < frames[framesCount - 1]))
         return framesCount - 1;
     return _spCurveTimeline_binarySearch1(frames, framesCount, time) - 1;
 }
@@ -218,7 +218,7 @@ void applyEvent(const spTimeline* timeline, spSkeleton* skeleton, float lastTime
         applyEvent(timeline, skeleton, lastTime, 2147483648.0f, firedEvents, eventsCount, alpha, pose, direction);
         lastTime = -1;
     }
-    else if (lastTime >= frames[framesCount - 1])
+    else if (!(lastTime < frames[framesCount - 1]))
     {
         return;
     }

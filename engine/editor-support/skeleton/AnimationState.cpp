@@ -286,7 +286,7 @@ void applyRotateTimeline(const spTimeline* timeline, spSkeleton* skeleton, float
     }
     float r2;
     const int count = self->framesCount;
-    if (time >= frames[count - SP_ROTATE_ENTRIES])
+    if (!(time < frames[count - SP_ROTATE_ENTRIES]))
     {
         r2 = setup + frames[count - 1];
     }
