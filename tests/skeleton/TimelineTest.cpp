@@ -493,6 +493,15 @@ TEST(SkeletonTimelines, DeformOnlyTheTimelinesAttachmentOrItsLinkedMeshes)
     spDeformTimeline_setFrame(timeline, 0, 0.5f, first);
     applyAt(&timeline->super.super, skeleton.skeleton, 0.1f);
     EXPECT_EQ(slot->attachmentVerticesCount, 0);
+    // A NaN time takes the last frame; a NaN first frame time still finds its interval's frames.
+    applyAt(&timeline->super.super, skeleton.skeleton, std::nanf(""));
+    ASSERT_EQ(slot->attachmentVerticesCount, 4);
+    EXPECT_FLOAT_EQ(slot->attachmentVertices[0], 20);
+    spDeformTimeline_setFrame(timeline, 0, std::nanf(""), first);
+    applyAt(&timeline->super.super, skeleton.skeleton, 0.5f);
+    EXPECT_EQ(slot->attachmentVerticesCount, 4);
+    spDeformTimeline_setFrame(timeline, 0, 0.5f, first);
+    applyAt(&timeline->super.super, skeleton.skeleton, 0.1f);
 
     // Frames that do not fit the attachment are not applied.
     spDeformTimeline* misfit = spDeformTimeline_create(1, 2);

@@ -100,9 +100,11 @@ void applyDeform(const spTimeline* timeline, spSkeleton* skeleton, float, float 
         return;
     const float* frames = self->frames;
     const int framesCount = self->framesCount;
-    const int lastFrame = time >= frames[framesCount - 1] ? framesCount - 1 : -1;
+    // Written as "not before" so that a NaN time or frame time takes a frame: past the first frame's
+    // test below, one of the two is always a frame.
+    const int lastFrame = !(time < frames[framesCount - 1]) ? framesCount - 1 : -1;
     const int nextFrame =
-        time >= frames[0] && lastFrame < 0 ? _spCurveTimeline_binarySearch1(frames, framesCount, time) : -1;
+        !(time < frames[0]) && lastFrame < 0 ? _spCurveTimeline_binarySearch1(frames, framesCount, time) : -1;
     if ((lastFrame >= 0 && !self->frameVertices[lastFrame]) ||
         (nextFrame > 0 && (!self->frameVertices[nextFrame - 1] || !self->frameVertices[nextFrame])))
         return;
