@@ -638,6 +638,9 @@ void Node::setEventDispatcher(EventDispatcher* dispatcher)
 {
     if (dispatcher == _eventDispatcher)
         return;
+    // Widgets, layers, menus and controls register their listeners without asking whether
+    // the node has a dispatcher: one is replaced, never taken away.
+    TS_RETURN_VOID_IF(!dispatcher, "Node::setEventDispatcher : the dispatcher must not be null; the call is ignored");
     if (_eventDispatcher)
         _eventDispatcher->removeEventListenersForTarget(this, false);
     if (dispatcher)

@@ -119,3 +119,25 @@ check.eq(bmfont:getString(), "x", "a LabelBMFont made with new forwards too")
 scene:addChild(ttf)
 scene:addChild(bmfont)
 host.tick(2)
+
+-- A node's dispatcher is replaced, never taken away: widgets, layers and menus
+-- register their listeners with it unasked.
+local dispatcher = director:getEventDispatcher()
+local holders = {ccui.Button:create(), cc.Layer:create(), cc.Menu:create()}
+for _, holder in ipairs(holders) do scene:addChild(holder) end
+out = logged(function()
+    for _, holder in ipairs(holders) do holder:setEventDispatcher(nil) end
+    holders[1]:setTouchEnabled(false)
+    holders[1]:setTouchEnabled(true)
+    holders[2]:setTouchEnabled(true)
+    holders[2]:setKeyboardEnabled(true)
+end)
+local _, nulls = out:gsub("Node::setEventDispatcher : the dispatcher must not be null; the call is ignored\n", "")
+check.eq(nulls, #holders, "each null dispatcher is refused")
+for _, holder in ipairs(holders) do
+    check.eq(holder:getEventDispatcher(), dispatcher, tolua.type(holder) .. " keeps its dispatcher")
+end
+host.touch("began", {1, 10, 630})
+host.touch("ended", {1, 10, 630})
+host.tick(2)
+
