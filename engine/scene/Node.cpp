@@ -366,6 +366,10 @@ struct PathPattern
     std::vector<std::regex> parts;
 };
 
+// std::regex compiles and matches by recursion, frames per character: longer
+// parts and names would run off the stack. Names this long are matched by none.
+constexpr size_t kLongestPatternText = 1024;
+
 bool compilePath(const std::string& path, PathPattern* out)
 {
     size_t start = 0;
@@ -375,6 +379,8 @@ bool compilePath(const std::string& path, PathPattern* out)
         {
             const size_t slash = path.find('/', start);
             const std::string head = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            if (head.size() > kLongestPatternText)
+                return false;
             out->parts.emplace_back(head, std::regex::ECMAScript);
             if (slash == std::string::npos)
                 break;
@@ -390,6 +396,8 @@ bool compilePath(const std::string& path, PathPattern* out)
 
 bool matchesWhole(const std::string& name, const std::regex& head)
 {
+    if (name.size() > kLongestPatternText)
+        return false;
     try
     {
         return std::regex_match(name, head);

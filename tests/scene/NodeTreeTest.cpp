@@ -239,6 +239,39 @@ TEST(NodeTree, MalformedPatternLogsAndMatchesNothing)
     EXPECT_EQ(calls, 1) << "a literal takes the pattern form, not the recursion flag";
 }
 
+TEST(NodeTree, PatternsAndNamesTooLongToMatchAreSkipped)
+{
+    // The regex engine recurses per character: 64 KiB overflowed the stack.
+    const std::string huge(64 * 1024, 'x');
+    Node* root = named("root");
+    root->addChild(named(huge));
+    root->addChild(named("x"));
+    struct Case
+    {
+        std::string pattern;
+        std::vector<std::string> found;
+        bool logged;
+    };
+    const Case cases[] = {
+        {huge, {}, true},        {"//" + huge, {}, true},
+        {"x/" + huge, {}, true}, {".*", {"x"}, false}, // the long name is matched by no pattern
+        {"x+", {"x"}, false},
+    };
+    for (const Case& test : cases)
+    {
+        std::vector<std::string> found;
+        const std::string out = captureLog([&] {
+            root->enumerateChildren(test.pattern, [&](Node* node) {
+                found.push_back(node->getName());
+                return false;
+            });
+        });
+        EXPECT_EQ(found, test.found) << test.pattern.substr(0, 8);
+        EXPECT_EQ(out.find("invalid name pattern") != std::string::npos, test.logged) << test.pattern.substr(0, 8);
+    }
+    EXPECT_EQ(root->getChildByName(huge)->getName().size(), huge.size()) << "found by its exact name";
+}
+
 TEST(NodeTree, IdentityAndScene)
 {
     Node* node = Node::create();
