@@ -480,7 +480,7 @@ void Button::setTitleLabel(Label* label)
     // One node in two child lists would be freed twice.
     TS_RETURN_VOID_IF(label->getParent(), "tessera: Button: setTitleLabel: the label already has a parent");
     if (_titleRenderer)
-        removeProtectedChild(_titleRenderer, true);
+        ProtectedNode::removeProtectedChild(_titleRenderer, true);
     _titleRenderer = label;
     addProtectedChild(_titleRenderer, kTitleZ, kRendererTag);
     centreTitle();

@@ -562,7 +562,7 @@ void Layout::removeBackGroundImage()
 {
     if (!_backGroundImage)
         return;
-    removeProtectedChild(_backGroundImage, true);
+    ProtectedNode::removeProtectedChild(_backGroundImage, true);
     _backGroundImage = nullptr;
     _backGroundImageFileName.clear();
     _backGroundImageTextureSize = Size::ZERO;
@@ -623,12 +623,12 @@ void Layout::setBackGroundColorType(BackGroundColorType type)
     const bool dropGradient = _colorType == BackGroundColorType::NONE || _colorType == BackGroundColorType::GRADIENT;
     if (dropColor && _colorRender)
     {
-        removeProtectedChild(_colorRender, true);
+        ProtectedNode::removeProtectedChild(_colorRender, true);
         _colorRender = nullptr;
     }
     if (dropGradient && _gradientRender)
     {
-        removeProtectedChild(_gradientRender, true);
+        ProtectedNode::removeProtectedChild(_gradientRender, true);
         _gradientRender = nullptr;
     }
     _colorType = type;

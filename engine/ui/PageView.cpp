@@ -209,7 +209,7 @@ void PageView::setIndicatorEnabled(bool enabled)
         return;
     if (!enabled)
     {
-        removeProtectedChild(_indicator, true);
+        ProtectedNode::removeProtectedChild(_indicator, true);
         _indicator = nullptr;
         return;
     }

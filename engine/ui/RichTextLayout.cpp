@@ -243,7 +243,7 @@ void RichText::formatText()
     if (!_formatTextDirty)
         return;
     dropLinks();
-    removeAllProtectedChildren();
+    ProtectedNode::removeAllProtectedChildrenWithCleanup(true);
     _elementRenders.clear();
     _lineHeights.clear();
     addNewLine();

@@ -905,12 +905,12 @@ void ScrollView::removeScrollBar()
 {
     if (_verticalScrollBar)
     {
-        removeProtectedChild(_verticalScrollBar, true);
+        ProtectedNode::removeProtectedChild(_verticalScrollBar, true);
         _verticalScrollBar = nullptr;
     }
     if (_horizontalScrollBar)
     {
-        removeProtectedChild(_horizontalScrollBar, true);
+        ProtectedNode::removeProtectedChild(_horizontalScrollBar, true);
         _horizontalScrollBar = nullptr;
     }
 }

@@ -327,8 +327,8 @@ void TabControl::removeTab(int index)
     _tabItems.erase(it);
     header->_tabSelectedEvent = nullptr;
     header->_tabView = nullptr;
-    removeProtectedChild(header, true);
-    removeProtectedChild(container, true);
+    ProtectedNode::removeProtectedChild(header, true);
+    ProtectedNode::removeProtectedChild(container, true);
     initTabHeadersPos(index);
 }
 

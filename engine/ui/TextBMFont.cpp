@@ -84,7 +84,7 @@ ResourceData TextBMFont::getRenderFile() const
 void TextBMFont::resetRender()
 {
     if (_labelBMFontRenderer)
-        removeProtectedChild(_labelBMFontRenderer);
+        ProtectedNode::removeProtectedChild(_labelBMFontRenderer);
     initRenderer();
 }
 

@@ -8,6 +8,7 @@
 #include "core/EventKeyboard.h"
 #include "core/EventListenerKeyboard.h"
 #include "core/EventListenerTouch.h"
+#include "core/Log.h"
 #include "core/Touch.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -121,6 +122,24 @@ bool Widget::init()
 }
 
 std::string Widget::getDescription() const { return "Widget"; }
+
+namespace {
+void refuseRendererRemoval(const char* where)
+{
+    log("%s : a widget's protected children are its renderers; the call is ignored", where);
+}
+} // namespace
+
+void Widget::removeProtectedChild(Node*, bool) { refuseRendererRemoval("Widget::removeProtectedChild"); }
+
+void Widget::removeProtectedChildByTag(int, bool) { refuseRendererRemoval("Widget::removeProtectedChildByTag"); }
+
+void Widget::removeAllProtectedChildren() { refuseRendererRemoval("Widget::removeAllProtectedChildren"); }
+
+void Widget::removeAllProtectedChildrenWithCleanup(bool)
+{
+    refuseRendererRemoval("Widget::removeAllProtectedChildrenWithCleanup");
+}
 
 void Widget::onEnter()
 {

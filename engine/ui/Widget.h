@@ -118,6 +118,12 @@ public:
     void onExit() override;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     bool init() override;
+    // A widget's protected children are its renderers, which it keeps pointers to:
+    // only the widget takes them out (through ProtectedNode's own functions).
+    void removeProtectedChild(Node* child, bool cleanup = true) override;
+    void removeProtectedChildByTag(int tag, bool cleanup = true) override;
+    void removeAllProtectedChildren() override;
+    void removeAllProtectedChildrenWithCleanup(bool cleanup) override;
 
     // Widget operations.
     virtual void setEnabled(bool enabled);

@@ -141,3 +141,42 @@ host.touch("began", {1, 10, 630})
 host.touch("ended", {1, 10, 630})
 host.tick(2)
 
+-- A widget's protected children are its renderers: the widget keeps pointers
+-- to them, so removing them through ProtectedNode's functions is refused.
+local swatch = host.png("hostile.png", 16, 16, 200, 100, 50, 255)
+local removals = {
+    {"removeAllProtectedChildren", {}},
+    {"removeAllProtectedChildrenWithCleanup", {true}},
+    {"removeProtectedChildByTag", {-1}},
+    {"removeProtectedChild", "renderer"},
+}
+for _, make in ipairs({
+    function() return ccui.Slider:create(swatch, swatch) end,
+    function()
+        local button = ccui.Button:create(swatch)
+        button:setTitleText("a")
+        return button
+    end,
+    function() return ccui.CheckBox:create(swatch, swatch, swatch, swatch, swatch) end,
+    function() return ccui.LoadingBar:create(swatch, 50) end,
+    function() return ccui.ImageView:create(swatch) end,
+}) do
+    for _, removal in ipairs(removals) do
+        local widget = make()
+        widget:setPosition(10, 10)
+        scene:addChild(widget)
+        local renderer = widget:getVirtualRenderer()
+        local args = removal[2] == "renderer" and {renderer} or removal[2]
+        out = logged(function() widget[removal[1]](widget, unpack(args)) end)
+        local what = tolua.type(widget) .. ":" .. removal[1]
+        check.eq(out, "Widget::" .. removal[1] .. " : a widget's protected children are its renderers; the call is "
+            .. "ignored\n", what .. " is refused")
+        check.eq(renderer:getParent(), widget, what .. " keeps the renderer")
+        host.drain()
+        host.tick(2)
+        host.touch("began", {1, 12, 628})
+        host.touch("ended", {1, 12, 628})
+        widget:removeFromParent()
+    end
+end
+host.tick(1)
