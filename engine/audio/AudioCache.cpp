@@ -119,8 +119,9 @@ void AudioCache::readDataTask(unsigned int selfId)
             break;
         }
 
-        const uint32_t framesToReadOnce =
-            std::min(totalFrames, static_cast<uint32_t>(sampleRate * QUEUEBUFFER_TIME_STEP * QUEUEBUFFER_NUM));
+        // At least one frame: below 7 Hz the three chunks' time holds none, and nothing would be read.
+        const uint32_t framesToReadOnce = std::min(
+            totalFrames, std::max(1u, static_cast<uint32_t>(sampleRate * QUEUEBUFFER_TIME_STEP * QUEUEBUFFER_NUM)));
         if (!decoder.seek(totalFrames))
         {
             audio::audioLog('E', kTag, 192,

@@ -189,6 +189,9 @@ TEST_F(AudioCacheTest, FormatsDurationAndTheStreamingThreshold)
         {"longer.wav", audiowriter::ramp(262145), AL_FORMAT_STEREO16, 2205},
         {"mono.wav", audiowriter::ramp(22050, 1, 22050), AL_FORMAT_MONO16, 0},
         {"monolong.wav", audiowriter::ramp(524289, 1, 22050), AL_FORMAT_MONO16, 1102},
+        // Rates so low that 0.15 s holds less than a frame.
+        {"onehertz.wav", audiowriter::ramp(100, 1, 1), AL_FORMAT_MONO16, 0},
+        {"sixhertz.wav", audiowriter::ramp(100, 2, 6), AL_FORMAT_STEREO16, 0},
     };
     for (const auto& c : cases)
     {
