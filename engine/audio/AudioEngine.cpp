@@ -134,9 +134,10 @@ int AudioEngine::play2d(const std::string& filePath, bool loop, float volume, co
         }
     }
 
+    // NaN too: OpenAL refuses it, and the source would keep the gain of its last sound.
     if (volume < 0.0f)
         volume = 0.0f;
-    else if (volume > 1.0f)
+    else if (!(volume <= 1.0f))
         volume = 1.0f;
 
     const int audioID = _audioEngineImpl->play2d(filePath, loop, volume);
@@ -189,7 +190,7 @@ void AudioEngine::setVolume(int audioID, float volume)
         return;
     if (volume < 0.0f)
         volume = 0.0f;
-    else if (volume > 1.0f)
+    else if (!(volume <= 1.0f))
         volume = 1.0f;
     if (it->second.volume != volume)
     {

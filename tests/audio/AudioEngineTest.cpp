@@ -2,6 +2,8 @@
 
 #include <AL/alc.h>
 
+#include <limits>
+
 #include "core/Utils.h"
 
 using namespace audio_test;
@@ -140,7 +142,7 @@ TEST_F(AudioFacadeTest, VolumesAreClampedToZeroOne)
     {
         float asked;
         float stored;
-    } cases[] = {{3.0f, 1.0f}, {-1.0f, 0.0f}, {0.25f, 0.25f}};
+    } cases[] = {{3.0f, 1.0f}, {-1.0f, 0.0f}, {0.25f, 0.25f}, {std::numeric_limits<float>::quiet_NaN(), 1.0f}};
     for (const auto& c : cases)
     {
         const int id = AudioEngine::play2d(_short, true, c.asked);
