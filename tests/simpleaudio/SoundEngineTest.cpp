@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "audio/sound/CDAsynchBufferLoader.h"
 #include "audio/sound/CDOpenALSupport.h"
@@ -151,6 +152,40 @@ TEST_F(SoundEngineTest, SourcesRotateWithinAGroupAndSkipLockedOnes)
     ASSERT_EQ(_engine->sourceGroupTotal(), 3);
     EXPECT_EQ(play(0, 1), kCDResultNoSource);
     EXPECT_EQ(play(0, 2), _engine->sourceName(1));
+}
+
+TEST_F(SoundEngineTest, ValuesOpenALRefusesDoNotKeepTheLastPlaysSettings)
+{
+    const int groups[] = {1};
+    _engine->defineSourceGroups(groups, 1);
+    ASSERT_TRUE(_engine->loadBuffer(0, _path));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* what;
+        float pitch, pan, gain;
+        float wantPitch, wantPan, wantGain;
+    } cases[] = {
+        {"not numbers", nan, nan, nan, 1.0f, 0.0f, 1.0f},
+        {"negative", -2.0f, -0.5f, -1.0f, 1.0f, -0.5f, 0.0f},
+        {"endless pan", 0.5f, -inf, 0.75f, 0.5f, 0.0f, 0.75f},
+    };
+    for (const auto& c : cases)
+    {
+        // The one source of the group last played with other settings.
+        const ALuint before = _engine->playSound(0, 0, 2.0f, 0.5f, 0.3f, false);
+        const ALuint source = _engine->playSound(0, 0, c.pitch, c.pan, c.gain, false);
+        ASSERT_EQ(source, before) << c.what;
+        ALfloat pitch = 0.0f, gain = 0.0f, position[3] = {};
+        alGetSourcef(source, AL_PITCH, &pitch);
+        alGetSourcef(source, AL_GAIN, &gain);
+        alGetSourcefv(source, AL_POSITION, position);
+        EXPECT_EQ(pitch, c.wantPitch) << c.what;
+        EXPECT_EQ(position[0], c.wantPan) << c.what;
+        EXPECT_EQ(gain, c.wantGain) << c.what;
+        EXPECT_EQ(sourceState(source), AL_PLAYING) << c.what;
+    }
 }
 
 TEST_F(SoundEngineTest, NonInterruptibleGroupKeepsItsSoundsPlaying)

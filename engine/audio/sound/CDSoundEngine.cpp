@@ -1,6 +1,7 @@
 #include "audio/sound/CDSoundEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -276,6 +277,18 @@ ALuint CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
     const ALuint sourceIndex = _getSourceIndexForSourceGroup(sourceGroupId);
     if (sourceIndex == kCDResultNoSource)
         return kCDResultNoSource;
+
+    // OpenAL refuses these values and the source would keep the ones of its last sound: a value
+    // that is not a number, a negative pitch and an endless pan are the plain play's instead, a
+    // negative gain is 0.
+    if (!(pitch >= 0.0f))
+        pitch = 1.0f;
+    if (!std::isfinite(pan))
+        pan = 0.0f;
+    if (std::isnan(gain))
+        gain = 1.0f;
+    else if (gain < 0.0f)
+        gain = 0.0f;
 
     _sourceInfo& info = _sources[sourceIndex];
     const ALuint source = info.alSourceName;
