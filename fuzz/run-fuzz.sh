@@ -30,15 +30,21 @@ case "$target" in
 esac
 
 export CCACHE_BASEDIR="$PWD"
+# Several targets started side by side share the build tree: one configures and builds at a time.
+mkdir -p build
+exec 9>build/.fuzz-build.lock
+flock 9
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "fuzz_$target"
+[ "$target" = csb ] && cmake --build --preset fuzz --target csd2csb
+flock -u 9
+exec 9>&-
 
 corpus=fuzz/corpus-run/$target
 artifacts=fuzz/corpus-run/artifacts/$target
 mkdir -p "$corpus" "$artifacts"
 for folder in $seeds; do cp -n "$folder"/* "$corpus"/ 2>/dev/null || true; done
 if [ "$target" = csb ]; then
-  cmake --build --preset fuzz --target csd2csb
   for document in tests/fixtures/studio/*.csd; do
     name=$(basename "$document" .csd)
     build/fuzz/tools/csd2csb "$document" "$corpus/seed_$name.csb" >/dev/null
