@@ -4,6 +4,7 @@
 
 #include "audio/AudioEngineImpl.h"
 #include "audio/AudioEngineThreadPool.h"
+#include "audio/AudioVolume.h"
 #include "core/Log.h"
 #include "core/Utils.h"
 #include "platform/FileUtils.h"
@@ -134,11 +135,7 @@ int AudioEngine::play2d(const std::string& filePath, bool loop, float volume, co
         }
     }
 
-    // NaN too: OpenAL refuses it, and the source would keep the gain of its last sound.
-    if (volume < 0.0f)
-        volume = 0.0f;
-    else if (!(volume <= 1.0f))
-        volume = 1.0f;
+    volume = audio::clampVolume(volume);
 
     const int audioID = _audioEngineImpl->play2d(filePath, loop, volume);
     if (audioID == INVALID_AUDIO_ID)
@@ -188,10 +185,7 @@ void AudioEngine::setVolume(int audioID, float volume)
     auto it = _audioIDInfoMap.find(audioID);
     if (it == _audioIDInfoMap.end())
         return;
-    if (volume < 0.0f)
-        volume = 0.0f;
-    else if (!(volume <= 1.0f))
-        volume = 1.0f;
+    volume = audio::clampVolume(volume);
     if (it->second.volume != volume)
     {
         _audioEngineImpl->setVolume(audioID, volume);

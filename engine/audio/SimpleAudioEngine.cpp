@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "audio/AudioVolume.h"
 #include "audio/sound/CDAudioInterruptProtocol.h"
 #include "audio/sound/SimpleAudioEngine.h"
 #include "platform/FileUtils.h"
@@ -30,15 +31,6 @@ tessera::SimpleAudioEngine* startedPlatformEngine()
 {
     __isAudioPreloadOrPlayed = true;
     return tessera::SimpleAudioEngine::sharedEngine();
-}
-
-float clampVolume(float volume)
-{
-    if (!(volume <= 1.0f))
-        volume = 1.0f;
-    if (volume < 0.0f)
-        volume = 0.0f;
-    return volume;
 }
 
 } // namespace
@@ -126,7 +118,7 @@ float SimpleAudioEngine::getBackgroundMusicVolume()
 
 void SimpleAudioEngine::setBackgroundMusicVolume(float volume)
 {
-    volume = clampVolume(volume);
+    volume = tessera::audio::clampVolume(volume);
     if (auto* engine = platformEngine())
         engine->setBackgroundMusicVolume(volume);
 }
@@ -139,7 +131,7 @@ float SimpleAudioEngine::getEffectsVolume()
 
 void SimpleAudioEngine::setEffectsVolume(float volume)
 {
-    volume = clampVolume(volume);
+    volume = tessera::audio::clampVolume(volume);
     if (auto* engine = platformEngine())
         engine->setEffectsVolume(volume);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/math/MathBase.h"
 #include "editor-support/skeleton/Animation.h"
 #include "editor-support/skeleton/AttachmentLoader.h"
 #include "editor-support/skeleton/BoneData.h"
@@ -24,10 +25,6 @@
 // skins and attachments; animations; the document.
 
 namespace {
-
-// A count or index a vertex list holds as a number: truncated as the file means it when it fits an
-// int, -1 (which every check refuses) for NaN, the infinities and anything else out of range.
-int wholeOrRefused(float value) { return value > -1.0f && value < 2147483648.0f ? static_cast<int>(value) : -1; }
 
 // ---- Reader state and failures ------------------------------------------------------------------
 
@@ -131,11 +128,13 @@ struct Reader
         int i = 0;
         for (int vertex = 0; ok && vertex < length / 2; ++vertex)
         {
-            const int boneCount = i < count ? wholeOrRefused(values.items[i++]) : -1;
+            // A count or index beyond int range (an infinity: the JSON reader gives no NaN) is
+            // clamped, and the checks below refuse it.
+            const int boneCount = i < count ? tessera::truncToInt(values.items[i++]) : -1;
             ok = boneCount >= 0 && boneCount <= (count - i) / 4 && spIntArray_add(bones, boneCount);
             for (int b = 0; ok && b < boneCount; ++b, i += 4)
             {
-                const int bone = wholeOrRefused(values.items[i]);
+                const int bone = tessera::truncToInt(values.items[i]);
                 ok = bone >= 0 && bone < data->bonesCount && spIntArray_add(bones, bone) &&
                      spFloatArray_add(weighted, values.items[i + 1] * scale) &&
                      spFloatArray_add(weighted, values.items[i + 2] * scale) &&
